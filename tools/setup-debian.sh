@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the project builds, tests and benchmarks with on Debian 12.
+# Idempotent: prints nothing and touches nothing when all packages are present.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # application
+  qt6-base-dev fonts-noto-cjk
+  # test peers
+  dosfstools mtools fusefat fuse3 fdisk gzip bzip2 p7zip-full
+  python3 python3-cryptography openssl gnutls-bin openssh-server openssh-client python3-asyncssh
+  default-jdk-headless libxml2-utils jq curl socat microsocks dante-server tinyproxy
+  tzdata faketime locales
+  # benchmark peers (Release builds only)
+  zlib1g-dev libbz2-dev libssl-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >/dev/null
+# Servers among the peers are started by the tests themselves, never as services.
+$sudo env RUNLEVEL=1 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the sanitized main build (ASan + UBSan), the
+# runtime's tests under ThreadSanitizer, and bounded runs of the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+fuzz_seconds=${ZD_FUZZ_SECONDS:-20}
+
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+  -DZD_SANITIZE=ON -DZD_TESTS=ON >/dev/null
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+
+if [ -n "$(ls tests/core/*.cpp 2>/dev/null)" ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+    -DZD_TSAN=ON -DZD_APP=OFF >/dev/null
+  cmake --build build/tsan -j "$jobs" --target tests_core
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_core\.' --output-on-failure --timeout 600
+fi
+
+if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  for target in build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    corpus=tests/fuzz/corpus/${name#fuzz_}
+    work=build/fuzz/corpus/${name#fuzz_}
+    mkdir -p "$work"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "fuzzing $name for ${fuzz_seconds}s"
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/$name.log \
+      || { tail -n 60 build/fuzz/$name.log; exit 1; }
+  done
+fi
+echo "all tests passed"
