@@ -1,0 +1,55 @@
+#include "devvol/fat/FatCharacters.h"
+
+namespace {
+
+// Lower-case runs [first, last] in steps of step; upper = lower + delta.
+struct UpcaseRun {
+    uint16_t first, last;
+    uint8_t step;
+    int32_t delta;
+};
+
+constexpr UpcaseRun kUpcaseRuns[] = {
+    {0x61, 0x7A, 1, -0x20},
+    {0xA1, 0xA1, 1, 0x21 - 0xA1},
+    {0xA2, 0xA2, 1, 0xFFE0 - 0xA2},
+    {0xA3, 0xA3, 1, 0xFFE1 - 0xA3},
+    {0xA5, 0xA5, 1, 0xFFE5 - 0xA5},
+    {0xAC, 0xAC, 1, 0xFFE2 - 0xAC},
+    {0xAF, 0xAF, 1, 0xFFE3 - 0xAF},
+    {0xE0, 0xF6, 1, -0x20},
+    {0xF8, 0xFE, 1, -0x20},
+    {0xFF, 0xFF, 1, 0x178 - 0xFF},
+    {0x101, 0x137, 2, -1},
+    {0x13A, 0x148, 2, -1},
+    {0x14B, 0x177, 2, -1},
+    {0x17A, 0x17E, 2, -1},
+    {0x192, 0x192, 1, -1},
+    {0x3B1, 0x3C1, 1, -0x20},
+    {0x3C3, 0x3CA, 1, -0x20},
+    {0x430, 0x44F, 1, -0x20},
+    {0x451, 0x45C, 1, -0x50},
+    {0x45E, 0x45F, 1, -0x50},
+    {0x2170, 0x217F, 1, -0x10},
+    {0xFF41, 0xFF5A, 1, -0x20},
+};
+
+} // namespace
+
+uint16_t fatConvertCodePage(uint16_t character, int)
+{
+    return character < 0x80 ? character : 0;
+}
+
+uint16_t fatUpcaseWide(uint16_t c)
+{
+    if (c < 0x61)
+        return c;
+    for (const UpcaseRun &run : kUpcaseRuns) {
+        if (c < run.first)
+            break;
+        if (c <= run.last && (c - run.first) % run.step == 0)
+            return static_cast<uint16_t>(c + run.delta);
+    }
+    return c;
+}

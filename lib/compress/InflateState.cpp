@@ -1,0 +1,661 @@
+#include "compress/InflateState.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "compress/ZipCRC.h"
+#include "core/LogBase.h"
+#include "crypto/ByteOrder.h"
+#include "os/io/DataSource.h"
+#include "os/io/IoParams.h"
+#include "os/io/Output.h"
+
+namespace {
+
+struct CodeRow {
+    uint16_t code;
+    uint16_t extraBits;
+    uint32_t base;
+    uint32_t upper;
+};
+
+const CodeRow kDeflateLengths[29] = {
+    {257, 0, 3, 3},     {258, 0, 4, 4},     {259, 0, 5, 5},     {260, 0, 6, 6},     {261, 0, 7, 7},
+    {262, 0, 8, 8},     {263, 0, 9, 9},     {264, 0, 10, 10},   {265, 1, 11, 12},   {266, 1, 13, 14},
+    {267, 1, 15, 16},   {268, 1, 17, 18},   {269, 2, 19, 22},   {270, 2, 23, 26},   {271, 2, 27, 30},
+    {272, 2, 31, 34},   {273, 3, 35, 42},   {274, 3, 43, 50},   {275, 3, 51, 58},   {276, 3, 59, 66},
+    {277, 4, 67, 82},   {278, 4, 83, 98},   {279, 4, 99, 114},  {280, 4, 115, 130}, {281, 5, 131, 162},
+    {282, 5, 163, 194}, {283, 5, 195, 226}, {284, 5, 227, 257}, {285, 0, 258, 258},
+};
+
+// Deflate64 differs only in symbol 285: 16 extra bits over a base of 3.
+const CodeRow kDeflate64Lengths[29] = {
+    {257, 0, 3, 3},     {258, 0, 4, 4},     {259, 0, 5, 5},     {260, 0, 6, 6},     {261, 0, 7, 7},
+    {262, 0, 8, 8},     {263, 0, 9, 9},     {264, 0, 10, 10},   {265, 1, 11, 12},   {266, 1, 13, 14},
+    {267, 1, 15, 16},   {268, 1, 17, 18},   {269, 2, 19, 22},   {270, 2, 23, 26},   {271, 2, 27, 30},
+    {272, 2, 31, 34},   {273, 3, 35, 42},   {274, 3, 43, 50},   {275, 3, 51, 58},   {276, 3, 59, 66},
+    {277, 4, 67, 82},   {278, 4, 83, 98},   {279, 4, 99, 114},  {280, 4, 115, 130}, {281, 5, 131, 162},
+    {282, 5, 163, 194}, {283, 5, 195, 226}, {284, 5, 227, 257}, {285, 16, 3, 65538},
+};
+
+// The deflate distances, and for Deflate64 two more rows.
+const CodeRow kDistances[32] = {
+    {0, 0, 1, 1},           {1, 0, 2, 2},           {2, 0, 3, 3},           {3, 0, 4, 4},
+    {4, 1, 5, 6},           {5, 1, 7, 8},           {6, 2, 9, 12},          {7, 2, 13, 16},
+    {8, 3, 17, 24},         {9, 3, 25, 32},         {10, 4, 33, 48},        {11, 4, 49, 64},
+    {12, 5, 65, 96},        {13, 5, 97, 128},       {14, 6, 129, 192},      {15, 6, 193, 256},
+    {16, 7, 257, 384},      {17, 7, 385, 512},      {18, 8, 513, 768},      {19, 8, 769, 1024},
+    {20, 9, 1025, 1536},    {21, 9, 1537, 2048},    {22, 10, 2049, 3072},   {23, 10, 3073, 4096},
+    {24, 11, 4097, 6144},   {25, 11, 6145, 8192},   {26, 12, 8193, 12288},  {27, 12, 12289, 16384},
+    {28, 13, 16385, 24576}, {29, 13, 24577, 32768}, {30, 14, 32769, 49152}, {31, 14, 49153, 65536},
+};
+
+const uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Decode errors beyond the classic eight.
+constexpr int32_t kErrDistanceTooFar = 9;
+constexpr int32_t kErrBlockType = 10;
+constexpr int32_t kErrCodeLengths = 11;
+constexpr int32_t kErrNoMemory = 12;
+constexpr int32_t kErrOutputLimit = 13;
+
+// decodeStep results besides an error number.
+constexpr int32_t kProgress = 0;
+constexpr int32_t kNeedInput = -1;
+
+// flushWindow results.
+constexpr int32_t kFlushOk = 0;
+constexpr int32_t kFlushWriteFailed = -1;
+
+std::atomic<HuffDecodeTable *> g_fixedLit{nullptr};
+std::atomic<HuffDecodeTable *> g_fixedDist{nullptr};
+std::mutex g_fixedLock;
+
+void ensureFixedTables()
+{
+    if (g_fixedLit.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(g_fixedLock);
+    if (g_fixedLit.load(std::memory_order_relaxed))
+        return;
+    uint8_t lengths[288];
+    std::memset(lengths, 8, 144);
+    std::memset(lengths + 144, 9, 112);
+    std::memset(lengths + 256, 7, 24);
+    std::memset(lengths + 280, 8, 8);
+    HuffDecodeTable *lit = buildHuffDecodeTable(lengths, 288);
+    std::memset(lengths, 5, 32);
+    HuffDecodeTable *dist = buildHuffDecodeTable(lengths, 32);
+    if (!lit || !dist) {
+        freeHuffDecodeTable(&lit);
+        freeHuffDecodeTable(&dist);
+        return;
+    }
+    g_fixedDist.store(dist, std::memory_order_release);
+    g_fixedLit.store(lit, std::memory_order_release);
+}
+
+bool isFixed(const HuffDecodeTable *t)
+{
+    return t && (t == g_fixedLit.load(std::memory_order_relaxed) || t == g_fixedDist.load(std::memory_order_relaxed));
+}
+
+inline uint32_t lowBits(uint64_t v, uint32_t n) { return static_cast<uint32_t>(v & ((uint64_t{1} << n) - 1)); }
+
+} // namespace
+
+struct InflateState::Call {
+    const uint8_t *start;
+    const uint8_t *in;
+    const uint8_t *end;
+    _zdOutput *out;
+    ProgressMonitor *monitor;
+    LogBase &log;
+    const CodeRow *lengths;
+    int32_t distanceRows;
+};
+
+InflateState::InflateState() { ensureFixedTables(); }
+
+InflateState::~InflateState()
+{
+    releaseBlockTables();
+    freeHuffDecodeTable(&m_codeLenTable);
+    delete[] m_window;
+}
+
+void InflateState::freeFixedTables()
+{
+    std::lock_guard<std::mutex> guard(g_fixedLock);
+    HuffDecodeTable *lit = g_fixedLit.exchange(nullptr);
+    HuffDecodeTable *dist = g_fixedDist.exchange(nullptr);
+    freeHuffDecodeTable(&lit);
+    freeHuffDecodeTable(&dist);
+}
+
+void InflateState::releaseBlockTables()
+{
+    if (!isFixed(m_litTable))
+        freeHuffDecodeTable(&m_litTable);
+    if (!isFixed(m_distTable))
+        freeHuffDecodeTable(&m_distTable);
+    m_litTable = m_distTable = nullptr;
+}
+
+void InflateState::logDecodeError(int32_t number, LogBase &log)
+{
+    static const char *const kWhy[] = {
+        "invalid distance too far back", "invalid block type", "invalid code lengths set",
+        "decoding tables could not be allocated", "decompressed output exceeds the limit set for it",
+    };
+    if (number >= kErrDistanceTooFar && number <= kErrOutputLimit)
+        log.logError(kWhy[number - kErrDistanceTooFar]);
+    log.logDataLong("decodeErrNum", number);
+    log.logError("inflate decode error.");
+}
+
+int32_t InflateState::flushWindow(Call &c)
+{
+    int32_t n = m_writePos - m_flushedPos;
+    if (n <= 0)
+        return kFlushOk;
+    if (m_outputLimited && m_totalOut + static_cast<uint64_t>(n) > m_maxOutput)
+        return kErrOutputLimit;
+    const uint8_t *p = m_window + m_flushedPos;
+    if (!c.out->writeBytesWithMonitor(p, static_cast<uint32_t>(n), c.monitor, c.log))
+        return kFlushWriteFailed;
+    if (m_outputCrc)
+        m_outputCrc->updateCrc(p, static_cast<uint32_t>(n));
+    m_totalOut += static_cast<uint64_t>(n);
+    m_flushedPos = m_writePos;
+    return kFlushOk;
+}
+
+// Returns 0, the output-limit error, or writeError when the sink failed.
+int32_t InflateState::storeByte(Call &c, uint8_t b, int32_t writeError)
+{
+    m_window[m_writePos++] = b;
+    if (m_writePos < m_windowSize)
+        return 0;
+    int32_t rc = flushWindow(c);
+    if (rc != kFlushOk)
+        return rc == kFlushWriteFailed ? writeError : rc;
+    m_writePos = m_flushedPos = 0;
+    m_windowFilled = true;
+    return 0;
+}
+
+int32_t InflateState::copyMatch(Call &c, uint32_t dist, uint32_t len)
+{
+    if (!m_windowFilled && dist > static_cast<uint32_t>(m_writePos))
+        return kErrDistanceTooFar;
+    const uint32_t mask = static_cast<uint32_t>(m_windowSize - 1);
+    for (uint32_t i = 0; i < len; ++i) {
+        uint8_t b = m_window[(static_cast<uint32_t>(m_writePos) - dist) & mask];
+        if (int32_t rc = storeByte(c, b, 6))
+            return rc;
+    }
+    return 0;
+}
+
+int32_t InflateState::buildDynamicTables()
+{
+    const uint8_t *lit = m_codeLengths;
+    const uint8_t *dist = m_codeLengths + m_litCount;
+    freeHuffDecodeTable(&m_codeLenTable);
+    // Refused as zlib does: a code set that is over-subscribed or has holes
+    // would let some bit patterns decode to nothing, and a block without an
+    // end-of-block code could never end.
+    if (lit[256] == 0 || !huffLengthsUsable(lit, m_litCount) || !huffLengthsUsable(dist, m_distCount))
+        return kErrCodeLengths;
+    m_litTable = buildHuffDecodeTable(lit, m_litCount);
+    m_distTable = buildHuffDecodeTable(dist, m_distCount);
+    if (!m_litTable || !m_distTable)
+        return kErrNoMemory;
+    m_state = kLiteralLength;
+    return kProgress;
+}
+
+int32_t InflateState::decodeStep(Call &c)
+{
+    uint32_t b = m_bitBuffer;
+    switch (m_state) {
+    case kZlibHeader: {
+        if (m_bitCount < 16)
+            return kNeedInput;
+        m_zlib = true;
+        uint32_t cmf = b & 0xFF, flg = (b >> 8) & 0xFF;
+        consumeBits(16);
+        if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) || (cmf * 256 + flg) % 31 != 0)
+            return 1;
+        m_state = kBlockHeader;
+        return kProgress;
+    }
+    case kBlockHeader: {
+        if (m_bitCount < 3)
+            return kNeedInput;
+        m_finalBlock = b & 1;
+        uint32_t type = (b >> 1) & 3;
+        consumeBits(3);
+        if (type == 0) {
+            consumeBits(m_bitCount & 7);
+            m_state = kStoredLength;
+        } else if (type == 1) {
+            m_litTable = g_fixedLit.load(std::memory_order_acquire);
+            m_distTable = g_fixedDist.load(std::memory_order_acquire);
+            if (!m_litTable || !m_distTable)
+                return kErrNoMemory;
+            m_state = kLiteralLength;
+        } else if (type == 2) {
+            m_state = kDynamicHeader;
+        } else {
+            return kErrBlockType;
+        }
+        return kProgress;
+    }
+    case kDynamicHeader:
+        if (m_bitCount < 14)
+            return kNeedInput;
+        m_litCount = static_cast<int32_t>(b & 31) + 257;
+        m_distCount = static_cast<int32_t>((b >> 5) & 31) + 1;
+        m_codeLenCount = static_cast<int32_t>((b >> 10) & 15) + 4;
+        consumeBits(14);
+        std::memset(m_codeLenLengths, 0, sizeof m_codeLenLengths);
+        m_lengthIndex = 0;
+        m_state = kCodeLengthLengths;
+        return kProgress;
+    case kCodeLengthLengths:
+        while (m_lengthIndex < m_codeLenCount && m_bitCount >= 3) {
+            m_codeLenLengths[kCodeLengthOrder[m_lengthIndex++]] = static_cast<uint8_t>(m_bitBuffer & 7);
+            consumeBits(3);
+        }
+        if (m_lengthIndex < m_codeLenCount)
+            return kNeedInput;
+        if (!huffLengthsUsable(m_codeLenLengths, 19))
+            return kErrCodeLengths;
+        m_codeLenTable = buildHuffDecodeTable(m_codeLenLengths, 19);
+        if (!m_codeLenTable)
+            return kErrNoMemory;
+        m_lengthIndex = 0;
+        m_state = kCodeLengths;
+        return kProgress;
+    case kCodeLengths: {
+        if (m_lengthIndex >= m_litCount + m_distCount)
+            return buildDynamicTables();
+        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_codeLenTable);
+        if (sym == -1)
+            return kNeedInput;
+        if (sym < 0)
+            return 2;
+        if (sym < 16) {
+            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(sym);
+            return kProgress;
+        }
+        m_repeatExtraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
+        m_repeatBase = sym == 18 ? 11 : 3;
+        m_repeatValue = sym == 16 && m_lengthIndex > 0 ? m_codeLengths[m_lengthIndex - 1] : 0;
+        m_state = kRepeat;
+        return kProgress;
+    }
+    case kRepeat: {
+        if (m_bitCount < m_repeatExtraBits)
+            return kNeedInput;
+        int32_t count = m_repeatBase + static_cast<int32_t>(lowBits(b, static_cast<uint32_t>(m_repeatExtraBits)));
+        consumeBits(m_repeatExtraBits);
+        for (int32_t total = m_litCount + m_distCount; count > 0 && m_lengthIndex < total; --count)
+            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(m_repeatValue);
+        m_state = kCodeLengths;
+        return kProgress;
+    }
+    case kLiteralLength: {
+        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_litTable);
+        if (sym == -1)
+            return kNeedInput;
+        if (sym < 0)
+            return 3;
+        if (sym < 256)
+            return storeByte(c, static_cast<uint8_t>(sym), 4);
+        if (sym == 256) {
+            releaseBlockTables();
+            m_state = kBlockHeader;
+        } else if (sym <= 285) {
+            m_currentSymbol = sym;
+            m_state = kLengthExtra;
+        }
+        return kProgress;
+    }
+    case kLengthExtra: {
+        const CodeRow &row = c.lengths[m_currentSymbol - 257];
+        if (m_bitCount < row.extraBits)
+            return kNeedInput;
+        m_matchLength = static_cast<int32_t>(row.base + lowBits(b, row.extraBits));
+        consumeBits(row.extraBits);
+        m_state = kDistanceSymbol;
+        return kProgress;
+    }
+    case kDistanceSymbol: {
+        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_distTable);
+        if (sym == -1)
+            return kNeedInput;
+        if (sym < 0 || sym >= c.distanceRows)
+            return 5;
+        m_currentSymbol = sym;
+        m_state = kDistanceExtra;
+        return kProgress;
+    }
+    case kDistanceExtra: {
+        const CodeRow &row = kDistances[m_currentSymbol];
+        if (m_bitCount < row.extraBits)
+            return kNeedInput;
+        uint32_t dist = row.base + lowBits(b, row.extraBits);
+        consumeBits(row.extraBits);
+        m_state = kLiteralLength;
+        return copyMatch(c, dist, static_cast<uint32_t>(m_matchLength));
+    }
+    case kStoredLength:
+        if (m_bitCount < 16)
+            return kNeedInput;
+        m_storedRemaining = static_cast<int32_t>(b & 0xFFFF);
+        consumeBits(16);
+        m_state = kStoredCheck;
+        return kProgress;
+    case kStoredCheck:
+        if (m_bitCount < 16)
+            return kNeedInput;
+        if (((b & 0xFFFF) ^ 0xFFFF) != static_cast<uint32_t>(m_storedRemaining))
+            return 7;
+        consumeBits(16);
+        m_state = m_storedRemaining ? kStoredBytes : kBlockHeader;
+        return kProgress;
+    case kStoredBytes:
+        return copyStored(c);
+    case kZlibTrailer:
+        consumeBits(m_bitCount & 7);
+        while (m_bitCount < 32 && c.in < c.end) {
+            m_bitBuffer |= static_cast<uint32_t>(*c.in++) << m_bitCount;
+            m_bitCount += 8;
+        }
+        if (m_bitCount < 32)
+            return kNeedInput;
+        m_receivedAdler = __builtin_bswap32(m_bitBuffer);
+        m_bitBuffer = 0;
+        m_bitCount = 0;
+        m_done = true;
+        return kNeedInput;
+    }
+    return kErrBlockType;
+}
+
+// Stored bytes: the whole bytes still in the bit buffer first, then straight
+// from the input into the window.
+int32_t InflateState::copyStored(Call &c)
+{
+    while (m_bitCount >= 8 && m_storedRemaining > 0) {
+        if (int32_t rc = storeByte(c, static_cast<uint8_t>(m_bitBuffer), 8))
+            return rc;
+        consumeBits(8);
+        --m_storedRemaining;
+    }
+    while (m_storedRemaining > 0 && c.in < c.end) {
+        int32_t n = m_storedRemaining;
+        n = n < m_windowSize - m_writePos ? n : m_windowSize - m_writePos;
+        n = n < c.end - c.in ? n : static_cast<int32_t>(c.end - c.in);
+        std::memcpy(m_window + m_writePos, c.in, static_cast<size_t>(n));
+        c.in += n;
+        m_storedRemaining -= n;
+        m_writePos += n - 1;
+        // The last byte goes through storeByte, which flushes a full window.
+        if (int32_t rc = storeByte(c, m_window[m_writePos], 8))
+            return rc;
+    }
+    if (m_storedRemaining > 0)
+        return kNeedInput;
+    m_state = kBlockHeader;
+    return kProgress;
+}
+
+// The main road: literals and matches with a 64-bit bit buffer filled eight
+// bytes at a time, while at least 16 input bytes remain and the window has
+// room for a whole match. Returns 0 or a decode error.
+int32_t InflateState::decodeFast(Call &c)
+{
+    using zandrel::crypto::load64le;
+    const uint8_t *in = c.in;
+    const uint8_t *const inLimit = c.end - 16;
+    uint64_t buf = m_bitBuffer;
+    uint32_t bits = static_cast<uint32_t>(m_bitCount);
+    uint8_t *const win = m_window;
+    int32_t wp = m_writePos;
+    const int32_t wpLimit = m_windowSize - 258;
+    const HuffDecodeTable *const lit = m_litTable;
+    const HuffDecodeTable *const dist = m_distTable;
+    int32_t err = 0;
+
+    while (in <= inLimit && wp <= wpLimit) {
+        buf |= load64le(in) << bits;
+        in += (63 - bits) >> 3;
+        bits |= 56;
+        const HuffDecodeEntry *e = &lit->entries[buf & static_cast<uint32_t>(lit->mask)];
+        while (e->symbol < 0) {
+            if (!e->subTable) {
+                err = 3;
+                goto out;
+            }
+            buf >>= e->bits;
+            bits -= e->bits;
+            e = &e->subTable->entries[buf & static_cast<uint32_t>(e->subTable->mask)];
+        }
+        buf >>= e->bits;
+        bits -= e->bits;
+        int32_t sym = e->symbol;
+        if (sym < 256) {
+            win[wp++] = static_cast<uint8_t>(sym);
+            continue;
+        }
+        if (sym == 256) {
+            releaseBlockTables();
+            m_state = kBlockHeader;
+            break;
+        }
+        if (sym > 285)
+            continue;
+        const CodeRow &lr = c.lengths[sym - 257];
+        uint32_t len = lr.base + lowBits(buf, lr.extraBits);
+        buf >>= lr.extraBits;
+        bits -= lr.extraBits;
+        if (bits < 32) {
+            buf |= load64le(in) << bits;
+            in += (63 - bits) >> 3;
+            bits |= 56;
+        }
+        e = &dist->entries[buf & static_cast<uint32_t>(dist->mask)];
+        while (e->symbol < 0) {
+            if (!e->subTable) {
+                err = 5;
+                goto out;
+            }
+            buf >>= e->bits;
+            bits -= e->bits;
+            e = &e->subTable->entries[buf & static_cast<uint32_t>(e->subTable->mask)];
+        }
+        buf >>= e->bits;
+        bits -= e->bits;
+        if (e->symbol >= c.distanceRows) {
+            err = 5;
+            goto out;
+        }
+        const CodeRow &dr = kDistances[e->symbol];
+        uint32_t d = dr.base + lowBits(buf, dr.extraBits);
+        buf >>= dr.extraBits;
+        bits -= dr.extraBits;
+        if (!m_windowFilled && d > static_cast<uint32_t>(wp)) {
+            err = kErrDistanceTooFar;
+            goto out;
+        }
+        if (len > static_cast<uint32_t>(m_windowSize - wp)) {
+            // A Deflate64 match that runs past the window's end.
+            m_writePos = wp;
+            err = copyMatch(c, d, len);
+            wp = m_writePos;
+            if (err)
+                goto out;
+            continue;
+        }
+        uint8_t *dst = win + wp;
+        wp += static_cast<int32_t>(len);
+        if (d <= static_cast<uint32_t>(dst - win)) {
+            const uint8_t *src = dst - d;
+            if (d >= 8 && len >= 8) {
+                // Forward 8-byte steps read only bytes already written, and the
+                // last step ends exactly at the match's end.
+                uint32_t i = 0;
+                for (; i + 8 <= len; i += 8)
+                    zandrel::crypto::store64le(dst + i, load64le(src + i));
+                if (i < len)
+                    zandrel::crypto::store64le(dst + len - 8, load64le(src + len - 8));
+            } else if (d == 1) {
+                std::memset(dst, *src, len);
+            } else {
+                for (uint32_t i = 0; i < len; ++i)
+                    dst[i] = src[i];
+            }
+        } else {
+            const uint32_t mask = static_cast<uint32_t>(m_windowSize - 1);
+            uint32_t s = static_cast<uint32_t>(dst - win) - d;
+            for (uint32_t i = 0; i < len; ++i)
+                dst[i] = win[(s + i) & mask];
+        }
+    }
+out:
+    // Whole bytes loaded from this call's input go back to it.
+    uint32_t giveBack = bits >> 3;
+    if (giveBack > static_cast<uint32_t>(in - c.start))
+        giveBack = static_cast<uint32_t>(in - c.start);
+    in -= giveBack;
+    bits -= giveBack * 8;
+    m_bitBuffer = static_cast<uint32_t>(buf & ((uint64_t{1} << bits) - 1));
+    m_bitCount = static_cast<int32_t>(bits);
+    m_writePos = wp;
+    c.in = in;
+    return err;
+}
+
+bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,
+                                ProgressMonitor *monitor, LogBase &log)
+{
+    *leftover = 0;
+    if (!m_window) {
+        m_window = new (std::nothrow) uint8_t[static_cast<size_t>(m_windowSize)];
+        if (!m_window)
+            return false;
+    }
+    if (length < 0)
+        length = 0;
+    bool d64 = m_windowSize == 65536;
+    Call c{data, data, data + length, out, monitor, log, d64 ? kDeflate64Lengths : kDeflateLengths, d64 ? 32 : 30};
+    int32_t err = 0;
+    for (;;) {
+        // The end of the final block needs no more bits, so it is seen even
+        // when the input ran out exactly there.
+        if (m_state == kBlockHeader && m_finalBlock) {
+            if (!m_zlib) {
+                m_done = true;
+                break;
+            }
+            m_state = kZlibTrailer;
+        }
+        if (m_done)
+            break;
+        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= m_windowSize - 258) {
+            if ((err = decodeFast(c)) != 0)
+                break;
+            continue;
+        }
+        if (c.in == c.end && m_bitCount == 0)
+            break;
+        while (m_bitCount < 24 && c.in < c.end) {
+            m_bitBuffer |= static_cast<uint32_t>(*c.in++) << m_bitCount;
+            m_bitCount += 8;
+        }
+        int32_t rc = decodeStep(c);
+        if (rc == kNeedInput)
+            break;
+        if (rc > 0) {
+            err = rc;
+            break;
+        }
+    }
+    if (err) {
+        logDecodeError(err, log);
+        return false;
+    }
+    int32_t rc = flushWindow(c);
+    if (rc == kErrOutputLimit) {
+        logDecodeError(rc, log);
+        return false;
+    }
+    if (rc != kFlushOk) {
+        log.logError("Failed to flush to output.");
+        return false;
+    }
+    if (m_done)
+        *leftover = static_cast<int32_t>(c.end - c.in) + m_bitCount / 8;
+    return true;
+}
+
+bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io,
+                                 uint32_t timeoutMs, LogBase &log)
+{
+    LogContextExitor ctx(log, "inflateSource");
+    if (chunkSize == 0)
+        chunkSize = 32768;
+    chunkSize = chunkSize > 262144 ? 262144 : chunkSize < 256 ? 256 : chunkSize;
+    // Short of memory, half and then a quarter of the chunk will do.
+    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
+    for (int tries = 0; !chunk && tries < 2; ++tries) {
+        chunkSize /= 2;
+        chunk.reset(new (std::nothrow) uint8_t[chunkSize]);
+    }
+    if (!chunk)
+        return false;
+
+    _zdIoParams noParams;
+    _zdIoParams &params = io ? *io : noParams;
+    ProgressMonitor *monitor = params.m_progressMonitor;
+    out->beginPerformance(monitor, log);
+    bool ok = true;
+    while (!m_done && !source->checkEndOfStream()) {
+        uint32_t n = 0;
+        bool eos = false;
+        if (!source->readSource(chunk.get(), chunkSize, n, eos, params, timeoutMs, log)) {
+            log.logError("Data source read failed.");
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        // An abort is a failure: the output is incomplete.
+        if (monitor && params.abortCheck(log)) {
+            log.logError("Inflate aborted by application.");
+            ok = false;
+            break;
+        }
+        int32_t leftover = 0;
+        if (!inflateBlock(chunk.get(), static_cast<int32_t>(n), &leftover, out, monitor, log)) {
+            log.logError("inflateBlock failed.");
+            ok = false;
+            break;
+        }
+        if (m_done && leftover != 0)
+            source->seekRelative(-static_cast<int64_t>(leftover), log);
+    }
+    out->endPerformance(monitor, log);
+    if (ok && !m_done) {
+        log.logError("Deflate data ended before its final block.");
+        ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,127 @@
+// The incremental deflate decoder (RFC 1951, the zlib wrapper of RFC 1950,
+// and Deflate64). Input arrives in pieces of any size; the decoder stops
+// where a piece ends, inside anything, and resumes there on the next call.
+// Decoded bytes go to a sliding window that is also the output buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "compress/HuffDecodeTable.h"
+
+class DataSource;
+class LogBase;
+class ProgressMonitor;
+class ZipCRC;
+class _zdIoParams;
+class _zdOutput;
+
+class InflateState {
+public:
+    InflateState();
+    virtual ~InflateState();
+    InflateState(const InflateState &) = delete;
+    InflateState &operator=(const InflateState &) = delete;
+
+    // Decodes as far as the input allows. leftover is set to 0, and once the
+    // stream has ended to the input bytes it did not need.
+    bool inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,
+                      ProgressMonitor *monitor, LogBase &log);
+    // Pulls the source in chunks until the stream ends, then moves the source
+    // back to the first byte after it. False when the source ends first.
+    bool inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io, uint32_t timeoutMs,
+                       LogBase &log);
+
+    static void freeFixedTables();
+
+    // Set up before the first call: raw deflate starts at the block header.
+    void setRawDeflate() { m_state = kBlockHeader; }
+    void setDeflate64() { m_windowSize = 65536; }
+    // 0 = no limit; more output than this is a decode error.
+    void setMaxOutput(uint64_t maxBytes)
+    {
+        m_outputLimited = maxBytes != 0;
+        m_maxOutput = maxBytes;
+    }
+    // A limit that may be 0: what is left of a limit shared with earlier streams.
+    void setOutputBudget(uint64_t remaining)
+    {
+        m_outputLimited = true;
+        m_maxOutput = remaining;
+    }
+    // Fed every decoded byte as it reaches the output.
+    void setOutputCrc(ZipCRC *crc) { m_outputCrc = crc; }
+
+    bool isDone() const { return m_done; }
+    bool isZlib() const { return m_zlib; }
+    uint32_t receivedAdler() const { return m_receivedAdler; }
+    uint64_t totalOut() const { return m_totalOut; }
+
+    // Decoding states; 0 expects a zlib header, 1 a block header.
+    enum : int32_t {
+        kZlibHeader = 0,
+        kBlockHeader = 1,
+        kDynamicHeader = 2,
+        kCodeLengthLengths = 3,
+        kCodeLengths = 4,
+        kRepeat = 5,
+        kLiteralLength = 6,
+        kLengthExtra = 7,
+        kDistanceSymbol = 8,
+        kDistanceExtra = 9,
+        kStoredLength = 10,
+        kStoredCheck = 11,
+        kStoredBytes = 12,
+        kZlibTrailer = 13,
+    };
+
+private:
+    struct Call;
+    int32_t decodeFast(Call &call);
+    int32_t decodeStep(Call &call);
+    int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
+    int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
+    int32_t copyStored(Call &call);
+    int32_t flushWindow(Call &call);
+    int32_t buildDynamicTables();
+    void releaseBlockTables();
+    void logDecodeError(int32_t number, LogBase &log);
+    inline void consumeBits(int32_t n)
+    {
+        m_bitBuffer >>= n;
+        m_bitCount -= n;
+    }
+
+    HuffDecodeTable *m_litTable = nullptr;
+    HuffDecodeTable *m_distTable = nullptr;
+    HuffDecodeTable *m_codeLenTable = nullptr;
+    bool m_zlib = false;
+    uint32_t m_receivedAdler = 0;
+    bool m_finalBlock = false;
+    bool m_done = false;
+    int32_t m_windowSize = 32768;
+    int32_t m_state = kZlibHeader;
+    int32_t m_currentSymbol = 0;
+    int32_t m_litCount = 0;
+    int32_t m_distCount = 0;
+    int32_t m_codeLenCount = 0;
+    int32_t m_lengthIndex = 0;
+    int32_t m_repeatExtraBits = 0;
+    int32_t m_repeatBase = 0;
+    int32_t m_matchLength = 0;
+    int32_t m_repeatValue = 0;
+    int32_t m_storedRemaining = 0;
+    uint8_t m_codeLenLengths[19] = {};
+    uint8_t m_codeLengths[320] = {};
+    uint32_t m_bitBuffer = 0;
+    int32_t m_bitCount = 0;
+    uint8_t *m_window = nullptr;
+    int32_t m_writePos = 0;
+    int32_t m_flushedPos = 0;
+
+    // Once the window has wrapped, every distance up to its size has history.
+    bool m_windowFilled = false;
+    uint64_t m_totalOut = 0;
+    bool m_outputLimited = false;
+    uint64_t m_maxOutput = 0;
+    ZipCRC *m_outputCrc = nullptr;
+};

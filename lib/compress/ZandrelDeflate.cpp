@@ -1,0 +1,229 @@
+// Whole-data deflate and inflate over sources, buffers and files.
+#include "compress/ZandrelDeflate.h"
+
+#include <memory>
+#include <new>
+
+#include "compress/InflateState.h"
+#include "compress/ZeeStream.h"
+#include "core/DataBuffer.h"
+#include "core/LogBase.h"
+#include "core/XString.h"
+#include "os/io/FileDataSource.h"
+#include "os/io/IoParams.h"
+#include "os/io/MemoryDataSource.h"
+#include "os/io/OutputDataBuffer.h"
+#include "os/io/OutputFile.h"
+#include "os/io/ProgressBridge.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 32768;
+constexpr uint32_t kReadTimeoutMs = 30000;
+const unsigned char kZlibHeader[2] = {0x78, 0x9C};
+
+} // namespace
+
+bool ZandrelDeflate::deflateFromSource(bool zlib, DataSource *source, _zdOutput *out, int32_t level, bool,
+                                       _zdIoParams *io, uint32_t, LogBase &log)
+{
+    bool verbose = log.m_verboseLogging;
+    LogContextExitor ctx(log, "deflateFromSource", verbose);
+    ZeeStream zs;
+    if (!zs.deflateInit(level, zlib))
+        return false;
+    std::unique_ptr<uint8_t[]> inBuf(new (std::nothrow) uint8_t[kChunk + 4]);
+    std::unique_ptr<uint8_t[]> outBuf(new (std::nothrow) uint8_t[kChunk + 4]);
+    if (!inBuf || !outBuf) {
+        log.logError("Failed to allocated deflate buffer");
+        return false;
+    }
+    _zdIoParams noParams;
+    _zdIoParams &params = io ? *io : noParams;
+    ProgressMonitor *monitor = params.m_progressMonitor;
+    if (zlib && !out->writeBytes(kZlibHeader, 2, params, log))
+        return false;
+    uint64_t outCount = zlib ? 2 : 0;
+
+    uint32_t n = 0;
+    bool eos = false;
+    if (!source->readSource(inBuf.get(), kChunk, n, eos, params, kReadTimeoutMs, log)) {
+        log.logError("Failed to read 1st chunk for deflate");
+        return false;
+    }
+    if (verbose)
+        log.logDataLong("firstChunkNumBytes", static_cast<int32_t>(n));
+    zs.m_nextIn = inBuf.get();
+    zs.m_availIn = n;
+    while (zs.m_availIn) {
+        bool finished = false;
+        zs.m_nextOut = outBuf.get();
+        zs.m_availOut = kChunk;
+        zs.deflate(false, &finished);
+        uint32_t produced = kChunk - zs.m_availOut;
+        if (produced && !out->writeBytes(outBuf.get(), produced, params, log)) {
+            log.logError("Failed to write compressed data to output file.");
+            return false;
+        }
+        outCount += produced;
+        if (monitor && progressAbortCheck(monitor, log)) {
+            log.logInfo("Deflate file aborted by application");
+            return false;
+        }
+        if (zs.m_availIn)
+            continue;
+        // Only a read of no bytes ends the input.
+        if (!source->readSource(inBuf.get(), kChunk, n, eos, params, kReadTimeoutMs, log)) {
+            log.logError("Failed to read Nth chunk for file deflate");
+            return false;
+        }
+        if (n == 0) {
+            if (verbose)
+                log.logInfo("End of data source.");
+            break;
+        }
+        zs.m_nextIn = inBuf.get();
+        zs.m_availIn = n;
+    }
+
+    if (verbose)
+        log.logInfo("Finalizing compressed output...");
+    for (bool finished = false; !finished;) {
+        zs.m_nextOut = outBuf.get();
+        zs.m_availOut = kChunk;
+        if (!zs.deflate(true, &finished))
+            return false;
+        uint32_t produced = kChunk - zs.m_availOut;
+        if (verbose) {
+            log.logDataLong("outputChunkSize", static_cast<int32_t>(produced));
+            log.logDataLong("outputComplete", finished ? 1 : 0);
+        }
+        if (produced && !out->writeBytes(outBuf.get(), produced, params, log)) {
+            log.logError("Failed to write compressed data to output. (2)");
+            return false;
+        }
+        outCount += produced;
+        if (monitor && progressAbortCheck(monitor, log)) {
+            log.logInfo("Deflate file aborted by application (2)");
+            return false;
+        }
+    }
+    if (zlib) {
+        if (verbose) {
+            log.logInfo("Adding adler checksum.");
+            log.logDataHex32("adlerChecksum", zs.m_adler);
+        }
+        const unsigned char trailer[4] = {static_cast<unsigned char>(zs.m_adler >> 24),
+                                          static_cast<unsigned char>(zs.m_adler >> 16),
+                                          static_cast<unsigned char>(zs.m_adler >> 8),
+                                          static_cast<unsigned char>(zs.m_adler)};
+        if (!out->writeBytes(trailer, 4, params, log)) {
+            log.logError("Failed to write adler checksum.");
+            return false;
+        }
+        outCount += 4;
+    }
+    if (verbose)
+        log.logDataInt64("outputByteCount", static_cast<int64_t>(outCount));
+    return true;
+}
+
+bool ZandrelDeflate::deflateFromSource(bool zlib, const DataBuffer &in, DataBuffer &out, int32_t level, bool flag,
+                                       ProgressMonitor *monitor, LogBase &log)
+{
+    LogContextExitor ctx(log, "deflateFromSource");
+    MemoryDataSource source;
+    source.setSourceData(in.getData(), in.getSize());
+    OutputDataBuffer sink(&out);
+    _zdIoParams io(monitor);
+    return deflateFromSource(zlib, &source, &sink, level, flag, &io, 0, log);
+}
+
+bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, int32_t level, bool flag,
+                                 ProgressMonitor *monitor, LogBase &log)
+{
+    bool opened = false;
+    int32_t failKind = 0;
+    OutputFile sink(outPath.getUtf8(), 1, opened, failKind, log);
+    if (!opened)
+        return false;
+    FileDataSource source;
+    if (!source.openFile(inPath, log))
+        return false;
+    LogContextExitor ctx(log, "deflateFile");
+    _zdIoParams io(monitor);
+    return deflateFromSource(zlib, &source, &sink, level, flag, &io, kReadTimeoutMs, log);
+}
+
+bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
+                                       _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+{
+    LogContextExitor ctx(log, "inflateFromSource");
+    InflateState state;
+    if (!zlib)
+        state.setRawDeflate();
+    if (deflate64)
+        state.setDeflate64();
+    state.setMaxOutput(maxOutput);
+    bool adlerWasOn = out->m_computeAdler;
+    if (zlib) {
+        out->m_computeAdler = true;
+        out->m_adler32 = 1;
+    }
+    bool ok = state.inflateSource(source, kChunk, out, io, timeoutMs, log);
+    out->m_computeAdler = adlerWasOn;
+    if (!ok) {
+        log.logError("Inflate from source failed.");
+        return false;
+    }
+    if (!zlib)
+        return true;
+    if (log.m_verboseLogging) {
+        log.logDataHex32("computedAdler", out->m_adler32);
+        log.logDataHex32("receivedAdler", state.receivedAdler());
+    }
+    if (out->m_adler32 != state.receivedAdler()) {
+        log.logError("Computed and received Adler checksums do NOT match.");
+        return false;
+    }
+    if (log.m_verboseLogging)
+        log.logInfo("Computed and received Adler checksums match.");
+    return true;
+}
+
+bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
+                                                  ProgressMonitor *monitor, LogBase &log)
+{
+    _zdIoParams io(monitor);
+    return inflateFromSource(zlib, source, out, deflate64, &io, 0, log);
+}
+
+bool ZandrelDeflate::inflateData(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64, _zdIoParams *io,
+                                 uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+{
+    MemoryDataSource source;
+    source.setSourceData(in.getData(), in.getSize());
+    OutputDataBuffer sink(&out);
+    return inflateFromSource(zlib, &source, &sink, deflate64, io, timeoutMs, log, maxOutput);
+}
+
+bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64,
+                                            ProgressMonitor *monitor, LogBase &log, uint64_t maxOutput)
+{
+    _zdIoParams io(monitor);
+    return inflateData(zlib, in, out, deflate64, &io, 0, log, maxOutput);
+}
+
+bool ZandrelDeflate::inflateFile(bool zlib, XString &inPath, XString &outPath, bool deflate64,
+                                 ProgressMonitor *monitor, LogBase &log)
+{
+    bool opened = false;
+    int32_t failKind = 0;
+    OutputFile sink(outPath.getUtf8(), 1, opened, failKind, log);
+    if (!opened)
+        return false;
+    FileDataSource source;
+    if (!source.openFile(inPath, log))
+        return false;
+    return inflateFromSourceWithMonitor(zlib, &source, &sink, deflate64, monitor, log);
+}

@@ -1,0 +1,5 @@
+#include "core/ClsStringBuilder.h"
+
+#include <new>
+
+ClsStringBuilder *ClsStringBuilder::createNewCls() { return new (std::nothrow) ClsStringBuilder(); }

@@ -1,0 +1,144 @@
+// The abstract logger every internal operation receives as its last argument,
+// the scoped context opener, and the logger that discards everything.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace zandrel { class StringBuffer; }
+using zandrel::StringBuffer;
+class DataBuffer;
+class XString;
+class ClsBase;
+class ClsJsonObject;
+class _zdPerfCounters;
+
+class LogBase {
+public:
+    LogBase();
+    virtual ~LogBase();
+    LogBase(const LogBase &) = delete;
+    LogBase &operator=(const LogBase &) = delete;
+
+    // Renderings of what was kept; the base keeps nothing.
+    virtual void getXml(StringBuffer &out);
+    virtual void getHtml(StringBuffer &out);
+    virtual void getText(StringBuffer &out);
+    // Writes the XML rendering to a UTF-8 path; reserved is always null.
+    virtual bool saveXml(void *reserved, const char *pathUtf8);
+    virtual bool logError(const char *text);
+    virtual bool logInfo(const char *text);
+    // Text that the XML rendering writes verbatim (an XML fragment).
+    virtual bool logRawText(const char *text);
+    virtual bool clearLog();
+    virtual bool enterContext(const char *name, bool flag);
+    virtual bool leaveContext();
+    virtual bool logData(const char *tag, const char *value);
+
+    // 64-deep save stacks; a push beyond 64 and a pop at 0 change nothing.
+    void pushQuiet(bool value);
+    void popQuiet();
+    void pushVerbose(bool value);
+    void popVerbose();
+
+    // The JSON result object; null until the JSON layer provides one.
+    ClsJsonObject *getJson();
+
+    // The table of timing counters, made on request (none until then); the
+    // dump logs the counters with 20 or more ticks under "perfCounters".
+    void createPerfCounters();
+    _zdPerfCounters *perfCounters() const { return m_perfCounters; }
+    void logPerfCounters();
+
+    // Abort request: written by another thread while a call runs.
+    void requestAbort(bool value) { m_abortRequested.store(value, std::memory_order_relaxed); }
+    bool abortRequested() const { return m_abortRequested.load(std::memory_order_relaxed); }
+    // True once for a pending request, which it clears (the caller takes it over).
+    bool takeAbortRequest() { return m_abortRequested.exchange(false, std::memory_order_relaxed); }
+
+    // Data helpers: on a quiet log they do nothing and return true; otherwise
+    // they return the result of logData (or logError).
+    bool logDataSb(const char *tag, const StringBuffer &sb);
+    bool logDataXString(const char *tag, XString &s);
+    bool logDataAnsi(const char *tag, const char *ansiText);
+    bool logDataLong(const char *tag, int32_t value);
+    bool logDataUint32(const char *tag, uint32_t value);
+    bool logDataInt64(const char *tag, int64_t value);
+    bool logDataHex32(const char *tag, uint32_t value);
+    bool logDataHexBytes(const char *tag, const unsigned char *bytes, uint32_t count);
+    bool logDataHex(const char *tag, const DataBuffer &db);
+    bool logHexDump(const char *tag, const unsigned char *bytes, uint32_t count);
+    bool logDataBase64(const char *tag, const unsigned char *bytes, uint32_t count);
+    bool logDataBracketed(const char *tag, const char *text);
+    bool logDataSbMax(const char *tag, const StringBuffer &sb, uint32_t maxLen);
+    bool logDataXStringMax(const char *tag, XString &s, uint32_t maxLen);
+    bool logDataTrimmed(const char *tag, const StringBuffer &sb);
+    bool logDataSbTrimmed(const char *tag, const StringBuffer &sb);
+    bool logTimestamp(const char *tag);
+    bool logTimestampN(int n);
+    bool logCurrentDate(const char *tag, bool gmt);
+    bool logTickCountHex(const char *tag);
+    bool logElapsedMs(const char *tag, uint32_t startTick);
+    bool logMemoryFailure(int32_t failurePoint, int32_t numBytes);
+    bool logLastWindowsError();
+    bool logWindowsError(uint32_t errorCode);
+
+    bool m_verboseLogging = false;
+    bool m_quiet = false;
+    // Area-detail flags, each read by one subsystem before it logs extra detail.
+    bool m_verboseTls;
+    bool m_verboseSsh = false;
+    bool m_verboseMime;
+    bool m_verboseProgress = false;
+    bool m_verboseAsn = false;
+    bool m_verboseCharset = false;
+
+    // Process-wide byte-order flags set by every constructor.
+    static bool s_littleEndianHost;
+    static bool s_bigEndianHost;
+    // Process-wide defaults of the TLS and MIME detail flags.
+    static bool s_defaultVerboseTls;
+    static bool s_defaultVerboseMime;
+
+private:
+    struct FlagStack {
+        int32_t depth = 0;
+        bool saved[64] = {};
+        void push(bool &flag, bool value);
+        void pop(bool &flag);
+    };
+    template <typename T>
+    bool logDecimal(const char *tag, T value);
+    bool logHexDumpText(const char *tag, const unsigned char *bytes, uint32_t count, bool trim);
+    bool logDataTruncated(const char *tag, const char *text, uint32_t len, uint32_t maxLen, bool cutAtMax);
+    bool logTimestampAs(const char *tag);
+
+    FlagStack m_verboseStack;
+    FlagStack m_quietStack;
+    ClsJsonObject *m_json = nullptr;
+    _zdPerfCounters *m_perfCounters = nullptr;
+    std::atomic<bool> m_abortRequested{false};
+};
+
+// Opens a context for the length of a scope.
+class LogContextExitor {
+public:
+    LogContextExitor();
+    LogContextExitor(LogBase *log, const char *name);
+    LogContextExitor(LogBase &log, const char *name);
+    LogContextExitor(LogBase &log, const char *name, bool enabled);
+    // Starts a public method: clears the object's log and opens its context.
+    LogContextExitor(ClsBase &obj, const char *name);
+    virtual ~LogContextExitor();
+    LogContextExitor(const LogContextExitor &) = delete;
+    LogContextExitor &operator=(const LogContextExitor &) = delete;
+
+private:
+    uint32_t m_tag = 0xCC38A8B8;
+    LogBase *m_log = nullptr;
+};
+
+// The logger that discards everything and reports success: the base's
+// defaults are exactly that.
+class LogNull : public LogBase {
+};

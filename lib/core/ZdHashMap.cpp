@@ -1,0 +1,226 @@
+#include "core/ZdHashMap.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/Djb2Hash.h"
+#include "core/ExtPtrArray.h"
+#include "core/StringBuffer.h"
+#include "core/StringPair.h"
+#include "core/XString.h"
+
+namespace {
+
+const StringBuffer *asSb(const ZandrelObject *value) { return dynamic_cast<const StringBuffer *>(value); }
+
+} // namespace
+
+_zdHashMap::_zdHashMap() : _zdHashMap(kDefaultBuckets) {}
+
+_zdHashMap::_zdHashMap(uint32_t bucketCount)
+    : m_mapTag(kMapTag), m_bucketCount(normalizedBucketCount(bucketCount)),
+      m_buckets(new (std::nothrow) ZD_List *[m_bucketCount]())
+{
+}
+
+_zdHashMap::~_zdHashMap()
+{
+    if (m_mapTag != kMapTag)
+        return;
+    if (m_buckets) {
+        for (uint32_t i = 0; i < m_bucketCount; ++i)
+            delete m_buckets[i];
+        delete[] m_buckets;
+        m_buckets = nullptr;
+    }
+    m_bucketCount = 0;
+    m_mapTag = 0;
+}
+
+_zdHashMap *_zdHashMap::createNew(uint32_t bucketCount)
+{
+    _zdHashMap *map = new (std::nothrow) _zdHashMap(bucketCount);
+    if (map && !map->m_buckets) {
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+uint32_t _zdHashMap::normalizedBucketCount(uint32_t requested)
+{
+    if (requested == 0)
+        return kDefaultBuckets;
+    return requested <= 100 ? kSmallBuckets : requested;
+}
+
+uint32_t _zdHashMap::bucketIndex(const char *key) const { return djb2Hash(key) % m_bucketCount; }
+
+ZD_ListItem *_zdHashMap::findItem(uint32_t index, const char *key) const
+{
+    ZD_List *list = m_buckets[index];
+    if (!list)
+        return nullptr;
+    for (ZD_ListItem *item = list->getHead(); item; item = item->getNext()) {
+        const char *itemKey = item->getKey() ? item->getKey() : "";
+        if (itemKey[0] == key[0] && std::strcmp(itemKey, key) == 0)
+            return item;
+    }
+    return nullptr;
+}
+
+void _zdHashMap::clear()
+{
+    if (!isUsable())
+        return;
+    for (uint32_t i = 0; i < m_bucketCount; ++i)
+        if (m_buckets[i])
+            m_buckets[i]->removeAll();
+}
+
+bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value)
+{
+    if (!isUsable())
+        return false;
+    const char *text = key.getString();
+    const uint32_t index = bucketIndex(text);
+    if (ZD_ListItem *item = findItem(index, text)) {
+        item->setValue(value);
+        return true;
+    }
+    if (!m_buckets[index] && !(m_buckets[index] = ZD_List::createNew()))
+        return false;
+    return m_buckets[index]->addKeyed(text, value) != nullptr;
+}
+
+bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)
+{
+    if (!key)
+        return false;
+    StringBuffer sb(key);
+    return insertSb(sb, value);
+}
+
+bool _zdHashMap::insertStr(const char *key, const char *value)
+{
+    if (!key)
+        return false;
+    StringBuffer *sb = StringBuffer::createWithString(value ? value : "");
+    if (!sb)
+        return false;
+    if (insertObj(key, sb))
+        return true;
+    delete sb;
+    return false;
+}
+
+bool _zdHashMap::insertKey(const char *key)
+{
+    if (!key)
+        return false;
+    insertObj(key, nullptr);
+    return true;
+}
+
+ZandrelObject *_zdHashMap::lookupSb(const StringBuffer &key) const
+{
+    if (!isUsable())
+        return nullptr;
+    const char *text = key.getString();
+    ZD_ListItem *item = findItem(bucketIndex(text), text);
+    return item ? item->getValue() : nullptr;
+}
+
+ZandrelObject *_zdHashMap::lookupKey(const char *key) const
+{
+    if (!key)
+        return nullptr;
+    StringBuffer sb(key);
+    return lookupSb(sb);
+}
+
+bool _zdHashMap::lookupStr(const char *key, StringBuffer &out) const
+{
+    out.weakClear();
+    const StringBuffer *value = asSb(lookupKey(key));
+    return value && out.appendSb(*value);
+}
+
+bool _zdHashMap::containsSb(const StringBuffer &key) const
+{
+    if (!isUsable())
+        return false;
+    const char *text = key.getString();
+    return findItem(bucketIndex(text), text) != nullptr;
+}
+
+bool _zdHashMap::containsKey(const char *key) const
+{
+    StringBuffer sb(key ? key : "");
+    return containsSb(sb);
+}
+
+bool _zdHashMap::removeSb(const StringBuffer &key)
+{
+    if (!isUsable())
+        return false;
+    const char *text = key.getString();
+    const uint32_t index = bucketIndex(text);
+    ZD_ListItem *item = findItem(index, text);
+    if (!item)
+        return false;
+    m_buckets[index]->removeItem(item);
+    return true;
+}
+
+bool _zdHashMap::removeKey(const char *key)
+{
+    if (!key)
+        return false;
+    StringBuffer sb(key);
+    return removeSb(sb);
+}
+
+bool _zdHashMap::getKeysAndValues(ExtPtrArray &keys, ExtPtrArray &values) const
+{
+    if (!isUsable())
+        return false;
+    bool ok = true;
+    forEach([&](const char *key, ZandrelObject *value) {
+        if (!ok)
+            return;
+        const StringBuffer *sb = asSb(value);
+        ok = keys.appendNewSb(key) && sb;
+        StringBuffer *copy = ok ? StringBuffer::createCopy(*sb) : nullptr;
+        ok = ok && copy && values.appendSb(copy);
+        if (!ok)
+            delete copy;
+    });
+    return ok;
+}
+
+bool _zdHashMap::toStringPairs(ExtPtrArray &pairs) const
+{
+    if (!isUsable())
+        return false;
+    bool ok = true;
+    forEach([&](const char *key, ZandrelObject *value) {
+        const StringBuffer *sb = asSb(value);
+        ok = ok && sb && pairs.appendStringPair(key, sb->getString());
+    });
+    return ok;
+}
+
+bool _zdHashMap::toXml(XString &out, LogBase &) const
+{
+    if (!isUsable())
+        return false;
+    StringBuffer xml;
+    bool ok = xml.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<hashtable>\r\n");
+    forEach([&](const char *key, ZandrelObject *value) {
+        const StringBuffer *sb = asSb(value);
+        ok = ok && xml.append("<e><k>") && xml.appendXmlEscaped(key) && xml.append("</k><v>") &&
+             (!sb || xml.appendXmlEscaped(sb->getString())) && xml.append("</v></e>\r\n");
+    });
+    return ok && xml.append("</hashtable>\r\n") && out.appendSbUtf8(xml);
+}

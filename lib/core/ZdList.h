@@ -1,0 +1,75 @@
+// A doubly linked list of keyed items that own their key copy and value. New
+// items stand at the head; iteration follows getNext from the head. Wrong tags
+// are reported to the silent hook and do not stop an operation. No lock.
+#pragma once
+
+#include <cstdint>
+
+namespace zandrel { class StringBuffer; }
+class ZandrelObject;
+
+class ZD_ListItem {
+public:
+    static constexpr uint32_t kTag = 0x5920ABC4;
+
+    ZD_ListItem() : m_tag(kTag), m_key(nullptr), m_value(nullptr), m_next(nullptr), m_previous(nullptr) {}
+    // Frees the key and deletes the value.
+    virtual ~ZD_ListItem();
+    ZD_ListItem(const ZD_ListItem &) = delete;
+    ZD_ListItem &operator=(const ZD_ListItem &) = delete;
+
+    static ZD_ListItem *createNew();
+    // Stores a copy of key (none for null) and takes ownership of value; the
+    // old value is deleted unless it is the new one. False when the copy fails.
+    bool set(const char *key, ZandrelObject *value);
+    void setValue(ZandrelObject *value);
+    const char *getKey() const;
+    ZandrelObject *getValue() const;
+    // Byte equality of the text and the key (a missing key is the empty text).
+    bool keyEquals(const zandrel::StringBuffer &text) const;
+    // next: toward the tail (older); previous: toward the head (newer).
+    ZD_ListItem *getNext() const;
+    ZD_ListItem *getPrevious() const;
+    void setNext(ZD_ListItem *item);
+    void setPrevious(ZD_ListItem *item);
+
+private:
+    void checkTag() const;
+
+    uint32_t m_tag;
+    char *m_key;
+    ZandrelObject *m_value;
+    ZD_ListItem *m_next;
+    ZD_ListItem *m_previous;
+};
+
+class ZD_List {
+public:
+    static constexpr uint32_t kTag = 0x5920ABC4;
+
+    ZD_List() : m_tag(kTag), m_count(0), m_head(nullptr), m_tail(nullptr) {}
+    virtual ~ZD_List();
+    ZD_List(const ZD_List &) = delete;
+    ZD_List &operator=(const ZD_List &) = delete;
+
+    static ZD_List *createNew();
+    // Adds the item at the head; the list owns it.
+    void addItem(ZD_ListItem *item);
+    // A new item for key and value at the head; returns the list, or null on
+    // allocation failure (the value then stays the caller's).
+    ZD_List *addKeyed(const char *key, ZandrelObject *value);
+    // Unlinks and deletes the item.
+    void removeItem(ZD_ListItem *item);
+    void removeAll();
+    ZD_ListItem *getHead() const;
+    int32_t getCount() const;
+    bool isEmpty() const { return getCount() == 0; }
+
+private:
+    void checkTag() const;
+
+    uint32_t m_tag;
+    int32_t m_count;
+    ZD_ListItem *m_head;
+    ZD_ListItem *m_tail;
+};

@@ -1,0 +1,28 @@
+// Run-time choice of the instruction-set variants of the hot crypto kernels.
+#pragma once
+
+#include <cstdint>
+
+namespace zandrel::crypto {
+
+enum CpuFeature : uint32_t {
+    kCpuAesNi = 1u << 0,
+    kCpuPclmul = 1u << 1,
+    kCpuSsse3 = 1u << 2,
+    kCpuSse41 = 1u << 3,
+    kCpuAvx2 = 1u << 4,
+    kCpuShaNi = 1u << 5,
+    kCpuBmi2 = 1u << 6,
+};
+
+// True when the processor has every feature in the set and the test mask allows them.
+bool cpuHas(uint32_t features);
+
+// The features the processor reports, whatever the mask says.
+uint32_t cpuDetected();
+
+// Test hook: only features in the mask are used from now on (0 forces every
+// portable path, ~0u restores the detected set). Returns the previous mask.
+uint32_t setCpuFeatureMask(uint32_t mask);
+
+} // namespace zandrel::crypto

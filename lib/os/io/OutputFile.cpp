@@ -1,0 +1,175 @@
+#include "os/io/OutputFile.h"
+
+#include "core/LogBase.h"
+#include "os/fs/FileSys.h"
+#include "os/time/UnixTime64.h"
+
+#include <new>
+
+OutputFile::OutputFile() { m_kind = 2; }
+
+OutputFile::OutputFile(const char *pathUtf8) : OutputFile() { m_path.setFromUtf8(pathUtf8 ? pathUtf8 : ""); }
+
+OutputFile::OutputFile(const char *pathUtf8, int32_t mode, bool &success, int32_t &failKind, LogBase &log)
+    : OutputFile(pathUtf8)
+{
+    failKind = 0;
+    if (mode == 1) {
+        success = createFresh(&log);
+        return;
+    }
+    if (mode == 2) {
+        success = FileSys::openForReadWriteIntoHandle(m_handle, m_path, false, failKind, &log)
+                  && m_handle.seekToEnd(&log);
+        return;
+    }
+    success = FileSys::openForAppendIntoHandle(m_handle, m_path, failKind, &log);
+}
+
+OutputFile::OutputFile(const char *pathUtf8, FILE *stream) : OutputFile(pathUtf8) { m_handle.setStdioFile(stream); }
+
+OutputFile::OutputFile(const char *pathUtf8, ZandrelHandle &handle) : OutputFile(pathUtf8) { m_handle.takeFrom(handle); }
+
+OutputFile::~OutputFile() { closeFile(); }
+
+bool OutputFile::createFresh(LogBase *log)
+{
+    FileSys::deleteFile(m_path, nullptr);
+    int32_t kind = 0;
+    return FileSys::openForReadWriteIntoHandle(m_handle, m_path, true, kind, log);
+}
+
+OutputFile *OutputFile::newOutputFile() { return new (std::nothrow) OutputFile(); }
+
+OutputFile *OutputFile::createNewFile(const char *pathUtf8, LogBase &log)
+{
+    OutputFile *f = new (std::nothrow) OutputFile(pathUtf8);
+    if (!f) {
+        log.logError("OutputFile: out of memory for new object. (1)");
+        return nullptr;
+    }
+    if (!f->createFresh(&log)) {
+        delete f;
+        return nullptr;
+    }
+    return f;
+}
+
+OutputFile *OutputFile::openForAppend(const char *pathUtf8, LogBase &log)
+{
+    OutputFile *f = new (std::nothrow) OutputFile(pathUtf8);
+    if (!f) {
+        log.logError("OutputFile: out of memory for new object. (2)");
+        return nullptr;
+    }
+    int32_t kind = 0;
+    if (!FileSys::openForAppendIntoHandle(f->m_handle, f->m_path, kind, &log)) {
+        delete f;
+        return nullptr;
+    }
+    return f;
+}
+
+OutputFile *OutputFile::openAtEnd(const char *pathUtf8, LogBase &log)
+{
+    OutputFile *f = new (std::nothrow) OutputFile(pathUtf8);
+    if (!f) {
+        log.logError("OutputFile: out of memory for new object. (3)");
+        return nullptr;
+    }
+    int32_t kind = 0;
+    if (!FileSys::openForReadWriteIntoHandle(f->m_handle, f->m_path, false, kind, &log)
+        || !f->m_handle.seekToEnd(&log)) {
+        delete f;
+        return nullptr;
+    }
+    return f;
+}
+
+OutputFile *OutputFile::createForWrite(const char *pathUtf8, bool hidden, int32_t &failKind, LogBase &log)
+{
+    failKind = 0;
+    OutputFile *f = new (std::nothrow) OutputFile(pathUtf8);
+    if (!f)
+        return nullptr;
+    FileSys::deleteFile(f->m_path, nullptr);
+    const bool ok = hidden ? FileSys::openHiddenForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log)
+                           : FileSys::openForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log);
+    if (!ok) {
+        delete f;
+        return nullptr;
+    }
+    return f;
+}
+
+bool OutputFile::writeRaw(const unsigned char *bytes, uint32_t count, _zdIoParams &, LogBase &log)
+{
+    if (!bytes || count == 0)
+        return true;
+    CritSecExitor lock(this);
+    if (!m_handle.writeBytes(bytes, count, nullptr, &log))
+        return false;
+    m_bytesWritten += count;
+    return true;
+}
+
+bool OutputFile::resetOutput(LogBase &log)
+{
+    if (m_bytesWritten == 0)
+        return true;
+    m_handle.closeHandle();
+    m_bytesWritten = 0;
+    return createFresh(&log);
+}
+
+bool OutputFile::reopenNew(const char *pathUtf8, LogBase &log)
+{
+    m_path.setFromUtf8(pathUtf8 ? pathUtf8 : "");
+    m_handle.closeHandle();
+    return createFresh(&log);
+}
+
+void OutputFile::closeFile()
+{
+    CritSecExitor lock(this);
+    m_handle.closeHandle();
+}
+
+bool OutputFile::truncateAt(int64_t size, LogBase &log)
+{
+    CritSecExitor lock(this);
+    return m_handle.truncateAt(size, &log);
+}
+
+int64_t OutputFile::getFileSize64(LogBase &log)
+{
+    CritSecExitor lock(this);
+    return m_handle.fileSize64(&log);
+}
+
+bool OutputFile::isOpen()
+{
+    CritSecExitor lock(this);
+    return m_handle.isHandleOpen();
+}
+
+bool OutputFile::setFileTime(const UnixTime64 &t, LogBase *log)
+{
+    CritSecExitor lock(this);
+    if (m_handle.isHandleOpen())
+        return m_handle.setFileTime(t, log);
+    if (m_path.isEmpty() && log)
+        log->logError("Cannot set file time because output file path is empty. (1a)");
+    return !m_path.isEmpty() && FileSys::setFileTime(m_path, t, log);
+}
+
+bool OutputFile::setFileTimes(const UnixTime64 &creation, const UnixTime64 &lastAccess, const UnixTime64 &lastWrite,
+                              LogBase *log)
+{
+    CritSecExitor lock(this);
+    if (m_handle.isHandleOpen())
+        return m_handle.setFileTimes(creation, lastAccess, lastWrite, log);
+    if (m_path.isEmpty() && log)
+        log->logError("Cannot set file time because output file path is empty. (2a)");
+    return !m_path.isEmpty() && FileSys::setFileTimes(m_path, creation, lastAccess, lastWrite, log);
+}

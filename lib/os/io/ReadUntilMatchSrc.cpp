@@ -1,0 +1,202 @@
+#include "os/io/ReadUntilMatchSrc.h"
+
+#include "core/DataBuffer.h"
+#include "core/LogBase.h"
+#include "core/StringBuffer.h"
+#include "os/io/IoParams.h"
+#include "os/io/ProgressBridge.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const unsigned char *findBytes(const unsigned char *data, uint32_t n, const unsigned char *pat, uint32_t m)
+{
+    if (!pat || m == 0 || m > n)
+        return nullptr;
+    const unsigned char *end = data + n;
+    const unsigned char *hit = std::search(data, end, pat, pat + m);
+    return hit == end ? nullptr : hit;
+}
+
+// Moves everything the out buffer holds back to the front of the pending view.
+void giveBack(_zdPendingView &view, DataBuffer &out)
+{
+    DataBuffer rest;
+    rest.append(view.getViewData(), view.getViewSize());
+    view.clear();
+    view.append(out.getData(), out.getSize());
+    view.appendDb(rest);
+    out.clearData();
+}
+
+} // namespace
+
+uint32_t ReadUntilMatchSrc::mapWait(uint32_t waitMs)
+{
+    if (waitMs == 0)
+        return 21600000;
+    return waitMs == kDefaultWaitMarker ? 0 : waitMs;
+}
+
+bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
+                                  _zdIoParams &params, LogBase &log)
+{
+    _zdPendingView *view = src.getPendingBuffer();
+    if (!view) {
+        log.logError("No buffer for reading bytes.");
+        return false;
+    }
+    if (const uint32_t k = view->getViewSize()) {
+        if (!out.append(view->getViewData(), k))
+            return false;
+        view->clear();
+        return true;
+    }
+    return src.receiveMoreBytes(out, chunk, mapWait(waitMs), params, log);
+}
+
+bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffer &out, uint32_t chunk,
+                                   uint32_t waitMs, _zdIoParams &params, LogBase &log)
+{
+    _zdPendingView *view = src.getPendingBuffer();
+    if (!view) {
+        log.logError("No buffer for reading N bytes.");
+        return false;
+    }
+    if (const uint32_t k = view->getViewSize()) {
+        if (n < k) {
+            out.append(view->getViewData(), n);
+            view->addToViewIdx(n);
+            progressConsumeNoAbort(params.m_progressMonitor, n, log);
+            return true;
+        }
+        out.append(view->getViewData(), k);
+        view->clear();
+        n -= k;
+        if (n == 0) {
+            progressConsumeNoAbort(params.m_progressMonitor, k, log);
+            return true;
+        }
+    }
+    const uint32_t wait = mapWait(waitMs);
+    while (n > 0) {
+        const uint32_t before = out.getSize();
+        const bool received = src.receiveMoreBytes(out, chunk, wait, params, log);
+        const uint32_t got = out.getSize() - before;
+        if (got >= n) {
+            // The bytes beyond the count wait in the pending view for the next read.
+            const uint32_t surplus = got - n;
+            view->append(out.getData() + out.getSize() - surplus, surplus);
+            out.shorten(surplus);
+            n = 0;
+            break;
+        }
+        n -= got;
+        if (!received)
+            break;
+        if (got == 0) {
+            log.logError("NumRead = 0");
+            break;
+        }
+    }
+    return n == 0;
+}
+
+bool ReadUntilMatchSrc::readToEnd(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
+                                  _zdIoParams &params, LogBase &log)
+{
+    _zdPendingView *view = src.getPendingBuffer();
+    if (!view) {
+        log.logError("No buffer for reading N bytes.");
+        return false;
+    }
+    if (!out.append(view->getViewData(), view->getViewSize()))
+        return false;
+    view->clear();
+    const uint32_t wait = mapWait(waitMs);
+    for (;;) {
+        const uint32_t before = out.getSize();
+        if (!src.receiveMoreBytes(out, chunk, wait, params, log) || out.getSize() == before)
+            return true;
+    }
+}
+
+bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned char *a, uint32_t aLen,
+                                       const unsigned char *b, uint32_t bLen, DataBuffer &out, uint32_t chunk,
+                                       uint32_t waitMs, _zdIoParams &params, LogBase &log)
+{
+    _zdPendingView *view = src.getPendingBuffer();
+    if (!view) {
+        log.logError("No buffer for reading until match.");
+        return false;
+    }
+    out.clearData();
+    const uint32_t m = std::max(aLen, b ? bLen : 0u);
+    auto find = [&](const unsigned char *data, uint32_t n) -> std::pair<const unsigned char *, uint32_t> {
+        if (const unsigned char *hit = findBytes(data, n, a, aLen))
+            return {hit, aLen};
+        if (b)
+            if (const unsigned char *hit = findBytes(data, n, b, bLen))
+                return {hit, bLen};
+        return {nullptr, 0};
+    };
+    if (const uint32_t k = view->getViewSize()) {
+        auto [hit, len] = find(view->getViewData(), k);
+        if (hit) {
+            const uint32_t upTo = uint32_t(hit - view->getViewData()) + len;
+            const bool ok = out.append(view->getViewData(), upTo);
+            view->addToViewIdx(upTo);
+            return ok;
+        }
+        out.append(view->getViewData(), k);
+        view->clear();
+    }
+    const uint32_t wait = mapWait(waitMs);
+    for (;;) {
+        if (!src.isSourceConnected(log)) {
+            giveBack(*view, out);
+            if (log.m_verboseLogging)
+                log.logInfo("No longer connected.");
+            params.setConnectionClosed();
+            return false;
+        }
+        const uint32_t start = out.getSize() > m ? out.getSize() - m : 0;
+        const bool received = src.receiveMoreBytes(out, chunk, wait, params, log);
+        if (params.isFailed()) {
+            if (log.m_verboseLogging) {
+                log.logDataLong("nReceived", int32_t(out.getSize()));
+                if (out.getSize())
+                    log.logDataHexBytes("receivedData", out.getData(), std::min<uint32_t>(out.getSize(), 2000));
+            }
+            giveBack(*view, out);
+            return false;
+        }
+        auto [hit, len] = find(out.getData() + start, out.getSize() - start);
+        if (hit) {
+            const uint32_t end = uint32_t(hit - out.getData()) + len;
+            view->append(out.getData() + end, out.getSize() - end);
+            out.shorten(out.getSize() - end);
+            return true;
+        }
+        if (!received) {
+            log.logError("Failed to receive more bytes.");
+            giveBack(*view, out);
+            return false;
+        }
+    }
+}
+
+bool ReadUntilMatchSrc::readUntilMatchSb(ReadUntilMatchSrc &src, const zandrel::StringBuffer &match,
+                                         zandrel::StringBuffer &out, uint32_t chunk, uint32_t waitMs,
+                                         _zdIoParams &params, LogBase &log)
+{
+    out.weakClear();
+    DataBuffer local;
+    const bool ok = readUntilMatch(src, reinterpret_cast<const unsigned char *>(match.getString()), match.getSize(),
+                                   nullptr, 0, local, chunk, waitMs, params, log);
+    if (local.getSize())
+        out.appendN(local.getData(), local.getSize());
+    return ok;
+}

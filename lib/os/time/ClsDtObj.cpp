@@ -1,0 +1,46 @@
+#include "os/time/ClsDtObj.h"
+
+#include "core/XString.h"
+#include "os/time/DateScan.h"
+#include "os/time/DigitFormat.h"
+
+#include <new>
+
+namespace {
+int32_t clampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+}
+
+ClsDtObj *ClsDtObj::createNewCls() { return new (std::nothrow) ClsDtObj(); }
+
+bool ClsDtObj::Serialize(XString &out)
+{
+    m_year = clampInt(m_year, 1, 9999);
+    m_month = clampInt(m_month, 1, 12);
+    m_day = clampInt(m_day, 1, 31);
+    m_hour = clampInt(m_hour, 0, 23);
+    m_minute = clampInt(m_minute, 0, 59);
+    m_second = clampInt(m_second, 0, 59);
+    char buf[256];
+    char *p = buf;
+    for (int32_t v : {m_year, m_month, m_day, m_hour, m_minute, m_second}) {
+        p = putDecimal(p, v, 0);
+        *p++ = ' ';
+    }
+    *p++ = m_utc ? '1' : '0';
+    *p = 0;
+    out.setFromUtf8(buf);
+    return true;
+}
+
+bool ClsDtObj::Deserialize(XString &text)
+{
+    int32_t flag = 0;
+    int32_t *const outs[7] = {&m_year, &m_month, &m_day, &m_hour, &m_minute, &m_second, &flag};
+    const int n = scanFields(text.getUtf8(), "%d %d %d %d %d %d %d", outs, 7);
+    if (n < 7) {
+        m_utc = false;
+        return false;
+    }
+    m_utc = flag != 0;
+    return true;
+}

@@ -1,0 +1,327 @@
+#include "text/CodePageTables.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/CodePageData.h"
+#include "text/HashConvert.h"
+#include "text/coding/Base64Codec.h"
+
+namespace {
+
+constexpr uint32_t kSingleFromSlots = 269;
+constexpr uint32_t kSingleToSlots = 283;
+constexpr int32_t kMacJapanese = 10001;
+
+struct MultiBytePage {
+    int32_t codePage;
+    int32_t listOf; // the page whose stored list it uses
+    uint32_t slots;
+};
+
+constexpr MultiBytePage kMultiBytePages[] = {
+    {932, 932, 25183},     {936, 936, 46811},     {949, 949, 32749},
+    {950, 950, 38459},     {1361, 1361, 32749},   {kMacJapanese, 932, 23021},
+    {51932, 51932, 25873}, {51936, 936, 38459},   {51949, 51949, 32749},
+};
+
+// One registry slot per page and direction.
+struct Slots {
+    std::atomic<UnicodeLookup *> lookup{nullptr};
+    std::atomic<HashConvert *> toUtf16{nullptr};
+    std::atomic<HashConvert *> fromUtf16{nullptr};
+};
+
+constexpr size_t kMaxPages = 128;
+Slots g_slots[kMaxPages];
+std::atomic<unsigned char *> g_ibmExtension{nullptr};
+
+const codepagedata::StoredPage *storedPage(int32_t codePage)
+{
+    const auto *begin = codepagedata::kStoredPages;
+    const auto *end = begin + codepagedata::kNumStoredPages;
+    const auto *it = std::lower_bound(begin, end, codePage,
+                                      [](const codepagedata::StoredPage &p, int32_t cp) { return p.codePage < cp; });
+    return (it != end && it->codePage == codePage) ? it : nullptr;
+}
+
+const MultiBytePage *multiBytePage(int32_t codePage)
+{
+    for (const auto &p : kMultiBytePages)
+        if (p.codePage == codePage)
+            return &p;
+    return nullptr;
+}
+
+// Registry index: stored pages by their place in the list, then the pages
+// that borrow another page's list.
+Slots *slotsOf(int32_t codePage)
+{
+    if (codePage == kMacJapanese)
+        return &g_slots[codepagedata::kNumStoredPages];
+    if (codePage == 51936)
+        return &g_slots[codepagedata::kNumStoredPages + 1];
+    const auto *page = storedPage(codePage);
+    return page ? &g_slots[page - codepagedata::kStoredPages] : nullptr;
+}
+
+template <typename T>
+bool publish(std::atomic<T *> &slot, T *table)
+{
+    T *expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, table, std::memory_order_acq_rel))
+        delete table;
+    return true;
+}
+
+// Decodes base64 into a new block; null for empty text or no memory.
+unsigned char *decodeBase64Block(const char *text, size_t &outLen)
+{
+    const size_t n = std::strlen(text);
+    outLen = 0;
+    auto *block = static_cast<unsigned char *>(std::malloc(base64codec::decodedBound(n) + 1));
+    if (!block)
+        return nullptr;
+    outLen = base64codec::decode(text, n, block);
+    return block;
+}
+
+uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void putKey(unsigned char *key, uint16_t v)
+{
+    key[0] = static_cast<unsigned char>(v & 0xFF);
+    key[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// Enters a delta list (after its two flag bytes) in the given direction.
+void enterDeltaList(const unsigned char *p, size_t n, bool identity, HashConvert &table, int direction,
+                    LogBase &log)
+{
+    size_t i = 0;
+    unsigned char byte = 0;
+    uint16_t unit = 0;
+    unsigned char key[2], value[2];
+    while (i < n && p[i] != 0) {
+        if (i + 3 > n)
+            return;
+        byte = static_cast<unsigned char>(byte + p[i]);
+        unit = static_cast<uint16_t>(unit + le16(p + i + 1));
+        i += 3;
+        if (direction == kStoredFromUtf16) {
+            putKey(key, unit);
+            table.insert(key, &byte, HashConvert::kOneByteValue, log);
+        } else if (!(identity && byte < 0x80) && table.singleByteReverse(byte) == 0) {
+            table.setSingleByteReverse(byte, unit);
+        }
+    }
+    ++i;
+    uint16_t code = 0;
+    unit = 0;
+    while (i + 2 <= n && le16(p + i) != 0) {
+        if (i + 4 > n)
+            return;
+        code = static_cast<uint16_t>(code + le16(p + i));
+        unit = static_cast<uint16_t>(unit + le16(p + i + 2));
+        i += 4;
+        const unsigned char codeBytes[2] = {static_cast<unsigned char>(code >> 8),
+                                            static_cast<unsigned char>(code & 0xFF)};
+        if (direction == kStoredFromUtf16) {
+            putKey(key, unit);
+            table.insert(key, codeBytes, HashConvert::kTwoByteValue, log);
+        } else {
+            putKey(value, unit);
+            table.insert(codeBytes, value, HashConvert::kTwoByteValue, log);
+        }
+    }
+}
+
+// Applies a difference list (after its flag bytes) to a from-UTF-16 table.
+void applyDifferenceList(const unsigned char *p, size_t n, HashConvert &table, LogBase &log)
+{
+    size_t i = 0;
+    unsigned char key[2];
+    for (; i + 2 <= n && le16(p + i) != 0; i += 2)
+        table.remove(p + i);
+    i += 2;
+    for (; i + 3 <= n && p[i] != 0; i += 3) {
+        table.remove(p + i + 1);
+        table.insert(p + i + 1, p + i, HashConvert::kOneByteValue, log);
+    }
+    ++i;
+    for (; i + 4 <= n && le16(p + i) != 0; i += 4) {
+        std::memcpy(key, p + i + 2, 2);
+        table.remove(key);
+        table.insert(key, p + i, HashConvert::kTwoByteValue, log);
+    }
+    table.setSearchOverflowAlways(true);
+}
+
+HashConvert *newTable(int32_t codePage, uint32_t slots)
+{
+    HashConvert *table = HashConvert::createNew(codePage);
+    if (!table)
+        return nullptr;
+    table->init(slots);
+    if (!table->isInitialised()) {
+        delete table;
+        return nullptr;
+    }
+    return table;
+}
+
+bool buildMultiByteFrom(const MultiBytePage &page, Slots &slots, LogBase &log)
+{
+    HashConvert *table = newTable(page.codePage, page.slots);
+    if (!table)
+        return false;
+    loadStoredTable(storedPage(page.listOf)->stored, *table, kStoredFromUtf16, log);
+    if (page.codePage == kMacJapanese)
+        loadStoredTable(codepagedata::kMacJapaneseDifferences, *table, kStoredFromUtf16, log);
+    return publish(slots.fromUtf16, table);
+}
+
+bool buildMultiByteTo(const MultiBytePage &page, Slots &slots, LogBase &log)
+{
+    HashConvert *table = newTable(page.codePage, page.slots);
+    if (!table)
+        return false;
+    if (page.codePage == kMacJapanese) {
+        if (!ensureHashFromUnicode(kMacJapanese, log)) {
+            delete table;
+            return false;
+        }
+        const HashConvert *from = slots.fromUtf16.load(std::memory_order_acquire);
+        from->addReverseTo(*table, log);
+        table->setAsciiPassThrough(from->getAsciiPassThrough());
+        table->setTableKind(HashConvert::kToUtf16);
+    } else {
+        loadStoredTable(storedPage(page.listOf)->stored, *table, kStoredToUtf16, log);
+    }
+    return publish(slots.toUtf16, table);
+}
+
+bool buildSingleByteTo(const codepagedata::StoredPage &page, Slots &slots, LogBase &log)
+{
+    UnicodeLookup *lookup = UnicodeLookup::createNew();
+    HashConvert *temp = newTable(page.codePage, kSingleToSlots);
+    if (!lookup || !temp) {
+        delete lookup;
+        delete temp;
+        return false;
+    }
+    loadStoredTable(page.stored, *temp, kStoredToUtf16, log);
+    const bool identity = temp->getAsciiPassThrough();
+    for (int b = 1; b < 256; ++b)
+        lookup->units[b] = (identity && b < 0x80) ? static_cast<uint16_t>(b)
+                                                  : temp->singleByteReverse(static_cast<unsigned char>(b));
+    delete temp;
+    return publish(slots.lookup, lookup);
+}
+
+} // namespace
+
+bool isStoredMultiBytePage(int32_t codePage) { return multiBytePage(codePage) != nullptr; }
+
+bool isStoredSingleBytePage(int32_t codePage)
+{
+    return !multiBytePage(codePage) && storedPage(codePage) != nullptr;
+}
+
+bool loadStoredTable(const char *stored, HashConvert &table, int direction, LogBase &log)
+{
+    if (!stored || !*stored)
+        return false;
+    size_t n = 0;
+    unsigned char *list = decodeBase64Block(stored + 1, n);
+    if (!list)
+        return false;
+    // Only the plain stored form ("x") is carried; a compressed block needs the
+    // bzip2 engine and is refused rather than misread.
+    const bool ok = stored[0] == 'x' && n >= 2;
+    if (ok) {
+        const bool identity = list[0] == 'a';
+        table.setAsciiPassThrough(identity);
+        if (list[1] == 'd') {
+            if (direction == kStoredFromUtf16)
+                applyDifferenceList(list + 2, n - 2, table, log);
+        } else {
+            enterDeltaList(list + 2, n - 2, identity, table, direction, log);
+        }
+        table.setTableKind(direction == kStoredFromUtf16 ? HashConvert::kFromUtf16 : HashConvert::kToUtf16);
+    }
+    std::free(list);
+    return ok;
+}
+
+bool ensureHashToUnicode(int32_t codePage, LogBase &log)
+{
+    Slots *slots = slotsOf(codePage);
+    if (!slots)
+        return true;
+    if (const MultiBytePage *page = multiBytePage(codePage))
+        return slots->toUtf16.load(std::memory_order_acquire) || buildMultiByteTo(*page, *slots, log);
+    return slots->lookup.load(std::memory_order_acquire) || buildSingleByteTo(*storedPage(codePage), *slots, log);
+}
+
+bool ensureHashFromUnicode(int32_t codePage, LogBase &log)
+{
+    Slots *slots = slotsOf(codePage);
+    if (!slots)
+        return true;
+    if (slots->fromUtf16.load(std::memory_order_acquire))
+        return true;
+    if (const MultiBytePage *page = multiBytePage(codePage))
+        return buildMultiByteFrom(*page, *slots, log);
+    HashConvert *table = newTable(codePage, kSingleFromSlots);
+    if (!table)
+        return false;
+    loadStoredTable(storedPage(codePage)->stored, *table, kStoredFromUtf16, log);
+    return publish(slots->fromUtf16, table);
+}
+
+const UnicodeLookup *unicodeLookupOf(int32_t codePage)
+{
+    const Slots *slots = slotsOf(codePage);
+    return slots ? slots->lookup.load(std::memory_order_acquire) : nullptr;
+}
+
+const HashConvert *toUnicodeTableOf(int32_t codePage)
+{
+    const Slots *slots = slotsOf(codePage);
+    return slots ? slots->toUtf16.load(std::memory_order_acquire) : nullptr;
+}
+
+const HashConvert *fromUnicodeTableOf(int32_t codePage)
+{
+    const Slots *slots = slotsOf(codePage);
+    return slots ? slots->fromUtf16.load(std::memory_order_acquire) : nullptr;
+}
+
+const unsigned char *getIbmExtensionTable()
+{
+    if (unsigned char *table = g_ibmExtension.load(std::memory_order_acquire))
+        return table;
+    size_t n = 0;
+    unsigned char *block = decodeBase64Block(codepagedata::kIbmExtensionBase64, n);
+    if (!block)
+        return nullptr;
+    unsigned char *expected = nullptr;
+    if (!g_ibmExtension.compare_exchange_strong(expected, block, std::memory_order_acq_rel)) {
+        std::free(block);
+        return expected;
+    }
+    return block;
+}
+
+void releaseCodePageTables()
+{
+    std::free(g_ibmExtension.exchange(nullptr));
+    for (auto &slots : g_slots) {
+        delete slots.lookup.exchange(nullptr);
+        delete slots.toUtf16.exchange(nullptr);
+        delete slots.fromUtf16.exchange(nullptr);
+    }
+}

@@ -1,0 +1,399 @@
+#include "text/EncodingConvert.h"
+
+#include <cstring>
+
+#include "core/DataBuffer.h"
+#include "core/Psdk.h"
+#include "core/StringBuffer.h"
+#include "text/CharsetNaming.h"
+#include "text/HzGb2312.h"
+#include "text/Japanese.h"
+#include "text/Korean.h"
+#include "text/MacArabic.h"
+#include "text/UnicodeTransform.h"
+#include "text/Utf7.h"
+
+namespace {
+
+enum : int32_t {
+    kUtf16Le = 1200,
+    kUtf16Be = 1201,
+    kUtf32Le = 12000,
+    kUtf32Be = 12001,
+    kUtf32LeAlt = 65005,
+    kUtf32BeAlt = 65006,
+    kUtf7 = 65000,
+    kUtf8 = 65001,
+    kUsAscii = 20127,
+    kShiftJis = 932,
+    kGbk = 936,
+    kKorean = 949,
+    kMacArabic = 10004,
+    kIso2022Kr = 50225,
+    kHz = 52936,
+};
+
+bool isIso2022Jp(int32_t cp) { return cp == 50220 || cp == 50221 || cp == 50222; }
+bool isUtf32(int32_t cp) { return cp == kUtf32Le || cp == kUtf32Be || cp == kUtf32LeAlt || cp == kUtf32BeAlt; }
+bool isUtf32Be(int32_t cp) { return cp == kUtf32Be || cp == kUtf32BeAlt; }
+
+// Pages whose bytes US-ASCII text passes through unchanged.
+bool asciiSuperset(int32_t cp) { return (cp >= 1250 && cp <= 1258) || (cp >= 28591 && cp <= 28605); }
+
+// Appends the bytes with every 2-byte (or 4-byte) unit reversed; a partial unit is left out.
+bool appendSwapped(const unsigned char *p, uint32_t n, uint32_t unit, DataBuffer &out)
+{
+    const uint32_t whole = n - n % unit;
+    unsigned char *o = out.getAppendPtr(whole);
+    if (whole && !o)
+        return false;
+    for (uint32_t i = 0; i < whole; i += unit)
+        for (uint32_t k = 0; k < unit; ++k)
+            o[i + k] = p[i + unit - 1 - k];
+    out.addToSize(whole);
+    return true;
+}
+
+bool startsWith(const unsigned char *p, uint32_t n, const char *mark, uint32_t m)
+{
+    return n >= m && std::memcmp(p, mark, m) == 0;
+}
+
+} // namespace
+
+EncodingConvert::EncodingConvert() = default;
+EncodingConvert::~EncodingConvert() = default;
+
+bool EncodingConvert::EncConvert(int32_t fromCodePage, int32_t toCodePage, const unsigned char *bytes,
+                                 uint32_t length, DataBuffer &out, LogBase &log)
+{
+    if (!bytes || length == 0)
+        return true;
+    if (length >= 7 && std::memcmp(bytes, "%PDF-1", 6) == 0)
+        return out.append(bytes, length);
+    LogContextExitor ctx(log, "EncConvert", log.m_verboseLogging);
+    if (log.m_verboseLogging) {
+        log.logDataLong("fromCodePage", fromCodePage);
+        log.logDataLong("toCodePage", toCodePage);
+    }
+    if (toCodePage == 0)
+        toCodePage = fromCodePage;
+    if (fromCodePage == 0)
+        fromCodePage = toCodePage;
+    if (fromCodePage == toCodePage)
+        return out.append(bytes, length);
+    if (fromCodePage < 100 || toCodePage < 100)
+        return false;
+
+    DataBuffer rearranged;
+    if (fromCodePage == kMacArabic) {
+        if (!macArabicToLogicalOrder(bytes, length, rearranged))
+            return false;
+        bytes = rearranged.getData();
+        length = rearranged.getSize();
+    }
+    if (isIso2022Jp(fromCodePage) || fromCodePage == kIso2022Kr || fromCodePage == kHz) {
+        DataBuffer pivot;
+        int32_t pivotPage = kShiftJis;
+        if (isIso2022Jp(fromCodePage)) {
+            if (log.m_verboseLogging)
+                log.logInfo("Converting from iso-2022-*");
+            Japanese().iso2022JpToShiftJis(bytes, length, pivot, log);
+        } else if (fromCodePage == kIso2022Kr) {
+            pivotPage = kKorean;
+            Korean().iso2022KrToEucKr(bytes, length, pivot);
+        } else {
+            pivotPage = kGbk;
+            hzToGb2312(bytes, length, pivot);
+        }
+        if (pivot.getSize() == 0)
+            return true;
+        if (toCodePage == pivotPage)
+            return out.appendDb(pivot);
+        return EncConvert(pivotPage, toCodePage, pivot.getData(), pivot.getSize(), out, log);
+    }
+    m_inSecondLeg = false;
+    m_fromCodePage = fromCodePage;
+    m_toCodePage = toCodePage;
+    return convertToTarget(fromCodePage, toCodePage, bytes, length, out, log);
+}
+
+// The target decides how the last step is made.
+bool EncodingConvert::convertToTarget(int32_t from, int32_t to, const unsigned char *bytes, uint32_t length,
+                                      DataBuffer &out, LogBase &log)
+{
+    DataBuffer mid;
+    if (to == kUtf7) {
+        if (!convert_a(from, kUtf16Le, bytes, length, mid, log))
+            return false;
+        return utf16ToUtf7(mid, out);
+    }
+    if (isUtf32(to)) {
+        if (from != kUtf8) {
+            if (!convert_a(from, kUtf8, bytes, length, mid, log))
+                return false;
+            bytes = mid.getData();
+            length = mid.getSize();
+        }
+        if (utf8ToUtf32(isUtf32Be(to), reinterpret_cast<const char *>(bytes), length, out))
+            return true;
+        m_lossy = true;
+        return false;
+    }
+    if (to == kUtf16Be) {
+        m_toCodePage = kUtf16Le;
+        convert_a(from, kUtf16Le, bytes, length, mid, log);
+        return appendSwapped(mid.getData(), mid.getSize(), 2, out);
+    }
+    if (isIso2022Jp(to)) {
+        const bool ok = convert_a(from, kShiftJis, bytes, length, mid, log);
+        Japanese().shiftJisToIso2022Jp(mid.getData(), mid.getSize(), out, log);
+        return ok;
+    }
+    if (to == kIso2022Kr) {
+        const bool ok = convert_a(from, kKorean, bytes, length, mid, log);
+        Korean().eucKrToIso2022Kr(mid.getData(), mid.getSize(), out);
+        return ok;
+    }
+    if (to == kHz) {
+        const bool ok = convert_a(from, kGbk, bytes, length, mid, log);
+        if (gb2312ToHz(mid.getData(), mid.getSize(), out))
+            return ok;
+        m_lossy = true;
+        return false;
+    }
+    return convert_a(from, to, bytes, length, out, log);
+}
+
+bool EncodingConvert::convert_a(int32_t from, int32_t to, const unsigned char *bytes, uint32_t length,
+                                DataBuffer &out, LogBase &log)
+{
+    if (!bytes || length == 0)
+        return true;
+    LogContextExitor ctx(log, "convert_a", log.m_verboseLogging);
+    // A byte-order mark of the source is read and skipped.
+    bool bigEndian = from == kUtf16Be || isUtf32Be(from);
+    if (from == kUtf8 && length > 2 && startsWith(bytes, length, "\xEF\xBB\xBF", 3)) {
+        bytes += 3;
+        length -= 3;
+    } else if ((from == kUtf16Le || from == kUtf16Be) && length >= 2
+               && (bytes[0] == 0xFE || bytes[0] == 0xFF) && (bytes[0] ^ bytes[1]) == 0x01) {
+        bigEndian = bytes[0] == 0xFE;
+        bytes += 2;
+        length -= 2;
+    } else if (isUtf32(from) && length >= 4) {
+        if (startsWith(bytes, length, "\x00\x00\xFE\xFF", 4) || startsWith(bytes, length, "\xFF\xFE\x00\x00", 4)) {
+            bigEndian = bytes[0] == 0;
+            bytes += 4;
+            length -= 4;
+        }
+    }
+    if (length == 0)
+        return true;
+    if (from == to)
+        return out.append(bytes, length);
+    if (from == kUsAscii && (to == kUtf8 || asciiSuperset(to))) {
+        if (to != kUtf8)
+            return out.append(bytes, length);
+        // Only 7-bit bytes are text in US-ASCII.
+        for (uint32_t i = 0; i < length; ++i) {
+            if (bytes[i] != 0 && bytes[i] < 0x80)
+                out.appendChar(bytes[i]);
+            else if (bytes[i] != 0)
+                m_lossy = true;
+        }
+        return true;
+    }
+
+    // Normalise the source to little-endian UTF-16 or to UTF-8.
+    DataBuffer norm;
+    if (from == kUtf16Le || from == kUtf16Be) {
+        if (bigEndian) {
+            if (length < 2)
+                return true;
+            if (!appendSwapped(bytes, length, 2, norm))
+                return false;
+            bytes = norm.getData();
+            length = norm.getSize();
+        }
+        from = kUtf16Le;
+    } else if (isUtf32(from)) {
+        if (length < 4)
+            return true;
+        DataBuffer le;
+        const unsigned char *units = bytes;
+        if (bigEndian) {
+            if (!appendSwapped(bytes, length, 4, le))
+                return false;
+            units = le.getData();
+        }
+        utf32ToUtf8(units, length / 4, norm);
+        bytes = norm.getData();
+        length = norm.getSize();
+        from = kUtf8;
+    } else if (from == kUtf7) {
+        DataBuffer in;
+        if (!in.append(bytes, length))
+            return false;
+        if (!utf7ToUtf16(in, norm))
+            m_lossy = true;
+        bytes = norm.getData();
+        length = norm.getSize();
+        from = kUtf16Le;
+    }
+    if (length == 0 || !bytes)
+        return true;
+    if (from == to)
+        return out.append(bytes, length);
+
+    m_inFirstLeg = m_inSecondLeg = false;
+    if (from == kUtf16Le) {
+        out.ensureBuffer(out.getSize() + length / 2 + 4);
+        if (to == kUtf8) {
+            if (log.m_verboseLogging)
+                log.logInfo("converting from utf-16 to utf-8");
+            out.ensureBuffer(out.getSize() + length / 2 * 3 + 4);
+            return convertFromUnicode(bytes, length, out, log);
+        }
+        return convertFromUnicodeHC(to, bytes, length, out, log);
+    }
+    if (to == kUtf16Le) {
+        out.ensureBuffer(out.getSize() + 2 * length);
+        if (from == kUtf8) {
+            if (log.m_verboseLogging)
+                log.logInfo("converting from utf-8 to utf-16");
+            return cv_utf8_to_utf16(bytes, length, out, log);
+        }
+        return convertToUnicodeHC(from, bytes, length, out, log);
+    }
+    return convertPivot(from, to, bytes, length, out, log);
+}
+
+// A code page or UTF-8 to another through UTF-16.
+bool EncodingConvert::convertPivot(int32_t from, int32_t to, const unsigned char *bytes, uint32_t length,
+                                   DataBuffer &out, LogBase &log)
+{
+    const bool verbose = log.m_verboseLogging;
+    DataBuffer utf16;
+    utf16.ensureBuffer(2 * length + 4);
+    m_inFirstLeg = true;
+    bool ok;
+    if (from == kUtf8) {
+        if (verbose)
+            log.logInfo("Converting from utf-8 using utf-16 as a pivot table...");
+        ok = cv_utf8_to_utf16(bytes, length, utf16, log);
+    } else {
+        if (verbose)
+            log.logInfo(to == kUtf8 ? "Converting to utf-8 using utf-16 as a pivot table..."
+                                    : "Converting by using utf-16 as a pivot table...");
+        ok = convertToUnicodeHC(from, bytes, length, utf16, log);
+        if (!ok && verbose && to == kUtf8)
+            log.logError("convertToUnicodeHC failed.");
+    }
+    m_inFirstLeg = false;
+    if (!ok)
+        return false;
+    if (verbose && to == kUtf8)
+        log.logDataUint32("szUtf16_inBytes", utf16.getSize());
+    out.ensureBuffer(out.getSize() + utf16.getSize() / 2 + 4);
+    m_inSecondLeg = true;
+    if (to == kUtf8) {
+        out.ensureBuffer(out.getSize() + utf16.getSize() / 2 * 3 + 4);
+        ok = convertFromUnicode(utf16.getData(), utf16.getSize(), out, log);
+        if (!ok && verbose)
+            log.logError("convertFromUnicode failed.");
+        if (verbose)
+            log.logDataUint32("szResult_inBytes", out.getSize());
+    } else {
+        ok = convertFromUnicodeHC(to, utf16.getData(), utf16.getSize(), out, log);
+    }
+    m_inSecondLeg = false;
+    return ok;
+}
+
+bool EncodingConvert::convertWithBom(int32_t fromCodePage, int32_t toCodePage, const unsigned char *bytes,
+                                     uint32_t length, DataBuffer &out, LogBase &log)
+{
+    const int32_t target = toCodePage ? toCodePage : fromCodePage;
+    if (target == kUtf8)
+        out.append("\xEF\xBB\xBF", 3);
+    else if (target == kUtf16Be)
+        out.append("\xFE\xFF", 2);
+    else if (target == kUtf16Le)
+        out.append("\xFF\xFE", 2);
+    return EncConvert(fromCodePage, toCodePage, bytes, length, out, log);
+}
+
+bool EncodingConvert::convertFromCharsetName(const StringBuffer &fromName, int32_t toCodePage,
+                                             const unsigned char *bytes, uint32_t length, DataBuffer &out,
+                                             LogBase &log)
+{
+    return convertFromCharsetName(fromName.getString(), toCodePage, bytes, length, out, log);
+}
+
+bool EncodingConvert::convertFromCharsetName(const char *fromName, int32_t toCodePage, const unsigned char *bytes,
+                                             uint32_t length, DataBuffer &out, LogBase &log)
+{
+    m_lossy = false;
+    const int32_t from = CharsetNaming::codePageOfName(fromName);
+    if (from == 0) {
+        log.logError("Unrecognized fromCharset");
+        log.logData("charsetName", fromName ? fromName : "");
+        return false;
+    }
+    return EncConvert(from, toCodePage, bytes, length, out, log);
+}
+
+bool EncodingConvert::convertToCharsetName(int32_t fromCodePage, const StringBuffer &toName,
+                                           const unsigned char *bytes, uint32_t length, DataBuffer &out,
+                                           LogBase &log)
+{
+    return convertToCharsetName(fromCodePage, toName.getString(), bytes, length, out, log);
+}
+
+bool EncodingConvert::convertToCharsetName(int32_t fromCodePage, const char *toName, const unsigned char *bytes,
+                                           uint32_t length, DataBuffer &out, LogBase &log)
+{
+    const int32_t to = CharsetNaming::codePageOfName(toName);
+    return to != 0 && EncConvert(fromCodePage, to, bytes, length, out, log);
+}
+
+bool EncodingConvert::convertToCharsetNameWithBom(int32_t fromCodePage, const char *toName,
+                                                  const unsigned char *bytes, uint32_t length, DataBuffer &out,
+                                                  LogBase &log)
+{
+    const int32_t to = CharsetNaming::codePageOfName(toName);
+    return to != 0 && convertWithBom(fromCodePage, to, bytes, length, out, log);
+}
+
+bool EncodingConvert::convertCharsetNames(const char *fromName, const char *toName, const unsigned char *bytes,
+                                          uint32_t length, DataBuffer &out, LogBase &log)
+{
+    const int32_t from = CharsetNaming::codePageOfName(fromName);
+    const int32_t to = CharsetNaming::codePageOfName(toName);
+    return from != 0 && to != 0 && EncConvert(from, to, bytes, length, out, log);
+}
+
+bool EncodingConvert::ansiToCodePage(int32_t toCodePage, const unsigned char *bytes, uint32_t length,
+                                     DataBuffer &out, LogBase &log)
+{
+    return EncConvert(static_cast<int32_t>(PsdkWin32::ansiCodePage()), toCodePage, bytes, length, out, log);
+}
+
+bool EncodingConvert::codePageToAnsi(int32_t fromCodePage, const unsigned char *bytes, uint32_t length,
+                                     DataBuffer &out, LogBase &log)
+{
+    return EncConvert(fromCodePage, static_cast<int32_t>(PsdkWin32::ansiCodePage()), bytes, length, out, log);
+}
+
+bool EncodingConvert::oemToCodePage(int32_t toCodePage, const unsigned char *bytes, uint32_t length,
+                                    DataBuffer &out, LogBase &log)
+{
+    return EncConvert(static_cast<int32_t>(PsdkWin32::oemCodePage()), toCodePage, bytes, length, out, log);
+}
+
+bool EncodingConvert::codePageToOem(int32_t fromCodePage, const unsigned char *bytes, uint32_t length,
+                                    DataBuffer &out, LogBase &log)
+{
+    return EncConvert(fromCodePage, static_cast<int32_t>(PsdkWin32::oemCodePage()), bytes, length, out, log);
+}

@@ -1,0 +1,338 @@
+// The routines every conversion pivots through: a code page or UTF-8 to
+// UTF-16 and back (UTF-16 here is little-endian, the machine's order).
+#include "core/DataBuffer.h"
+#include "text/CodePageTables.h"
+#include "text/EncodingConvert.h"
+#include "text/HashConvert.h"
+#include "text/TextStage.h"
+#include "text/UnicodeTransform.h"
+#include "text/Utf8Codec.h"
+
+namespace {
+
+using Stage = TextStage<512>;
+
+bool isArabicPage(int32_t codePage) { return codePage == 28596 || codePage == 1256; }
+
+// Pages whose bad pair costs both bytes under a substituting error action.
+bool consumesBadPair(int32_t codePage)
+{
+    switch (codePage) {
+    case 932: case 936: case 949: case 950: case 51932: case 51936: case 51949:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void putSub(Stage &stage, const DataBuffer &sub) { stage.putBytes(sub.getData(), sub.getSize()); }
+
+// Widens n ASCII bytes to UTF-16 units.
+void widenAscii(Stage &stage, const unsigned char *p, size_t n)
+{
+    while (n) {
+        const size_t k = n < Stage::capacity() / 2 ? n : Stage::capacity() / 2;
+        unsigned char *o = stage.room(2 * k);
+        for (size_t i = 0; i < k; ++i) {
+            o[2 * i] = p[i];
+            o[2 * i + 1] = 0;
+        }
+        stage.advance(2 * k);
+        p += k;
+        n -= k;
+    }
+}
+
+} // namespace
+
+bool EncodingConvert::convertToUnicodeHC(int32_t codePage, const unsigned char *bytes, uint32_t length,
+                                         DataBuffer &out, LogBase &log)
+{
+    LogContextExitor ctx(log, "convertToUnicodeHC", log.m_verboseLogging);
+    if (log.m_verboseLogging) {
+        log.logDataLong("fromCodePage", codePage);
+        log.logDataUint32("inDataLen", length);
+    }
+    if (!ensureHashToUnicode(codePage, log)) {
+        if (log.m_verboseLogging)
+            log.logError("ensureHashToUnicode failed.");
+        return false;
+    }
+    if (isStoredSingleBytePage(codePage)) {
+        const UnicodeLookup *lookup = unicodeLookupOf(codePage);
+        return lookup && convertToUnicodeByLookup(*lookup, bytes, length, out, log);
+    }
+    if (isStoredMultiBytePage(codePage))
+        return convertToUnicodeHCVar(toUnicodeTableOf(codePage), codePage, bytes, length, out, log);
+    return false;
+}
+
+bool EncodingConvert::convertToUnicodeByLookup(const UnicodeLookup &lookup, const unsigned char *bytes,
+                                               uint32_t length, DataBuffer &out, LogBase &log)
+{
+    if (!bytes || !length)
+        return true;
+    LogContextExitor ctx(log, "convertToUnicodeByLookup", log.m_verboseLogging);
+    Stage stage(out);
+    uint32_t i = 0;
+    while (i < length) {
+        // Runs of mapped bytes go straight through the table.
+        const uint32_t k = (length - i) < Stage::capacity() / 2 ? length - i : Stage::capacity() / 2;
+        unsigned char *o = stage.room(2 * k);
+        uint32_t j = 0;
+        for (; j < k; ++j) {
+            const unsigned char b = bytes[i + j];
+            const uint16_t u = lookup.units[b];
+            if (u == 0 && b != 0)
+                break;
+            o[2 * j] = static_cast<unsigned char>(u & 0xFF);
+            o[2 * j + 1] = static_cast<unsigned char>(u >> 8);
+        }
+        stage.advance(2 * j);
+        i += j;
+        if (j < k) {
+            m_lossy = true;
+            if (m_errorAction) {
+                DataBuffer sub;
+                substituteSource(bytes + i, 1, false, m_fromCodePage, sub, log);
+                putSub(stage, sub);
+            }
+            ++i;
+        }
+    }
+    return stage.flush();
+}
+
+bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t codePage,
+                                            const unsigned char *bytes, uint32_t length, DataBuffer &out,
+                                            LogBase &log)
+{
+    if (!table) {
+        log.logError("convertToUnicodeHCVar: missing hc");
+        return false;
+    }
+    if (!bytes || !length)
+        return true;
+    const bool identity = table->getAsciiPassThrough();
+    bool imperfect = false;
+    Stage stage(out);
+    uint32_t i = 0;
+    while (i < length) {
+        const unsigned char b = bytes[i];
+        if (identity && b < 0x80) {
+            const size_t run = utf8codec::asciiRun(bytes + i, length - i);
+            widenAscii(stage, bytes + i, run);
+            i += static_cast<uint32_t>(run);
+            continue;
+        }
+        uint16_t unit = 0;
+        uint32_t used = 1;
+        int len = 0;
+        if (i + 1 < length) {
+            unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
+            if (len)
+                used = 2;
+        }
+        if (!len)
+            unit = table->singleByteReverse(b);
+        if (unit != 0 || b == 0) {
+            stage.putUnit(unit);
+            i += used;
+            continue;
+        }
+        imperfect = true;
+        m_lossy = true;
+        const bool pair = i + 1 < length && consumesBadPair(codePage);
+        if (m_errorAction) {
+            DataBuffer sub;
+            substituteSource(bytes + i, pair ? 2 : 1, pair, codePage, sub, log);
+            putSub(stage, sub);
+            i += pair ? 2 : 1;
+        } else {
+            ++i;
+        }
+    }
+    if (imperfect && log.m_verboseLogging)
+        log.logError("imperfect conversion in convertToUnicodeHCVar");
+    return stage.flush();
+}
+
+bool EncodingConvert::convertFromUnicodeHC(int32_t codePage, const unsigned char *utf16, uint32_t numBytes,
+                                           DataBuffer &out, LogBase &log)
+{
+    LogContextExitor ctx(log, "convertFromUnicodeHC", log.m_verboseLogging);
+    if (log.m_verboseLogging) {
+        log.logDataLong("toCodePage", codePage);
+        log.logDataUint32("inDataLen", numBytes);
+        log.logDataLong("isLittleEndian", 1);
+    }
+    ensureHashFromUnicode(codePage, log);
+    if (!isStoredSingleBytePage(codePage) && !isStoredMultiBytePage(codePage))
+        return false;
+    const HashConvert *table = fromUnicodeTableOf(codePage);
+    if (!isArabicPage(codePage) || !utf16 || numBytes < 2)
+        return convertFromUnicodeHCVar(table, utf16, numBytes, out, log);
+    // Arabic-Indic digits are written as the ASCII digits.
+    DataBuffer copy;
+    if (!copy.append(utf16, numBytes))
+        return false;
+    unsigned char *p = copy.getData();
+    for (uint32_t i = 0; i + 1 < numBytes; i += 2) {
+        const uint32_t u = p[i] | (p[i + 1] << 8);
+        if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) {
+            p[i] = static_cast<unsigned char>('0' + (u & 0x0F));
+            p[i + 1] = 0;
+        }
+    }
+    return convertFromUnicodeHCVar(table, p, numBytes, out, log);
+}
+
+bool EncodingConvert::convertFromUnicodeHCVar(const HashConvert *table, const unsigned char *utf16,
+                                              uint32_t numBytes, DataBuffer &out, LogBase &log)
+{
+    if (!table)
+        return false;
+    if (!utf16 || !numBytes)
+        return true;
+    if (numBytes == 1)
+        return false;
+    bool ok = (numBytes & 1) == 0;
+    const uint32_t n = numBytes & ~1u;
+    const bool identity = table->getAsciiPassThrough();
+    Stage stage(out);
+    for (uint32_t i = 0; i + 1 < n;) {
+        const uint32_t u = utf16[i] | (utf16[i + 1] << 8);
+        if (m_inSecondLeg && u == 0xEFFD) {
+            const unsigned char *carried = nullptr;
+            uint32_t carriedLen = 0;
+            if (const uint32_t skip = passThrough(utf16 + i, n - i, carried, carriedLen)) {
+                stage.putBytes(carried, carriedLen);
+                i += skip;
+                continue;
+            }
+        }
+        i += 2;
+        if (identity && u < 0x80) {
+            stage.put(static_cast<unsigned char>(u));
+            continue;
+        }
+        int len = 0;
+        const uint16_t v = table->find(u, len);
+        if (len == 1) {
+            stage.put(static_cast<unsigned char>(v & 0xFF));
+        } else if (len == 2) {
+            unsigned char *o = stage.room(2);
+            o[0] = static_cast<unsigned char>(v & 0xFF);
+            o[1] = static_cast<unsigned char>(v >> 8);
+            stage.advance(2);
+        } else if (u == 0) {
+            stage.put(0);
+        } else {
+            ok = false;
+            m_lossy = true;
+            if (m_errorAction) {
+                DataBuffer sub;
+                substituteUnit(static_cast<uint16_t>(u), sub, log);
+                putSub(stage, sub);
+            }
+        }
+    }
+    return stage.flush() && ok;
+}
+
+bool EncodingConvert::convertFromUnicode(const unsigned char *utf16, uint32_t numBytes, DataBuffer &out,
+                                         LogBase &log)
+{
+    if (!utf16 || !numBytes)
+        return true;
+    if (numBytes == 1)
+        return false;
+    LogContextExitor ctx(log, "convertFromUnicode", log.m_verboseLogging);
+    bool ok = (numBytes & 1) == 0;
+    const uint32_t n = numBytes & ~1u;
+    const bool joinPairs = m_combineSurrogates && fourByteUtf8Allowed.load(std::memory_order_relaxed);
+    Stage stage(out);
+    for (uint32_t i = 0; i + 1 < n;) {
+        uint32_t u = utf16[i] | (utf16[i + 1] << 8);
+        if (u < 0x80 && u != 0) {
+            // ASCII runs: one byte per unit.
+            const size_t want = (n - i) / 2 < Stage::capacity() / 2 ? (n - i) / 2 : Stage::capacity() / 2;
+            unsigned char *o = stage.room(want);
+            size_t k = 0;
+            while (k < want && i + 1 < n && utf16[i + 1] == 0 && utf16[i] != 0 && utf16[i] < 0x80) {
+                o[k++] = utf16[i];
+                i += 2;
+            }
+            stage.advance(k);
+            continue;
+        }
+        if (u == 0) {
+            i += 2;
+            continue;
+        }
+        if (m_inSecondLeg && u == 0xEFFD && n - i >= 4) {
+            const unsigned char *carried = nullptr;
+            uint32_t carriedLen = 0;
+            if (const uint32_t skip = passThrough(utf16 + i, n - i, carried, carriedLen)) {
+                stage.putBytes(carried, carriedLen);
+                i += skip;
+                continue;
+            }
+        }
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            const uint32_t low = utf16[i] | (utf16[i + 1] << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                unsigned char *o = stage.room(6);
+                if (joinPairs)
+                    u = 0x10000 + ((u & 0x3FF) << 10) + (low & 0x3FF);
+                else
+                    o = utf8codec::put3(u, o), u = low;
+                stage.advanceTo(utf8codec::encode(u, true, o));
+                continue;
+            }
+        }
+        stage.advanceTo(utf8codec::encode(u, true, stage.room(6)));
+    }
+    return stage.flush() && ok;
+}
+
+bool EncodingConvert::cv_utf8_to_utf16(const unsigned char *utf8, uint32_t length, DataBuffer &out, LogBase &log)
+{
+    if (!utf8 || !length)
+        return true;
+    LogContextExitor ctx(log, "cv_utf8_to_utf16", log.m_verboseLogging);
+    Stage stage(out);
+    uint32_t i = 0;
+    while (i < length) {
+        if (utf8[i] < 0x80) {
+            const size_t run = utf8codec::asciiRun(utf8 + i, length - i);
+            widenAscii(stage, utf8 + i, run);
+            i += static_cast<uint32_t>(run);
+            continue;
+        }
+        uint32_t cp = 0;
+        const uint32_t used = utf8codec::decode(utf8 + i, length - i, cp);
+        if (!used) {
+            // Only the bad byte is lost; what follows it is read again.
+            m_lossy = true;
+            if (m_errorAction) {
+                DataBuffer sub;
+                substituteSource(utf8 + i, 1, false, 65001, sub, log);
+                putSub(stage, sub);
+            }
+            ++i;
+            continue;
+        }
+        i += used;
+        if (cp < 0x10000) {
+            stage.putUnit(cp);
+        } else {
+            cp -= 0x10000;
+            stage.putUnit(0xD800 | (cp >> 10));
+            stage.putUnit(0xDC00 | (cp & 0x3FF));
+        }
+    }
+    return stage.flush();
+}

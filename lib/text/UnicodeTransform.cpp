@@ -1,0 +1,205 @@
+#include "text/UnicodeTransform.h"
+
+#include "core/DataBuffer.h"
+#include "core/StringBuffer.h"
+#include "text/TextStage.h"
+#include "text/Utf8Codec.h"
+
+std::atomic<bool> fourByteUtf8Allowed{true};
+
+namespace {
+
+bool fourByteAllowed() { return fourByteUtf8Allowed.load(std::memory_order_relaxed); }
+
+// Bytes a lead byte announces (1 for a stray continuation byte).
+uint32_t announcedLength(unsigned char lead)
+{
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    return lead < 0xFC ? 5 : 6;
+}
+
+uint32_t packUtf16(uint32_t cp)
+{
+    if (cp < 0x10000)
+        return cp;
+    const uint32_t v = cp - 0x10000;
+    return (0xD800 | (v >> 10)) | ((0xDC00 | (v & 0x3FF)) << 16);
+}
+
+void putUtf32(TextStage<512> &stage, uint32_t cp, bool bigEndian)
+{
+    unsigned char *p = stage.room(4);
+    for (int i = 0; i < 4; ++i)
+        p[bigEndian ? 3 - i : i] = static_cast<unsigned char>(cp >> (8 * i));
+    stage.advance(4);
+}
+
+} // namespace
+
+bool isLegalUtf8Sequence(const unsigned char *seq, uint32_t length)
+{
+    if (!seq || length < 1 || length > 4)
+        return false;
+    uint32_t cp = 0;
+    return utf8codec::decode(seq, length, cp) == length;
+}
+
+int utf8SequenceLength(const unsigned char *text, int available)
+{
+    if (!text || available <= 0)
+        return 0;
+    const int announced = static_cast<int>(announcedLength(text[0]));
+    if (announced > available)
+        return available;
+    return isLegalUtf8Sequence(text, static_cast<uint32_t>(announced)) ? announced : 1;
+}
+
+uint32_t decodeUtf8Char(const char *text, uint32_t &pos)
+{
+    if (!text)
+        return 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(text) + pos;
+    if (p[0] == 0)
+        return 0;
+    // Never look past the terminating NUL.
+    size_t avail = 1;
+    while (avail < 6 && p[avail] != 0)
+        ++avail;
+    uint32_t cp = 0;
+    const uint32_t n = utf8codec::decode(p, avail, cp);
+    if (n) {
+        pos += n;
+        return packUtf16(cp);
+    }
+    // A NUL that cuts an otherwise sound sequence ends the text.
+    const uint32_t want = announcedLength(p[0]);
+    if (want > 1 && want <= 4 && avail < want) {
+        size_t i = 1;
+        while (i < avail && (p[i] & 0xC0) == 0x80)
+            ++i;
+        if (i == avail) {
+            pos += static_cast<uint32_t>(avail);
+            return 0;
+        }
+    }
+    pos += 1;
+    return 0xFFFD;
+}
+
+bool encodeUtf8Char(uint32_t codePoint, unsigned char *out, uint32_t &outLen)
+{
+    outLen = 0;
+    if (!out)
+        return false;
+    outLen = static_cast<uint32_t>(utf8codec::encode(codePoint, fourByteAllowed(), out) - out);
+    return true;
+}
+
+bool utf8ToUtf32(bool bigEndian, const char *utf8, uint32_t byteCount, DataBuffer &out)
+{
+    if (!utf8 || byteCount == 0)
+        return true;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    bool ok = true;
+    TextStage<512> stage(out);
+    for (uint32_t i = 0; i < byteCount;) {
+        uint32_t cp = 0;
+        const uint32_t n = utf8codec::decode(p + i, byteCount - i, cp);
+        if (!n) {
+            ok = false;
+            ++i;
+            continue;
+        }
+        putUtf32(stage, cp, bigEndian);
+        i += n;
+    }
+    return stage.flush() && ok;
+}
+
+bool utf8ToUtf32Db(bool bigEndian, const DataBuffer &in, DataBuffer &out)
+{
+    return utf8ToUtf32(bigEndian, reinterpret_cast<const char *>(in.getData()), in.getSize(), out);
+}
+
+bool utf32ToUtf8(const unsigned char *utf32le, uint32_t unitCount, DataBuffer &out)
+{
+    if (!utf32le)
+        return true;
+    const bool fourByte = fourByteAllowed();
+    TextStage<512> stage(out);
+    for (uint32_t i = 0; i < unitCount; ++i) {
+        const unsigned char *u = utf32le + 4 * i;
+        const uint32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
+        stage.advanceTo(utf8codec::encode(cp, fourByte, stage.room(6)));
+    }
+    stage.flush();
+    return true;
+}
+
+bool utf32ToUtf8Db(const DataBuffer &in, DataBuffer &out)
+{
+    const uint32_t n = in.getSize();
+    if (n == 0)
+        return true;
+    if (n < 4)
+        return false;
+    return utf32ToUtf8(in.getData(), n / 4, out);
+}
+
+bool utf8ToSurrogateForm(StringBuffer &text, bool &converted)
+{
+    converted = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(text.getString());
+    const uint32_t n = text.getSize();
+    uint32_t first = 0;
+    while (first < n && p[first] < 0xF0)
+        ++first;
+    if (first == n)
+        return true;
+    DataBuffer rewritten;
+    TextStage<256> stage(rewritten);
+    stage.putBytes(p, first);
+    for (uint32_t i = first; i < n;) {
+        if (p[i] < 0xF0) {
+            stage.put(p[i++]);
+            continue;
+        }
+        uint32_t cp = 0;
+        const uint32_t len = utf8codec::decode(p + i, n - i, cp);
+        if (len == 4)
+            stage.advanceTo(utf8codec::encode(cp, false, stage.room(6)));
+        i += len ? len : 1; // a lead byte that starts no character is dropped
+    }
+    if (!stage.flush())
+        return false;
+    converted = true;
+    text.weakClear();
+    return text.appendN(rewritten.getData(), rewritten.getSize());
+}
+
+char *copyWellFormedUtf8(const unsigned char *src, uint32_t n, char *dst)
+{
+    if (!dst)
+        return nullptr;
+    char *o = dst;
+    for (uint32_t i = 0; src && i < n;) {
+        uint32_t cp = 0;
+        const uint32_t len = utf8codec::decode(src + i, n - i, cp);
+        if (!len) {
+            ++i;
+            continue;
+        }
+        for (uint32_t k = 0; k < len; ++k)
+            *o++ = static_cast<char>(src[i + k]);
+        i += len;
+    }
+    *o = 0;
+    return o;
+}

@@ -1,0 +1,126 @@
+// The one UTF-8 reader and writer behind every conversion of this library.
+// Reading is strict: a lead byte must be followed by genuine continuation
+// bytes, overlong forms, encoded lone surrogates and values above U+10FFFF
+// are ill-formed, and an ill-formed sequence costs only its first byte, so
+// that the bytes after it are read again on their own. A surrogate pair
+// written as two 3-byte sequences (the library's own six-byte form) is read
+// as the one character it stands for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace utf8codec {
+
+// ED A0..AF xx followed by ED B0..BF xx: a high and a low surrogate.
+inline uint32_t decodeSurrogatePair(const unsigned char *p, size_t avail, uint32_t &cp)
+{
+    if (avail < 6 || p[1] > 0xAF || (p[2] & 0xC0) != 0x80 || p[3] != 0xED || p[4] < 0xB0
+        || p[4] > 0xBF || (p[5] & 0xC0) != 0x80)
+        return 0;
+    const uint32_t high = 0xD000u | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    const uint32_t low = 0xD000u | ((p[4] & 0x3Fu) << 6) | (p[5] & 0x3Fu);
+    cp = 0x10000u + ((high & 0x3FFu) << 10) + (low & 0x3FFu);
+    return 6;
+}
+
+// Bytes of the sequence at p (1 to 4, or 6 for a six-byte surrogate pair)
+// with the code point in cp; 0 when the sequence at p is ill-formed or cut
+// off by avail (p[0] is then the bad byte). avail must be at least 1.
+inline uint32_t decode(const unsigned char *p, size_t avail, uint32_t &cp)
+{
+    const uint32_t b0 = p[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    if (b0 < 0xC2 || b0 > 0xF4)
+        return 0;
+    if (avail < 2)
+        return 0;
+    const uint32_t b1 = p[1];
+    if (b0 < 0xE0) {
+        if ((b1 & 0xC0) != 0x80)
+            return 0;
+        cp = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        return 2;
+    }
+    // Second-byte ranges that exclude overlong forms, surrogates and values
+    // above U+10FFFF.
+    uint32_t lo = 0x80, hi = 0xBF;
+    if (b0 == 0xE0)
+        lo = 0xA0;
+    else if (b0 == 0xF0)
+        lo = 0x90;
+    else if (b0 == 0xF4)
+        hi = 0x8F;
+    if (b0 == 0xED) {
+        if (b1 >= 0xA0)
+            return decodeSurrogatePair(p, avail, cp);
+    }
+    if (b1 < lo || b1 > hi || avail < 3 || (p[2] & 0xC0) != 0x80)
+        return 0;
+    if (b0 < 0xF0) {
+        cp = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (avail < 4 || (p[3] & 0xC0) != 0x80)
+        return 0;
+    cp = ((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    return 4;
+}
+
+// Writes the 3-byte sequence of a 16-bit unit (surrogates included).
+inline unsigned char *put3(uint32_t u, unsigned char *o)
+{
+    o[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+    o[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+    o[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    return o + 3;
+}
+
+// Writes cp (at most 6 bytes) and returns the end. Surrogate values become
+// their own 3-byte sequence, values above U+10FFFF U+FFFD; with fourByte
+// false a value above U+FFFF takes the six-byte surrogate form.
+inline unsigned char *encode(uint32_t cp, bool fourByte, unsigned char *o)
+{
+    if (cp < 0x80) {
+        *o = static_cast<unsigned char>(cp);
+        return o + 1;
+    }
+    if (cp < 0x800) {
+        o[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        o[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return o + 2;
+    }
+    if (cp < 0x10000)
+        return put3(cp, o);
+    if (cp > 0x10FFFF)
+        return put3(0xFFFD, o);
+    if (!fourByte) {
+        const uint32_t v = cp - 0x10000;
+        return put3(0xDC00 | (v & 0x3FF), put3(0xD800 | (v >> 10), o));
+    }
+    o[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    o[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return o + 4;
+}
+
+// Length of the run of ASCII bytes at p, at most n.
+inline size_t asciiRun(const unsigned char *p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace utf8codec

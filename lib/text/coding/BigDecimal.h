@@ -1,0 +1,13 @@
+// Bytes as one unsigned big-endian number in decimal text, and back.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DataBuffer.h"
+#include "core/StringBuffer.h"
+
+// Appends the decimal digits ("0" for no bytes or zero).
+bool bigDecimalFromBytes(const unsigned char *p, uint32_t n, StringBuffer &out);
+// An optional '-', digits up to the first other byte; the magnitude appended
+// big-endian (nothing for zero).
+bool bigDecimalToBytes(const char *text, DataBuffer &out);

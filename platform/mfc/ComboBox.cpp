@@ -1,0 +1,84 @@
+#include "platform/mfc/ComboBox.h"
+
+#include "platform/mfc/QtBridge.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace {
+
+QComboBox *comboOf(QWidget *widget) { return qobject_cast<QComboBox *>(widget); }
+
+} // namespace
+
+int CComboBox::AddString(LPCTSTR text)
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    if (!combo)
+        return CB_ERR;
+    QSignalBlocker quiet(combo);
+    combo->addItem(afx::toQString(text));
+    return combo->count() - 1;
+}
+
+int CComboBox::InsertString(int index, LPCTSTR text)
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    if (!combo || index > combo->count())
+        return CB_ERR;
+    int at = index < 0 ? combo->count() : index;
+    QSignalBlocker quiet(combo);
+    combo->insertItem(at, afx::toQString(text));
+    return at;
+}
+
+int CComboBox::DeleteString(UINT index)
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    if (!combo || index >= static_cast<UINT>(combo->count()))
+        return CB_ERR;
+    QSignalBlocker quiet(combo);
+    combo->removeItem(static_cast<int>(index));
+    return combo->count();
+}
+
+void CComboBox::ResetContent()
+{
+    if (QComboBox *combo = comboOf(GetSafeHwnd())) {
+        QSignalBlocker quiet(combo);
+        combo->clear();
+        combo->setEditText(QString());
+    }
+}
+
+int CComboBox::GetCount() const
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    return combo ? combo->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    return combo && combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    if (!combo)
+        return CB_ERR;
+    bool valid = index >= 0 && index < combo->count();
+    QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(valid ? index : -1);
+    return valid ? index : CB_ERR;
+}
+
+int CComboBox::GetLBText(int index, CString &text) const
+{
+    QComboBox *combo = comboOf(GetSafeHwnd());
+    if (!combo || index < 0 || index >= combo->count())
+        return CB_ERR;
+    text = afx::fromQString(combo->itemText(index));
+    return text.GetLength();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// MFC's progress bar. StepIt wraps to the lower bound when it passes the upper.
+#include "platform/mfc/Wnd.h"
+
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper);
+    void SetRange32(int lower, int upper);
+    void GetRange(int &lower, int &upper) const;
+    int SetPos(int position);
+    int GetPos() const;
+    int SetStep(int step);
+    int StepIt();
+};

@@ -1,0 +1,114 @@
+#include "AppTestSupport.h"
+
+#include "platform/mfc/AfxDefs.h"
+#include "platform/mfc/MessagePump.h"
+#include "platform/win32/PathTranslate.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+// The toolkit runs without a display in the tests, and its libraries keep
+// caches that they never free.
+namespace {
+const bool kOffscreen = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", "/tmp/runtime-tests-app", 0);
+    std::filesystem::create_directories("/tmp/runtime-tests-app");
+    std::filesystem::permissions("/tmp/runtime-tests-app", std::filesystem::perms::owner_all);
+    return true;
+}();
+} // namespace
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6\nleak:libfontconfig\nleak:libfreetype\nleak:libglib\nleak:libgobject\nleak:libdbus\n";
+}
+
+void PrintTo(const CString &text, std::ostream *os) { *os << '"' << apptest::utf8(text.str()) << '"'; }
+
+namespace apptest {
+
+ScopedEnv::ScopedEnv(std::initializer_list<std::pair<const char *, std::optional<std::string>>> settings)
+{
+    for (const auto &[name, value] : settings) {
+        const char *old = std::getenv(name);
+        m_saved.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    for (const auto &[name, value] : m_saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
+
+MessageBoxRecorder::MessageBoxRecorder(std::function<void(const CString &)> inside)
+{
+    m_previous = AfxSetMessageBoxHook([this, inside](const CString &text, UINT) {
+        m_texts.push_back(text.str());
+        if (inside)
+            inside(text);
+        return IDOK;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { AfxSetMessageBoxHook(std::move(m_previous)); }
+
+TempFolder::TempFolder(const std::string &name)
+{
+    m_path = std::filesystem::path(ZD_BINARY_DIR) / "tests-app-tmp" / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+void TempFolder::write(const std::string &relative, const std::string &content) const
+{
+    std::filesystem::path file = m_path / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+void TempFolder::makeFolder(const std::string &relative) const { std::filesystem::create_directories(m_path / relative); }
+
+std::string driveSetting(const std::vector<std::pair<char, std::string>> &roots, const std::string &raw)
+{
+    std::string setting;
+    for (const auto &[letter, root] : roots) {
+        if (!setting.empty())
+            setting += ';';
+        setting += std::string(1, letter) + "=" + root + ":" + raw;
+    }
+    return setting;
+}
+
+bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        AfxPumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string utf8(const std::wstring &text) { return win32::utf8FromWide(text.c_str()); }
+
+} // namespace apptest

@@ -1,0 +1,72 @@
+#pragma once
+// Shared pieces of the application tests: environment settings for one test,
+// a recorder in place of the message box, and device folders on disk.
+#include "platform/mfc/MessageBox.h"
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Readable values in failure messages.
+void PrintTo(const CString &text, std::ostream *os);
+
+namespace apptest {
+
+// Sets (or, with nullopt, clears) environment variables for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char *, std::optional<std::string>>> settings);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+// Records AfxMessageBox calls and answers IDOK at once; an action may run
+// inside the box, where the modal loop would let other messages run.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(std::function<void(const CString &)> inside = {});
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
+    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
+
+    const std::vector<std::wstring> &texts() const { return m_texts; }
+
+private:
+    std::vector<std::wstring> m_texts;
+    AfxMessageBoxHook m_previous;
+};
+
+// A fresh folder under the build tree, removed again at the end of the test.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string &name);
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    const std::filesystem::path &path() const { return m_path; }
+    // Creates parent folders as needed.
+    void write(const std::string &relative, const std::string &content) const;
+    void makeFolder(const std::string &relative) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// "E=<root>:<raw>;F=..." for LINKSCOUT_DRIVES.
+std::string driveSetting(const std::vector<std::pair<char, std::string>> &roots, const std::string &raw = "/nonexistent.img");
+
+// Runs the toolkit's queue until the predicate holds or the time is up.
+bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
+
+std::string utf8(const std::wstring &text);
+
+} // namespace apptest

@@ -1,0 +1,62 @@
+// Every instruction-set variant of a kernel gives the portable kernel's bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CryptoTestUtil.h"
+#include "crypto/ChaCha20Kernel.h"
+#include "crypto/Sha1Kernel.h"
+#include "crypto/Sha256Kernel.h"
+
+using namespace cryptotest;
+using namespace zandrel::crypto;
+
+namespace {
+
+template <class Run> void expectSameAcrossVariants(Run run)
+{
+    uint32_t old = setCpuFeatureMask(0);
+    Bytes reference = run();
+    setCpuFeatureMask(old);
+    forEachCpuVariant([&](const char *name) { EXPECT_EQ(toHex(run()), toHex(reference)) << name; });
+}
+
+} // namespace
+
+TEST(KernelVariants, ShaCompressionMatchesPortable)
+{
+    Bytes data = pseudoRandom(64 * 37, 1);
+    expectSameAcrossVariants([&] {
+        uint32_t st[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+        sha1Compress(st, data.data(), 37);
+        Bytes out(20);
+        std::memcpy(out.data(), st, 20);
+        return out;
+    });
+    expectSameAcrossVariants([&] {
+        uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        sha256Compress(st, data.data(), 37);
+        Bytes out(32);
+        std::memcpy(out.data(), st, 32);
+        return out;
+    });
+}
+
+TEST(KernelVariants, ChaCha20BlocksMatchPortableAcrossCounterCarry)
+{
+    Bytes data = pseudoRandom(64 * 29, 2);
+    for (uint32_t start : {0u, 5u, 0xFFFFFFF0u, 0xFFFFFFFCu}) {
+        expectSameAcrossVariants([&] {
+            uint32_t st[16];
+            for (int i = 0; i < 16; ++i)
+                st[i] = 0x01010101u * uint32_t(i);
+            st[12] = start;
+            Bytes out(data.size());
+            chacha20Blocks(st, data.data(), out.data(), 29);
+            Bytes tail(8);
+            std::memcpy(tail.data(), &st[12], 8);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        });
+    }
+}

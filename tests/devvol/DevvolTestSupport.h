@@ -1,0 +1,86 @@
+#pragma once
+// Shared pieces of the device-volume tests: scratch folders, FAT images made by
+// mkfs.fat, the peers (fsck.fat, mtools), and a FAT volume mounted through the
+// application's sector driver on a mapped drive letter.
+#include "devvol/fat/Fat.h"
+#include "devvol/rawvol/RawVolume.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Result codes print as numbers in test failures.
+inline void PrintTo(FatResult result, std::ostream *os) { *os << int(result); }
+inline void PrintTo(DriveResult result, std::ostream *os) { *os << int(result); }
+
+namespace devvol_test {
+
+// A fresh folder under /tmp, removed with everything in it at destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const std::string &path() const { return m_path; }
+    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
+
+private:
+    std::string m_path;
+};
+
+// Runs a shell command; returns its exit status and leaves stdout+stderr in *output.
+int runCommand(const std::string &command, std::string *output = nullptr);
+
+// mkfs.fat -C <options> <image> <kib> (kib 0: on the existing file); fails the test on error.
+void makeFatImage(const std::string &image, const std::string &options, uint32_t kib);
+// A mkfs.fat image cut or grown to exactly the given cluster count (boot record,
+// its backup and FSInfo patched; the FAT mkfs.fat made must be large enough).
+void makeImageWithClusters(const std::string &image, int fatBits, uint32_t clusters);
+
+// fsck.fat -n output; *clean set when it exits 0 and reports nothing to repair.
+std::string fsckReport(const std::string &image, bool *clean);
+// An mtools command ("mcopy", "mdir", ...) on the image with MTOOLS_SKIP_CHECK=1.
+int mtools(const std::string &tool, const std::string &image, const std::string &args, std::string *output = nullptr);
+
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, std::string_view data);
+std::vector<uint8_t> readSectors(const std::string &image, uint64_t sector, uint32_t count);
+
+std::u16string u16(std::string_view ascii);
+std::string narrow(const char16_t *text);
+
+// Deterministic test bytes.
+std::string patternBytes(size_t size, uint32_t seed);
+
+// Forgets every registration, link and attachment the module keeps between tests.
+void resetModuleState();
+
+// Drive E: mapped to the image, the application's sector driver linked to drive 0 and
+// the FAT volume registered for "0:" (mounted on first use). With family "9x" the
+// raw volume is the legacy implementation over the VWIN32 stand-in.
+class MountedImage {
+public:
+    explicit MountedImage(const std::string &image, const std::string &family = "nt");
+    ~MountedImage();
+    MountedImage(const MountedImage &) = delete;
+    MountedImage &operator=(const MountedImage &) = delete;
+
+    FatVolume &volume() { return *m_volume; }
+    RawVolume &raw() { return *m_raw; }
+    // Registers the volume object again (as the application does after a device change).
+    FatResult reregister();
+
+private:
+    std::unique_ptr<FatVolume> m_volume;
+    std::unique_ptr<RawVolume> m_raw;
+};
+
+// Whole-file helpers through the module; they fail the test on any error.
+void writeFatFile(const std::u16string &path, std::string_view data);
+std::string readFatFile(const std::u16string &path);
+
+} // namespace devvol_test

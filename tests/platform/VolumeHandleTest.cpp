@@ -1,0 +1,76 @@
+#include "platform/win32/VolumeHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string makeImage(const char *folder, size_t bytes)
+{
+    std::string pattern = std::string(folder) + "/volume-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    EXPECT_GE(fd, 0);
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = uint8_t(i * 31 + i / 512);
+    EXPECT_EQ(::write(fd, data.data(), bytes), ssize_t(bytes));
+    ::close(fd);
+    return pattern;
+}
+
+class VolumeHandleOn : public ::testing::TestWithParam<const char *> {};
+
+// On ext4 (/tmp) reads bypass the cache; tmpfs takes O_DIRECT only on newer kernels.
+TEST_P(VolumeHandleOn, ReadsAnyBufferAndSeesItsOwnWrites)
+{
+    std::string image = makeImage(GetParam(), 3 << 20);
+    win32::VolumeHandle volume;
+    ASSERT_TRUE(volume.openPath(image));
+    EXPECT_EQ(volume.sectorCount(), (3u << 20) / 512);
+    if (std::string(GetParam()) == "/tmp") {
+        EXPECT_TRUE(volume.readsDirect());
+    }
+
+    std::vector<uint8_t> big((2 << 20) + 1);
+    uint8_t *unaligned = big.data() + 1; // larger than the bounce buffer, and not aligned
+    ASSERT_TRUE(volume.readSectors(3, unaligned, 4096));
+    for (size_t i = 0; i < 4096 * 512; i += 4099)
+        ASSERT_EQ(unaligned[i], uint8_t((3 * 512 + i) * 31 + (3 * 512 + i) / 512)) << i;
+
+    std::vector<uint8_t> sector(512, 0x5A);
+    ASSERT_TRUE(volume.writeSectors(100, sector.data(), 1));
+    alignas(4096) uint8_t back[512];
+    ASSERT_TRUE(volume.readSectors(100, back, 1));
+    EXPECT_EQ(std::memcmp(back, sector.data(), 512), 0);
+    EXPECT_FALSE(volume.readSectors(6144, back, 1));
+    EXPECT_FALSE(volume.writeSectors(6143, big.data(), 2));
+    volume.close();
+    EXPECT_FALSE(volume.readSectors(0, back, 1));
+    EXPECT_EQ(volume.sectorCount(), 0u);
+    std::remove(image.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, VolumeHandleOn, ::testing::Values("/tmp", "/dev/shm"));
+
+TEST(VolumeHandle, DevicePathsGoThroughTheDriveMap)
+{
+    std::string image = makeImage("/tmp", 4096);
+    setenv("LINKSCOUT_DRIVES", ("E=/mnt/e:" + image).c_str(), 1);
+    win32::VolumeHandle volume;
+    EXPECT_TRUE(volume.openDevice("\\\\.\\E:"));
+    EXPECT_EQ(volume.sectorCount(), 8u);
+    EXPECT_FALSE(volume.openDevice("\\\\.\\F:"));
+    EXPECT_FALSE(volume.isOpen());
+    EXPECT_FALSE(volume.openDevice("E:\\"));
+    unsetenv("LINKSCOUT_DRIVES");
+    std::remove(image.c_str());
+}
+
+} // namespace
