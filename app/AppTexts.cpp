@@ -47,12 +47,11 @@ constexpr ListTexts kSkippedEntry = {L"잘못된 서버 항목을 건너뜀: %s"
 
 const wchar_t *pick(const ListTexts &texts, const wchar_t *osLanguage)
 {
-    const wchar_t *name = osLanguage ? osLanguage : L"";
-    if (std::wcscmp(name, L"Korean") == 0)
-        return texts.korean;
-    if (std::wcscmp(name, L"Japanese") == 0)
-        return texts.japanese;
-    return texts.english;
+    switch (CaptionLanguageOf(osLanguage)) {
+    case CaptionLanguage::Korean: return texts.korean;
+    case CaptionLanguage::Japanese: return texts.japanese;
+    default: return texts.english;
+    }
 }
 
 } // namespace

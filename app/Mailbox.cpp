@@ -1,5 +1,6 @@
 #include "app/Mailbox.h"
 
+#include "app/AppTexts.h"
 #include "app/DeviceState.h"
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
@@ -7,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 namespace {
 
@@ -44,11 +44,12 @@ MailboxRecord MakeSetTimeRecord(const std::tm &localTime)
 MailboxRecord MakeSetLangRecord(const wchar_t *osLanguage)
 {
     MailboxRecord record = recordNamed("SetLang");
-    const wchar_t *name = osLanguage ? osLanguage : L"";
-    record[8] = std::wcscmp(name, L"Korean") == 0     ? 5
-                : std::wcscmp(name, L"Japanese") == 0 ? 4
-                : std::wcscmp(name, L"Chinese") == 0  ? 1
-                                                      : 2;
+    switch (CaptionLanguageOf(osLanguage)) {
+    case CaptionLanguage::Korean: record[8] = 5; break;
+    case CaptionLanguage::Japanese: record[8] = 4; break;
+    case CaptionLanguage::Chinese: record[8] = 1; break;
+    case CaptionLanguage::English: record[8] = 2; break;
+    }
     return record;
 }
 

@@ -149,39 +149,28 @@ FatResult fatDirFind(FatDir *dir)
     FatResult result = fatDirSeek(dir, 0);
     if (result != FatOk)
         return result;
-    uint8_t expected = 0xFF, checksum = 0xFF;
+    FatLfnSequence sequence;
     dir->longNameStart = FatNoIndex;
     do {
-        if ((result = fatDirLoad(dir)) != FatOk)
+        if ((result = fatDirLoadEntry(dir)) != FatOk)
             break;
         const uint8_t *e = dir->entry;
         uint8_t c = e[FatDirName];
-        if (c == 0) {
-            result = FatFileNotFound;
-            break;
-        }
         uint8_t a = e[FatDirAttr] & 0x3F;
         if (c == FatEntryDeleted || ((a & FatAttrVolume) && a != FatAttrLongName)) {
-            expected = 0xFF;
+            sequence.reset();
             dir->longNameStart = FatNoIndex;
         } else if (a == FatAttrLongName) {
-            if (dir->longName) {
-                if (c & FatLastLongPart) {
-                    checksum = e[FatLfnChecksum];
-                    c &= uint8_t(~FatLastLongPart);
-                    expected = c;
-                    dir->longNameStart = dir->index;
-                }
-                bool match = c == expected && checksum == e[FatLfnChecksum] &&
-                             fatMatchLfnPart(dir->longName, e);
-                expected = match ? uint8_t(expected - 1) : 0xFF;
-            }
+            // A mismatch keeps the long-name start: an entry then found by its short
+            // name is removed together with its long-name parts.
+            if (dir->longName)
+                sequence.take(dir, e, [&](const uint8_t *part) { return fatMatchLfnPart(dir->longName, part); });
         } else {
-            if (expected == 0 && checksum == fatShortNameSum(e))
+            if (sequence.completes(e))
                 break;
             if (!(dir->shortName[11] & FatNameLossy) && fatCompareMemory(e, dir->shortName, 11) == 0)
                 break;
-            expected = 0xFF;
+            sequence.reset();
             dir->longNameStart = FatNoIndex;
         }
         result = fatDirNext(dir, false);

@@ -81,3 +81,10 @@ FatResult fatFollowPath(FatDir *dir, const char16_t *path);
 
 // Loads the sector of the cursor's entry into the window.
 inline FatResult fatDirLoad(FatDir *dir) { return fatLoadWindow(dir->volume, dir->currentSector); }
+
+// Loads the cursor's entry; FatFileNotFound at the end of the directory (first byte 0).
+inline FatResult fatDirLoadEntry(FatDir *dir)
+{
+    FatResult result = fatDirLoad(dir);
+    return result == FatOk && dir->entry[0] == 0 ? FatFileNotFound : result;
+}

@@ -44,32 +44,20 @@ void fillLongName(const char16_t *name, FatFileInfo *info, uint32_t capacity)
 FatResult fatDirReadEntry(FatDir *dir, bool volumeLabel)
 {
     FatResult result = FatFileNotFound;
-    uint8_t expected = 0xFF, checksum = 0xFF;
+    FatLfnSequence sequence;
     while (dir->currentSector) {
-        if ((result = fatDirLoad(dir)) != FatOk)
+        if ((result = fatDirLoadEntry(dir)) != FatOk)
             break;
         const uint8_t *e = dir->entry;
         uint8_t c = e[FatDirName];
-        if (c == 0) {
-            result = FatFileNotFound;
-            break;
-        }
         uint8_t a = e[FatDirAttr] & 0x3F;
         bool isLabel = (a & 0x1F) == FatAttrVolume;
         if (c == FatEntryDeleted || c == '.' || isLabel != volumeLabel) {
-            expected = 0xFF;
+            sequence.reset();
         } else if (a == FatAttrLongName) {
-            if (c & FatLastLongPart) {
-                checksum = e[FatLfnChecksum];
-                c &= 0x3F;
-                expected = c;
-                dir->longNameStart = dir->index;
-            }
-            bool loaded = c == expected && checksum == e[FatLfnChecksum] &&
-                          fatLoadLfnPart(fatLongNameBuffer, e);
-            expected = loaded ? uint8_t(expected - 1) : 0xFF;
+            sequence.take(dir, e, [](const uint8_t *part) { return fatLoadLfnPart(fatLongNameBuffer, part); });
         } else {
-            if (expected != 0 || checksum != fatShortNameSum(e))
+            if (!sequence.completes(e))
                 dir->longNameStart = FatNoIndex;
             break;
         }

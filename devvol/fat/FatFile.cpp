@@ -51,6 +51,40 @@ uint32_t sectorInCluster(const FatVolume *volume, uint32_t position)
     return (position / FatSectorSize) & (volume->sectorsPerCluster - 1u);
 }
 
+// The checks that open a transfer: a valid object, no kept error, the access mode.
+FatResult checkTransfer(const FatFile *file, uint8_t neededMode)
+{
+    FatResult result = fatValidateObject(file);
+    if (result != FatOk)
+        return result;
+    if (file->error)
+        return FatResult(file->error);
+    return (file->mode & neededMode) ? FatOk : FatAccessDenied;
+}
+
+// Sector of the position in the current cluster, or 0 when that cluster is out of range.
+uint32_t positionSector(const FatFile *file, uint32_t inCluster)
+{
+    uint32_t first = fatClusterToSector(file->volume, file->currentCluster);
+    return first ? first + inCluster : 0;
+}
+
+// Whole sectors of count bytes that fit before the end of the cluster.
+uint32_t wholeSectors(const FatVolume *volume, uint32_t count, uint32_t inCluster)
+{
+    return std::min<uint32_t>(count / FatSectorSize, volume->sectorsPerCluster - inCluster);
+}
+
+// Moves the position and the caller's pointer and counts past a piece that was moved.
+template <typename Byte>
+void advance(FatFile *file, uint32_t done, Byte *&data, uint32_t &count, uint32_t *total)
+{
+    file->position += done;
+    data += done;
+    count -= done;
+    *total += done;
+}
+
 // Resets an entry that is being created over: its old chain is freed and the next
 // allocation begins where the old file lay.
 FatResult resetEntry(FatVolume *volume, uint8_t *entry)
@@ -153,10 +187,10 @@ FatResult fastSeek(FatFile *file, uint32_t offset)
     if (offset == 0)
         return FatOk;
     file->currentCluster = fatSeekTableLookup(file, offset - 1);
-    uint32_t sector = fatClusterToSector(file->volume, file->currentCluster);
+    uint32_t sector = positionSector(file, sectorInCluster(file->volume, offset - 1));
     if (sector == 0)
         return fail(file, FatStructureError);
-    return loadPositionSector(file, sector + sectorInCluster(file->volume, offset - 1));
+    return loadPositionSector(file, sector);
 }
 
 FatResult normalSeek(FatFile *file, uint32_t offset)
@@ -298,13 +332,9 @@ FatResult fatOpen(FatFile *file, const char16_t *path, uint8_t mode)
 FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRead)
 {
     *bytesRead = 0;
-    FatResult result = fatValidateObject(file);
+    FatResult result = checkTransfer(file, FatModeRead);
     if (result != FatOk)
         return result;
-    if (file->error)
-        return FatResult(file->error);
-    if (!(file->mode & FatModeRead))
-        return FatAccessDenied;
 
     FatVolume *volume = file->volume;
     auto *out = static_cast<uint8_t *>(buffer);
@@ -312,7 +342,6 @@ FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRe
     if (count > remain)
         count = remain;
     while (count) {
-        uint32_t done;
         if (file->position % FatSectorSize == 0) {
             uint32_t inCluster = sectorInCluster(volume, file->position);
             if (inCluster == 0) {
@@ -323,35 +352,25 @@ FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRe
                     return fail(file, FatDeviceError);
                 file->currentCluster = cluster;
             }
-            uint32_t sector = fatClusterToSector(volume, file->currentCluster);
+            uint32_t sector = positionSector(file, inCluster);
             if (sector == 0)
                 return fail(file, FatStructureError);
-            sector += inCluster;
-            uint32_t whole = count / FatSectorSize;
-            if (whole) {
+            if (uint32_t whole = wholeSectors(volume, count, inCluster)) {
                 // Whole sectors go straight to the caller, up to the end of the cluster.
-                whole = std::min<uint32_t>(whole, volume->sectorsPerCluster - inCluster);
                 if (fatDriveRead(volume->drive, out, sector, whole) != DriveOk)
                     return fail(file, FatDeviceError);
                 if ((file->mode & FatModeDirty) && file->bufferSector - sector < whole)
                     fatCopyMemory(out + (file->bufferSector - sector) * FatSectorSize, file->buffer, FatSectorSize);
-                done = whole * FatSectorSize;
-                file->position += done;
-                *bytesRead += done;
-                out += done;
-                count -= done;
+                advance(file, whole * FatSectorSize, out, count, bytesRead);
                 continue;
             }
             if (file->bufferSector != sector && fillBuffer(file, sector) != FatOk)
                 return fail(file, FatDeviceError);
         }
         uint32_t offset = file->position % FatSectorSize;
-        done = std::min(FatSectorSize - offset, count);
+        uint32_t done = std::min(FatSectorSize - offset, count);
         fatCopyMemory(out, file->buffer + offset, done);
-        file->position += done;
-        *bytesRead += done;
-        out += done;
-        count -= done;
+        advance(file, done, out, count, bytesRead);
     }
     return FatOk;
 }
@@ -359,20 +378,15 @@ FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRe
 FatResult fatWrite(FatFile *file, const void *buffer, uint32_t count, uint32_t *bytesWritten)
 {
     *bytesWritten = 0;
-    FatResult result = fatValidateObject(file);
+    FatResult result = checkTransfer(file, FatModeWrite);
     if (result != FatOk)
         return result;
-    if (file->error)
-        return FatResult(file->error);
-    if (!(file->mode & FatModeWrite))
-        return FatAccessDenied;
 
     FatVolume *volume = file->volume;
     const auto *in = static_cast<const uint8_t *>(buffer);
     if (uint64_t(file->position) + count > 0xFFFFFFFFull)
         count = 0;
     while (count) {
-        uint32_t done;
         if (file->position % FatSectorSize == 0) {
             uint32_t inCluster = sectorInCluster(volume, file->position);
             if (inCluster == 0) {
@@ -387,24 +401,17 @@ FatResult fatWrite(FatFile *file, const void *buffer, uint32_t count, uint32_t *
             }
             if (writeBackBuffer(file) != FatOk)
                 return fail(file, FatDeviceError);
-            uint32_t sector = fatClusterToSector(volume, file->currentCluster);
+            uint32_t sector = positionSector(file, inCluster);
             if (sector == 0)
                 return fail(file, FatStructureError);
-            sector += inCluster;
-            uint32_t whole = count / FatSectorSize;
-            if (whole) {
-                whole = std::min<uint32_t>(whole, volume->sectorsPerCluster - inCluster);
+            if (uint32_t whole = wholeSectors(volume, count, inCluster)) {
                 if (fatDriveWrite(volume->drive, in, sector, whole) != DriveOk)
                     return fail(file, FatDeviceError);
                 if (file->bufferSector - sector < whole) {
                     fatCopyMemory(file->buffer, in + (file->bufferSector - sector) * FatSectorSize, FatSectorSize);
                     file->mode &= uint8_t(~FatModeDirty);
                 }
-                done = whole * FatSectorSize;
-                file->position += done;
-                *bytesWritten += done;
-                in += done;
-                count -= done;
+                advance(file, whole * FatSectorSize, in, count, bytesWritten);
                 continue;
             }
             if (file->bufferSector != sector && file->position < file->size &&
@@ -413,13 +420,10 @@ FatResult fatWrite(FatFile *file, const void *buffer, uint32_t count, uint32_t *
             file->bufferSector = sector;
         }
         uint32_t offset = file->position % FatSectorSize;
-        done = std::min(FatSectorSize - offset, count);
+        uint32_t done = std::min(FatSectorSize - offset, count);
         fatCopyMemory(file->buffer + offset, in, done);
         file->mode |= FatModeDirty;
-        file->position += done;
-        *bytesWritten += done;
-        in += done;
-        count -= done;
+        advance(file, done, in, count, bytesWritten);
     }
     if (file->position > file->size)
         file->size = file->position;
@@ -454,15 +458,9 @@ uint32_t fatSeekTableLookup(const FatFile *file, uint32_t offset)
 
 FatResult fatTruncate(FatFile *file)
 {
-    FatResult result = fatValidateObject(file);
-    if (result != FatOk)
+    FatResult result = checkTransfer(file, FatModeWrite);
+    if (result != FatOk || file->size <= file->position)
         return result;
-    if (file->error)
-        return FatResult(file->error);
-    if (!(file->mode & FatModeWrite))
-        return FatAccessDenied;
-    if (file->size <= file->position)
-        return FatOk;
 
     FatVolume *volume = file->volume;
     file->size = file->position;
@@ -474,7 +472,7 @@ FatResult fatTruncate(FatFile *file)
         uint32_t next = fatReadFatEntry(volume, file->currentCluster);
         if (next == FatChainDeviceError || next == FatChainBroken)
             result = fatChainError(next);
-        else if (next < volume->fatEntryCount) {
+        else if (next >= 2 && next < volume->fatEntryCount) {
             result = fatWriteFatEntry(volume, file->currentCluster, FatEndOfChain);
             if (result == FatOk)
                 result = fatFreeChain(volume, next);

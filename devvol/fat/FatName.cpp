@@ -24,6 +24,34 @@ int partStart(const uint8_t *entry)
     return part >= 1 && part <= MaxLfnParts ? int((part - 1) * LfnPartUnits) : -1;
 }
 
+// Hands take(index, unit) the units of a long-name part up to and including its
+// first 0; the slots after that must hold 0xFFFF. False for a part number outside
+// 1..20, an index past the longest name, a bad filler or a unit take refuses; *end
+// receives the index after the last unit taken and *last that unit.
+template <typename Take>
+bool walkLfnSlots(const uint8_t *entry, Take take, uint32_t *end, uint16_t *last)
+{
+    int start = partStart(entry);
+    if (start < 0)
+        return false;
+    uint32_t i = uint32_t(start);
+    uint16_t previous = 1;
+    for (uint8_t slot : kLfnSlots) {
+        uint16_t unit = fatLoad16(entry + slot);
+        if (previous) {
+            if (i > FatMaxLongName || !take(i, unit))
+                return false;
+            ++i;
+            previous = unit;
+        } else if (unit != 0xFFFF) {
+            return false;
+        }
+    }
+    *end = i;
+    *last = previous;
+    return true;
+}
+
 // Long name of the segment into the module buffer; leaves *length and the unit
 // that ended the segment.
 FatResult parseLongName(const char16_t **path, uint32_t *length, char16_t *ender)
@@ -151,24 +179,12 @@ FatResult fatParseSegment(FatDir *dir, const char16_t **path)
 
 bool fatMatchLfnPart(const char16_t *longName, const uint8_t *entry)
 {
-    int start = partStart(entry);
-    if (start < 0)
+    uint32_t end;
+    uint16_t last;
+    auto same = [&](uint32_t i, uint16_t unit) { return fatUpcaseWide(unit) == fatUpcaseWide(longName[i]); };
+    if (!walkLfnSlots(entry, same, &end, &last))
         return false;
-    uint32_t i = uint32_t(start);
-    uint16_t previous = 1;
-    for (uint8_t slot : kLfnSlots) {
-        uint16_t unit = fatLoad16(entry + slot);
-        if (previous) {
-            if (i > FatMaxLongName)
-                return false;
-            previous = fatUpcaseWide(unit);
-            if (previous != fatUpcaseWide(longName[i++]))
-                return false;
-        } else if (unit != 0xFFFF) {
-            return false;
-        }
-    }
-    return !((entry[0] & FatLastLongPart) && previous && i <= FatMaxLongName && longName[i]);
+    return !((entry[0] & FatLastLongPart) && last && end <= FatMaxLongName && longName[end]);
 }
 
 void fatStoreLfnPart(const char16_t *longName, uint8_t *entry, uint8_t part, uint8_t checksum)
@@ -193,26 +209,19 @@ void fatStoreLfnPart(const char16_t *longName, uint8_t *entry, uint8_t part, uin
 
 bool fatLoadLfnPart(char16_t *longName, const uint8_t *entry)
 {
-    int start = partStart(entry);
-    if (start < 0)
+    uint32_t end;
+    uint16_t last;
+    auto store = [&](uint32_t i, uint16_t unit) {
+        longName[i] = unit;
+        return true;
+    };
+    if (!walkLfnSlots(entry, store, &end, &last))
         return false;
-    uint32_t i = uint32_t(start);
-    uint16_t previous = 1;
-    for (uint8_t slot : kLfnSlots) {
-        uint16_t unit = fatLoad16(entry + slot);
-        if (previous) {
-            if (i > FatMaxLongName)
-                return false;
-            longName[i++] = previous = unit;
-        } else if (unit != 0xFFFF) {
-            return false;
-        }
-    }
     // A last part that filled all its slots is terminated here; one with a 0 slot already is.
-    if ((entry[0] & FatLastLongPart) && previous) {
-        if (i > FatMaxLongName)
+    if ((entry[0] & FatLastLongPart) && last) {
+        if (end > FatMaxLongName)
             return false;
-        longName[i] = 0;
+        longName[end] = 0;
     }
     return true;
 }

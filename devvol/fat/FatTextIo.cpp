@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int OutputFlushAt = 61;
+constexpr int MaxWidth = 1 << 20;
 
 struct OutputBuffer {
     FatFile *file;
@@ -13,33 +14,34 @@ struct OutputBuffer {
     uint8_t bytes[64];
 
     explicit OutputBuffer(FatFile *f) : file(f) {}
-
-    void put(char16_t c)
-    {
-        if (c == u'\n')
-            put(u'\r');
-        if (index < 0)
-            return;
-        bytes[index++] = uint8_t(c);
-        if (index >= OutputFlushAt)
-            index = writeOut() ? 0 : -1;
-        ++count;
-    }
-
-    bool writeOut()
-    {
-        uint32_t written = 0;
-        return fatWrite(file, bytes, uint32_t(index), &written) == FatOk && written == uint32_t(index);
-    }
-
-    int finish() { return index >= 0 && writeOut() ? count : -1; }
-
-    void repeat(char16_t c, int times)
-    {
-        for (int i = 0; i < times; ++i)
-            put(c);
-    }
 };
+
+bool writeOut(OutputBuffer &out)
+{
+    uint32_t written = 0;
+    return fatWrite(out.file, out.bytes, uint32_t(out.index), &written) == FatOk && written == uint32_t(out.index);
+}
+
+// Stores one character (a line feed as CR LF), writing the buffer out when it fills.
+void fatBufferChar(OutputBuffer &out, char16_t c)
+{
+    if (c == u'\n')
+        fatBufferChar(out, u'\r');
+    if (out.index < 0)
+        return;
+    out.bytes[out.index++] = uint8_t(c);
+    if (out.index >= OutputFlushAt)
+        out.index = writeOut(out) ? 0 : -1;
+    ++out.count;
+}
+
+int finish(OutputBuffer &out) { return out.index >= 0 && writeOut(out) ? out.count : -1; }
+
+void repeat(OutputBuffer &out, char16_t c, int times)
+{
+    for (int i = 0; i < times; ++i)
+        fatBufferChar(out, c);
+}
 
 void putString(OutputBuffer &out, const char16_t *text, int width, bool left)
 {
@@ -49,11 +51,11 @@ void putString(OutputBuffer &out, const char16_t *text, int width, bool left)
     while (text[length])
         ++length;
     if (!left)
-        out.repeat(u' ', width - length);
+        repeat(out, u' ', width - length);
     for (int i = 0; i < length; ++i)
-        out.put(text[i]);
+        fatBufferChar(out, text[i]);
     if (left)
-        out.repeat(u' ', width - length);
+        repeat(out, u' ', width - length);
 }
 
 // The sign goes before zero padding and after space padding: "-0005", "   -5".
@@ -69,15 +71,15 @@ void putNumber(OutputBuffer &out, uint32_t value, uint32_t radix, bool negative,
     } while (value && n < 16);
     int pad = width - n - (negative ? 1 : 0);
     if (!left && !zeroPad)
-        out.repeat(u' ', pad);
+        repeat(out, u' ', pad);
     if (negative)
-        out.put(u'-');
+        fatBufferChar(out, u'-');
     if (!left && zeroPad)
-        out.repeat(u'0', pad);
+        repeat(out, u'0', pad);
     while (n)
-        out.put(digits[--n]);
+        fatBufferChar(out, digits[--n]);
     if (left)
-        out.repeat(u' ', pad);
+        repeat(out, u' ', pad);
 }
 
 } // namespace
@@ -106,16 +108,16 @@ char16_t *fatGetLine(char16_t *buffer, int size, FatFile *file)
 int fatPutChar(char16_t character, FatFile *file)
 {
     OutputBuffer out(file);
-    out.put(character);
-    return out.finish();
+    fatBufferChar(out, character);
+    return finish(out);
 }
 
 int fatPutString(const char16_t *text, FatFile *file)
 {
     OutputBuffer out(file);
     while (*text)
-        out.put(*text++);
-    return out.finish();
+        fatBufferChar(out, *text++);
+    return finish(out);
 }
 
 int fatPrintf(FatFile *file, const char16_t *format, ...)
@@ -128,7 +130,7 @@ int fatPrintf(FatFile *file, const char16_t *format, ...)
         if (!c)
             break;
         if (c != u'%') {
-            out.put(c);
+            fatBufferChar(out, c);
             continue;
         }
         bool zeroPad = false, left = false;
@@ -142,7 +144,8 @@ int fatPrintf(FatFile *file, const char16_t *format, ...)
         }
         int width = 0;
         for (; c >= u'0' && c <= u'9'; c = *format++)
-            width = width * 10 + (c - u'0');
+            if (width < MaxWidth)   // more digits than that would overflow the count
+                width = width * 10 + (c - u'0');
         if (c == u'l' || c == u'L')
             c = *format++;
         if (!c)
@@ -154,7 +157,7 @@ int fatPrintf(FatFile *file, const char16_t *format, ...)
             putString(out, va_arg(args, const char16_t *), width, left);
             continue;
         case u'C':
-            out.put(char16_t(va_arg(args, int)));
+            fatBufferChar(out, char16_t(va_arg(args, int)));
             continue;
         case u'B': radix = 2; break;
         case u'O': radix = 8; break;
@@ -162,7 +165,7 @@ int fatPrintf(FatFile *file, const char16_t *format, ...)
         case u'U': radix = 10; break;
         case u'X': radix = 16; break;
         default:
-            out.put(c);
+            fatBufferChar(out, c);
             continue;
         }
         uint32_t value = va_arg(args, uint32_t);
@@ -172,5 +175,5 @@ int fatPrintf(FatFile *file, const char16_t *format, ...)
         putNumber(out, value, radix, negative, c == u'x', width, zeroPad, left);
     }
     va_end(args);
-    return out.finish();
+    return finish(out);
 }

@@ -187,8 +187,11 @@ FatResult fatMount(FatVolume *volume, const char16_t *path, uint8_t mountNow)
     if (number < 0)
         return FatBadVolumeNumber;
     FatResult synced = retireMount(g_volumes[number]);
-    if (volume != g_volumes[number]) {
-        FatResult own = retireMount(volume);
+    if (volume && volume != g_volumes[number]) {
+        // Only a registered object can hold changes; a new one may be uninitialised memory.
+        bool registered = volume == g_volumes[1 - number];
+        FatResult own = registered ? retireMount(volume) : FatOk;
+        volume->fatType = FatNotMounted;
         if (synced == FatOk)
             synced = own;
     }

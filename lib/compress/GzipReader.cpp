@@ -42,13 +42,15 @@ public:
         return got;
     }
 
-    // Skips a zero-terminated field.
-    bool skipString()
+    // Skips a zero-terminated field; its length with the zero byte, or 0
+    // when the input ends first.
+    int32_t skipString()
     {
-        for (uint8_t c = 1; c != 0;)
+        int32_t n = 0;
+        for (uint8_t c = 1; c != 0; ++n)
             if (read(&c, 1) != 1)
-                return false;
-        return true;
+                return 0;
+        return n;
     }
 
 private:
@@ -98,13 +100,21 @@ int32_t readHeader(HeaderInput &in, LogBase &log)
         }
         length += 2 + static_cast<int32_t>(xlen);
     }
-    if ((flags & kFlagName) && !in.skipString()) {
-        log.logError("Failed to read original filename");
-        return 0;
+    if (flags & kFlagName) {
+        int32_t n = in.skipString();
+        if (n == 0) {
+            log.logError("Failed to read original filename");
+            return 0;
+        }
+        length += n;
     }
-    if ((flags & kFlagComment) && !in.skipString()) {
-        log.logError("Failed to read comment");
-        return 0;
+    if (flags & kFlagComment) {
+        int32_t n = in.skipString();
+        if (n == 0) {
+            log.logError("Failed to read comment");
+            return 0;
+        }
+        length += n;
     }
     if (flags & kFlagHeaderCrc) {
         uint8_t crc[2];

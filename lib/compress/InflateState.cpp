@@ -178,6 +178,12 @@ int32_t InflateState::flushWindow(Call &c)
 int32_t InflateState::storeByte(Call &c, uint8_t b, int32_t writeError)
 {
     m_window[m_writePos++] = b;
+    return wrapFullWindow(c, writeError);
+}
+
+// A full window goes to the output and decoding starts over at its start.
+int32_t InflateState::wrapFullWindow(Call &c, int32_t writeError)
+{
     if (m_writePos < m_windowSize)
         return 0;
     int32_t rc = flushWindow(c);
@@ -272,8 +278,9 @@ int32_t InflateState::decodeStep(Call &c)
             m_codeLenLengths[kCodeLengthOrder[m_lengthIndex++]] = static_cast<uint8_t>(m_bitBuffer & 7);
             consumeBits(3);
         }
+        // The refill holds only 24 bits: more input may wait behind them.
         if (m_lengthIndex < m_codeLenCount)
-            return kNeedInput;
+            return c.in < c.end ? kProgress : kNeedInput;
         if (!huffLengthsUsable(m_codeLenLengths, 19))
             return kErrCodeLengths;
         m_codeLenTable = buildHuffDecodeTable(m_codeLenLengths, 19);
@@ -417,6 +424,48 @@ int32_t InflateState::copyStored(Call &c)
     return kProgress;
 }
 
+namespace {
+
+// Copies a match whose source lies wholly behind dst in the window, without
+// writing a byte past the match's end (the window beyond it may still hold
+// history). Matches are at least 3 bytes long.
+inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
+{
+    using zandrel::crypto::load32le;
+    using zandrel::crypto::load64le;
+    using zandrel::crypto::store32le;
+    using zandrel::crypto::store64le;
+    const uint8_t *src = dst - d;
+    if (d >= 8) {
+        if (len < 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        } else if (len < 8) {
+            // Two 4-byte steps that may overlap each other; d > len, so both
+            // read only bytes written before the match.
+            uint32_t head = load32le(src), tail = load32le(src + len - 4);
+            store32le(dst, head);
+            store32le(dst + len - 4, tail);
+        } else {
+            // Forward 8-byte steps read only bytes already written, and the
+            // last step ends exactly at the match's end.
+            uint32_t i = 0;
+            for (; i + 8 <= len; i += 8)
+                store64le(dst + i, load64le(src + i));
+            if (i < len)
+                store64le(dst + len - 8, load64le(src + len - 8));
+        }
+    } else if (d == 1) {
+        std::memset(dst, *src, len);
+    } else {
+        for (uint32_t i = 0; i < len; ++i)
+            dst[i] = src[i];
+    }
+}
+
+} // namespace
+
 // The main road: literals and matches with a 64-bit bit buffer filled eight
 // bytes at a time, while at least 16 input bytes remain and the window has
 // room for a whole match. Returns 0 or a decode error.
@@ -429,16 +478,38 @@ int32_t InflateState::decodeFast(Call &c)
     uint32_t bits = static_cast<uint32_t>(m_bitCount);
     uint8_t *const win = m_window;
     int32_t wp = m_writePos;
-    const int32_t wpLimit = m_windowSize - 258;
-    const HuffDecodeTable *const lit = m_litTable;
-    const HuffDecodeTable *const dist = m_distTable;
+    // Kept in locals: every window store could alias the members.
+    const int32_t windowSize = m_windowSize;
+    const int32_t wpLimit = windowSize - 258;
+    bool windowFilled = m_windowFilled;
+    const CodeRow *const lengths = c.lengths;
+    const int32_t distanceRows = c.distanceRows;
+    const HuffDecodeEntry *const litRoot = m_litTable->entries;
+    const uint32_t litMask = static_cast<uint32_t>(m_litTable->mask);
+    const HuffDecodeEntry *const distRoot = m_distTable->entries;
+    const uint32_t distMask = static_cast<uint32_t>(m_distTable->mask);
     int32_t err = 0;
 
     while (in <= inLimit && wp <= wpLimit) {
         buf |= load64le(in) << bits;
         in += (63 - bits) >> 3;
         bits |= 56;
-        const HuffDecodeEntry *e = &lit->entries[buf & static_cast<uint32_t>(lit->mask)];
+        const HuffDecodeEntry *e = &litRoot[buf & litMask];
+        if (e->symbol >= 0 && e->symbol < 256) {
+            // A literal from the root table leaves at least 41 bits: room
+            // for a second one without refilling.
+            buf >>= e->bits;
+            bits -= e->bits;
+            win[wp++] = static_cast<uint8_t>(e->symbol);
+            e = &litRoot[buf & litMask];
+            if (e->symbol < 0 || e->symbol >= 256)
+                goto slowLiteral;
+            buf >>= e->bits;
+            bits -= e->bits;
+            win[wp++] = static_cast<uint8_t>(e->symbol);
+            continue;
+        }
+    slowLiteral:
         while (e->symbol < 0) {
             if (!e->subTable) {
                 err = 3;
@@ -462,7 +533,7 @@ int32_t InflateState::decodeFast(Call &c)
         }
         if (sym > 285)
             continue;
-        const CodeRow &lr = c.lengths[sym - 257];
+        const CodeRow &lr = lengths[sym - 257];
         uint32_t len = lr.base + lowBits(buf, lr.extraBits);
         buf >>= lr.extraBits;
         bits -= lr.extraBits;
@@ -471,7 +542,7 @@ int32_t InflateState::decodeFast(Call &c)
             in += (63 - bits) >> 3;
             bits |= 56;
         }
-        e = &dist->entries[buf & static_cast<uint32_t>(dist->mask)];
+        e = &distRoot[buf & distMask];
         while (e->symbol < 0) {
             if (!e->subTable) {
                 err = 5;
@@ -483,7 +554,7 @@ int32_t InflateState::decodeFast(Call &c)
         }
         buf >>= e->bits;
         bits -= e->bits;
-        if (e->symbol >= c.distanceRows) {
+        if (e->symbol >= distanceRows) {
             err = 5;
             goto out;
         }
@@ -491,15 +562,16 @@ int32_t InflateState::decodeFast(Call &c)
         uint32_t d = dr.base + lowBits(buf, dr.extraBits);
         buf >>= dr.extraBits;
         bits -= dr.extraBits;
-        if (!m_windowFilled && d > static_cast<uint32_t>(wp)) {
+        if (!windowFilled && d > static_cast<uint32_t>(wp)) {
             err = kErrDistanceTooFar;
             goto out;
         }
-        if (len > static_cast<uint32_t>(m_windowSize - wp)) {
+        if (len > static_cast<uint32_t>(windowSize - wp)) {
             // A Deflate64 match that runs past the window's end.
             m_writePos = wp;
             err = copyMatch(c, d, len);
             wp = m_writePos;
+            windowFilled = m_windowFilled;
             if (err)
                 goto out;
             continue;
@@ -507,26 +579,12 @@ int32_t InflateState::decodeFast(Call &c)
         uint8_t *dst = win + wp;
         wp += static_cast<int32_t>(len);
         if (d <= static_cast<uint32_t>(dst - win)) {
-            const uint8_t *src = dst - d;
-            if (d >= 8 && len >= 8) {
-                // Forward 8-byte steps read only bytes already written, and the
-                // last step ends exactly at the match's end.
-                uint32_t i = 0;
-                for (; i + 8 <= len; i += 8)
-                    zandrel::crypto::store64le(dst + i, load64le(src + i));
-                if (i < len)
-                    zandrel::crypto::store64le(dst + len - 8, load64le(src + len - 8));
-            } else if (d == 1) {
-                std::memset(dst, *src, len);
-            } else {
-                for (uint32_t i = 0; i < len; ++i)
-                    dst[i] = src[i];
-            }
+            copyWithinWindow(dst, d, len);
         } else {
-            const uint32_t mask = static_cast<uint32_t>(m_windowSize - 1);
-            uint32_t s = static_cast<uint32_t>(dst - win) - d;
+            const uint32_t mask = static_cast<uint32_t>(windowSize - 1);
+            uint32_t from = static_cast<uint32_t>(dst - win) - d;
             for (uint32_t i = 0; i < len; ++i)
-                dst[i] = win[(s + i) & mask];
+                dst[i] = win[(from + i) & mask];
         }
     }
 out:
@@ -540,7 +598,8 @@ out:
     m_bitCount = static_cast<int32_t>(bits);
     m_writePos = wp;
     c.in = in;
-    return err;
+    // A match may have ended exactly at the window's end.
+    return err ? err : wrapFullWindow(c, 6);
 }
 
 bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,

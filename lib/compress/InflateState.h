@@ -79,6 +79,7 @@ private:
     int32_t decodeFast(Call &call);
     int32_t decodeStep(Call &call);
     int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
+    int32_t wrapFullWindow(Call &call, int32_t writeError);
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
     int32_t copyStored(Call &call);
     int32_t flushWindow(Call &call);

@@ -9,6 +9,8 @@
 #include "core/StringBuffer.h"
 #include "core/XString.h"
 #include "core/ZdHashMap.h"
+#include "text/ClsStringTable.h"
+#include "text/UrlEncode.h"
 
 namespace {
 
@@ -91,8 +93,8 @@ bool ClsHashtable::addQueryPiece(StringBuffer &piece)
     key.appendN(piece.getString(), eq < 0 ? piece.getSize() : uint32_t(eq));
     if (eq >= 0)
         value.appendN(piece.getString() + eq + 1, piece.getSize() - uint32_t(eq) - 1);
-    percentDecodeInPlace(key);
-    percentDecodeInPlace(value);
+    _zdUrlEncode::urlDecodeSb(key);
+    _zdUrlEncode::urlDecodeSb(value);
     if (m_map->insertStr(key.getString(), value.getString()))
         return true;
     log().logError(eq >= 0 ? "Failed to insert key with non-empty value" : "Failed to insert key with empty value");
@@ -165,6 +167,13 @@ int32_t ClsHashtable::LookupInt(XString &key)
     ShortMethodStart start(*this, "LookupInt");
     StringBuffer value;
     return m_map && m_map->lookupStr(key.getUtf8(), value) ? parseInt(value.getString()) : 0;
+}
+
+bool ClsHashtable::GetKeys(ClsStringTable &table)
+{
+    CritSecExitor lock(this);
+    ShortMethodStart start(*this, "GetKeys");
+    return m_map && table.appendHashMapKeys(*m_map, log());
 }
 
 void ClsHashtable::Clear()

@@ -9,6 +9,7 @@
 #include "core/ClsBase.h"
 
 class ClsStringBuilder;
+class ClsStringTable;
 class _zdHashMap;
 
 class ClsHashtable : public ClsBase {
@@ -33,6 +34,8 @@ public:
     bool LookupStr(XString &key, XString &out);
     // 0 when absent.
     int32_t LookupInt(XString &key);
+    // Appends every key in the map's enumeration order; false while there is no map.
+    bool GetKeys(ClsStringTable &table);
     void Clear();
     // 0 gives 521 buckets, anything below 101 gives 101.
     bool ClearWithNewCapacity(int32_t capacity);

@@ -15,6 +15,9 @@
 #include "core/ZandrelObject.h"
 
 namespace zandrel { class StringBuffer; }
+class DataBufferView;
+class LogBase;
+class XString;
 
 class DataBuffer : public ZandrelObject {
 public:
@@ -180,6 +183,75 @@ public:
     bool readToDb(uint32_t &offset, uint32_t n, DataBuffer &out) const;
     // Copies n <= 40 bytes from start, reversed unless asIs.
     bool copyBytesAt(bool asIs, uint32_t start, uint32_t n, unsigned char *out) const;
+
+    // ===== Encodings by name, text sniffing and file I/O =====
+
+    // Decodes text in a binary-to-text encoding named by a string (a name that
+    // is no encoding is taken as a charset) and appends the bytes.
+    bool appendEncoded(const char *text, const char *encodingName);
+    bool appendDecodedById(const char *text, int32_t idOrCodePage);
+    // Bytes written as decimal numbers 0..255 between blanks, commas and line ends.
+    bool appendDecimalList(const char *text);
+    bool encodeDb(const char *encodingName, zandrel::StringBuffer &out) const;
+    bool encodeRange(const char *encodingName, uint32_t start, uint32_t n, zandrel::StringBuffer &out) const;
+    static bool encodeBytes(const char *encodingName, const void *bytes, uint32_t n, zandrel::StringBuffer &out);
+    static void hexEncode(const void *bytes, uint32_t n, bool withColons, zandrel::StringBuffer &out);
+    void encodeHexTo(zandrel::StringBuffer &out) const;
+    // Makes the content UTF-8 XML by its byte-order mark or declared encoding.
+    bool convertXmlToUtf8(LogBase &log);
+    static bool findXmlEncoding(const char *text, zandrel::StringBuffer &out);
+    bool getXmlEncoding(zandrel::StringBuffer &out);
+    bool charsetToXString(const char *charset, XString &out) const;
+    void utf16LeToUtf8Sb(zandrel::StringBuffer &out) const;
+    void utf16LeToUtf8Db(DataBuffer &out) const;
+    bool hasUtf8Latin1NotInCodePage(int32_t codePage) const;
+    bool saveToFile(const char *path, LogBase *log) const;
+    // Replace the content with the whole file.
+    bool loadFile(const char *path, LogBase *log);
+    bool loadFileX(XString &path, LogBase &log);
+    bool loadFileChunk(const char *path, int64_t offset, uint32_t n, LogBase &log);
+    // A file of a 4-byte little-endian header length L (the 4 bytes included),
+    // the header and the body: the header to header, the body to this buffer.
+    bool loadFileWithHeader(const char *path, DataBuffer &header, uint32_t maxHeader, LogBase *log);
+    bool loadFileHeader(const char *path, uint32_t maxHeader, LogBase *log);
+
+    // The view's unread bytes, without consuming them.
+    bool appendView(DataBufferView &view);
+
+    // ===== Byte transformations, 16-bit units and padding =====
+
+    void replaceByte(unsigned char a, unsigned char b);
+    void reverseBytes();
+    void byteSwap21();
+    void byteSwap4321();
+    // content = a XOR b; false when the sizes differ.
+    bool setXor(const DataBuffer &a, const DataBuffer &b);
+    void keep7bitNonNul();
+    void keepEvenBytes();
+    void removeAnsiColorCodes();
+    // A Latin letter followed by a combining mark becomes the precomposed letter.
+    void composeLatinDiacritics();
+    // Every non-overlapping occurrence, left to right; returns the count.
+    uint32_t replaceAll(const void *pattern, uint32_t m, const void *replacement, uint32_t r);
+    uint32_t replaceUtf16Text(XString &from, XString &to);
+    // The content as host-order UTF-16 units.
+    void removeUtf16Char(uint16_t v);
+    bool chopAtFirstUtf16Char(uint16_t v);
+    bool chopAtLastUtf16Char(uint16_t v);
+    void replaceUtf16Char(uint16_t v, uint16_t w);
+    void toUpperUtf16();
+    void toLowerUtf16();
+    bool isLatin1Utf16() const;
+    // Block padding: 0 count bytes (PKCS#7), 1 random then count, 2 random,
+    // 3 zeros, 4 spaces; block size 8 or 16. Returns the bytes appended.
+    uint32_t appendPadding(int scheme, uint32_t blockSize);
+    // Schemes 0 and 1: drops the padding after checking it (1 <= count <=
+    // blockSize, and for scheme 0 every pad byte equal to the count), in time
+    // that does not depend on where a check fails; false, unchanged, when it
+    // is not valid. Other schemes: nothing, true.
+    bool removePadding(int scheme, uint32_t blockSize = 16);
+    bool checkTlsPadding(LogBase &log) const;
+    bool setPadded(const DataBuffer &source, int scheme, uint32_t blockSize);
 
 private:
     bool checkMagic() const;

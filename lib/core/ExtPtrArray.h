@@ -79,9 +79,10 @@ public:
     const char *sbTextAt(int32_t index) const;
     bool popSbToXString(XString &out);
 
-protected:
-    // Appends a new object, deleting it when the append fails.
+    // Appends a new object, deleting it when the append fails (false also for null).
     bool appendNew(ZandrelObject *item);
+
+protected:
     bool growByOne();
     bool ensureSlots();
     static bool isValidItem(const ZandrelObject *item);

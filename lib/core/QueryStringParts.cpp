@@ -7,17 +7,6 @@
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool appendPiece(ExtPtrArray &pieces, const char *start, uint32_t n)
 {
     StringBuffer *sb = StringBuffer::createNew();
@@ -52,32 +41,6 @@ bool splitQueryPieces(const StringBuffer &query, ExtPtrArray &pieces)
     return appendPiece(pieces, text + start, n - start);
 }
 
-bool percentDecodeInPlace(StringBuffer &sb)
-{
-    const char *text = sb.getString();
-    const uint32_t n = sb.getSize();
-    if (!std::memchr(text, '%', n) && !std::memchr(text, '+', n))
-        return true;
-    StringBuffer out;
-    for (uint32_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c == '+') {
-            c = ' ';
-        } else if (c == '%') {
-            if (i + 2 >= n)
-                break;
-            const int hi = hexDigit(text[i + 1]);
-            const int lo = hexDigit(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                c = char(hi << 4 | lo);
-                i += 2;
-            }
-        }
-        if (!out.appendChar(c))
-            return false;
-    }
-    return sb.setSb(out);
-}
 
 int32_t findEquals(const StringBuffer &piece)
 {

@@ -112,6 +112,17 @@ void StringBuffer::releaseHeap()
     m_str = m_inline;
 }
 
+// Replaces the storage by an owned block holding length bytes of text.
+void StringBuffer::adoptBlock(char *block, uint32_t length, uint32_t capacity)
+{
+    releaseHeap();
+    m_heap = block;
+    m_str = block;
+    m_capacity = capacity;
+    m_length = length;
+    block[length] = 0;
+}
+
 // Empty and inline, after the heap block was freed or handed over.
 void StringBuffer::resetToInline()
 {

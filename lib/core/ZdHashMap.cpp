@@ -8,6 +8,7 @@
 #include "core/StringBuffer.h"
 #include "core/StringPair.h"
 #include "core/XString.h"
+#include "text/ZdStringTable.h"
 
 namespace {
 
@@ -179,6 +180,15 @@ bool _zdHashMap::removeKey(const char *key)
         return false;
     StringBuffer sb(key);
     return removeSb(sb);
+}
+
+bool _zdHashMap::appendKeysToTable(_zdStringTable &table) const
+{
+    if (!isUsable())
+        return false;
+    bool ok = true;
+    forEach([&](const char *key, ZandrelObject *) { ok = ok && table.appendBytes(false, key, uint32_t(std::strlen(key))); });
+    return ok;
 }
 
 bool _zdHashMap::getKeysAndValues(ExtPtrArray &keys, ExtPtrArray &values) const

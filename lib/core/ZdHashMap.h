@@ -15,6 +15,7 @@ using zandrel::StringBuffer;
 class ExtPtrArray;
 class LogBase;
 class XString;
+class _zdStringTable;
 
 class _zdHashMap : public NonRefCountedObj {
 public:
@@ -63,6 +64,9 @@ public:
     bool removeKey(const char *key);
 
     // Enumeration runs over the buckets from 0 upwards, newest key first within each.
+    // Appends every key; false at the first key the table refuses (an empty one)
+    // or cannot copy, the keys before it already appended.
+    bool appendKeysToTable(_zdStringTable &table) const;
     // Appends a new key StringBuffer and a copy of the value per item; false at
     // the first item without a StringBuffer value or when memory runs out.
     bool getKeysAndValues(ExtPtrArray &keys, ExtPtrArray &values) const;

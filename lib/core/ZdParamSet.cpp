@@ -6,6 +6,7 @@
 #include "core/QueryStringParts.h"
 #include "core/StringBuffer.h"
 #include "core/StringPair.h"
+#include "text/UrlEncode.h"
 
 namespace {
 
@@ -96,11 +97,14 @@ bool _zdParamSet::loadQueryString(const StringBuffer &query, bool lowerCaseNames
         StringBuffer *name = pair ? pair->getKeyBuf() : nullptr;
         StringBuffer *value = pair ? pair->getValueBuf() : nullptr;
         const uint32_t nameLen = eq < 0 ? piece->getSize() : uint32_t(eq);
-        bool ok = name && value && name->appendN(piece->getString(), nameLen) &&
-                  (eq < 0 || value->appendN(piece->getString() + eq + 1, piece->getSize() - nameLen - 1)) && percentDecodeInPlace(*name) &&
-                  percentDecodeInPlace(*value);
-        if (ok && lowerCaseNames)
-            lowerCaseAscii(*name);
+        const bool ok = name && value && name->appendN(piece->getString(), nameLen) &&
+                        (eq < 0 || value->appendN(piece->getString() + eq + 1, piece->getSize() - nameLen - 1));
+        if (ok) {
+            _zdUrlEncode::urlDecodeSb(*name);
+            _zdUrlEncode::urlDecodeSb(*value);
+            if (lowerCaseNames)
+                lowerCaseAscii(*name);
+        }
         if (!ok || !m_params.appendObject(pair)) {
             delete pair;
             return false;

@@ -55,7 +55,8 @@ uint64_t _zdPerfCounters::now()
     return uint64_t(ts.tv_sec) * kTicksPerSecond + uint64_t(ts.tv_nsec);
 }
 
-uint64_t _zdPerfCounters::ticksToMicroseconds(uint64_t ticks) { return ticks * 1000000ull / kTicksPerSecond; }
+// Divided rather than multiplied first: ticks * 1,000,000 would overflow after five hours.
+uint64_t _zdPerfCounters::ticksToMicroseconds(uint64_t ticks) { return ticks / (kTicksPerSecond / 1000000ull); }
 
 const char *_zdPerfCounters::counterName(uint32_t index) { return index < kNumCounters ? kNames[index] : ""; }
 

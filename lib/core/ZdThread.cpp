@@ -13,6 +13,9 @@ _zdThread *_zdThread::createNew(int32_t index, LogBase &log)
     if (!thread)
         return nullptr;
     thread->addRef();
+    // Idle from its creation: a worker that never gets a task must still
+    // retire, or it would hold its place (and block the retiring scan) forever.
+    thread->markIdle();
     thread->m_log.logLine(index, "New thread.");
     thread->m_greenLight = _zdSemaphore::createNewSemaphore(0, log);
     if (!thread->m_greenLight) {
@@ -21,6 +24,12 @@ _zdThread *_zdThread::createNew(int32_t index, LogBase &log)
         return nullptr;
     }
     return thread;
+}
+
+void _zdThread::markIdle()
+{
+    const uint32_t now = PsdkWin32::tickCount();
+    m_idleSince.store(now ? now : 1, std::memory_order_release);
 }
 
 _zdThread::~_zdThread()
@@ -173,8 +182,7 @@ void _zdThread::runLoop()
         }
         if (task->isValidTask())
             task->release();
-        const uint32_t now = PsdkWin32::tickCount();
-        m_idleSince.store(now ? now : 1, std::memory_order_release);
+        markIdle();
         if (m_exitRequested.load(std::memory_order_acquire)) {
             m_log.logLine(m_index, "Noticed exit-thread signal.");
             break;

@@ -42,6 +42,7 @@ public:
     int32_t state() const { return m_state.load(std::memory_order_acquire); }
     bool started() const { return m_started.load(std::memory_order_acquire); }
     bool exited() const { return m_exited.load(std::memory_order_acquire); }
+    // The tick of the last finished task, or of the creation.
     uint32_t idleSince() const { return m_idleSince.load(std::memory_order_acquire); }
     int32_t threadIndex() const { return m_index; }
     _zdThreadPoolLogFile &threadLog() { return m_log; }
@@ -56,6 +57,8 @@ private:
     void cancelCurrentTask();
     void runTask(ClsTask *task);
     void setState(State s) { m_state.store(s, std::memory_order_release); }
+    // Idle since now (never 0).
+    void markIdle();
 
     uint32_t m_threadTag = kThreadTag;
     _zdThreadPoolLogFile m_log;

@@ -121,11 +121,14 @@ private:
     bool unpadOutput(_zdSymSettings &settings, DataBuffer &out, uint32_t start, LogBase &log);
     bool wholeBlockCheck(const unsigned char *bytes, uint32_t length, const char *nullText, LogBase &log);
     bool gcmSetup(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log);
-    bool gcmAddIv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen, LogBase &log);
-    bool gcmAddAad(_zdGcmState &g, const DataBuffer &aad, LogBase &log);
-    bool gcmDone(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log);
-    void gcmMultH(_zdGcmState &g, unsigned char *X);
+    void gcm_init(_zdGcmState &g);
+    bool gcm_add_iv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen, LogBase &log);
+    bool gcm_add_aad(_zdGcmState &g, const DataBuffer &aad, LogBase &log);
+    bool gcm_done(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log);
+    void gcm_mult_h(_zdGcmState &g, unsigned char *X);
     void gcmNextKeyStream(_zdGcmState &g);
+    // initCrypt and the GCM or AEAD set-up before the first chunk of a stream.
+    bool startChunks(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, LogBase &log);
     bool runSourceToOutput(bool encrypting, _zdSymSettings &settings, DataSource &src, _zdOutput &out,
                            ProgressMonitor *pm, LogBase &log);
 };

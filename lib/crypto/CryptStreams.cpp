@@ -60,6 +60,22 @@ bool readNonEmpty(DataSource &src, unsigned char *buf, uint32_t max, DataBuffer 
     return true;
 }
 
+// A streamed ChaCha20-Poly1305 message, short or long, ends in its 16-byte
+// tag (one-shot encryption leaves it in the settings only): the last 16
+// bytes read are always held back from decryption, so once the source ends
+// tail holds the tag.
+bool holdBackTag(DataBuffer &cur, DataBuffer &tail)
+{
+    if (!cur.insertAt(0, tail.getData(), tail.getSize()))
+        return false;
+    uint32_t keep = cur.getSize() < 16 ? cur.getSize() : 16;
+    tail.clearData();
+    if (!tail.append(cur.getData() + cur.getSize() - keep, keep))
+        return false;
+    cur.shorten(keep);
+    return true;
+}
+
 } // namespace
 
 bool _zdCrypt::encryptChunk(_zdCryptContext *ctx, _zdSymSettings &settings, bool final, DataBuffer &in,
@@ -188,6 +204,26 @@ bool _zdCrypt::decryptSourceToOutput(_zdSymSettings &settings, DataSource &src, 
     return runSourceToOutput(false, settings, src, out, pm, log);
 }
 
+
+bool _zdCrypt::startChunks(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, LogBase &log)
+{
+    if (!initCrypt(encrypting, settings, ctx, log))
+        return false;
+    if (settings.m_cipherMode == kModeGcm) {
+        if (encrypting ? gcm_encrypt_setup(ctx, settings, log) : gcm_decrypt_setup(ctx, settings, log))
+            return true;
+        log.logError(encrypting ? "gcm_encrypt_setup failed." : "gcm_decrypt_setup failed.");
+        return false;
+    }
+    if (settings.m_cipherMode == kModeChaChaPoly) {
+        if (encrypting ? aead_encrypt_setup(ctx, settings, log) : aead_decrypt_setup(ctx, settings, log))
+            return true;
+        log.logError(encrypting ? "aead_encrypt_setup failed." : "aead_decrypt_setup failed.");
+        return false;
+    }
+    return true;
+}
+
 // Each chunk is processed once the next read shows whether it is the last,
 // so the final chunk (padding, tags) is always one that holds bytes.
 bool _zdCrypt::runSourceToOutput(bool encrypting, _zdSymSettings &settings, DataSource &src, _zdOutput &out,
@@ -205,8 +241,8 @@ bool _zdCrypt::runSourceToOutput(bool encrypting, _zdSymSettings &settings, Data
         return false;
     }
     ctx->loadIv(m_blockSize, settings);
-    bool chachaPoly = settings.m_cipherMode == kModeChaChaPoly && !encrypting;
-    DataBuffer cur, next, produced, heldTag;
+    bool tagAtEnd = settings.m_cipherMode == kModeChaChaPoly && !encrypting;
+    DataBuffer cur, next, produced, tail;
     cur.setSecure(true);
     next.setSecure(true);
     produced.setSecure(true);
@@ -216,51 +252,30 @@ bool _zdCrypt::runSourceToOutput(bool encrypting, _zdSymSettings &settings, Data
         if (!readNonEmpty(src, buf.get(), chunk, next, pm, log))
             return false;
         bool final = next.getSize() == 0;
-        produced.clearData();
-        if (first && final) {
-            bool ok = encrypting ? encryptAll(settings, cur, produced, log) : decryptAll(settings, cur, produced, log);
-            return ok && out.writeDbWithMonitor(produced, pm, log);
-        }
-        if (first) {
-            if (!initCrypt(encrypting, settings, ctx.get(), log))
-                return false;
-            bool setup = true;
-            if (settings.m_cipherMode == kModeGcm)
-                setup = encrypting ? gcm_encrypt_setup(ctx.get(), settings, log)
-                                   : gcm_decrypt_setup(ctx.get(), settings, log);
-            else if (settings.m_cipherMode == kModeChaChaPoly)
-                setup = encrypting ? aead_encrypt_setup(ctx.get(), settings, log)
-                                   : aead_decrypt_setup(ctx.get(), settings, log);
-            if (!setup) {
-                log.logError(settings.m_cipherMode == kModeGcm ? "gcm_encrypt_setup failed." : "aead_encrypt_setup failed.");
-                return false;
-            }
-        }
-        // A streamed ChaCha20-Poly1305 message ends in its 16-byte tag: it is
-        // held back from decryption and checked at the end.
-        if (chachaPoly && !final && next.getSize() < 16 && src.checkEndOfStream()) {
-            uint32_t borrow = 16 - next.getSize();
-            if (cur.getSize() < borrow)
-                return false;
-            next.insertAt(0, cur.getData() + cur.getSize() - borrow, borrow);
-            cur.shorten(borrow);
-        }
-        if (chachaPoly && final) {
-            if (cur.getSize() < 16) {
+        if (tagAtEnd && !holdBackTag(cur, tail))
+            return false;
+        if (tagAtEnd && final) {
+            if (tail.getSize() < 16) {
                 log.logError("Missing ChaCha20-Poly1305 tag at the end of the data.");
                 return false;
             }
-            heldTag.clearData();
-            heldTag.append(cur.getData() + cur.getSize() - 16, 16);
-            cur.shorten(16);
+            settings.m_authTag.clearData();
+            settings.m_authTag.appendDb(tail);
         }
+        produced.clearData();
+        if (first && final) {
+            bool ok = encrypting ? encryptAll(settings, cur, produced, log) : decryptAll(settings, cur, produced, log);
+            // Like a longer stream, a short one carries its ChaCha20-Poly1305 tag at the end.
+            if (ok && encrypting && settings.m_cipherMode == kModeChaChaPoly)
+                ok = produced.appendDb(settings.m_authTag);
+            return ok && out.writeDbWithMonitor(produced, pm, log);
+        }
+        if (first && !startChunks(encrypting, ctx.get(), settings, log))
+            return false;
         bool ok = encrypting ? encryptChunk(ctx.get(), settings, final, cur, produced, log)
                              : decryptChunk(ctx.get(), settings, final, cur, produced, log);
-        if (ok && chachaPoly && final) {
-            settings.m_authTag.clearData();
-            settings.m_authTag.appendDb(heldTag);
+        if (ok && tagAtEnd && final)
             ok = aead_decrypt_finalize(ctx.get(), settings, log);
-        }
         if (!ok) {
             log.logError(encrypting ? "Failed to encrypt data source to output..."
                                     : "Failed to decrypt data source to output...");

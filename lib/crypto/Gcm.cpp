@@ -23,7 +23,7 @@ inline void incrementY(unsigned char *Y) { store32be(Y + 12, load32be(Y + 12) + 
 
 } // namespace
 
-void _zdCrypt::gcmMultH(_zdGcmState &g, unsigned char *X)
+void _zdCrypt::gcm_mult_h(_zdGcmState &g, unsigned char *X)
 {
     static const unsigned char zero[16] = {};
     if (g.m_carryLess)
@@ -38,7 +38,7 @@ void _zdCrypt::gcmNextKeyStream(_zdGcmState &g)
     encryptBlock(g.m_Y, g.m_buf);
 }
 
-bool _zdCrypt::gcmAddIv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen, LogBase &log)
+bool _zdCrypt::gcm_add_iv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen, LogBase &log)
 {
     if (ivLen == 0) {
         log.logError("GCM needs an IV.");
@@ -57,14 +57,14 @@ bool _zdCrypt::gcmAddIv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen,
     uint32_t i = 0;
     for (; g.m_bufLen == 0 && ivLen - i >= 16; i += 16) {
         xor16(g.m_X, iv + i);
-        gcmMultH(g, g.m_X);
+        gcm_mult_h(g, g.m_X);
         g.m_aadBits += 128;
     }
     for (; i < ivLen; ++i) {
         g.m_buf[g.m_bufLen++] = iv[i];
         if (g.m_bufLen == 16) {
             xor16(g.m_X, g.m_buf);
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             g.m_aadBits += 128;
             g.m_bufLen = 0;
             std::memset(g.m_buf, 0, 16);
@@ -73,7 +73,7 @@ bool _zdCrypt::gcmAddIv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen,
     return true;
 }
 
-bool _zdCrypt::gcmAddAad(_zdGcmState &g, const DataBuffer &aad, LogBase &log)
+bool _zdCrypt::gcm_add_aad(_zdGcmState &g, const DataBuffer &aad, LogBase &log)
 {
     if (g.m_bufLen > 16) {
         log.logError("Internal error.");
@@ -85,12 +85,12 @@ bool _zdCrypt::gcmAddAad(_zdGcmState &g, const DataBuffer &aad, LogBase &log)
                 g.m_X[k] ^= g.m_buf[k];
             if (g.m_bufLen) {
                 g.m_aadBits += uint64_t(g.m_bufLen) * 8;
-                gcmMultH(g, g.m_X);
+                gcm_mult_h(g, g.m_X);
             }
             unsigned char lenBlock[16] = {};
             store64be(lenBlock + 8, g.m_aadBits);
             xor16(g.m_X, lenBlock);
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             std::memcpy(g.m_Y, g.m_X, 16);
             std::memset(g.m_X, 0, 16);
         } else {
@@ -117,14 +117,14 @@ bool _zdCrypt::gcmAddAad(_zdGcmState &g, const DataBuffer &aad, LogBase &log)
         }
         for (; n - i >= 16; i += 16) {
             xor16(g.m_X, p + i);
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             g.m_aadBits += 128;
         }
     }
     for (; i < n; ++i) {
         g.m_X[g.m_bufLen++] ^= p[i];
         if (g.m_bufLen == 16) {
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             g.m_aadBits += 128;
             g.m_bufLen = 0;
         }
@@ -141,6 +141,14 @@ bool _zdCrypt::gcmSetup(_zdCryptContext *ctx, _zdSymSettings &settings, bool enc
     if (encrypting)
         settings.m_authTag.clearData();
     _zdGcmState &g = ctx->m_gcm;
+    gcm_init(g);
+    return gcm_add_iv(g, settings.m_iv.getData(), settings.ivLength(), log) && gcm_add_aad(g, settings.m_aad, log);
+}
+
+// The hash subkey and its multiplication table (or its powers for the
+// carry-less multiply), with every other field back at the IV phase.
+void _zdCrypt::gcm_init(_zdGcmState &g)
+{
     std::memset(&g, 0, offsetof(_zdGcmState, m_table));
     static const unsigned char zero[16] = {};
     encryptBlock(zero, g.m_H);
@@ -149,7 +157,6 @@ bool _zdCrypt::gcmSetup(_zdCryptContext *ctx, _zdSymSettings &settings, bool enc
         ghashPowersClmul(g.m_H, g.m_hPowers);
     else
         ghashBuildTable(g.m_H, g.m_table);
-    return gcmAddIv(g, settings.m_iv.getData(), settings.ivLength(), log) && gcmAddAad(g, settings.m_aad, log);
 }
 
 bool _zdCrypt::gcm_encrypt_setup(_zdCryptContext *ctx, _zdSymSettings &settings, LogBase &log)
@@ -180,7 +187,7 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
     if (g.m_phase == 1) {
         if (g.m_bufLen) {
             g.m_aadBits += uint64_t(g.m_bufLen) * 8;
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
         }
         gcmNextKeyStream(g);
         g.m_bufLen = 0;
@@ -194,7 +201,7 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
     while (i < length) {
         if (g.m_bufLen == 16) {
             g.m_textBits += 128;
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             gcmNextKeyStream(g);
             g.m_bufLen = 0;
         }
@@ -214,7 +221,7 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
             for (int k = 0; k < 16; ++k)
                 dst[i + k] = bytes[i + k] ^ g.m_buf[k];
             xor16(g.m_X, encrypting ? c : ct);
-            gcmMultH(g, g.m_X);
+            gcm_mult_h(g, g.m_X);
             g.m_textBits += 128;
             gcmNextKeyStream(g);
         }
@@ -231,7 +238,7 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
     return true;
 }
 
-bool _zdCrypt::gcmDone(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log)
+bool _zdCrypt::gcm_done(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log)
 {
     if (m_blockSize != 16 || !ctx) {
         log.logError("Incompatible encryption algorithm");
@@ -248,13 +255,13 @@ bool _zdCrypt::gcmDone(_zdCryptContext *ctx, _zdSymSettings &settings, bool encr
     }
     if (g.m_bufLen) {
         g.m_textBits += uint64_t(g.m_bufLen) * 8;
-        gcmMultH(g, g.m_X);
+        gcm_mult_h(g, g.m_X);
     }
     unsigned char lenBlock[16];
     store64be(lenBlock, g.m_aadBits);
     store64be(lenBlock + 8, g.m_textBits);
     xor16(g.m_X, lenBlock);
-    gcmMultH(g, g.m_X);
+    gcm_mult_h(g, g.m_X);
     unsigned char tag[16];
     encryptBlock(g.m_Y0, tag);
     xor16(tag, g.m_X);
@@ -276,10 +283,10 @@ bool _zdCrypt::gcmDone(_zdCryptContext *ctx, _zdSymSettings &settings, bool encr
 
 bool _zdCrypt::gcm_encrypt_finalize(_zdCryptContext *ctx, _zdSymSettings &settings, LogBase &log)
 {
-    return gcmDone(ctx, settings, true, log);
+    return gcm_done(ctx, settings, true, log);
 }
 
 bool _zdCrypt::gcm_decrypt_finalize(_zdCryptContext *ctx, _zdSymSettings &settings, LogBase &log)
 {
-    return gcmDone(ctx, settings, false, log);
+    return gcm_done(ctx, settings, false, log);
 }

@@ -41,7 +41,7 @@ constexpr Reduction kReduction = makeReduction();
 
 } // namespace
 
-void gcmGfMult(const uint8_t a[16], const uint8_t b[16], uint8_t out[16])
+void gcm_gf_mult(const uint8_t a[16], const uint8_t b[16], uint8_t out[16])
 {
     uint8_t z[16] = {}, v[16];
     std::memcpy(v, b, 16);

@@ -14,7 +14,7 @@ struct GhashTable {
 };
 
 // out = a * b in GCM's field, bit by bit (SP 800-38D algorithm 1).
-void gcmGfMult(const uint8_t a[16], const uint8_t b[16], uint8_t out[16]);
+void gcm_gf_mult(const uint8_t a[16], const uint8_t b[16], uint8_t out[16]);
 // table[i][b] = H times the block whose byte i is b (other bytes zero).
 void ghashBuildTable(const uint8_t H[16], GhashTable &table);
 // X = X * H through the table: sixteen look-ups.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/BufferSet.h"
 #include "core/DataBuffer.h"
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
@@ -176,6 +177,11 @@ void _zdHash::hashPieces(const unsigned char *const *p, const uint32_t *n, uint3
         return;
     }
     }
+}
+
+void _zdHash::hashBufferSet(const _zdBufferSet &set, int id, unsigned char *out)
+{
+    hashPieces(set.m_data, set.m_lens, set.pieceCount(), id, out);
 }
 
 void _zdHash::doHashRaw(const void *data, uint32_t len, int id, unsigned char *out)

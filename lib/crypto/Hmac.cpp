@@ -2,11 +2,28 @@
 
 #include <cstring>
 
+#include "core/BufferSet.h"
 #include "core/DataBuffer.h"
 #include "crypto/ByteOrder.h"
 #include "crypto/HashRegistry.h"
 
 using zandrel::crypto::secureZero;
+
+namespace {
+
+// Reserves the MAC's length at the end of out and lets raw fill it.
+template <class Raw> bool appendMac(int id, DataBuffer &out, Raw raw)
+{
+    uint32_t L = _zdHash::hashLen(id);
+    unsigned char *p = out.getAppendPtr(L);
+    if (!p)
+        return false;
+    bool ok = raw(p);
+    out.addToSize(L);
+    return ok;
+}
+
+} // namespace
 
 uint32_t Hmac::blockSize(int id)
 {
@@ -68,13 +85,22 @@ bool Hmac::doHMACRaw(const void *data, uint32_t dataLen, const void *key, int ke
 
 bool Hmac::doHMAC(const void *data, uint32_t dataLen, const void *key, int keyLen, int id, DataBuffer &out)
 {
-    uint32_t L = _zdHash::hashLen(id);
-    unsigned char *p = out.getAppendPtr(L);
-    if (!p)
-        return false;
-    bool ok = doHMACRaw(data, dataLen, key, keyLen, id, p);
-    out.addToSize(L);
-    return ok;
+    return appendMac(id, out, [&](unsigned char *p) { return doHMACRaw(data, dataLen, key, keyLen, id, p); });
+}
+
+// Piece 0 is the routine's own (the inner pad's place); the caller's set is
+// read, never written, so it holds no pointer to this call's locals afterwards.
+bool Hmac::doHMACBufferSetRaw(_zdBufferSet &set, const void *key, int keyLen, int id, unsigned char *out, LogBase &)
+{
+    uint32_t count = set.pieceCount();
+    if (count == 0)
+        return hmacPieces(set.m_data, set.m_lens, 0, key, keyLen, id, out);
+    return hmacPieces(set.m_data + 1, set.m_lens + 1, count - 1, key, keyLen, id, out);
+}
+
+bool Hmac::doHMACBufferSet(_zdBufferSet &set, const void *key, int keyLen, int id, DataBuffer &out, LogBase &log)
+{
+    return appendMac(id, out, [&](unsigned char *p) { return doHMACBufferSetRaw(set, key, keyLen, id, p, log); });
 }
 
 bool Hmac::hmacMd5(const void *key, int keyLen, const void *data, unsigned dataLen, unsigned char *out)

@@ -5,6 +5,7 @@
 
 #include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
+#include "crypto/HashRegistry.h"
 #include "crypto/StreamDigest.h"
 
 using zandrel::crypto::digestSourceChunks;
@@ -104,6 +105,8 @@ void _zdMd2::digestBytes(const void *bytes, uint32_t length, unsigned char *out)
 void _zdMd2::digestString(const StringBuffer &s, unsigned char *out) { digestBytes(s.getString(), s.getSize(), out); }
 
 void _zdMd2::digestData(const DataBuffer &db, unsigned char *out) { digestBytes(db.getData(), db.getSize(), out); }
+
+void _zdMd2::digestBufferSet(const _zdBufferSet &set, unsigned char *out) { _zdHash::hashBufferSet(set, kHashMd2, out); }
 
 bool _zdMd2::digestDataSource(DataSource &source, ProgressMonitor *monitor, LogBase &log, unsigned char *out,
                               DataBuffer *copyTo)

@@ -5,6 +5,7 @@
 #include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
 #include "crypto/ByteOrder.h"
+#include "crypto/HashRegistry.h"
 #include "crypto/MdBlockBuffer.h"
 #include "crypto/StreamDigest.h"
 
@@ -137,6 +138,8 @@ void _zdMd5::digestBytes(const void *bytes, uint32_t length, unsigned char *out)
 void _zdMd5::digestString(const StringBuffer &s, unsigned char *out) { digestBytes(s.getString(), s.getSize(), out); }
 
 void _zdMd5::digestData(const DataBuffer &db, unsigned char *out) { digestBytes(db.getData(), db.getSize(), out); }
+
+void _zdMd5::digestBufferSet(const _zdBufferSet &set, unsigned char *out) { _zdHash::hashBufferSet(set, kHashMd5, out); }
 
 bool _zdMd5::digestDataSource(DataSource &source, ProgressMonitor *monitor, LogBase &log, unsigned char *out,
                               DataBuffer *copyTo)

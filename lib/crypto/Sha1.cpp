@@ -6,6 +6,7 @@
 #include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
 #include "crypto/ByteOrder.h"
+#include "crypto/HashRegistry.h"
 #include "crypto/MdBlockBuffer.h"
 #include "crypto/Sha1Kernel.h"
 #include "crypto/StreamDigest.h"
@@ -75,6 +76,8 @@ void _zdSha1::sha1Bytes(const void *data, uint32_t len, unsigned char *out)
 void _zdSha1::sha1DataRaw(const DataBuffer &in, unsigned char *out) { sha1Bytes(in.getData(), in.getSize(), out); }
 
 void _zdSha1::sha1String(const StringBuffer &in, unsigned char *out) { sha1Bytes(in.getString(), in.getSize(), out); }
+
+void _zdSha1::sha1BufferSet(const _zdBufferSet &set, unsigned char *out) { _zdHash::hashBufferSet(set, kHashSha1, out); }
 
 void _zdSha1::sha1Data(const DataBuffer &in, DataBuffer &out)
 {

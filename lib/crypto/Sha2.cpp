@@ -5,6 +5,7 @@
 
 #include "core/DataBuffer.h"
 #include "crypto/ByteOrder.h"
+#include "crypto/HashRegistry.h"
 #include "crypto/MdBlockBuffer.h"
 #include "crypto/Sha1Kernel.h"
 #include "crypto/Sha256Kernel.h"
@@ -172,6 +173,18 @@ bool _zdSha2::oneShot(int bits, const void *data, uint32_t len, unsigned char *o
 bool _zdSha2::calcSha256(const void *data, uint32_t len, unsigned char *out) { return oneShot(256, data, len, out); }
 bool _zdSha2::calcSha384(const void *data, uint32_t len, unsigned char *out) { return oneShot(384, data, len, out); }
 bool _zdSha2::calcSha512(const void *data, uint32_t len, unsigned char *out) { return oneShot(512, data, len, out); }
+
+bool _zdSha2::oneShotSet(int hashId, const _zdBufferSet &set, unsigned char *out)
+{
+    if (!out)
+        return false;
+    _zdHash::hashBufferSet(set, hashId, out);
+    return true;
+}
+
+bool _zdSha2::calcSha256BufferSet(const _zdBufferSet &set, unsigned char *out) { return oneShotSet(kHashSha256, set, out); }
+bool _zdSha2::calcSha384BufferSet(const _zdBufferSet &set, unsigned char *out) { return oneShotSet(kHashSha384, set, out); }
+bool _zdSha2::calcSha512BufferSet(const _zdBufferSet &set, unsigned char *out) { return oneShotSet(kHashSha512, set, out); }
 
 bool _zdSha2::calcSha256Data(const DataBuffer &in, unsigned char *out)
 {

@@ -58,7 +58,7 @@ public:
 
 private:
     static bool oneShot(int bits, const void *data, uint32_t len, unsigned char *out);
-    static bool oneShotSet(int bits, const _zdBufferSet &set, unsigned char *out);
+    static bool oneShotSet(int hashId, const _zdBufferSet &set, unsigned char *out);
     static bool dataSource(int bits, DataSource &src, unsigned char *out, ProgressMonitor *progress, LogBase &log,
                            DataBuffer *copy, const char *abortText);
     bool isLong() const { return m_bits > 256; }

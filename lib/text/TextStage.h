@@ -1,5 +1,5 @@
-// A small stack area that converters write into and hand to the output
-// DataBuffer in blocks, so the buffer is appended to per block, not per character.
+// Ways for converters to write into an output DataBuffer in blocks rather
+// than per character: direct room at its end, or a small stack area.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,24 @@
 #include <cstring>
 
 #include "core/DataBuffer.h"
+
+// Room for n more bytes at the end of out for a writer that fills it and
+// then calls addToSize. The buffer grows by half its capacity at least, so a
+// writer that asks chunk by chunk copies the buffer a bounded number of times.
+inline unsigned char *appendRoom(DataBuffer &out, uint32_t n)
+{
+    const uint64_t need = uint64_t(out.getSize()) + n + 1;
+    if (need > 0xFFFFFFFFu)
+        return nullptr;
+    if (need > out.getCapacity()) {
+        uint64_t grown = uint64_t(out.getCapacity()) + out.getCapacity() / 2;
+        if (grown < need || grown > 0xFFFFFFFFu)
+            grown = need;
+        if (!out.ensureBuffer(static_cast<uint32_t>(grown)))
+            return nullptr;
+    }
+    return out.getAppendPtr(n);
+}
 
 template <size_t N>
 class TextStage {

@@ -7,10 +7,14 @@
 #include "text/TextStage.h"
 #include "text/UnicodeTransform.h"
 #include "text/Utf8Codec.h"
+#include "text/UtfBlocks.h"
 
 namespace {
 
 using Stage = TextStage<512>;
+
+// Input bytes per reservation of direct output room.
+constexpr size_t kChunk = 1u << 14;
 
 bool isArabicPage(int32_t codePage) { return codePage == 28596 || codePage == 1256; }
 
@@ -26,22 +30,6 @@ bool consumesBadPair(int32_t codePage)
 }
 
 void putSub(Stage &stage, const DataBuffer &sub) { stage.putBytes(sub.getData(), sub.getSize()); }
-
-// Widens n ASCII bytes to UTF-16 units.
-void widenAscii(Stage &stage, const unsigned char *p, size_t n)
-{
-    while (n) {
-        const size_t k = n < Stage::capacity() / 2 ? n : Stage::capacity() / 2;
-        unsigned char *o = stage.room(2 * k);
-        for (size_t i = 0; i < k; ++i) {
-            o[2 * i] = p[i];
-            o[2 * i + 1] = 0;
-        }
-        stage.advance(2 * k);
-        p += k;
-        n -= k;
-    }
-}
 
 } // namespace
 
@@ -73,34 +61,34 @@ bool EncodingConvert::convertToUnicodeByLookup(const UnicodeLookup &lookup, cons
     if (!bytes || !length)
         return true;
     LogContextExitor ctx(log, "convertToUnicodeByLookup", log.m_verboseLogging);
-    Stage stage(out);
-    uint32_t i = 0;
+    size_t i = 0;
     while (i < length) {
-        // Runs of mapped bytes go straight through the table.
-        const uint32_t k = (length - i) < Stage::capacity() / 2 ? length - i : Stage::capacity() / 2;
-        unsigned char *o = stage.room(2 * k);
-        uint32_t j = 0;
-        for (; j < k; ++j) {
-            const unsigned char b = bytes[i + j];
+        // Runs of mapped bytes go straight through the table into the output.
+        const size_t end = length - i < kChunk ? length : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i)));
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        for (; i < end; ++i, o += 2) {
+            const unsigned char b = bytes[i];
             const uint16_t u = lookup.units[b];
             if (u == 0 && b != 0)
                 break;
-            o[2 * j] = static_cast<unsigned char>(u & 0xFF);
-            o[2 * j + 1] = static_cast<unsigned char>(u >> 8);
+            o[0] = static_cast<unsigned char>(u & 0xFF);
+            o[1] = static_cast<unsigned char>(u >> 8);
         }
-        stage.advance(2 * j);
-        i += j;
-        if (j < k) {
+        out.addToSize(static_cast<uint32_t>(o - base));
+        if (i < end) {
             m_lossy = true;
             if (m_errorAction) {
                 DataBuffer sub;
                 substituteSource(bytes + i, 1, false, m_fromCodePage, sub, log);
-                putSub(stage, sub);
+                out.append(sub.getData(), sub.getSize());
             }
             ++i;
         }
     }
-    return stage.flush();
+    return true;
 }
 
 bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t codePage,
@@ -115,38 +103,47 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
         return true;
     const bool identity = table->getAsciiPassThrough();
     bool imperfect = false;
-    Stage stage(out);
-    uint32_t i = 0;
+    size_t i = 0;
     while (i < length) {
-        const unsigned char b = bytes[i];
-        if (identity && b < 0x80) {
-            const size_t run = utf8codec::asciiRun(bytes + i, length - i);
-            widenAscii(stage, bytes + i, run);
-            i += static_cast<uint32_t>(run);
-            continue;
-        }
+        const size_t end = length - i < kChunk ? length : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i) + 32));
+        if (!base)
+            return false;
+        unsigned char *o = base;
         uint16_t unit = 0;
-        uint32_t used = 1;
-        int len = 0;
-        if (i + 1 < length) {
-            unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
-            if (len)
-                used = 2;
+        bool bad = false;
+        while (i < end) {
+            const unsigned char b = bytes[i];
+            if (identity && b < 0x80) {
+                const size_t run = utfblocks::widenAscii<utfblocks::Utf16Le>(bytes + i, end - i, o);
+                i += run;
+                o += 2 * run;
+                continue;
+            }
+            int len = 0;
+            if (i + 1 < length)
+                unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
+            if (!len)
+                unit = table->singleByteReverse(b);
+            if (unit == 0 && b != 0) {
+                bad = true;
+                break;
+            }
+            o[0] = static_cast<unsigned char>(unit);
+            o[1] = static_cast<unsigned char>(unit >> 8);
+            o += 2;
+            i += len ? 2 : 1;
         }
-        if (!len)
-            unit = table->singleByteReverse(b);
-        if (unit != 0 || b == 0) {
-            stage.putUnit(unit);
-            i += used;
+        out.addToSize(static_cast<uint32_t>(o - base));
+        if (!bad)
             continue;
-        }
         imperfect = true;
         m_lossy = true;
         const bool pair = i + 1 < length && consumesBadPair(codePage);
         if (m_errorAction) {
             DataBuffer sub;
             substituteSource(bytes + i, pair ? 2 : 1, pair, codePage, sub, log);
-            putSub(stage, sub);
+            out.append(sub.getData(), sub.getSize());
             i += pair ? 2 : 1;
         } else {
             ++i;
@@ -154,7 +151,7 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
     }
     if (imperfect && log.m_verboseLogging)
         log.logError("imperfect conversion in convertToUnicodeHCVar");
-    return stage.flush();
+    return true;
 }
 
 bool EncodingConvert::convertFromUnicodeHC(int32_t codePage, const unsigned char *utf16, uint32_t numBytes,
@@ -248,54 +245,33 @@ bool EncodingConvert::convertFromUnicode(const unsigned char *utf16, uint32_t nu
     if (numBytes == 1)
         return false;
     LogContextExitor ctx(log, "convertFromUnicode", log.m_verboseLogging);
-    bool ok = (numBytes & 1) == 0;
-    const uint32_t n = numBytes & ~1u;
     const bool joinPairs = m_combineSurrogates && fourByteUtf8Allowed.load(std::memory_order_relaxed);
-    Stage stage(out);
-    for (uint32_t i = 0; i + 1 < n;) {
-        uint32_t u = utf16[i] | (utf16[i + 1] << 8);
-        if (u < 0x80 && u != 0) {
-            // ASCII runs: one byte per unit.
-            const size_t want = (n - i) / 2 < Stage::capacity() / 2 ? (n - i) / 2 : Stage::capacity() / 2;
-            unsigned char *o = stage.room(want);
-            size_t k = 0;
-            while (k < want && i + 1 < n && utf16[i + 1] == 0 && utf16[i] != 0 && utf16[i] < 0x80) {
-                o[k++] = utf16[i];
-                i += 2;
-            }
-            stage.advance(k);
-            continue;
-        }
-        if (u == 0) {
-            i += 2;
-            continue;
-        }
-        if (m_inSecondLeg && u == 0xEFFD && n - i >= 4) {
+    const size_t n = numBytes & ~1u;
+    size_t i = 0;
+    while (i < n) {
+        const size_t end = n - i < kChunk ? n : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>((end - i) / 2 * 3 + 8));
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        i = utfblocks::encodeUtf16(utf16, i, end, n, o, joinPairs, m_inSecondLeg);
+        if (i < end) {
+            // A pass-through mark: its carried bytes, or else the unit itself.
             const unsigned char *carried = nullptr;
             uint32_t carriedLen = 0;
-            if (const uint32_t skip = passThrough(utf16 + i, n - i, carried, carriedLen)) {
-                stage.putBytes(carried, carriedLen);
+            const uint32_t skip = n - i >= 4 ? passThrough(utf16 + i, static_cast<uint32_t>(n - i), carried, carriedLen) : 0;
+            for (uint32_t k = 0; k < carriedLen; ++k)
+                *o++ = carried[k];
+            if (skip) {
                 i += skip;
-                continue;
-            }
-        }
-        i += 2;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            const uint32_t low = utf16[i] | (utf16[i + 1] << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
+            } else {
+                o = utf8codec::put3(0xEFFD, o);
                 i += 2;
-                unsigned char *o = stage.room(6);
-                if (joinPairs)
-                    u = 0x10000 + ((u & 0x3FF) << 10) + (low & 0x3FF);
-                else
-                    o = utf8codec::put3(u, o), u = low;
-                stage.advanceTo(utf8codec::encode(u, true, o));
-                continue;
             }
         }
-        stage.advanceTo(utf8codec::encode(u, true, stage.room(6)));
+        out.addToSize(static_cast<uint32_t>(o - base));
     }
-    return stage.flush() && ok;
+    return (numBytes & 1) == 0;
 }
 
 bool EncodingConvert::cv_utf8_to_utf16(const unsigned char *utf8, uint32_t length, DataBuffer &out, LogBase &log)
@@ -303,36 +279,25 @@ bool EncodingConvert::cv_utf8_to_utf16(const unsigned char *utf8, uint32_t lengt
     if (!utf8 || !length)
         return true;
     LogContextExitor ctx(log, "cv_utf8_to_utf16", log.m_verboseLogging);
-    Stage stage(out);
-    uint32_t i = 0;
+    size_t i = 0;
     while (i < length) {
-        if (utf8[i] < 0x80) {
-            const size_t run = utf8codec::asciiRun(utf8 + i, length - i);
-            widenAscii(stage, utf8 + i, run);
-            i += static_cast<uint32_t>(run);
+        const size_t end = length - i < kChunk ? length : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i) + 16));
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        i = utfblocks::decodeUtf8<utfblocks::Utf16Le>(utf8, i, end, length, o);
+        out.addToSize(static_cast<uint32_t>(o - base));
+        if (i >= end)
             continue;
+        // Only the bad byte is lost; what follows it is read again.
+        m_lossy = true;
+        if (m_errorAction) {
+            DataBuffer sub;
+            substituteSource(utf8 + i, 1, false, 65001, sub, log);
+            out.append(sub.getData(), sub.getSize());
         }
-        uint32_t cp = 0;
-        const uint32_t used = utf8codec::decode(utf8 + i, length - i, cp);
-        if (!used) {
-            // Only the bad byte is lost; what follows it is read again.
-            m_lossy = true;
-            if (m_errorAction) {
-                DataBuffer sub;
-                substituteSource(utf8 + i, 1, false, 65001, sub, log);
-                putSub(stage, sub);
-            }
-            ++i;
-            continue;
-        }
-        i += used;
-        if (cp < 0x10000) {
-            stage.putUnit(cp);
-        } else {
-            cp -= 0x10000;
-            stage.putUnit(0xD800 | (cp >> 10));
-            stage.putUnit(0xDC00 | (cp & 0x3FF));
-        }
+        ++i;
     }
-    return stage.flush();
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "core/StringBuffer.h"
 #include "text/TextStage.h"
 #include "text/Utf8Codec.h"
+#include "text/UtfBlocks.h"
 
 std::atomic<bool> fourByteUtf8Allowed{true};
 
@@ -31,14 +32,6 @@ uint32_t packUtf16(uint32_t cp)
         return cp;
     const uint32_t v = cp - 0x10000;
     return (0xD800 | (v >> 10)) | ((0xDC00 | (v & 0x3FF)) << 16);
-}
-
-void putUtf32(TextStage<512> &stage, uint32_t cp, bool bigEndian)
-{
-    unsigned char *p = stage.room(4);
-    for (int i = 0; i < 4; ++i)
-        p[bigEndian ? 3 - i : i] = static_cast<unsigned char>(cp >> (8 * i));
-    stage.advance(4);
 }
 
 } // namespace
@@ -102,25 +95,41 @@ bool encodeUtf8Char(uint32_t codePoint, unsigned char *out, uint32_t &outLen)
     return true;
 }
 
+namespace {
+
+// Input bytes per reservation of direct output room.
+constexpr size_t kChunk = 1u << 14;
+
+template <class Units>
+bool decodeToUtf32(const unsigned char *p, size_t n, DataBuffer &out)
+{
+    bool ok = true;
+    size_t i = 0;
+    while (i < n) {
+        const size_t end = n - i < kChunk ? n : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>(4 * (end - i) + 24));
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        i = utfblocks::decodeUtf8<Units>(p, i, end, n, o);
+        out.addToSize(static_cast<uint32_t>(o - base));
+        if (i < end) {
+            ok = false; // the bad byte is skipped, what follows is read again
+            ++i;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
 bool utf8ToUtf32(bool bigEndian, const char *utf8, uint32_t byteCount, DataBuffer &out)
 {
     if (!utf8 || byteCount == 0)
         return true;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    bool ok = true;
-    TextStage<512> stage(out);
-    for (uint32_t i = 0; i < byteCount;) {
-        uint32_t cp = 0;
-        const uint32_t n = utf8codec::decode(p + i, byteCount - i, cp);
-        if (!n) {
-            ok = false;
-            ++i;
-            continue;
-        }
-        putUtf32(stage, cp, bigEndian);
-        i += n;
-    }
-    return stage.flush() && ok;
+    return bigEndian ? decodeToUtf32<utfblocks::Utf32<true>>(p, byteCount, out)
+                     : decodeToUtf32<utfblocks::Utf32<false>>(p, byteCount, out);
 }
 
 bool utf8ToUtf32Db(bool bigEndian, const DataBuffer &in, DataBuffer &out)
@@ -133,13 +142,22 @@ bool utf32ToUtf8(const unsigned char *utf32le, uint32_t unitCount, DataBuffer &o
     if (!utf32le)
         return true;
     const bool fourByte = fourByteAllowed();
-    TextStage<512> stage(out);
-    for (uint32_t i = 0; i < unitCount; ++i) {
-        const unsigned char *u = utf32le + 4 * i;
-        const uint32_t cp = u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
-        stage.advanceTo(utf8codec::encode(cp, fourByte, stage.room(6)));
+    for (uint32_t i = 0; i < unitCount;) {
+        const uint32_t k = unitCount - i < kChunk ? unitCount - i : static_cast<uint32_t>(kChunk);
+        unsigned char *base = appendRoom(out, 6 * k);
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        for (const unsigned char *u = utf32le + 4 * size_t(i), *e = u + 4 * size_t(k); u < e; u += 4) {
+            const uint32_t cp = utf8codec::load32le(u);
+            if (cp < 0x80)
+                *o++ = static_cast<unsigned char>(cp);
+            else
+                o = utf8codec::encode(cp, fourByte, o);
+        }
+        out.addToSize(static_cast<uint32_t>(o - base));
+        i += k;
     }
-    stage.flush();
     return true;
 }
 

@@ -70,6 +70,33 @@ inline uint32_t decode(const unsigned char *p, size_t avail, uint32_t &cp)
     return 4;
 }
 
+inline uint32_t load32le(const unsigned char *p)
+{
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// decode() with the well-formed 2-, 3- and 4-byte forms recognised by one
+// mask test each on a 4-byte load; the rare forms (the six-byte surrogate
+// pair, sequences near the end of the input) fall back to decode().
+inline uint32_t decodeFast(const unsigned char *p, size_t avail, uint32_t &cp)
+{
+    if (avail >= 4) {
+        const uint32_t w = load32le(p);
+        if ((w & 0xC0C0F0u) == 0x8080E0u) {
+            cp = ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
+            if (cp >= 0x800 && (cp & 0xF800u) != 0xD800u)
+                return 3;
+        } else if ((w & 0xC0E0u) == 0x80C0u) {
+            cp = ((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu);
+            return cp >= 0x80 ? 2 : 0;
+        } else if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+            cp = ((w & 0x07u) << 18) | ((w << 4) & 0x3F000u) | ((w >> 10) & 0xFC0u) | ((w >> 24) & 0x3Fu);
+            return cp - 0x10000u < 0x100000u ? 4 : 0;
+        }
+    }
+    return decode(p, avail, cp);
+}
+
 // Writes the 3-byte sequence of a 16-bit unit (surrogates included).
 inline unsigned char *put3(uint32_t u, unsigned char *o)
 {

@@ -31,6 +31,15 @@ uint32_t withoutLineEnd(const char *s, uint32_t n)
     return n;
 }
 
+// The mark is not part of the first line, so it must not count towards its length.
+void skipUtf8Bom(FILE *f)
+{
+    unsigned char bom[3];
+    const size_t got = std::fread(bom, 1, sizeof bom, f);
+    if (got != sizeof bom || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0)
+        std::rewind(f);
+}
+
 } // namespace
 
 _zdStringTable::~_zdStringTable()
@@ -181,12 +190,11 @@ bool _zdStringTable::appendFromFile(int32_t maxLineLen, const char *charset, XSt
     }
     const int32_t codePage = cs.getCodePage();
     CritSecExitor lock(this);
-    bool first = true, ok = true;
+    if (codePage == 65001)
+        skipUtf8Bom(f);
+    bool ok = true;
     while (ok && std::fgets(line, maxLineLen > 1 ? maxLineLen : 2, f)) {
         const char *p = line;
-        if (first && codePage == 65001 && std::strncmp(p, "\xEF\xBB\xBF", 3) == 0)
-            p += 3;
-        first = false;
         const uint32_t n = withoutLineEnd(p, static_cast<uint32_t>(std::strlen(p)));
         if (codePage == 65001 || codePage == 0) {
             ok = appendBytes(true, p, n);
@@ -230,10 +238,12 @@ bool _zdStringTable::saveToFile(const char *charset, bool, XString &path, LogBas
                             entry.getSize(), bytes, log);
         }
         // Up to the first zero byte, then the Windows text-mode line end.
-        const void *nul = std::memchr(bytes.getData(), 0, bytes.getSize());
-        const size_t n = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - bytes.getData())
-                             : bytes.getSize();
-        std::fwrite(bytes.getData(), 1, n, f);
+        if (bytes.getSize()) {
+            const void *nul = std::memchr(bytes.getData(), 0, bytes.getSize());
+            const size_t n = nul ? static_cast<size_t>(static_cast<const unsigned char *>(nul) - bytes.getData())
+                                 : bytes.getSize();
+            std::fwrite(bytes.getData(), 1, n, f);
+        }
         std::fwrite("\r\n", 1, 2, f);
     }
     std::fclose(f);

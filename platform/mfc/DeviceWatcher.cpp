@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -43,7 +45,14 @@ public:
 
     void delivered(QObject *window)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // A change the kernel signalled before the message was taken belongs to
+        // it, also when the thread has not got to it yet: the thread looks first.
+        if (m_running) {
+            uint64_t ticket = ++m_syncRequests;
+            wakeThread();
+            m_synced.wait(lock, [&] { return m_syncsDone >= ticket || !m_running; });
+        }
         auto it = m_windows.find(window);
         if (it != m_windows.end())
             it->second = false;
@@ -55,18 +64,31 @@ private:
         m_wake = ::eventfd(0, EFD_CLOEXEC);
         if (m_wake < 0)
             return; // no watcher: device changes are then not reported
+        // Opened here, not on the thread: every change after the first window
+        // exists is seen, however late the thread gets to run.
+        int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (mounts >= 0)
+            drain(mounts);
+        m_stopping = false;
+        m_running = true;
         int wake = m_wake;
-        m_thread = std::thread([this, wake] { run(wake); });
+        m_thread = std::thread([this, wake, mounts] { run(wake, mounts); });
     }
 
     std::thread stop()
     {
         if (!m_thread.joinable())
             return {};
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
+        m_stopping = true;
+        wakeThread();
         m_wake = -1; // the thread closes it
         return std::move(m_thread);
+    }
+
+    void wakeThread()
+    {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
     }
 
     static void drain(int fd)
@@ -77,31 +99,52 @@ private:
         }
     }
 
-    void run(int wake)
+    // Each poll looks at the mount table afresh, so it answers every request to
+    // look that was made before it started.
+    void run(int wake, int mounts)
     {
-        int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-        if (mounts >= 0)
-            drain(mounts);
         for (;;) {
+            uint64_t covered;
+            bool owed;
+            {
+                std::lock_guard lock(m_mutex);
+                covered = m_syncRequests;
+                owed = covered > m_syncsDone;
+            }
             pollfd fds[2] = {{wake, POLLIN, 0}, {mounts, POLLPRI, 0}};
-            int ready = ::poll(fds, mounts >= 0 ? 2 : 1, -1);
+            int ready = ::poll(fds, mounts >= 0 ? 2 : 1, owed ? 0 : -1);
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready < 0 || (fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
+            if (ready < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
                 break;
-            if (fds[1].revents & (POLLPRI | POLLERR)) {
+            bool changed = fds[1].revents & (POLLPRI | POLLERR);
+            if (changed)
                 drain(mounts);
-                postToAll();
+            if (fds[0].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t got = ::read(wake, &count, sizeof count);
             }
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                break;
+            if (changed)
+                postToAll();
+            m_syncsDone = covered;
+            m_synced.notify_all();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_running = false;
+            m_synced.notify_all();
         }
         if (mounts >= 0)
             ::close(mounts);
         ::close(wake);
     }
 
+    // Called with the mutex held.
     void postToAll()
     {
-        std::lock_guard lock(m_mutex);
         for (auto &[window, pending] : m_windows) {
             if (pending)
                 continue;
@@ -112,9 +155,14 @@ private:
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_synced;
     std::map<QObject *, bool> m_windows; // window -> a message is pending
     std::thread m_thread;
     int m_wake = -1;
+    bool m_running = false;
+    bool m_stopping = false;
+    uint64_t m_syncRequests = 0;
+    uint64_t m_syncsDone = 0;
 };
 
 MountWatcher &watcher()

@@ -2,7 +2,7 @@
 // Private to the MFC stand-in: the watcher of /proc/self/mountinfo that posts
 // WM_DEVICECHANGE (DBT_DEVNODES_CHANGED) to every top-level window when the
 // mount table changes. The kernel signals a change with POLLPRI. One message per
-// window is pending at a time: changes that come while it waits fold into it.
+// window is pending at a time: changes that come before it is taken fold into it.
 class QObject;
 
 namespace afx {

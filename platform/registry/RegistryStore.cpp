@@ -248,7 +248,7 @@ std::string keyDirectory(const std::string &folder, int root, const std::vector<
 {
     std::string dir = folder + "/" + kRootNames[root];
     for (const std::string &c : path)
-        dir += "/" + escapeComponent(c);
+        dir.append(1, '/').append(escapeComponent(c));
     return dir;
 }
 
@@ -273,7 +273,7 @@ int32_t createKeyDirs(const std::string &folder, int root, const std::vector<std
     if (int32_t status = makeDir(dir); status != 0)
         return status;
     for (const std::string &c : path) {
-        dir += "/" + escapeComponent(c);
+        dir.append(1, '/').append(escapeComponent(c));
         if (keyExists(dir))
             continue;
         if (int32_t status = makeDir(dir); status != 0)

@@ -177,6 +177,7 @@ std::optional<std::string> toPosixPath(std::string_view path)
     std::string out = drive->root;
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
+    const size_t rootLength = out.size();
     std::string_view rest = path.substr(2);
     size_t i = 0;
     while (i < rest.size()) {
@@ -185,12 +186,19 @@ std::optional<std::string> toPosixPath(std::string_view path)
         size_t end = i;
         while (end < rest.size() && !isSeparator(rest[end]))
             ++end;
-        if (end > i) {
-            if (out.empty() || out.back() != '/')
-                out.push_back('/');
-            out.append(rest.substr(i, end - i));
-        }
+        std::string_view segment = rest.substr(i, end - i);
         i = end;
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            // As on Windows, ".." never climbs above the drive's root.
+            size_t slash = out.rfind('/');
+            out.resize(slash != std::string::npos && slash >= rootLength ? slash : rootLength);
+            continue;
+        }
+        if (out.empty() || out.back() != '/')
+            out.push_back('/');
+        out.append(segment);
     }
     return out;
 }

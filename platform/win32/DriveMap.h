@@ -33,8 +33,9 @@ uint32_t GetLogicalDrives();
 // Translates a Windows-form path to a POSIX path:
 //   "X:\a\b", "X:/a/b", "X:a" -> <root>/a/b, <root>/a;  "X:" -> <root>
 //   "\\.\X:"                  -> the raw volume of X: (nothing when it has none)
-// '\' and '/' both separate; runs of separators collapse. Nothing for an unmapped
-// letter or a path that does not start with a drive letter.
+// '\' and '/' both separate; runs of separators collapse; "." segments are dropped and
+// ".." goes up one segment, never above the root. Nothing for an unmapped letter or
+// a path that does not start with a drive letter.
 std::optional<std::string> toPosixPath(std::string_view windowsPath);
 
 // Parsers behind mappedDrives(), exposed for tests. Entries that do not parse, and

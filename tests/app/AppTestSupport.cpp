@@ -4,6 +4,9 @@
 #include "platform/mfc/MessagePump.h"
 #include "platform/win32/PathTranslate.h"
 
+#include <sys/mount.h>
+#include <sched.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,14 @@ const bool kOffscreen = [] {
     std::filesystem::create_directories("/tmp/runtime-tests-app");
     std::filesystem::permissions("/tmp/runtime-tests-app", std::filesystem::perms::owner_all);
     return true;
+}();
+
+// Other test binaries mount their device images while these tests run; in the
+// shared mount table each of those mounts would reach the dialogs here as a
+// device change. The tests get a mount table of their own, private from the
+// start, before any thread exists.
+const bool kPrivateMounts = [] {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
 } // namespace
 
@@ -96,6 +107,8 @@ std::string driveSetting(const std::vector<std::pair<char, std::string>> &roots,
     }
     return setting;
 }
+
+bool privateMounts() { return kPrivateMounts; }
 
 bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
 {

@@ -64,6 +64,9 @@ private:
 // "E=<root>:<raw>;F=..." for LINKSCOUT_DRIVES.
 std::string driveSetting(const std::vector<std::pair<char, std::string>> &roots, const std::string &raw = "/nonexistent.img");
 
+// The process has a mount table of its own, which only its own mounts change.
+bool privateMounts();
+
 // Runs the toolkit's queue until the predicate holds or the time is up.
 bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
 

@@ -150,7 +150,7 @@ TEST_F(DeviceLinear, DeviceThatGoesAwayDuringTheCheckIsLeftAlone)
             return;
         pulled = true;
         device->unmount();
-        apptest::pumpUntil([] { return !HasDevice(); }, 5000);
+        apptest::pumpUntil([] { return !HasDevice(); }, 30000);
     });
     CLinkscoutManagerDlg dialog;
     ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));

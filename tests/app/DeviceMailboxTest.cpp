@@ -109,6 +109,7 @@ TEST_F(DeviceMailbox, TimeSyncSendsTheClockAfterTheKeyword)
     attach("Linkscou", Mode::GoodReply);
     std::time_t before = std::time(nullptr);
     dialog.GetDlgItem(IDC_BUTTON_TIME_SYNC)->SendMessage(BM_CLICK);
+    std::time_t after = std::time(nullptr);
     // The firmware looks at the mailbox when the volume is read next.
     alignas(512) uint8_t sector[512];
     ASSERT_TRUE(rawVolumeRead(0, sector, 1));
@@ -117,11 +118,18 @@ TEST_F(DeviceMailbox, TimeSyncSendsTheClockAfterTheKeyword)
     EXPECT_STREQ(reinterpret_cast<const char *>(records[1].data()), "tollen-bulk-fabricator-gateway");
     const auto &setTime = records[2];
     EXPECT_STREQ(reinterpret_cast<const char *>(setTime.data()), "SetTime");
-    std::tm local{};
-    localtime_r(&before, &local);
-    EXPECT_EQ(setTime[12] | setTime[13] << 8, local.tm_year + 1900 - 2000);
-    EXPECT_EQ(setTime[14], local.tm_mon + 1);
-    EXPECT_EQ(setTime[8], local.tm_hour);
+    // The clock sent is the local time of the click (an hour or a day may turn meanwhile).
+    std::tm sent{};
+    sent.tm_year = (setTime[12] | setTime[13] << 8) + 2000 - 1900;
+    sent.tm_mon = setTime[14] - 1;
+    sent.tm_mday = setTime[15];
+    sent.tm_hour = setTime[8];
+    sent.tm_min = setTime[9];
+    sent.tm_sec = setTime[10];
+    sent.tm_isdst = -1;
+    std::time_t when = std::mktime(&sent);
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
 
     auto &list = static_cast<CListCtrl &>(*dialog.GetDlgItem(IDC_LIST_UPDATE));
     ASSERT_EQ(list.GetItemCount(), 1);

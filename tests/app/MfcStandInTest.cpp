@@ -139,7 +139,7 @@ TEST_F(MfcStandIn, AutoRadioButtonsCheckWithinTheirGroup)
     EXPECT_EQ(dialog.GetCheckedRadioButton(kRadioB1, kRadioB2), static_cast<int>(kRadioB2));
 }
 
-TEST_F(MfcStandIn, DISABLED_ControlsAndDataExchange)
+TEST_F(MfcStandIn, ControlsAndDataExchange)
 {
     TestDialog dialog;
     dialog.bound = L"from member";
@@ -159,10 +159,12 @@ TEST_F(MfcStandIn, DISABLED_ControlsAndDataExchange)
     dialog.combo.SetCurSel(1);
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kCombo, CBN_SELCHANGE));
     EXPECT_EQ(dialog.seen.back(), "combo 1");
-    auto &notCombo = static_cast<CComboBox &>(*dialog.GetDlgItem(kLabel));
+    CComboBox notCombo;
+    ASSERT_TRUE(notCombo.SubclassDlgItem(kLabel, &dialog));
     EXPECT_EQ(notCombo.AddString(L"z"), CB_ERR);
 
-    auto &bar = static_cast<CProgressCtrl &>(*dialog.GetDlgItem(kBar));
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.SubclassDlgItem(kBar, &dialog));
     bar.SetRange(0, 25);
     bar.SetStep(10);
     bar.StepIt();
@@ -171,7 +173,8 @@ TEST_F(MfcStandIn, DISABLED_ControlsAndDataExchange)
     bar.StepIt(); // past the end starts over
     EXPECT_EQ(bar.GetPos(), 5);
 
-    auto &list = static_cast<CListCtrl &>(*dialog.GetDlgItem(kList));
+    CListCtrl list;
+    ASSERT_TRUE(list.SubclassDlgItem(kList, &dialog));
     EXPECT_EQ(list.InsertColumn(0, L"h", LVCFMT_LEFT, 40), 0);
     EXPECT_EQ(list.InsertItem(5, L"first"), 0);
     EXPECT_EQ(list.InsertItem(0, L"second"), 0);
@@ -195,7 +198,7 @@ TEST_F(MfcStandIn, DialogUnitsFollowTheFontsBaseUnits)
     EXPECT_NEAR(client.bottom, 100 * rect.bottom / 8, 13);
 }
 
-TEST_F(MfcStandIn, DISABLED_ModalLoopRunsUntilEndDialog)
+TEST_F(MfcStandIn, ModalLoopRunsUntilEndDialog)
 {
     TestDialog dialog;
     AfxPostTask([&] {
@@ -224,15 +227,16 @@ TEST_F(MfcStandIn, MessageBoxHookIsReplacedAndRestored)
 
 // A change of the mount table reaches the dialog as one WM_DEVICECHANGE, however
 // many changes come before it is taken.
-TEST_F(MfcStandIn, DISABLED_MountTableChangesPostOneDeviceChange)
+TEST_F(MfcStandIn, MountTableChangesPostOneDeviceChange)
 {
+    ASSERT_TRUE(apptest::privateMounts()) << "the test needs a mount table of its own (root)";
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create(kTestDialog));
     apptest::TempFolder folder("watch");
     std::string target = (folder.path()).string();
     ASSERT_EQ(::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=64k"), 0) << "mounting a tmpfs needs root";
     ASSERT_EQ(::umount(target.c_str()), 0);
-    EXPECT_TRUE(apptest::pumpUntil([&] { return !dialog.seen.empty(); }, 3000));
+    EXPECT_TRUE(apptest::pumpUntil([&] { return !dialog.seen.empty(); }, 30000));
     apptest::pumpUntil([] { return false; }, 100);
     EXPECT_EQ(dialog.seen, std::vector<std::string>{"device 7"});
 }

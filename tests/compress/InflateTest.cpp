@@ -166,7 +166,7 @@ Bytes dynamicBlock(bool overrunLastRepeat)
     return b.finish();
 }
 
-TEST(Inflate, DISABLED_DynamicHeaderRepeatsAndOverrun)
+TEST(Inflate, DynamicHeaderRepeatsAndOverrun)
 {
     for (bool overrun : {false, true}) {
         Result r = inflateWhole(dynamicBlock(overrun), false);
@@ -186,7 +186,7 @@ TEST(Inflate, UnusableCodeSetsAreRejected)
     EXPECT_EQ(r.log.data("decodeErrNum"), "11");
 }
 
-TEST(Inflate, DISABLED_OutputLongerThanWindowArrivesInOrder)
+TEST(Inflate, OutputLongerThanWindowArrivesInOrder)
 {
     Bytes data = textSample(200000);
     Bytes z = runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0], 9)])",
@@ -196,6 +196,29 @@ TEST(Inflate, DISABLED_OutputLongerThanWindowArrivesInOrder)
     Result r = inflateWhole(items[0], true);
     ASSERT_TRUE(r.ok) << r.log.all();
     EXPECT_EQ(r.out, data);
+}
+
+TEST(Inflate, MatchEndingAtTheWindowEndWrapsTheWindow)
+{
+    // History up to 258 bytes short of the window, a 258-byte match that
+    // fills it exactly, then a literal and a stored block: enough input
+    // behind the match for the fast decoding loop to take it.
+    Bytes hist = randomBytes(32768 - 258, 8);
+    Bytes tail = randomBytes(40, 9);
+    BitStream b;
+    b.bits(0, 1).bits(0, 2);
+    b.alignedBytes({static_cast<uint8_t>(hist.size()), static_cast<uint8_t>(hist.size() >> 8),
+                    static_cast<uint8_t>(~hist.size()), static_cast<uint8_t>(~hist.size() >> 8)});
+    b.alignedBytes(hist);
+    b.bits(0, 1).bits(1, 2).fixedLiteral(285).fixedDistance(0).fixedLiteral('z').fixedLiteral(256);
+    b.bits(1, 1).bits(0, 2).alignedBytes({40, 0, 0xD7, 0xFF}).alignedBytes(tail);
+    Bytes expect = hist;
+    expect.insert(expect.end(), 258, hist.back());
+    expect.push_back('z');
+    expect.insert(expect.end(), tail.begin(), tail.end());
+    Result r = inflateWhole(b.finish(), false);
+    ASSERT_TRUE(r.ok) << r.log.all();
+    EXPECT_TRUE(r.out == expect);
 }
 
 TEST(Inflate, Deflate64LongLengthAndFarDistance)
@@ -227,6 +250,47 @@ TEST(Inflate, Deflate64LongLengthAndFarDistance)
     EXPECT_EQ(plain.log.data("decodeErrNum"), "5");
 }
 
+TEST(Inflate, Deflate64StreamsOf7zDecode)
+{
+    // A random block repeated 41,000 bytes later (beyond deflate's reach)
+    // and again after 110,000 bytes (beyond Deflate64's), text, and a long run.
+    Bytes block = randomBytes(40000, 12);
+    Bytes far = block;
+    far.insert(far.end(), 1000, 'x');
+    far.insert(far.end(), block.begin(), block.end());
+    far.insert(far.end(), 70000, 0);
+    far.insert(far.end(), block.begin(), block.end());
+    std::vector<Bytes> inputs = {far, textSample(300000), Bytes(200000, 'a')};
+    std::vector<Bytes> streams = unframe(runPython(std::string(kPythonFraming) + R"PY(
+import os, struct, subprocess, tempfile, zipfile
+out = []
+with tempfile.TemporaryDirectory() as t:
+    for i, data in enumerate(read_items()):
+        path, archive = os.path.join(t, 'f%d' % i), os.path.join(t, 'z%d.zip' % i)
+        open(path, 'wb').write(data)
+        subprocess.run(['7z', 'a', '-tzip', '-mm=Deflate64', '-mx=9', archive, path], check=True,
+                       stdout=subprocess.DEVNULL)
+        info = zipfile.ZipFile(archive).infolist()[0]
+        assert info.compress_type == 9
+        raw = open(archive, 'rb').read()
+        name_len, extra_len = struct.unpack_from('<HH', raw, info.header_offset + 26)
+        start = info.header_offset + 30 + name_len + extra_len
+        out.append(raw[start:start + info.compress_size])
+write_items(out)
+)PY",
+                                                   frame(inputs)));
+    ASSERT_EQ(streams.size(), inputs.size());
+    EXPECT_LT(streams[0].size(), 2 * block.size() + 2000) << "7z found no far match";
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (size_t piece : {size_t(0), size_t(1000), size_t(1)}) {
+            Result r = inflatePieces(streams[i], Kind::Deflate64, piece);
+            ASSERT_TRUE(r.ok && r.done) << i << " piece " << piece << r.log.all();
+            EXPECT_TRUE(r.out == inputs[i]) << i << " piece " << piece;
+        }
+    // As plain deflate the far match is out of reach.
+    EXPECT_FALSE(inflatePieces(streams[0], Kind::Raw).ok);
+}
+
 TEST(Inflate, TrailingBytesComeBackToTheSource)
 {
     Bytes stream = fixedBlock({'h', 'i'});
@@ -243,7 +307,7 @@ TEST(Inflate, TrailingBytesComeBackToTheSource)
     EXPECT_EQ(source.getPosition(), static_cast<int64_t>(stream.size()));
 }
 
-TEST(Inflate, DISABLED_CorruptAdlerFailsAfterTheWholeOutput)
+TEST(Inflate, CorruptAdlerFailsAfterTheWholeOutput)
 {
     Bytes data = textSample(50000);
     Bytes z = unframe(runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0])])",
@@ -255,7 +319,7 @@ TEST(Inflate, DISABLED_CorruptAdlerFailsAfterTheWholeOutput)
     EXPECT_EQ(r.out, data);
 }
 
-TEST(Inflate, DISABLED_TruncatedStreamsFail)
+TEST(Inflate, TruncatedStreamsFail)
 {
     Bytes data = textSample(40000);
     auto items = unframe(runPython(std::string(kPythonFraming) + R"PY(
@@ -275,7 +339,7 @@ write_items([c.compress(d) + c.flush()])
     }
 }
 
-TEST(Inflate, DISABLED_OutputLimitStopsADecompressionBomb)
+TEST(Inflate, OutputLimitStopsADecompressionBomb)
 {
     Bytes zeros(3000000, 0);
     Bytes z = unframe(runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0], 9)])",
@@ -290,7 +354,7 @@ TEST(Inflate, DISABLED_OutputLimitStopsADecompressionBomb)
 }
 
 // python's zlib at every level and strategy, decoded whole and byte by byte.
-TEST(Inflate, DISABLED_PeerStreamsDecodeWholeAndByteByByte)
+TEST(Inflate, PeerStreamsDecodeWholeAndByteByByte)
 {
     std::vector<Bytes> inputs = {textSample(70000), binarySample(70000), randomBytes(40000, 3), {}};
     std::string program = std::string(kPythonFraming) + R"PY(

@@ -24,7 +24,7 @@ std::string writeTempFile(const Bytes &data, const std::string &suffix)
 std::string runPeer(const std::string &command, const Bytes &input)
 {
     std::string in = writeTempFile(input, ".in");
-    std::string full = command + " < " + in + " 2>/dev/null";
+    std::string full = "( " + command + " ) < " + in + " 2>/dev/null";
     std::string out;
     if (FILE *f = popen(full.c_str(), "r")) {
         char buf[4096];

@@ -17,7 +17,7 @@ Bytes ghashBitwise(const Bytes &H, Bytes X, const Bytes &blocks)
     for (size_t i = 0; i < blocks.size(); i += 16) {
         for (int k = 0; k < 16; ++k)
             X[k] ^= blocks[i + k];
-        gcmGfMult(X.data(), H.data(), X.data());
+        gcm_gf_mult(X.data(), H.data(), X.data());
     }
     return X;
 }

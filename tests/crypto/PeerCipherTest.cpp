@@ -36,7 +36,7 @@ std::string encryptCase(const char *alg, const char *mode, int padding, const By
 
 } // namespace
 
-TEST(PeerCiphers, DISABLED_BlockCiphersEveryModeAndPadding)
+TEST(PeerCiphers, BlockCiphersEveryModeAndPadding)
 {
     std::vector<std::string> cases;
     std::vector<Bytes> ours;
@@ -63,9 +63,6 @@ TEST(PeerCiphers, DISABLED_BlockCiphersEveryModeAndPadding)
                     ASSERT_TRUE(enc.ok) << enc.lastError;
                     auto dec = runCipher(cc, enc.data, false);
                     ASSERT_TRUE(dec.ok) << dec.lastError;
-                    Bytes expectBack = plain;
-                    if (padding == 3 || padding == 4)
-                        expectBack.resize(dec.data.size());
                     EXPECT_EQ(toHex(dec.data.size() >= plain.size() ? Bytes(dec.data.begin(), dec.data.begin() + long(plain.size())) : dec.data),
                               toHex(plain));
                     if (len == 0)
@@ -171,7 +168,7 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
 }
 
 // DES, RC2, RC4 and Blowfish through openssl enc with the legacy provider.
-TEST(PeerCiphers, DISABLED_OpensslLegacyCiphers)
+TEST(PeerCiphers, OpensslLegacyCiphers)
 {
     struct {
         const char *name;

@@ -124,6 +124,26 @@ std::string fsckReport(const std::string &image, bool *clean)
     return output;
 }
 
+void expectClean(const std::string &image)
+{
+    bool clean = false;
+    std::string report = fsckReport(image, &clean);
+    EXPECT_TRUE(clean) << report;
+}
+
+void ImageTest::makeImage(const std::string &options, uint32_t kib)
+{
+    image = dir.file("image" + std::to_string(++m_images) + ".img");
+    makeFatImage(image, options, kib);
+}
+
+std::string ImageTest::peer(const std::string &tool, const std::string &args)
+{
+    std::string output;
+    EXPECT_EQ(mtools(tool, image, args, &output), 0) << tool << " " << args << "\n" << output;
+    return output;
+}
+
 int mtools(const std::string &tool, const std::string &image, const std::string &args, std::string *output)
 {
     return runCommand("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + image + " " + args, output);

@@ -5,6 +5,8 @@
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/RawVolume.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -77,6 +79,30 @@ public:
 private:
     std::unique_ptr<FatVolume> m_volume;
     std::unique_ptr<RawVolume> m_raw;
+};
+
+// Fails the test unless fsck.fat -n finds the image clean.
+void expectClean(const std::string &image);
+
+// A test on mkfs.fat images in a scratch folder, mounted through the application's
+// driver when asked and unmounted at the end.
+class ImageTest : public ::testing::Test {
+protected:
+    // A new image (a new file each time) becomes `image`.
+    void makeImage(const std::string &options, uint32_t kib);
+    void mount(const std::string &family = "nt") { mounted = std::make_unique<MountedImage>(image, family); }
+    void unmount() { mounted.reset(); }
+    void expectClean() { devvol_test::expectClean(image); }
+    // An mtools command on the image that must succeed; its output.
+    std::string peer(const std::string &tool, const std::string &args);
+    void TearDown() override { unmount(); }
+
+    ScratchDir dir;
+    std::string image;
+    std::unique_ptr<MountedImage> mounted;
+
+private:
+    int m_images = 0;
 };
 
 // Whole-file helpers through the module; they fail the test on any error.

@@ -16,27 +16,9 @@ using namespace devvol_test;
 
 namespace {
 
-class DirOps : public ::testing::Test {
+class DirOps : public ImageTest {
 protected:
-    void SetUp() override
-    {
-        image = dir.file("d.img");
-        makeFatImage(image, "-F 16 -s 1 -n MYLABEL", 8192);
-    }
-    void mount() { mounted = std::make_unique<MountedImage>(image); }
-    void unmount() { mounted.reset(); }
-    void expectClean()
-    {
-        bool clean = false;
-        std::string report = fsckReport(image, &clean);
-        EXPECT_TRUE(clean) << report;
-    }
-    std::string peer(const std::string &tool, const std::string &args)
-    {
-        std::string output;
-        EXPECT_EQ(mtools(tool, image, args, &output), 0) << output;
-        return output;
-    }
+    void SetUp() override { makeImage("-F 16 -s 1 -n MYLABEL", 8192); }
     // Start cluster of the ".." entry of a directory.
     uint32_t dotDotCluster(const char16_t *path)
     {
@@ -54,9 +36,6 @@ protected:
         return cursor.startCluster;
     }
 
-    ScratchDir dir;
-    std::string image;
-    std::unique_ptr<MountedImage> mounted;
 };
 
 std::vector<std::pair<std::string, std::string>> listDirectory(const char16_t *path, uint32_t capacity = FatInfoLongNameUnits)
@@ -154,6 +133,28 @@ TEST_F(DirOps, DeleteRemovesFilesAndEmptyDirectoriesOnly)
     EXPECT_NE(peer("mattrib", "::FULL/kept.txt").find("R"), std::string::npos);
 }
 
+// A long-named entry reached through its short name takes its long-name entries along.
+TEST_F(DirOps, EntriesFoundByTheirShortNamesLeaveNoLongNamePartsBehind)
+{
+    mount();
+    writeFatFile(u"First long file name.txt", "one");
+    writeFatFile(u"Second long file name.txt", "two");
+    writeFatFile(u"Third long file name.txt", "three");
+    ASSERT_EQ(fatDelete(u"FIRSTL~1.TXT"), FatOk);
+    ASSERT_EQ(fatRename(u"SECOND~1.TXT", u"Renamed long file name.txt"), FatOk);
+    ASSERT_EQ(fatRename(u"THIRDL~1.TXT", u"SHORT.TXT"), FatOk);
+    auto listing = listDirectory(u"");
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"RENAME~1.TXT", "Renamed long file name.txt"}, {"SHORT.TXT", ""}};
+    EXPECT_EQ(listing, expected);
+    unmount();
+    expectClean();
+    std::string names = peer("mdir", "-a ::");
+    EXPECT_EQ(names.find("First"), std::string::npos) << names;
+    EXPECT_EQ(names.find("Second"), std::string::npos) << names;
+    EXPECT_EQ(names.find("Third"), std::string::npos) << names;
+}
+
 TEST_F(DirOps, RenameMovesEntriesAndRelinksMovedDirectories)
 {
     mount();
@@ -235,7 +236,7 @@ TEST_F(DirOps, TimeStampsAreStoredAndShownByPeers)
 
 TEST_F(DirOps, ADirectoryThatCannotBeRegisteredGivesItsClusterBack)
 {
-    makeFatImage(image = dir.file("r.img"), "-F 12 -r 16", 1024);
+    makeImage("-F 12 -r 16", 1024);
     mount();
     for (int i = 0; i < 16; ++i)
         writeFatFile(u16("F" + std::to_string(i)), "");

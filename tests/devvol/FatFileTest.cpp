@@ -14,13 +14,6 @@ using namespace devvol_test;
 
 namespace {
 
-void expectClean(const std::string &image)
-{
-    bool clean = false;
-    std::string report = fsckReport(image, &clean);
-    EXPECT_TRUE(clean) << report;
-}
-
 std::string mcopyOut(const ScratchDir &dir, const std::string &image, const std::string &name)
 {
     std::string output;
@@ -119,23 +112,13 @@ TEST_P(RecordedSector, FirstReadOfAFileRecordsItsFirstSectorForTheRawLayer)
 
 INSTANTIATE_TEST_SUITE_P(Families, RecordedSector, ::testing::Values("nt", "9x", "95"));
 
-class FileOnImage : public ::testing::Test {
+class FileOnImage : public ImageTest {
 protected:
-    void makeImage(const std::string &options, uint32_t kib)
-    {
-        image = dir.file("f.img");
-        makeFatImage(image, options, kib);
-    }
     void mount(const std::string &options, uint32_t kib)
     {
         makeImage(options, kib);
-        mounted = std::make_unique<MountedImage>(image);
+        ImageTest::mount();
     }
-    void TearDown() override { mounted.reset(); }
-
-    ScratchDir dir;
-    std::string image;
-    std::unique_ptr<MountedImage> mounted;
 };
 
 TEST_F(FileOnImage, SeeksStopAtTheSizeForReadersAndExtendTheFileForWriters)
@@ -158,8 +141,8 @@ TEST_F(FileOnImage, SeeksStopAtTheSizeForReadersAndExtendTheFileForWriters)
     EXPECT_TRUE(file.mode & FatModeChanged);
     ASSERT_EQ(fatWrite(&file, "Z", 1, &got), FatOk);
     ASSERT_EQ(fatClose(&file), FatOk);
-    mounted.reset();
-    expectClean(image);
+    unmount();
+    expectClean();
     std::string peer = mcopyOut(dir, image, "S.BIN");
     ASSERT_EQ(peer.size(), 5001u);
     EXPECT_EQ(peer.substr(0, 1000), patternBytes(1000, 1));
@@ -195,7 +178,7 @@ TEST_F(FileOnImage, OpenRefusesDirectoriesReadOnlyFilesAndExistingNamesAsAsked)
     ASSERT_EQ(mtools("mcopy", image, dir.file("ro.txt") + " ::RO.TXT", &output), 0);
     ASSERT_EQ(mtools("mattrib", image, "+r ::RO.TXT", &output), 0) << output;
     ASSERT_EQ(mtools("mmd", image, "::SUB", &output), 0);
-    mounted = std::make_unique<MountedImage>(image);
+    ImageTest::mount();
 
     struct Case { const char16_t *path; uint8_t mode; FatResult result; };
     const Case cases[] = {
@@ -247,8 +230,8 @@ TEST_F(FileOnImage, AWriteThatFillsTheVolumeEndsEarlyWithoutAnError)
     FatVolume *volume = nullptr;
     ASSERT_EQ(fatGetFree(u"", &freeClusters, &volume), FatOk);
     EXPECT_EQ(freeClusters, 0u);
-    mounted.reset();
-    expectClean(image);
+    unmount();
+    expectClean();
     EXPECT_TRUE(mcopyOut(dir, image, "BIG") == data.substr(0, written));
 }
 
@@ -293,8 +276,8 @@ TEST_F(FileOnImage, FragmentedFileReadsTheSameThroughTheSeekTable)
     EXPECT_EQ(small[0], table[0]);
     ASSERT_EQ(fatClose(&file), FatOk);
 
-    mounted.reset();
-    expectClean(image);
+    unmount();
+    expectClean();
     EXPECT_TRUE(mcopyOut(dir, image, "C.BIN") == data);
 }
 
@@ -351,8 +334,8 @@ TEST_F(FileOnImage, TruncateFreesTheChainBehindThePosition)
     uint32_t after = 0;
     ASSERT_EQ(fatGetFree(u"", &after, &volume), FatOk);
     EXPECT_EQ(after - before, 59u - 20u + 59u);
-    mounted.reset();
-    expectClean(image);
+    unmount();
+    expectClean();
     EXPECT_TRUE(mcopyOut(dir, image, "CUT.BIN") == data.substr(0, 10000));
     EXPECT_EQ(mcopyOut(dir, image, "ZERO.BIN"), "");
 }
@@ -368,8 +351,8 @@ TEST_F(FileOnImage, CreatingOverAFileFreesItsClustersFirst)
     uint32_t after = 0;
     ASSERT_EQ(fatGetFree(u"", &after, &volume), FatOk);
     EXPECT_EQ(after - before, 98u - 2u);
-    mounted.reset();
-    expectClean(image);
+    unmount();
+    expectClean();
     EXPECT_TRUE(mcopyOut(dir, image, "OVER.BIN") == patternBytes(1000, 2));
 }
 

@@ -128,14 +128,16 @@ TEST_P(FormatOnImage, FormattedVolumesAreCleanForFsckAndUsableByMtools)
         ASSERT_EQ(fatSyncVolume(used), FatOk);
     }
     std::string target = c.rule == FatFormatPartitioned ? image + "@@" + std::to_string(63 * 512) : image;
-    bool clean = false;
-    if (c.rule == FatFormatWholeDevice) {
-        std::string report = fsckReport(image, &clean);
-        EXPECT_TRUE(clean) << report;
-    } else {
+    std::string volume = image;
+    if (c.rule == FatFormatPartitioned) {
         ASSERT_EQ(runCommand("sfdisk -d " + image, &output), 0) << output;
         EXPECT_NE(output.find("start=          63"), std::string::npos) << output;
+        volume = dir.file("partition.img");
+        ASSERT_EQ(runCommand("dd if=" + image + " of=" + volume + " bs=512 skip=63 status=none", &output), 0) << output;
     }
+    bool clean = false;
+    std::string report = fsckReport(volume, &clean);
+    EXPECT_TRUE(clean) << report;
     ASSERT_EQ(mtools("mcopy -n", target, "\"::Formatted Volume File.bin\" " + dir.file("out"), &output), 0) << output;
     EXPECT_TRUE(readFile(dir.file("out")) == data);
     ASSERT_EQ(mtools("mdir", target, "::", &output), 0) << output;

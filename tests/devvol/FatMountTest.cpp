@@ -3,6 +3,8 @@
 #include "DevvolTestSupport.h"
 #include "MemoryDisk.h"
 
+#include "devvol/fat/FatMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -229,6 +231,33 @@ TEST_F(MemoryMount, ReregisteringStalesOpenObjectsAndKeepsUnflushedChanges)
     uint32_t clusterBytes = fresh.sectorsPerCluster * 512u;
     uint32_t allocated = fresh.fatEntryCount - 2 - freeClusters;
     EXPECT_EQ(allocated, (20000 + clusterBytes - 1) / clusterBytes);
+}
+
+TEST_F(MemoryMount, ARemountAfterTheDriveWasLostKeepsUnflushedChanges)
+{
+    mountImage(0, "-F 16 -s 1", 8192, &m_volume);
+    ASSERT_EQ(fatMount(&m_volume, u"0:", 1), FatOk);
+    ASSERT_EQ(fatWriteFatEntry(&m_volume, 50, FatEndOfChain), FatOk);
+    uint32_t fatSector = m_volume.windowSector;
+    ASSERT_TRUE(m_volume.windowDirty);
+    memoryDisk(0).status = DriveNotInitialized;
+    FatFileInfo info{};
+    EXPECT_EQ(fatStat(u"NONE", &info), FatFileNotFound); // mounts anew
+    EXPECT_EQ(fatLoad16(memoryDisk(0).sector(fatSector) + 100), 0xFFFF);
+}
+
+TEST_F(MemoryMount, RegisteringAnUninitialisedObjectWritesNothing)
+{
+    mountImage(0, "-F 12", 1024, &m_volume);
+    FatVolume garbage;
+    std::memset(&garbage, 0xA5, sizeof garbage);
+    garbage.fatType = Fat16;
+    garbage.windowDirty = 1;
+    EXPECT_EQ(fatMount(&garbage, u"0:", 0), FatOk);
+    EXPECT_EQ(memoryDisk(0).writes, 0u);
+    FatFileInfo info{};
+    EXPECT_EQ(fatStat(u"NONE", &info), FatFileNotFound);
+    EXPECT_EQ(garbage.fatType, Fat12);
 }
 
 TEST_F(MemoryMount, FailedFirstInitialisationIsRetried)

@@ -112,31 +112,10 @@ TEST(UpcaseTable, HoldsItsPairsAndNothingElse)
         EXPECT_EQ(fatUpcaseWide(c.lower), c.upper) << std::hex << c.lower;
 }
 
-class NamesOnImage : public ::testing::Test {
+class NamesOnImage : public ImageTest {
 protected:
-    void SetUp() override
-    {
-        image = dir.file("n.img");
-        makeFatImage(image, "-F 16 -s 1", 8192);
-    }
-    void mount() { mounted = std::make_unique<MountedImage>(image); }
-    void unmount() { mounted.reset(); }
-    void expectClean()
-    {
-        bool clean = false;
-        std::string report = fsckReport(image, &clean);
-        EXPECT_TRUE(clean) << report;
-    }
-    std::string mdir(const std::string &path)
-    {
-        std::string output;
-        EXPECT_EQ(mtools("mdir", image, "::" + path, &output), 0) << output;
-        return output;
-    }
-
-    ScratchDir dir;
-    std::string image;
-    std::unique_ptr<MountedImage> mounted;
+    void SetUp() override { makeImage("-F 16 -s 1", 8192); }
+    std::string mdir(const std::string &path) { return peer("mdir", "::" + path); }
 };
 
 TEST_F(NamesOnImage, CaseFlagsAndLongNamesAreWrittenAsPeersExpect)

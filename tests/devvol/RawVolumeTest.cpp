@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace devvol_test;
@@ -119,6 +121,21 @@ TEST_P(RawVolumeFamilies, AShortTransferIsAFailure)
     ASSERT_TRUE(volume.open("E:"));
     char buffer[1024];
     ASSERT_TRUE(volume.readSectors(6, buffer, 2));
+
+    // A file-size limit inside the volume cuts the write short.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit cut = saved;
+    cut.rlim_cur = 6 * 512 + 100;
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    bool wrote = volume.writeSectors(6, buffer, 2);
+    bool wroteBelow = volume.writeSectors(5, buffer, 1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(wrote);
+    EXPECT_TRUE(wroteBelow);
+
     ASSERT_EQ(truncate(small.c_str(), 7 * 512 + 100), 0); // shrinks behind the open volume
     EXPECT_FALSE(volume.readSectors(6, buffer, 2));
     EXPECT_FALSE(volume.readSectors(7, buffer, 1));

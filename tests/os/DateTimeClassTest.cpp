@@ -107,7 +107,7 @@ TEST(ClsDtObj, SerialiseClampsTheFields)
     EXPECT_EQ(parts->get_Day(), 1);
 }
 
-// Re-runs the zone tests of this binary under two zones, one with daylight saving.
+// The zone tests run in the process's own zone and again under two zones, one with daylight saving.
 TEST(LocalZones, SeoulAndNewYork)
 {
     for (const char *zone : {"Asia/Seoul", "America/New_York"}) {
@@ -118,8 +118,6 @@ TEST(LocalZones, SeoulAndNewYork)
 
 TEST(ZoneChild, LocalConversionsFollowTheCLibrary)
 {
-    if (!ostest::isZoneChild())
-        GTEST_SKIP() << "runs under LocalZones";
     std::mt19937 rng(11);
     std::uniform_int_distribution<int64_t> secs(0, 4102444800LL);
     for (int i = 0; i < 500; ++i) {
@@ -155,8 +153,6 @@ TEST(ZoneChild, LocalConversionsFollowTheCLibrary)
 
 TEST(ZoneChild, FileTimesAndDosStampsKeepTheirSeason)
 {
-    if (!ostest::isZoneChild())
-        GTEST_SKIP() << "runs under LocalZones";
     ostest::ScratchDir dir;
     ostest::writeFile(dir.file("t"), "t");
     XString path(dir.file("t").c_str());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -54,13 +53,11 @@ bool runSelfUnderZone(const std::string &zone, const std::string &filter, std::s
         return false;
     exe[n] = 0;
     int status = -1;
-    output = runCommand("TZ='" + zone + "' ZD_ZONE_CHILD=1 '" + std::string(exe) + "' --gtest_filter='" + filter
+    output = runCommand("TZ='" + zone + "' '" + std::string(exe) + "' --gtest_filter='" + filter
                             + "' 2>&1",
                         &status);
     return status == 0 && output.find("[       OK ]") != std::string::npos && output.find("SKIPPED") == std::string::npos;
 }
-
-bool isZoneChild() { return std::getenv("ZD_ZONE_CHILD") != nullptr; }
 
 void writeFile(const std::string &path, const std::string &bytes)
 {

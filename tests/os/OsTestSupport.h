@@ -22,11 +22,8 @@ private:
 // Output of a shell command (stdout only) and its exit status.
 std::string runCommand(const std::string &command, int *status = nullptr);
 
-// Runs this test binary with a gtest filter under TZ=zone (and ZD_ZONE_CHILD=1);
-// true when the child passed.
+// Runs this test binary with a gtest filter under TZ=zone; true when the child passed.
 bool runSelfUnderZone(const std::string &zone, const std::string &filter, std::string &output);
-
-bool isZoneChild();
 
 void writeFile(const std::string &path, const std::string &bytes);
 std::string readFile(const std::string &path);

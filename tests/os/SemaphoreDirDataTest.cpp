@@ -55,9 +55,9 @@ TEST(Semaphore, WakesAWaiterOnAnotherThread)
     std::thread waiter([&] {
         bool timedOut = false;
         LogNull nl;
-        woke = s->wait(5000, timedOut, nl);
+        woke = s->wait(600000, timedOut, nl);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A release before the wait is kept as a signal, so the order does not matter.
     s->release(log);
     waiter.join();
     EXPECT_TRUE(woke);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,6 +25,21 @@ struct BufRef {
 
 std::string text(const DataBuffer &db) { return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()); }
 
+// Returns once another thread is blocked in waitAndTake on the empty buffer: a
+// second wait is then refused, and on an empty buffer the probe takes nothing.
+void untilAReaderWaits(_zdStreamBuf *buf)
+{
+    for (;;) {
+        RecordingLog probe;
+        DataBuffer none;
+        bool timedOut = false;
+        buf->waitAndTake(0, timedOut, 0, none, probe);
+        if (probe.hasError("Error: Another thread is waiting on the same stream data."))
+            return;
+        std::this_thread::yield();
+    }
+}
+
 TEST(StreamBuf, TakesWaitsAndEnds)
 {
     RecordingLog log;
@@ -39,11 +52,11 @@ TEST(StreamBuf, TakesWaitsAndEnds)
     EXPECT_TRUE(timedOut);
 
     std::thread ender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        untilAReaderWaits(b.buf);
         LogNull nl;
         b->setEnded(nl);
     });
-    EXPECT_TRUE(b->waitAndTake(5000, timedOut, 0, out, log));
+    EXPECT_TRUE(b->waitAndTake(600000, timedOut, 0, out, log));
     ender.join();
     EXPECT_EQ(out.getSize(), 0u);
     EXPECT_TRUE(b->isEndOfStream());
@@ -64,23 +77,22 @@ TEST(StreamBuf, TakesWaitsAndEnds)
 TEST(StreamBuf, OnlyOneConsumerMayWait)
 {
     BufRef b;
-    std::atomic<bool> started{false};
+    bool woke = false;
     std::thread waiter([&] {
         LogNull nl;
         DataBuffer out;
         bool timedOut = false;
-        started = true;
-        b->waitAndTake(300, timedOut, 0, out, nl);
+        woke = b->waitAndTake(600000, timedOut, 0, out, nl);
     });
-    while (!started)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    untilAReaderWaits(b.buf);
     RecordingLog log;
     DataBuffer out;
     bool timedOut = false;
     EXPECT_FALSE(b->waitAndTake(10, timedOut, 0, out, log));
     EXPECT_TRUE(log.hasError("Error: Another thread is waiting on the same stream data."));
+    b->setEnded(log);
     waiter.join();
+    EXPECT_TRUE(woke);
 }
 
 TEST(StreamBuf, SmallTakesFromALargeQueueStayInOrder)
@@ -109,7 +121,6 @@ TEST(StreamBuf, ProducerAndConsumerOnTwoThreads)
     b->setFlowControl(true);
     std::string sent;
     std::mt19937 rng(3);
-    std::atomic<bool> producerHeld{false};
     std::thread producer([&] {
         LogNull nl;
         _zdIoParams params;
@@ -117,27 +128,27 @@ TEST(StreamBuf, ProducerAndConsumerOnTwoThreads)
         for (int i = 0; i < 40; ++i) {
             chunk.assign(size_t(200000 + rng() % 100000), char('a' + i % 26));
             sent += chunk;
-            const auto t0 = std::chrono::steady_clock::now();
             b->appendBytes(reinterpret_cast<const unsigned char *>(chunk.data()), uint32_t(chunk.size()), params, nl);
-            if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(20))
-                producerHeld = true;
         }
         b->setEnded(nl);
     });
+    // Nothing is taken until the queue has passed the limit, so the append that passed it held the writer.
+    while (b->pendingCount() <= _zdStreamBuf::kHoldLimit)
+        std::this_thread::yield();
+    EXPECT_TRUE(b->isWriterHeld());
     std::string received;
     LogNull log;
     DataBuffer out;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (!b->isEndOfStream()) {
         out.clearData();
         bool timedOut = false;
-        b->waitAndTake(2000, timedOut, 65536, out, log);
+        b->waitAndTake(600000, timedOut, 65536, out, log);
         received += text(out);
     }
     producer.join();
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
-    EXPECT_TRUE(producerHeld);
+    EXPECT_FALSE(b->isWriterHeld());
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
+#include "core/ClsStringBuilder.h"
 #include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
 #include "core/XString.h"
 #include "os/io/ClsStream.h"
 #include "os/io/IoParams.h"
+#include "os/io/OutputDataBuffer.h"
+#include "os/io/OutputStream.h"
 #include "os/io/ReadUntilMatchSrc.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +189,23 @@ TEST(ClsStream, SourceStringsLinesAndMatches)
     EXPECT_EQ(text(out), "0123");
     ASSERT_TRUE(n->ReadNBytes(6, out, nullptr));
     EXPECT_EQ(text(out), "456789");
+
+    // The string-builder forms append to the builder's text and write all of it.
+    ClsStringBuilder *sb = ClsStringBuilder::createNewCls();
+    ASSERT_NE(sb, nullptr);
+    sb->text().appendUtf8("pre-");
+    StreamRef sbSource;
+    ASSERT_TRUE(sbSource->SetSourceString(two, utf8));
+    ASSERT_TRUE(sbSource->ReadSb(*sb, nullptr));
+    EXPECT_STREQ(sb->text().getUtf8(), "pre-ab\r\ncd");
+    ostest::ScratchDir dir;
+    StreamRef sbSink;
+    XString sinkPath(dir.file("sb").c_str());
+    sbSink->put_SinkFile(sinkPath);
+    ASSERT_TRUE(sbSink->WriteSb(*sb, nullptr));
+    ASSERT_TRUE(sbSink->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("sb")), "pre-ab\r\ncd");
+    ClsBase::releaseIfValid(sb);
 }
 
 TEST(ClsStream, WritesAndTheClosedSink)
@@ -246,7 +266,7 @@ TEST(ClsStream, LinkedStreamsBetweenTwoThreads)
     EXPECT_EQ(got.size(), sent.size());
 }
 
-TEST(ClsStream, DISABLED_ByteSourceReadKeepsTheRest)
+TEST(ClsStream, ByteSourceReadKeepsTheRest)
 {
     StreamRef s;
     XString digits("0123456789"), utf8("utf-8");
@@ -260,6 +280,93 @@ TEST(ClsStream, DISABLED_ByteSourceReadKeepsTheRest)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), n), "0123");
     ASSERT_TRUE(s->readChunk(buf, 4, n, eos, params, 0, log));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), n), "4567");
+    ASSERT_TRUE(s->readChunk(buf, 4, n, eos, params, 0, log));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), n), "89");
+    EXPECT_TRUE(eos);
+    EXPECT_FALSE(s->readChunk(buf, 4, n, eos, params, 0, log));
+    EXPECT_EQ(n, 0u);
+
+    // As a whole source: the last chunk of a finished source still counts as read.
+    StreamRef whole;
+    ASSERT_TRUE(whole->SetSourceString(digits, utf8));
+    DataBuffer copied;
+    OutputDataBuffer sink(&copied);
+    uint64_t count = 0;
+    ASSERT_TRUE(whole->copyToOutput(sink, count, params, 0, log));
+    EXPECT_EQ(count, 10u);
+    EXPECT_EQ(text(copied), "0123456789");
+    StreamRef db;
+    ASSERT_TRUE(db->SetSourceString(digits, utf8));
+    DataBuffer all;
+    ASSERT_TRUE(db->_readSourceDb(all, eos, params, 0, 0, log));
+    EXPECT_EQ(text(all), "0123456789");
+    EXPECT_TRUE(eos);
+}
+
+// The read-until-match reads that deliver into a stream's sink, and the sink
+// through which any writer reaches a stream.
+TEST(ClsStream, SourceReadsIntoAStreamAndOutputStream)
+{
+    struct TimedOutParams : _zdIoParams {
+        bool isTimedOut() override { return true; }
+    };
+    ostest::ScratchDir dir;
+    RecordingLog log;
+    _zdIoParams params;
+    auto sinkTo = [&](StreamRef &s, const char *name) {
+        XString path(dir.file(name).c_str());
+        s->put_SinkFile(path);
+    };
+
+    StreamRef few;
+    sinkTo(few, "few");
+    ScriptedSource a;
+    a.view.append("abcdefgh", 8);
+    ASSERT_TRUE(ReadUntilMatchSrc::readNToStream(a, 3, *few, 1024, 0, params, log));
+    EXPECT_EQ(pending(a), "defgh");
+    EXPECT_EQ(a.receives, 0);
+    ASSERT_TRUE(few->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("few")), "abc");
+
+    StreamRef ten;
+    sinkTo(ten, "ten");
+    ScriptedSource b;
+    b.view.append("12", 2);
+    b.pieces = {"3456", "789ABC"};
+    b.endsWithLast = true;
+    ASSERT_TRUE(ReadUntilMatchSrc::readNToStream(b, 10, *ten, 1024, 0, params, log));
+    EXPECT_EQ(pending(b), "BC");
+    ASSERT_TRUE(ten->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("ten")), "123456789A");
+
+    StreamRef rest;
+    sinkTo(rest, "rest");
+    ScriptedSource c;
+    c.view.append("<", 1);
+    c.pieces = {"one", "two"};
+    c.endsWithLast = true;
+    EXPECT_TRUE(ReadUntilMatchSrc::readToEndToStream(c, *rest, 1024, 0, params, log));
+    ASSERT_TRUE(rest->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("rest")), "<onetwo");
+
+    StreamRef late;
+    sinkTo(late, "late");
+    ScriptedSource d;
+    d.pieces = {"part"};
+    d.endsWithLast = true;
+    TimedOutParams timedOut;
+    EXPECT_FALSE(ReadUntilMatchSrc::readToEndToStream(d, *late, 1024, 0, timedOut, log));
+
+    OutputStream none;
+    EXPECT_FALSE(none.writeBytes("x", 1, params, log));
+    StreamRef target;
+    sinkTo(target, "out");
+    {
+        OutputStream out(target.s);
+        ASSERT_TRUE(out.writeString("through the sink", params, log));
+    }
+    ASSERT_TRUE(target->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("out")), "through the sink");
 }
 
 } // namespace

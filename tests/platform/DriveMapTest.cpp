@@ -75,6 +75,8 @@ TEST_F(DriveSetting, LookupMaskAndPathsFollowTheSetting)
         {"e:/a//b\\\\c", "/mnt/dev/a/b/c"}, {"E://Linkscou", "/mnt/dev/Linkscou"},
         {"E:", "/mnt/dev"}, {"E:\\", "/mnt/dev"}, {"E:rel", "/mnt/dev/rel"},
         {"\\\\.\\E:", "/tmp/e.img"}, {"\\\\.\\g:", "/dev/sdg"},
+        {"E:\\a\\.\\b\\..\\c", "/mnt/dev/a/c"}, {"E:\\..\\..\\etc\\passwd", "/mnt/dev/etc/passwd"},
+        {"E:/a/../..", "/mnt/dev"}, {"E:..", "/mnt/dev"}, {"E:\\a..b\\.x", "/mnt/dev/a..b/.x"},
     };
     for (const Case &c : cases) {
         auto posix = win32::toPosixPath(c.windows);

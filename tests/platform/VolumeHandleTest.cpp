@@ -73,4 +73,63 @@ TEST(VolumeHandle, DevicePathsGoThroughTheDriveMap)
     std::remove(image.c_str());
 }
 
+// A loop device over an image file, detached at destruction.
+struct LoopDevice {
+    std::string path;
+    std::string error;
+
+    explicit LoopDevice(const std::string &image)
+    {
+        FILE *attach = popen(("losetup -f --show " + image + " 2>&1").c_str(), "r");
+        char line[256] = {};
+        if (attach && fgets(line, sizeof line, attach))
+            error = line;
+        if (attach && pclose(attach) == 0 && error.starts_with("/dev/loop"))
+            path = error.substr(0, error.find('\n'));
+    }
+    ~LoopDevice()
+    {
+        if (!path.empty()) {
+            EXPECT_EQ(std::system(("losetup -d " + path).c_str()), 0);
+        }
+    }
+};
+
+// A 5 GiB sparse image behind a loop device: the size comes from BLKGETSIZE64 and
+// reads go through O_DIRECT on the block device, as they do on a real card reader.
+TEST(VolumeHandle, BlockDevicesReportTheirSizeAndAreReadDirect)
+{
+    constexpr uint64_t Bytes = 5ull << 30;
+    constexpr uint64_t High = 0x800001; // past 4 GiB
+    std::string image = makeImage("/tmp", 512);
+    ASSERT_EQ(truncate(image.c_str(), off_t(Bytes)), 0);
+    std::vector<uint8_t> sector(512);
+    for (size_t i = 0; i < sector.size(); ++i)
+        sector[i] = uint8_t(i ^ 0x3C);
+    {
+        LoopDevice loop(image);
+        ASSERT_FALSE(loop.path.empty()) << "this test needs a loop device (root and the loop driver): "
+                                        << loop.error;
+        setenv("LINKSCOUT_DRIVES", ("E=/mnt/e:" + loop.path).c_str(), 1);
+        win32::VolumeHandle volume;
+        ASSERT_TRUE(volume.openDevice("\\\\.\\E:"));
+        unsetenv("LINKSCOUT_DRIVES");
+        EXPECT_EQ(volume.sectorCount(), Bytes / 512);
+        EXPECT_TRUE(volume.readsDirect());
+        ASSERT_TRUE(volume.writeSectors(High, sector.data(), 1));
+        std::vector<uint8_t> back(512);
+        ASSERT_TRUE(volume.readSectors(High, back.data(), 1));
+        EXPECT_EQ(back, sector);
+        ASSERT_TRUE(volume.readSectors(1, back.data(), 1));
+        EXPECT_NE(back, sector);
+        EXPECT_FALSE(volume.readSectors(Bytes / 512, back.data(), 1));
+    }
+    std::vector<uint8_t> onImage(512);
+    int fd = ::open(image.c_str(), O_RDONLY);
+    ASSERT_EQ(::pread(fd, onImage.data(), 512, off_t(High * 512)), 512);
+    ::close(fd);
+    EXPECT_EQ(onImage, sector);
+    std::remove(image.c_str());
+}
+
 } // namespace

@@ -96,7 +96,7 @@ TEST(ZdStringTable, SplitAndLines)
     EXPECT_STREQ(found.getString(), "WORLD");
 }
 
-TEST(ZdStringTable, DISABLED_FilesRoundTrip)
+TEST(ZdStringTable, FilesRoundTrip)
 {
     LogNull log;
     TempPath tmp;

@@ -133,6 +133,9 @@ std::string _zdFilePath::fullPath(std::string_view path)
 
 std::string _zdFilePath::fileName(std::string_view path)
 {
+    // A bare name is its own last component; the full path (and getcwd) is not needed.
+    if (!path.empty() && path != "." && path != ".." && path.find_first_of("\\/:") == std::string_view::npos)
+        return std::string(path);
     std::string full = fullPath(path);
     if (!full.empty() && full.back() != '\\') {
         size_t slash = full.find_last_of('\\');

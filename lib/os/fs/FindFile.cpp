@@ -30,6 +30,17 @@ std::string lowerAscii(std::string s)
 
 } // namespace
 
+bool _zdFindFile::listed(const std::string &osDir, uint32_t &osError)
+{
+    if (!m_listedDir.empty() && m_listedDir == osDir)
+        return true;
+    m_listedDir.clear();
+    if (!listDirectory(osDir, m_listing, osError))
+        return false;
+    m_listedDir = osDir;
+    return true;
+}
+
 std::unique_ptr<_zdFindFile::Search> _zdFindFile::ffWin32OpenDir(XString &spec, LogBase &log)
 {
     m_verifyPattern.clear();
@@ -44,12 +55,11 @@ std::unique_ptr<_zdFindFile::Search> _zdFindFile::ffWin32OpenDir(XString &spec, 
 
     auto search = std::make_unique<Search>();
     std::string osDir;
-    std::vector<DirEntry> all;
     uint32_t osError = 0;
-    if (toOsPathOrFail(dirPart, osDir) && listDirectory(osDir, all, osError)) {
-        for (DirEntry &e : all)
+    if (toOsPathOrFail(dirPart, osDir) && listed(osDir, osError)) {
+        for (const DirEntry &e : m_listing)
             if (windowsWildcardMatch(e.name, pattern))
-                search->entries.push_back(std::move(e));
+                search->entries.push_back(e);
         osError = search->entries.empty() ? uint32_t(win32::ERROR_FILE_NOT_FOUND_CODE) : 0u;
     } else if (!osError) {
         osError = win32::GetLastError();

@@ -3,6 +3,7 @@
 // read through readdir with the Windows pattern rules and a defined order.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/StringBuffer.h"
@@ -45,8 +46,14 @@ private:
     const DirEntry &current() const { return m_search->entries[m_search->index]; }
     std::unique_ptr<Search> ffWin32OpenDir(XString &spec, LogBase &log);
     bool readNextEntry(bool &matched, LogBase &log);
+    // The entries of a directory, read once per directory and object.
+    bool listed(const std::string &osDir, uint32_t &osError);
 
     std::unique_ptr<Search> m_search;
+    // The last directory read: a second search of the same directory through
+    // this object (a walk's file pass, then its sub-directory pass) reuses it.
+    std::string m_listedDir;
+    std::vector<DirEntry> m_listing;
     zandrel::StringBuffer m_verifyPattern;
     uint32_t m_lastError = 0;
     bool m_hasEntry = false;

@@ -15,6 +15,7 @@
 #include "os/io/ReadUntilMatchSrc.h"
 #include "os/io/StreamBuf.h"
 
+class ClsStringBuilder;
 class FileDataSource;
 class ProgressEvent;
 class _zdOutput;
@@ -74,6 +75,7 @@ public:
     // --- Reading ---
     bool ReadBytes(DataBuffer &out, ProgressEvent *event);
     bool ReadString(XString &out, ProgressEvent *event);
+    bool ReadSb(ClsStringBuilder &sb, ProgressEvent *event);
     bool ReadBytesENC(XString &encoding, XString &out, ProgressEvent *event);
     bool ReadNBytes(uint32_t count, DataBuffer &out, ProgressEvent *event);
     bool ReadNBytesENC(uint32_t count, XString &encoding, XString &out, ProgressEvent *event);
@@ -85,6 +87,7 @@ public:
     bool WriteByte(int32_t byte, ProgressEvent *event);
     bool WriteBytesENC(XString &encoded, XString &encoding, ProgressEvent *event);
     bool WriteString(XString &text, ProgressEvent *event);
+    bool WriteSb(ClsStringBuilder &sb, ProgressEvent *event);
     bool RunStream(ProgressEvent *event);
 
     // --- Library side ---
@@ -132,6 +135,8 @@ private:
     bool readToBuffer(DataBuffer &out, uint32_t waitMs, _zdIoParams &params, LogBase &log);
     void drainPending(DataBuffer &out, LogBase &log);
     bool writeStringInternal(XString &text, ProgressEvent *event);
+    // The read step of the string reads: converted bytes appended to the text.
+    bool readStringAppend(XString &out, ProgressEvent *event);
     bool readUntilBytes(const unsigned char *match, uint32_t len, XString &out, _zdIoParams &params);
     // Ends a read or write method: the outcome into the side log, then the side
     // log's entries into the object's log.

@@ -1,3 +1,4 @@
+#include "core/ClsStringBuilder.h"
 #include "core/LogBase.h"
 #include "core/ProgressMonitorHolder.h"
 #include "core/Psdk.h"
@@ -354,16 +355,27 @@ bool ClsStream::ReadBytes(DataBuffer &out, ProgressEvent *event)
     return finishSide(m_readLog, readToBuffer(out, uint32_t(m_readTimeoutMs), call.params, m_readLog));
 }
 
-bool ClsStream::ReadString(XString &out, ProgressEvent *event)
+bool ClsStream::readStringAppend(XString &out, ProgressEvent *event)
 {
-    SideMethod m(*this, m_readLog, "ReadString");
     CallParams call(*this, event);
-    out.clear();
     DataBuffer tmp;
     bool ok = readToBuffer(tmp, uint32_t(m_readTimeoutMs), call.params, m_readLog);
     if (ok)
         ok = appendConverted(tmp, out, m_readLog);
     return finishSide(m_readLog, ok);
+}
+
+bool ClsStream::ReadString(XString &out, ProgressEvent *event)
+{
+    SideMethod m(*this, m_readLog, "ReadString");
+    out.clear();
+    return readStringAppend(out, event);
+}
+
+bool ClsStream::ReadSb(ClsStringBuilder &sb, ProgressEvent *event)
+{
+    SideMethod m(*this, m_readLog, "ReadSb");
+    return readStringAppend(sb.text(), event);
 }
 
 bool ClsStream::ReadBytesENC(XString &encoding, XString &out, ProgressEvent *event)
@@ -501,6 +513,12 @@ bool ClsStream::WriteString(XString &text, ProgressEvent *event)
 {
     SideMethod m(*this, m_writeLog, "WriteString");
     return finishSide(m_writeLog, writeStringInternal(text, event));
+}
+
+bool ClsStream::WriteSb(ClsStringBuilder &sb, ProgressEvent *event)
+{
+    SideMethod m(*this, m_writeLog, "WriteSb");
+    return finishSide(m_writeLog, writeStringInternal(sb.text(), event));
 }
 
 bool ClsStream::RunStream(ProgressEvent *event)

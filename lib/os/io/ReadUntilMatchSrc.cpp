@@ -54,7 +54,9 @@ bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint3
         view->clear();
         return true;
     }
-    return src.receiveMoreBytes(out, chunk, mapWait(waitMs), params, log);
+    // A source may answer false with its last bytes (it reached its end); bytes that came are a success.
+    const uint32_t before = out.getSize();
+    return src.receiveMoreBytes(out, chunk, mapWait(waitMs), params, log) || out.getSize() > before;
 }
 
 bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffer &out, uint32_t chunk,

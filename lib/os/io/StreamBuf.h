@@ -34,6 +34,7 @@ public:
     uint32_t pendingCount();
     void setFlowControl(bool on) { m_flowControl.store(on); }
     bool isEnded() const { return m_ended.load(); }
+    bool isWriterHeld() const { return m_writerHeld.load(); }
 
 private:
     _zdStreamBuf() = default;

@@ -1,0 +1,211 @@
+// The library's text conversions beside glibc iconv, and its base64 beside
+// OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock, on the same inputs in one run.
+#include <benchmark/benchmark.h>
+
+#include <iconv.h>
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/DataBuffer.h"
+#include "core/LogBase.h"
+#include "core/StringBuffer.h"
+#include "text/EncodingConvert.h"
+#include "text/coding/ContentCoding.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 16u << 20;
+constexpr size_t kBase64Bytes = 64u << 20;
+
+std::string repeatToSize(const std::string &unit)
+{
+    std::string s;
+    s.reserve(kTextBytes);
+    while (s.size() + unit.size() <= kTextBytes)
+        s += unit;
+    return s;
+}
+
+// Runs iconv over the whole input into a buffer sized for the worst case.
+size_t iconvInto(iconv_t cd, const std::string &in, std::vector<char> &out)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char *src = const_cast<char *>(in.data());
+    size_t srcLeft = in.size();
+    char *dst = out.data();
+    size_t dstLeft = out.size();
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    return out.size() - dstLeft;
+}
+
+std::string iconvString(const char *to, const char *from, const std::string &in)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::vector<char> out(in.size() * 4 + 16);
+    const size_t n = iconvInto(cd, in, out);
+    iconv_close(cd);
+    return std::string(out.data(), n);
+}
+
+// Korean prose: three-byte syllables, blanks and punctuation.
+const std::string &koreanUtf8()
+{
+    static const std::string s = repeatToSize(
+        "\xEB\x8C\x80\xED\x95\x9C\xEB\xAF\xBC\xEA\xB5\xAD \xEA\xB5\xAD\xEB\xAF\xBC\xEC\x9D\x80 "
+        "\xEB\xAA\xA8\xEB\x93\xA0 \xEA\xB6\x8C\xEB\xA6\xAC\xEB\xA5\xBC \xEA\xB0\x80\xEC\xA7\x84\xEB\x8B\xA4. "
+        "\xED\x85\x8D\xEC\x8A\xA4\xED\x8A\xB8\xEC\x9E\x85\xEB\x8B\x88\xEB\x8B\xA4, 2024\xEB\x85\x84.\r\n");
+    return s;
+}
+
+// Western European prose: mostly ASCII with accented letters.
+const std::string &westernUtf8()
+{
+    static const std::string s = repeatToSize("Les na\xC3\xAFves \xC3\xA9l\xC3\xA8ves du caf\xC3\xA9 "
+                                              "\xC3\xA0 c\xC3\xB4t\xC3\xA9 \xE2\x80\x94 "
+                                              "M\xC3\xBCller \xC3\xBC" "ber Stra\xC3\x9F" "en, 12,50 \xE2\x82\xAC.\r\n");
+    return s;
+}
+
+const std::string &koreanUtf16() { static const std::string s = iconvString("UTF-16LE", "UTF-8", koreanUtf8()); return s; }
+const std::string &koreanUtf32() { static const std::string s = iconvString("UTF-32LE", "UTF-8", koreanUtf8()); return s; }
+const std::string &korean949() { static const std::string s = iconvString("CP949", "UTF-8", koreanUtf8()); return s; }
+const std::string &western1252() { static const std::string s = iconvString("CP1252", "UTF-8", westernUtf8()); return s; }
+
+void ours(benchmark::State &state, int32_t from, int32_t to, const std::string &in)
+{
+    LogNull log;
+    DataBuffer out;
+    out.ensureBuffer(static_cast<uint32_t>(in.size() * 4 + 16));
+    for (auto _ : state) {
+        out.clearData();
+        EncodingConvert conv;
+        conv.EncConvert(from, to, reinterpret_cast<const unsigned char *>(in.data()),
+                        static_cast<uint32_t>(in.size()), out, log);
+        benchmark::DoNotOptimize(out.getData());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void peer(benchmark::State &state, const char *to, const char *from, const std::string &in)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::vector<char> out(in.size() * 4 + 16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(iconvInto(cd, in, out));
+    iconv_close(cd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void BM_Utf8ToUtf16_Ours(benchmark::State &s) { ours(s, 65001, 1200, koreanUtf8()); }
+void BM_Utf8ToUtf16_Iconv(benchmark::State &s) { peer(s, "UTF-16LE", "UTF-8", koreanUtf8()); }
+void BM_Utf16ToUtf8_Ours(benchmark::State &s) { ours(s, 1200, 65001, koreanUtf16()); }
+void BM_Utf16ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "UTF-16LE", koreanUtf16()); }
+void BM_WesternUtf8ToUtf16_Ours(benchmark::State &s) { ours(s, 65001, 1200, westernUtf8()); }
+void BM_WesternUtf8ToUtf16_Iconv(benchmark::State &s) { peer(s, "UTF-16LE", "UTF-8", westernUtf8()); }
+void BM_Utf8ToUtf32_Ours(benchmark::State &s) { ours(s, 65001, 12000, koreanUtf8()); }
+void BM_Utf8ToUtf32_Iconv(benchmark::State &s) { peer(s, "UTF-32LE", "UTF-8", koreanUtf8()); }
+void BM_Utf32ToUtf8_Ours(benchmark::State &s) { ours(s, 12000, 65001, koreanUtf32()); }
+void BM_Utf32ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "UTF-32LE", koreanUtf32()); }
+void BM_Cp1252ToUtf8_Ours(benchmark::State &s) { ours(s, 1252, 65001, western1252()); }
+void BM_Cp1252ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "CP1252", western1252()); }
+void BM_Cp949ToUtf8_Ours(benchmark::State &s) { ours(s, 949, 65001, korean949()); }
+void BM_Cp949ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "CP949", korean949()); }
+
+const std::string &randomBytes()
+{
+    static const std::string s = [] {
+        std::mt19937_64 rng(7);
+        std::string r(kBase64Bytes, '\0');
+        for (size_t i = 0; i < r.size(); i += 8) {
+            const uint64_t v = rng();
+            for (size_t k = 0; k < 8 && i + k < r.size(); ++k)
+                r[i + k] = static_cast<char>(v >> (8 * k));
+        }
+        return r;
+    }();
+    return s;
+}
+
+const std::string &base64Text()
+{
+    static const std::string s = [] {
+        const std::string &bin = randomBytes();
+        std::string t(4 * ((bin.size() + 2) / 3) + 1, '\0');
+        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(t.data()),
+                                      reinterpret_cast<const unsigned char *>(bin.data()),
+                                      static_cast<int>(bin.size()));
+        t.resize(static_cast<size_t>(n));
+        return t;
+    }();
+    return s;
+}
+
+void BM_Base64Encode_Ours(benchmark::State &state)
+{
+    const std::string &in = randomBytes();
+    StringBuffer out;
+    for (auto _ : state) {
+        out.weakClear();
+        ContentCoding().encodeBase64NoCrlf(in.data(), static_cast<uint32_t>(in.size()), out);
+        benchmark::DoNotOptimize(out.getString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void BM_Base64Encode_OpenSsl(benchmark::State &state)
+{
+    const std::string &in = randomBytes();
+    std::vector<unsigned char> out(4 * ((in.size() + 2) / 3) + 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char *>(in.data()),
+                                                 static_cast<int>(in.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void BM_Base64Decode_Ours(benchmark::State &state)
+{
+    const std::string &in = base64Text();
+    DataBuffer out;
+    for (auto _ : state) {
+        ContentCoding::decodeBase64ToDb(in.data(), static_cast<uint32_t>(in.size()), out);
+        benchmark::DoNotOptimize(out.getData());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void BM_Base64Decode_OpenSsl(benchmark::State &state)
+{
+    const std::string &in = base64Text();
+    std::vector<unsigned char> out(in.size() / 4 * 3 + 4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(in.data()),
+                                                 static_cast<int>(in.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_Utf8ToUtf16_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToUtf16_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf16ToUtf8_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf16ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WesternUtf8ToUtf16_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WesternUtf8ToUtf16_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToUtf32_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToUtf32_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf32ToUtf8_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf32ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp1252ToUtf8_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp1252ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp949ToUtf8_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp949ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Encode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Encode_OpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Decode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Decode_OpenSsl)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+// What every wrapper base shares, whatever its string flavour: the
+// implementation object (one reference owned), its ClsBase part, the result
+// ring, and the frame's forwarding of logs, settings and the version. The
+// bases translate strings to and from XString around it.
+#pragma once
+
+#include <cstdint>
+
+#include "api/ZdResultRing.h"
+
+class ClsBase;
+class XString;
+class ZdString;
+
+class _zdWrapperCore {
+public:
+    enum class LogForm { Text, Xml, Html };
+
+    _zdWrapperCore() = default;
+    ~_zdWrapperCore() = default;
+    _zdWrapperCore(const _zdWrapperCore &) = delete;
+    _zdWrapperCore &operator=(const _zdWrapperCore &) = delete;
+
+    ClsBase *impl() const { return m_impl; }
+    // Adopts obj's reference; null or the object already held changes nothing.
+    void attach(ClsBase *obj);
+    // Releases the held reference.
+    void detach();
+    // The impl with a live ClsBase tag, or null.
+    ClsBase *liveImpl() const;
+
+    bool verbose() const;
+    void setVerbose(bool verbose);
+    bool lastCallSucceeded() const;
+    void setLastCallSucceeded(bool success);
+    // "m_base is NULL." without an implementation.
+    void lastLog(LogForm form, XString &out);
+    bool saveLastLogXml(XString &path);
+    // Empty without an implementation.
+    void debugLogPath(XString &out);
+    void setDebugLogPath(XString &path);
+    void version(XString &out);
+
+    _zdResultRing &ring() { return m_ring; }
+
+private:
+    ClsBase *m_impl = nullptr;
+    ClsBase *m_base = nullptr;
+    _zdResultRing m_ring;
+};
+
+// The text every wrapper of a dead object gives back.
+inline constexpr const char *kNotValidObject = "Not a valid Zandrel object.";

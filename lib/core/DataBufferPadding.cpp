@@ -1,0 +1,114 @@
+// DataBuffer: block-cipher padding.
+#include "core/DataBuffer.h"
+#include "core/LogBase.h"
+#include "crypto/ZandrelRand.h"
+
+namespace {
+
+inline uint32_t normalizedBlock(uint32_t blockSize) { return blockSize == 8 ? 8 : 16; }
+
+// 1 when a == b, else 0, without a branch on the values.
+inline uint32_t equalMask(uint32_t a, uint32_t b) { return ((a ^ b) - 1) >> 31; }
+
+// 1 when a <= b (both below 2^31), else 0, without a branch.
+inline uint32_t lessOrEqualMask(uint32_t a, uint32_t b) { return ((b - a) >> 31) ^ 1; }
+
+} // namespace
+
+uint32_t DataBuffer::appendPadding(int scheme, uint32_t blockSize)
+{
+    if (!checkMagic() || scheme < 0 || scheme > 4)
+        return 0;
+    const uint32_t b = normalizedBlock(blockSize);
+    const uint32_t r = m_size % b;
+    if (r == 0 && scheme >= 2)
+        return 0;
+    const uint32_t n = b - r;
+    const uint32_t before = m_size;
+    bool ok = true;
+    if (scheme == 0)
+        ok = appendCharN(uint8_t(n), n);
+    else if (scheme == 3)
+        ok = appendCharN(0, n);
+    else if (scheme == 4)
+        ok = appendCharN(' ', n);
+    else {
+        const uint32_t randomCount = scheme == 1 ? n - 1 : n;
+        if (randomCount && !ZandrelRand::genRandomBytes(randomCount, *this)) {
+            shorten(m_size - before);
+            for (uint32_t i = 0; i < randomCount && ok; ++i)
+                ok = appendChar(uint8_t(ZandrelRand::randomUInt32()));
+        }
+        if (ok && scheme == 1)
+            ok = appendChar(uint8_t(n));
+    }
+    if (!ok) {
+        shorten(m_size - before);
+        return 0;
+    }
+    return m_size - before;
+}
+
+bool DataBuffer::removePadding(int scheme, uint32_t blockSize)
+{
+    if (!checkMagic())
+        return false;
+    if (scheme != 0 && scheme != 1)
+        return true;
+    if (m_size == 0)
+        return false;
+    const uint32_t maxPad = blockSize < 256 ? blockSize : 255;
+    const uint32_t pad = m_data[m_size - 1];
+    // Every check runs over the same bytes whatever their values, so the time
+    // taken does not tell which check failed.
+    uint32_t valid = (1u ^ equalMask(pad, 0)) & lessOrEqualMask(pad, maxPad) & lessOrEqualMask(pad, m_size);
+    if (scheme == 0) {
+        const uint32_t window = maxPad < m_size ? maxPad : m_size;
+        uint32_t mismatch = 0;
+        for (uint32_t i = 1; i <= window; ++i) {
+            const uint32_t inPad = lessOrEqualMask(i, pad);
+            mismatch |= inPad & (1u ^ equalMask(m_data[m_size - i], pad));
+        }
+        valid &= 1u ^ mismatch;
+    }
+    if (!valid)
+        return false;
+    shorten(pad);
+    return true;
+}
+
+bool DataBuffer::checkTlsPadding(LogBase &log) const
+{
+    const char *error = nullptr;
+    if (m_size == 0)
+        error = "size is 0";
+    else if (!m_data)
+        error = "data is null";
+    if (!error) {
+        const uint32_t n = m_data[m_size - 1];
+        if (m_size < n + 1) {
+            error = "data buffer not large enough for indicated padding.";
+        } else {
+            for (uint32_t i = 2; i <= n + 1 && !error; ++i)
+                if (m_data[m_size - i] != n)
+                    error = "incorrect padding byte value.";
+        }
+    }
+    if (error)
+        log.logError(error);
+    return !error;
+}
+
+bool DataBuffer::setPadded(const DataBuffer &source, int scheme, uint32_t blockSize)
+{
+    if (!checkMagic() || scheme < 0 || scheme > 2)
+        return false;
+    DataBuffer padded;
+    padded.m_secure = m_secure || source.m_secure;
+    if (!padded.append(source.m_data, source.m_size))
+        return false;
+    const uint32_t b = normalizedBlock(blockSize);
+    if (padded.appendPadding(scheme, blockSize) == 0 && (scheme != 2 || padded.m_size % b != 0))
+        return false;
+    return takeDb(padded);
+}

@@ -1,0 +1,17 @@
+// Un-gzips hostile input: member headers, deflate data, trailers and the
+// members that follow, with the output bounded.
+#include <cstddef>
+#include <cstdint>
+
+#include "compress/Gzip.h"
+#include "core/DataBuffer.h"
+#include "core/LogBase.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    DataBuffer in, out;
+    in.append(data, static_cast<uint32_t>(size));
+    LogNull log;
+    Gzip::unGzipData(in, out, log, nullptr, 4u << 20);
+    return 0;
+}
