@@ -1,7 +1,8 @@
 // The FAT module beside mtools on the same FAT32 image: reading a 64 MiB file in
 // 4 KiB and 64 KiB requests (mcopy -i img ::file -) and listing a directory of
 // 5,000 long names (mdir). The image lies once on ext4 (/tmp), where our raw reads
-// bypass the page cache with O_DIRECT, and once on tmpfs (/dev/shm).
+// bypass the page cache with O_DIRECT (mcopy is measured there warm and cold), and
+// once on tmpfs (/dev/shm), where both sides read memory.
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
 #include "devvol/rawvol/RawVolume.h"
@@ -15,6 +16,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,8 +37,13 @@ bool buildImage(const std::string &folder, const std::string &image)
 {
     std::string names = folder + "/names";
     std::filesystem::create_directories(names);
-    for (int i = 0; i < ListNames; ++i)
-        std::fclose(std::fopen((names + "/a long file name number " + std::to_string(i) + ".txt").c_str(), "w"));
+    // The number leads so that every name has its own short-name stem: mcopy tries
+    // numbered short names one by one, which takes minutes for 5,000 shared stems.
+    char name[64];
+    for (int i = 0; i < ListNames; ++i) {
+        std::snprintf(name, sizeof name, "/%05d a long file name.txt", i);
+        std::fclose(std::fopen((names + name).c_str(), "w"));
+    }
     return shell("rm -f " + image + " && truncate -s 300M " + image + " && mkfs.fat -F 32 -s 8 " + image +
                  " >/dev/null && head -c " + std::to_string(FileBytes) + " /dev/urandom > " + folder +
                  "/big.bin && MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " " + folder +
@@ -110,11 +120,30 @@ void listWithModule(benchmark::State &state, const std::string &image)
     state.SetItemsProcessed(int64_t(state.iterations()) * ListNames);
 }
 
-void runPeer(benchmark::State &state, const std::string &command, int64_t bytes, int64_t items)
+// Drops the image's pages from the page cache, so that the peer reads the disk as
+// our O_DIRECT reads do.
+void evictFromCache(const std::string &image)
 {
-    for (auto _ : state)
+    int fd = ::open(image.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void runPeer(benchmark::State &state, const std::string &command, int64_t bytes, int64_t items,
+             const std::string &coldImage)
+{
+    for (auto _ : state) {
+        if (!coldImage.empty()) {
+            state.PauseTiming();
+            evictFromCache(coldImage);
+            state.ResumeTiming();
+        }
         if (shell(command) != 0)
             state.SkipWithError(command.c_str());
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
@@ -134,16 +163,20 @@ int main(int argc, char **argv)
         }
         folders.push_back(folder);
         std::string tag = std::string(where) + "/";
-        std::string peer = "MTOOLS_SKIP_CHECK=1 ";
-        benchmark::RegisterBenchmark((tag + "Read64MiB/fat/4KiB").c_str(), readWithModule, image, 4096u)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((tag + "Read64MiB/fat/64KiB").c_str(), readWithModule, image, 65536u)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((tag + "Read64MiB/mcopy").c_str(), runPeer,
-                                     peer + "mcopy -i " + image + " ::BIG.BIN - >/dev/null", int64_t(FileBytes), int64_t(0))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((tag + "List5000/fat").c_str(), listWithModule, image)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((tag + "List5000/mdir").c_str(), runPeer,
-                                     peer + "mdir -i " + image + " ::LIST >/dev/null", int64_t(0), int64_t(ListNames))
-            ->Unit(benchmark::kMillisecond);
+        std::string mcopy = "MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " ::BIG.BIN - >/dev/null";
+        std::string mdir = "MTOOLS_SKIP_CHECK=1 mdir -i " + image + " ::LIST >/dev/null";
+        // Our side and the peers run other processes or wait on the disk: wall time counts.
+        auto wall = [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
+        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/fat/4KiB").c_str(), readWithModule, image, 4096u));
+        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/fat/64KiB").c_str(), readWithModule, image, 65536u));
+        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/mcopy").c_str(), runPeer, mcopy, int64_t(FileBytes),
+                                          int64_t(0), std::string()));
+        if (std::string(where) == "/tmp")
+            wall(benchmark::RegisterBenchmark((tag + "Read64MiB/mcopy/cold").c_str(), runPeer, mcopy,
+                                              int64_t(FileBytes), int64_t(0), image));
+        wall(benchmark::RegisterBenchmark((tag + "List5000/fat").c_str(), listWithModule, image));
+        wall(benchmark::RegisterBenchmark((tag + "List5000/mdir").c_str(), runPeer, mdir, int64_t(0),
+                                          int64_t(ListNames), std::string()));
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

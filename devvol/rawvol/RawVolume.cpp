@@ -6,7 +6,7 @@
 
 RawVolume::RawVolume()
 {
-    if (win32::GetVersion() <= 0x80000000u)
+    if (isNtFamily(win32::GetVersion()))
         m_impl = std::make_unique<RawVolumeNt>();
     else
         m_impl = std::make_unique<RawVolume9x>();

@@ -10,6 +10,7 @@ class RawVolume {
 public:
     // GetVersion at most 0x80000000: RawVolumeNt; above (legacy family): RawVolume9x.
     RawVolume();
+    static bool isNtFamily(uint32_t version) { return version <= 0x80000000u; }
     ~RawVolume();
     RawVolume(const RawVolume &) = delete;
     RawVolume &operator=(const RawVolume &) = delete;

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "api/ZdResultRing.h"
+#include "api/ZdString.h"
 
 class ClsBase;
 class XString;
-class ZdString;
 
 class _zdWrapperCore {
 public:
@@ -48,6 +48,17 @@ private:
     ClsBase *m_base = nullptr;
     _zdResultRing m_ring;
 };
+
+// Fills the wrapper's next result slot through fill(ZdString&) and returns the
+// slot's text in the wrapper's form; null when the slot cannot be made.
+template <typename Wrapper, typename Fill> auto ringFormOf(Wrapper &w, Fill &&fill) -> decltype(w.resultText(nullptr))
+{
+    ZdString *slot = w.nextResultString();
+    if (!slot)
+        return nullptr;
+    fill(*slot);
+    return w.resultText(slot);
+}
 
 // The text every wrapper of a dead object gives back.
 inline constexpr const char *kNotValidObject = "Not a valid Zandrel object.";

@@ -63,6 +63,16 @@ private:
     uint32_t m_preUsed = 0;
 };
 
+// A name or comment: its bytes count into the header length.
+bool skipStringField(HeaderInput &in, const char *failure, int32_t &length, LogBase &log)
+{
+    int32_t n = in.skipString();
+    if (n == 0)
+        log.logError(failure);
+    length += n;
+    return n != 0;
+}
+
 int32_t readHeader(HeaderInput &in, LogBase &log)
 {
     LogContextExitor ctx(log, "consumeGzipHeader");
@@ -100,22 +110,10 @@ int32_t readHeader(HeaderInput &in, LogBase &log)
         }
         length += 2 + static_cast<int32_t>(xlen);
     }
-    if (flags & kFlagName) {
-        int32_t n = in.skipString();
-        if (n == 0) {
-            log.logError("Failed to read original filename");
-            return 0;
-        }
-        length += n;
-    }
-    if (flags & kFlagComment) {
-        int32_t n = in.skipString();
-        if (n == 0) {
-            log.logError("Failed to read comment");
-            return 0;
-        }
-        length += n;
-    }
+    if ((flags & kFlagName) && !skipStringField(in, "Failed to read original filename", length, log))
+        return 0;
+    if ((flags & kFlagComment) && !skipStringField(in, "Failed to read comment", length, log))
+        return 0;
     if (flags & kFlagHeaderCrc) {
         uint8_t crc[2];
         if (in.read(crc, 2) != 2) {

@@ -52,7 +52,7 @@ HuffDecodeTable *buildHuffDecodeLevel(const uint32_t *codes, const uint8_t *leng
         return nullptr;
     }
     for (uint32_t i = 0; i < size; ++i)
-        table->entries[i] = {nullptr, -1, 0};
+        table->entries[i] = {nullptr, -1, 0, 0, 0};
     uint32_t prefixMask = (1u << shift) - 1;
     for (int32_t sym = 0; sym < count; ++sym) {
         int32_t len = lengths[sym];

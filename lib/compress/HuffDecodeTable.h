@@ -11,6 +11,10 @@ struct HuffDecodeEntry {
     HuffDecodeTable *subTable; // the next level for longer codes, or null
     int16_t symbol;            // -1 when this level does not finish a code
     uint8_t bits;              // code bits consumed at this level
+    // For length and distance symbols: their row's extra bits and base, set
+    // by the decoder so that its main loop need not look the row up.
+    uint8_t extraBits;
+    uint16_t base;
 };
 
 struct HuffDecodeTable {

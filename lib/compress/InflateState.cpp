@@ -70,6 +70,21 @@ constexpr int32_t kNeedInput = -1;
 constexpr int32_t kFlushOk = 0;
 constexpr int32_t kFlushWriteFailed = -1;
 
+// Gives the entries of symbols first .. first + count - 1, at every level,
+// the extra bits and base of their rows.
+void annotateRows(HuffDecodeTable *table, const CodeRow *rows, int32_t first, int32_t count)
+{
+    for (int32_t i = 0; i <= table->mask; ++i) {
+        HuffDecodeEntry &e = table->entries[i];
+        if (e.subTable) {
+            annotateRows(e.subTable, rows, first, count);
+        } else if (e.symbol >= first && e.symbol < first + count) {
+            e.extraBits = static_cast<uint8_t>(rows[e.symbol - first].extraBits);
+            e.base = static_cast<uint16_t>(rows[e.symbol - first].base);
+        }
+    }
+}
+
 std::atomic<HuffDecodeTable *> g_fixedLit{nullptr};
 std::atomic<HuffDecodeTable *> g_fixedDist{nullptr};
 std::mutex g_fixedLock;
@@ -94,6 +109,10 @@ void ensureFixedTables()
         freeHuffDecodeTable(&dist);
         return;
     }
+    // Shared by both modes: symbol 285 carries the deflate row, and the
+    // decoder looks Deflate64's up itself.
+    annotateRows(lit, kDeflateLengths, 257, 29);
+    annotateRows(dist, kDistances, 0, 32);
     g_fixedDist.store(dist, std::memory_order_release);
     g_fixedLit.store(lit, std::memory_order_release);
 }
@@ -221,6 +240,8 @@ int32_t InflateState::buildDynamicTables()
     m_distTable = buildHuffDecodeTable(dist, m_distCount);
     if (!m_litTable || !m_distTable)
         return kErrNoMemory;
+    annotateRows(m_litTable, kDeflateLengths, 257, 29);
+    annotateRows(m_distTable, kDistances, 0, 32);
     m_state = kLiteralLength;
     return kProgress;
 }
@@ -533,10 +554,14 @@ int32_t InflateState::decodeFast(Call &c)
         }
         if (sym > 285)
             continue;
-        const CodeRow &lr = lengths[sym - 257];
-        uint32_t len = lr.base + lowBits(buf, lr.extraBits);
-        buf >>= lr.extraBits;
-        bits -= lr.extraBits;
+        uint32_t extra = e->extraBits, len = e->base;
+        if (sym == 285) {
+            extra = lengths[28].extraBits;
+            len = lengths[28].base;
+        }
+        len += lowBits(buf, extra);
+        buf >>= extra;
+        bits -= extra;
         if (bits < 32) {
             buf |= load64le(in) << bits;
             in += (63 - bits) >> 3;
@@ -558,10 +583,9 @@ int32_t InflateState::decodeFast(Call &c)
             err = 5;
             goto out;
         }
-        const CodeRow &dr = kDistances[e->symbol];
-        uint32_t d = dr.base + lowBits(buf, dr.extraBits);
-        buf >>= dr.extraBits;
-        bits -= dr.extraBits;
+        uint32_t d = e->base + lowBits(buf, e->extraBits);
+        buf >>= e->extraBits;
+        bits -= e->extraBits;
         if (!windowFilled && d > static_cast<uint32_t>(wp)) {
             err = kErrDistanceTooFar;
             goto out;

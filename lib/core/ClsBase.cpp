@@ -6,11 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "core/DataBuffer.h"
 #include "core/Psdk.h"
 #include "core/StringBuffer.h"
 #include "core/XString.h"
-#include "text/EncodingConvert.h"
 
 namespace {
 
@@ -348,17 +346,6 @@ bool ClsBase::isAspNetUser()
     StringBuffer user;
     PsdkWin32::appendUserName(user);
     return std::strcmp(user.getString(), "ASPNET") == 0;
-}
-
-bool ClsBase::codePageBytesToString(int32_t codePage, const DataBuffer &bytes, XString &out, LogBase &log)
-{
-    const char *data = reinterpret_cast<const char *>(bytes.getData());
-    if (codePage == 65001)
-        return out.appendUtf8N(data, bytes.getSize());
-    DataBuffer utf8;
-    EncodingConvert conv;
-    conv.EncConvert(codePage, 65001, bytes.getData(), bytes.getSize(), utf8, log);
-    return out.appendUtf8N(reinterpret_cast<const char *>(utf8.getData()), utf8.getSize());
 }
 
 void ClsBase::setBindingCode(int32_t code) { g_bindingCode.store(code); }

@@ -3,6 +3,7 @@
 // method shares. Also defines how a public method starts and ends its log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/RefCountedObject.h"
@@ -10,6 +11,7 @@
 
 class ClsJsonObject;
 class DataBuffer;
+class _zdCharset;
 class XString;
 
 class ClsBase : public RefCountedObject {
@@ -38,8 +40,9 @@ public:
     void put_PercentScale(int32_t scale);
     bool get_AbortRequested();
     void put_AbortRequested(bool abort);
-    bool get_LastCallSucceeded() const { return m_lastMethodSuccess; }
-    void put_LastCallSucceeded(bool success) { m_lastMethodSuccess = success; }
+    // Read by a task on another thread right after its call.
+    bool get_LastCallSucceeded() const { return m_lastMethodSuccess.load(std::memory_order_acquire); }
+    void put_LastCallSucceeded(bool success) { m_lastMethodSuccess.store(success, std::memory_order_release); }
     void get_Version(XString &out);
     int32_t classId() const { return m_classId; }
 
@@ -74,8 +77,18 @@ public:
     void logActiveXError(int code);
     static bool isAspNetUser();
 
-    // Appends bytes of a code page to out as UTF-8 (65001: as they stand).
+    // Charset helpers of the API classes. A charset name is lower-cased and a
+    // leading "bom:" removed (for the way to bytes it asks for a byte-order mark).
+    bool charsetBytesToString(XString &charset, const DataBuffer &bytes, XString &out, LogBase &log);
+    // Appends the bytes to out as UTF-8: code pages 1 to 99 name a binary
+    // encoding, 65001 is taken as it stands, others are converted.
     bool codePageBytesToString(int32_t codePage, const DataBuffer &bytes, XString &out, LogBase &log);
+    bool stringToCharsetBytes(XString &charset, XString &text, DataBuffer &out, bool hint, bool leaveOnFailure,
+                              LogBase &log);
+    bool stringToCodePageBytes(const _zdCharset &charset, XString &text, DataBuffer &out, bool bom, bool hint,
+                               bool leaveOnFailure, LogBase &log);
+    // The older form: out emptied first; failures logged only when verbose.
+    bool stringToCharsetBytesCp(XString &charset, XString &text, DataBuffer &out, LogBase &log);
 
     // Process-wide settings of the language binding.
     static void setBindingCode(int32_t code);
@@ -97,5 +110,5 @@ private:
     int32_t m_heartbeatMs = 0;
     int32_t m_percentScale = 100;
     uint32_t m_clsTag = kClsTag;
-    bool m_lastMethodSuccess = true;
+    std::atomic<bool> m_lastMethodSuccess{true};
 };

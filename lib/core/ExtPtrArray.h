@@ -78,6 +78,8 @@ public:
     // The text of the item at index; "" when there is none.
     const char *sbTextAt(int32_t index) const;
     bool popSbToXString(XString &out);
+    // Four bytes per slot plus the memory of every StringBuffer item.
+    uint32_t sbTotalMemory() const;
 
     // Appends a new object, deleting it when the append fails (false also for null).
     bool appendNew(ZandrelObject *item);

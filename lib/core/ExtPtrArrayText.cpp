@@ -113,6 +113,15 @@ bool ExtPtrArray::popSbToXString(XString &out)
     return ok;
 }
 
+uint32_t ExtPtrArray::sbTotalMemory() const
+{
+    uint32_t total = uint32_t(m_capacity) * 4;
+    for (int32_t i = 0; i < m_count; ++i)
+        if (const StringBuffer *sb = sbAt(i))
+            total += sb->getTotalMemory();
+    return total;
+}
+
 void ExtPtrArraySb::logAll(LogBase &log, const char *tag) const
 {
     for (int32_t i = 0; i < m_count; ++i) {

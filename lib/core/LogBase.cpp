@@ -1,6 +1,5 @@
 #include "core/LogBase.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -12,8 +11,6 @@
 #include "core/ZdStdio.h"
 #include "platform/win32/LastError.h"
 
-bool LogBase::s_littleEndianHost = true;
-bool LogBase::s_bigEndianHost = false;
 bool LogBase::s_defaultVerboseTls = false;
 bool LogBase::s_defaultVerboseMime = false;
 
@@ -78,9 +75,6 @@ void LogBase::FlagStack::pop(bool &flag)
 LogBase::LogBase()
     : m_verboseTls(s_defaultVerboseTls), m_verboseMime(s_defaultVerboseMime)
 {
-    s_littleEndianHost = std::endian::native == std::endian::little;
-    if (!s_littleEndianHost)
-        s_bigEndianHost = true;
 }
 
 // The JSON object is created by the JSON layer; until it exists none is held.
@@ -190,27 +184,6 @@ bool LogBase::logHexDump(const char *tag, const unsigned char *bytes, uint32_t c
     if (!bytes || count == 0)
         return logError("No binary data to log");
     return logHexDumpText(tag, bytes, count, false);
-}
-
-bool LogBase::logDataBase64(const char *tag, const unsigned char *bytes, uint32_t count)
-{
-    if (m_quiet)
-        return true;
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    StringBuffer sb;
-    char quad[4];
-    for (uint32_t i = 0; bytes && i < count; i += 3) {
-        const uint32_t left = count - i;
-        const uint32_t v = (uint32_t(bytes[i]) << 16) | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                           (left > 2 ? bytes[i + 2] : 0);
-        quad[0] = alphabet[(v >> 18) & 63];
-        quad[1] = alphabet[(v >> 12) & 63];
-        quad[2] = left > 1 ? alphabet[(v >> 6) & 63] : '=';
-        quad[3] = left > 2 ? alphabet[v & 63] : '=';
-        sb.appendN(quad, 4);
-    }
-    return logData(tag, sb.getString());
 }
 
 bool LogBase::logDataBracketed(const char *tag, const char *text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace zandrel { class StringBuffer; }
@@ -12,6 +13,8 @@ class XString;
 class ClsBase;
 class ClsJsonObject;
 class _zdPerfCounters;
+class UnixTime64;
+class ZandrelSysTime;
 
 class LogBase {
 public:
@@ -68,7 +71,22 @@ public:
     bool logDataHexBytes(const char *tag, const unsigned char *bytes, uint32_t count);
     bool logDataHex(const char *tag, const DataBuffer &db);
     bool logHexDump(const char *tag, const unsigned char *bytes, uint32_t count);
+    // Encodings of binary and text values.
     bool logDataBase64(const char *tag, const unsigned char *bytes, uint32_t count);
+    // "[" + the "qp-2048" encoding + "]".
+    bool logDataQp(const char *tag, const unsigned char *bytes, uint32_t count);
+    // Quoted-printable text, lines of at most 76 characters.
+    bool logDataQpText(const char *tag, const char *text);
+    bool logDataQpSb(const char *tag, const StringBuffer &sb);
+    // The digest of the bytes by the named hash, in the named encoding.
+    bool logDataHash(const char *tag, const char *hashName, const char *encodingName, const unsigned char *bytes,
+                     uint32_t count);
+    // The time in RFC 822 form; the variants convert it to local time or UTC
+    // first, or take it from Unix seconds.
+    bool logSysTime(const char *tag, const ZandrelSysTime &time);
+    bool logSysTimeAsLocal(const char *tag, const ZandrelSysTime &time);
+    bool logSysTimeAsUtc(const char *tag, const ZandrelSysTime &time);
+    bool logUnixTime(const char *tag, const UnixTime64 &time);
     bool logDataBracketed(const char *tag, const char *text);
     bool logDataSbMax(const char *tag, const StringBuffer &sb, uint32_t maxLen);
     bool logDataXStringMax(const char *tag, XString &s, uint32_t maxLen);
@@ -93,9 +111,10 @@ public:
     bool m_verboseAsn = false;
     bool m_verboseCharset = false;
 
-    // Process-wide byte-order flags set by every constructor.
-    static bool s_littleEndianHost;
-    static bool s_bigEndianHost;
+    // The host's byte order, known at compile time (constructors once wrote
+    // these process-wide flags, which raced between threads).
+    static constexpr bool s_littleEndianHost = std::endian::native == std::endian::little;
+    static constexpr bool s_bigEndianHost = !s_littleEndianHost;
     // Process-wide defaults of the TLS and MIME detail flags.
     static bool s_defaultVerboseTls;
     static bool s_defaultVerboseMime;

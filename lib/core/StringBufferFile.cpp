@@ -96,8 +96,11 @@ StringBuffer *StringBuffer::createFromFile(XString &path, LogBase *log)
     LogBase &lg = log ? *log : nullLog;
     StringBuffer local;
     local.appendN(path.getUtf8(), path.getSizeUtf8() < 999 ? path.getSizeUtf8() : 999);
-    if (local.beginsWithIgnoreCase("file:///"))
-        local.removeRange(0, 8);
+    // "file:///C|/x" names C:/x; on a path without a drive the third slash is the root.
+    if (local.beginsWithIgnoreCase("file:///")) {
+        const char drive = local.charAt(9);
+        local.removeRange(0, drive == '|' || drive == ':' ? 8 : 7);
+    }
     local.replaceChar('|', ':');
     bool sizeOk = false;
     const int64_t size = FileSys::fileSizeUtf8(local.getString(), &lg, sizeOk);

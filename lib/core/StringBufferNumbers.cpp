@@ -214,6 +214,9 @@ bool StringBuffer::decodeBinaryToDb(const char *encodingName, DataBuffer &out, L
         log.logData("binaryEncodingName", encodingName);
         return false;
     }
+    // Hex text goes through the decoder that refuses characters which are not hex digits.
+    if (id == _clsEncode::kHex || id == _clsEncode::kFingerprint)
+        return out.appendDecodedById(m_str, id);
     return _clsEncode::decodeToDbById(id, *this, out, true, log);
 }
 

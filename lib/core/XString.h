@@ -276,6 +276,7 @@ private:
     static int32_t utf32CodePage();
     uint32_t wideUnitSize() const { return m_wideIsUtf16 ? 2 : 4; }
     uint32_t wideTextBytes() const;
+    uint32_t unitCountOfWide() const { return wideTextBytes() / wideUnitSize(); }
     void markEmptyNarrowValid();
     void markOnlyUtf8Valid(bool clearAnsi);
     void markOnlyAnsiValid();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/CStrings.h"
 #include "core/Psdk.h"
 
 namespace {
@@ -123,4 +124,161 @@ bool XString::appendWide(const wchar_t *units)
         return false;
     }
     return appendWideStr(units);
+}
+
+// Little-endian units swapped into host order when the host differs.
+bool XString::appendUtf16LeN(const char16_t *units, uint32_t n)
+{
+    if (isLittleEndianHost() || !units || n == 0)
+        return appendUtf16N(units, n);
+    DataBuffer swapped;
+    if (!swapped.append(units, n * 2))
+        return false;
+    swapped.byteSwap21();
+    return appendUtf16N(reinterpret_cast<const char16_t *>(swapped.getData()), n);
+}
+
+bool XString::appendUtf16LeStr(const char16_t *units)
+{
+    if (isLittleEndianHost() || !units)
+        return appendUtf16Str(units);
+    return appendUtf16LeN(units, unitLength(units));
+}
+
+bool XString::appendUsAscii(const char *text)
+{
+    if (!text || !*text)
+        return true;
+    StringBuffer &form = narrowForEdit();
+    const bool ok = form.append(text);
+    narrowEdited(form, true);
+    return ok;
+}
+
+bool XString::appendAnsi(const char *ansi)
+{
+    return !ansi || appendAnsiN(ansi, static_cast<uint32_t>(strlen(ansi)));
+}
+
+bool XString::appendAnsiN(const char *ansi, uint32_t n)
+{
+    if (!ansi || n == 0 || !ansi[0])
+        return true;
+    if (m_ansiValid) {
+        const bool ok = m_ansi.appendN(ansi, n);
+        narrowEdited(m_ansi, true);
+        return ok;
+    }
+    DataBuffer utf8;
+    ansiBytesToUtf8(ansi, n, utf8);
+    return appendUtf8N(reinterpret_cast<const char *>(utf8.getData()), utf8.getSize());
+}
+
+bool XString::appendX(const XString &other)
+{
+    if (other.m_utf8Valid)
+        return appendUtf8N(other.m_utf8.getString(), other.m_utf8.getSize());
+    if (other.m_wideValid) {
+        const uint32_t units = other.wideTextBytes() / other.wideUnitSize();
+        const unsigned char *p = other.m_wide.getData();
+        return other.m_wideIsUtf16 ? appendUtf16N(reinterpret_cast<const char16_t *>(p), units)
+                                   : appendUtf32N(reinterpret_cast<const wchar_t *>(p), units);
+    }
+    return appendAnsiN(other.m_ansi.getString(), other.m_ansi.getSize());
+}
+
+bool XString::appendInt(int32_t value)
+{
+    makeUtf8Current(true);
+    const bool ok = m_utf8.appendInt(value);
+    narrowEdited(m_utf8, true);
+    return ok;
+}
+
+bool XString::appendInt64(int64_t value)
+{
+    makeUtf8Current(true);
+    const bool ok = m_utf8.appendInt64(value);
+    narrowEdited(m_utf8, true);
+    return ok;
+}
+
+bool XString::appendHexData(const void *bytes, uint32_t n)
+{
+    if (!bytes || n == 0)
+        return true;
+    StringBuffer &form = narrowForEdit();
+    const bool ok = form.appendHexData(bytes, n, false);
+    narrowEdited(form, true);
+    return ok;
+}
+
+bool XString::appendHexDump(const void *bytes, uint32_t n)
+{
+    if (!bytes || n == 0)
+        return true;
+    StringBuffer &form = narrowForEdit();
+    const bool ok = form.appendHexDump(bytes, n);
+    narrowEdited(form, true);
+    return ok;
+}
+
+bool XString::appendHexInt32(uint32_t value) { return appendHexData(&value, sizeof value); }
+
+bool XString::prependUtf8(const char *utf8)
+{
+    if (!utf8)
+        return true;
+    if (hasUtf8Bom(utf8, static_cast<uint32_t>(strlen(utf8))))
+        utf8 += 3;
+    makeUtf8Current(true);
+    const bool ok = m_utf8.prepend(utf8);
+    narrowEdited(m_utf8, true);
+    return ok;
+}
+
+bool XString::prependAnsi(const char *ansi)
+{
+    StringBuffer text(ansi);
+    if (!text.is7bit(0))
+        text.ansiToUtf8();
+    return prependUtf8(text.getString());
+}
+
+bool XString::prependZeroIfOdd()
+{
+    uint32_t size = 0;
+    getCurrentStrAndSize(size);
+    return size % 2 == 0 || prependUtf8("0");
+}
+
+// --- Editing a narrow form ---
+
+StringBuffer &XString::narrowForEdit()
+{
+    if (m_utf8Valid)
+        return m_utf8;
+    if (m_ansiValid)
+        return m_ansi;
+    makeUtf8Current(true);
+    return m_utf8;
+}
+
+void XString::narrowEdited(const StringBuffer &edited, bool changed)
+{
+    if (!changed)
+        return;
+    m_wideValid = false;
+    if (&edited == &m_utf8)
+        m_ansiValid = false;
+    else
+        m_utf8Valid = false;
+}
+
+DataBuffer &XString::utf16ForEdit()
+{
+    makeWideCurrent(true);
+    m_utf8Valid = false;
+    m_ansiValid = false;
+    return m_wide;
 }

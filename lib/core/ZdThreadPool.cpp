@@ -442,15 +442,22 @@ void _zdThreadPool::shutdownThreadPool(LogBase &log)
 
 void _zdThreadPool::shutdown(LogBase &log)
 {
-    CritSecExitor lock(this);
-    log.logInfo("Shutting down thread pool...");
-    log.logDataLong("numExistingThreads", m_workers.getSize());
-    for (int32_t i = 0; i < m_workers.getSize(); ++i)
-        if (_zdThread *w = workerAt(i))
-            w->requestExit();
-    waitForExistingTasks(kShutdownTaskWaitMs, log);
-    m_workers.removeAllRefs();
-    cancelWaitingTasks(log);
+    // The waiting tasks leave the queue under the pool's lock but are marked
+    // canceled after it: a task's lock is taken before the pool's (Run queues
+    // under its own lock), never the other way round.
+    ExtPtrArrayRc waiting;
+    {
+        CritSecExitor lock(this);
+        log.logInfo("Shutting down thread pool...");
+        log.logDataLong("numExistingThreads", m_workers.getSize());
+        for (int32_t i = 0; i < m_workers.getSize(); ++i)
+            if (_zdThread *w = workerAt(i))
+                w->requestExit();
+        waitForExistingTasks(kShutdownTaskWaitMs, log);
+        m_workers.removeAllRefs();
+        takeWaitingTasks(waiting, log);
+    }
+    cancelTasks(waiting);
     PsdkWin32::sleepMs(10);
     log.logInfo("Thread pool shutdown complete.");
     m_shutdownComplete = true;
@@ -475,19 +482,28 @@ void _zdThreadPool::waitForExistingTasks(uint32_t limitMs, LogBase &log)
     }
 }
 
-void _zdThreadPool::cancelWaitingTasks(LogBase &log)
+void _zdThreadPool::takeWaitingTasks(ExtPtrArrayRc &out, LogBase &log)
 {
     if (m_waitingTasks.getSize() == 0)
         return;
     log.logInfo("Canceling waiting tasks...");
     log.logDataLong("numWaitingTasks", m_waitingTasks.getSize());
-    while (m_waitingTasks.getSize() > 0) {
-        auto *task = static_cast<ClsTask *>(m_waitingTasks.removeRefAt(0));
-        if (!task)
-            continue;
-        task->cancelByPool();
-        task->release();
-    }
+    while (m_waitingTasks.getSize() > 0)
+        if (RefCountedObject *task = m_waitingTasks.removeRefAt(0); task && !out.appendRef(task))
+            cancelTask(task);
+}
+
+void _zdThreadPool::cancelTask(RefCountedObject *task)
+{
+    static_cast<ClsTask *>(task)->cancelByPool();
+    task->release();
+}
+
+void _zdThreadPool::cancelTasks(ExtPtrArrayRc &tasks)
+{
+    while (tasks.getSize() > 0)
+        if (RefCountedObject *task = tasks.removeRefAt(0))
+            cancelTask(task);
 }
 
 // --- Finalization ---

@@ -80,7 +80,10 @@ private:
     void stopIdleWorker();
     void shutdown(LogBase &log);
     void waitForExistingTasks(uint32_t limitMs, LogBase &log);
-    void cancelWaitingTasks(LogBase &log);
+    // Moves the queue's tasks (with their references) to out.
+    void takeWaitingTasks(ExtPtrArrayRc &out, LogBase &log);
+    static void cancelTask(RefCountedObject *task);
+    static void cancelTasks(ExtPtrArrayRc &tasks);
     _zdThread *workerAt(int32_t i);
 
     uint32_t m_poolTag = kPoolTag;

@@ -251,6 +251,10 @@ void aesCbcDecrypt(const AesSchedule &ks, uint8_t iv[16], const uint8_t *in, uin
 void aesCtrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
                   size_t nblocks)
 {
+#if defined(__x86_64__)
+    if (cpuHas(kCpuVaes512 | kCpuAesNi | kCpuSsse3 | kCpuSse41))
+        return aes_vaes::ctrBlocks(ks, counter, counter32, in, out, nblocks);
+#endif
     if (useNi())
         return aes_ni::ctrBlocks(ks, counter, counter32, in, out, nblocks);
     for (size_t i = 0; i < nblocks; ++i) {

@@ -44,6 +44,10 @@ void cbcDecrypt(const AesSchedule &ks, uint8_t iv[16], const uint8_t *in, uint8_
 void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
                size_t nblocks);
 } // namespace aes_ni
+namespace aes_vaes {
+void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
+               size_t nblocks);
+} // namespace aes_vaes
 
 // Adds n to the counter block (all 16 bytes, or the last 4 with counter32).
 void aesCounterAdd(uint8_t counter[16], bool counter32, uint64_t n);

@@ -49,26 +49,39 @@ void chacha20BlocksPortable(uint32_t state[16], const uint8_t *in, uint8_t *out,
     secureZero(ks, sizeof ks);
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// Runs the groups of `width` blocks whose counters stay inside word 12 through
+// body; a carry into word 13 is left to the narrower bodies.
+template <class Body>
+void wideGroups(uint32_t state[16], const uint8_t *&in, uint8_t *&out, size_t &nblocks, size_t width, Body body)
+{
+    uint64_t room = 0x100000000ull - state[12];
+    size_t groups = nblocks / width;
+    if (room < uint64_t(groups) * width)
+        groups = size_t(room / width);
+    if (!groups)
+        return;
+    body(state, in, out, groups);
+    if (uint64_t(groups) * width == room)
+        ++state[13];
+    nblocks -= groups * width;
+    if (in)
+        in += groups * width * 64;
+    out += groups * width * 64;
+}
+
+} // namespace
+#endif
+
 void chacha20Blocks(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t nblocks)
 {
 #if defined(__x86_64__)
-    if (nblocks >= 8 && cpuHas(kCpuAvx2)) {
-        // Groups whose eight counters stay inside word 12 go to AVX2; a carry
-        // into word 13 is left to the portable body.
-        uint64_t room = 0x100000000ull - state[12];
-        size_t groups = nblocks / 8;
-        if (room < uint64_t(groups) * 8)
-            groups = size_t(room / 8);
-        if (groups) {
-            chacha20Blocks8Avx2(state, in, out, groups);
-            if (uint64_t(groups) * 8 == room)
-                ++state[13];
-            nblocks -= groups * 8;
-            if (in)
-                in += groups * 512;
-            out += groups * 512;
-        }
-    }
+    if (nblocks >= 16 && cpuHas(kCpuAvx512))
+        wideGroups(state, in, out, nblocks, 16, chacha20Blocks16Avx512);
+    if (nblocks >= 8 && cpuHas(kCpuAvx2))
+        wideGroups(state, in, out, nblocks, 8, chacha20Blocks8Avx2);
 #endif
     chacha20BlocksPortable(state, in, out, nblocks);
 }

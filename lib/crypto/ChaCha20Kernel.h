@@ -11,9 +11,10 @@ namespace zandrel::crypto {
 // key stream itself). Word 12 of the state counts blocks and carries into word 13.
 void chacha20Blocks(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t nblocks);
 
-// The portable and AVX2 bodies; the AVX2 one handles a multiple of 8 blocks
-// that does not carry out of word 12.
+// The portable, AVX2 and AVX-512 bodies; the wide ones handle groups of 8 or
+// 16 blocks that do not carry out of word 12.
 void chacha20BlocksPortable(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t nblocks);
 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups);
+void chacha20Blocks16Avx512(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups);
 
 } // namespace zandrel::crypto

@@ -21,17 +21,22 @@ uint32_t detect()
     if (c & bit_AES) found |= kCpuAesNi;
     if (c & bit_PCLMUL) found |= kCpuPclmul;
     // AVX2 also needs the operating system to save the YMM registers.
-    bool osYmm = false;
+    bool osYmm = false, osZmm = false;
     if ((c & bit_OSXSAVE) && (c & bit_AVX)) {
         unsigned lo, hi;
         __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
         osYmm = (lo & 6) == 6;
+        osZmm = (lo & 0xE6) == 0xE6;
     }
     if (__get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         if (osYmm && (b & bit_AVX2)) found |= kCpuAvx2;
         if (b & bit_BMI2) found |= kCpuBmi2;
         if (b & bit_SHA) found |= kCpuShaNi;
+        bool avx512 = osZmm && (b & bit_AVX512F) && (b & bit_AVX512BW);
+        if (avx512) found |= kCpuAvx512;
+        if (avx512 && (c & bit_VAES)) found |= kCpuVaes512;
+        if (avx512 && (c & bit_VPCLMULQDQ)) found |= kCpuVpclmul512;
     }
 #endif
     return found;

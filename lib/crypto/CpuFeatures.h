@@ -13,6 +13,12 @@ enum CpuFeature : uint32_t {
     kCpuAvx2 = 1u << 4,
     kCpuShaNi = 1u << 5,
     kCpuBmi2 = 1u << 6,
+    // AVX-512 (F, BW) with VAES, and the operating system saving the ZMM registers.
+    kCpuVaes512 = 1u << 7,
+    // AVX-512 (F, BW) with VPCLMULQDQ, and the ZMM registers saved.
+    kCpuVpclmul512 = 1u << 8,
+    // AVX-512 F and BW with the ZMM registers saved.
+    kCpuAvx512 = 1u << 9,
 };
 
 // True when the processor has every feature in the set and the test mask allows them.

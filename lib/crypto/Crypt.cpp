@@ -191,6 +191,28 @@ private:
 
 } // namespace
 
+// The one-shot path of the stream ciphers: the whole input through the stream
+// operation, inside the AEAD set-up and finalize in mode 7.
+bool _zdCrypt::streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in,
+                         DataBuffer &out, LogBase &log)
+{
+    bool aead = settings.m_cipherMode == kModeChaChaPoly;
+    if (!initCrypt(encrypting, settings, ctx, log))
+        return false;
+    if (aead && !(encrypting ? aead_encrypt_setup(ctx, settings, log) : aead_decrypt_setup(ctx, settings, log))) {
+        log.logError(encrypting ? "stream aead_encrypt_setup failed." : "stream aead_decrypt_setup failed.");
+        return false;
+    }
+    if (!(encrypting ? encryptStream(ctx, in.getData(), in.getSize(), out, log)
+                     : decryptStream(ctx, in.getData(), in.getSize(), out, log)))
+        return false;
+    if (aead && !(encrypting ? aead_encrypt_finalize(ctx, settings, log) : aead_decrypt_finalize(ctx, settings, log))) {
+        log.logError(encrypting ? "stream aead_encrypt_finalize failed." : "stream aead_decrypt_finalize failed.");
+        return false;
+    }
+    return true;
+}
+
 bool _zdCrypt::encryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log)
 {
     int mode = settings.m_cipherMode;
@@ -201,21 +223,8 @@ bool _zdCrypt::encryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &
     std::unique_ptr<_zdCryptContext> ctx(new (std::nothrow) _zdCryptContext());
     if (!ctx)
         return false;
-    if (m_blockSize < 2) {
-        if (!initCrypt(true, settings, ctx.get(), log))
-            return false;
-        if (mode == kModeChaChaPoly && !aead_encrypt_setup(ctx.get(), settings, log)) {
-            log.logError("stream aead_encrypt_setup failed.");
-            return false;
-        }
-        if (!encryptStream(ctx.get(), in.getData(), in.getSize(), out, log))
-            return false;
-        if (mode == kModeChaChaPoly && !aead_encrypt_finalize(ctx.get(), settings, log)) {
-            log.logError("stream aead_encrypt_finalize failed.");
-            return false;
-        }
-        return true;
-    }
+    if (m_blockSize < 2)
+        return streamAll(true, ctx.get(), settings, in, out, log);
     InputRestorer restore(in);
     uint32_t outStart = out.getSize();
     if (!padInput(settings, in))
@@ -262,21 +271,8 @@ bool _zdCrypt::decryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &
     std::unique_ptr<_zdCryptContext> ctx(new (std::nothrow) _zdCryptContext());
     if (!ctx)
         return false;
-    if (m_blockSize < 2) {
-        if (!initCrypt(false, settings, ctx.get(), log))
-            return false;
-        if (mode == kModeChaChaPoly && !aead_decrypt_setup(ctx.get(), settings, log)) {
-            log.logError("stream aead_decrypt_setup failed.");
-            return false;
-        }
-        if (!decryptStream(ctx.get(), in.getData(), in.getSize(), out, log))
-            return false;
-        if (mode == kModeChaChaPoly && !aead_decrypt_finalize(ctx.get(), settings, log)) {
-            log.logError("stream aead_decrypt_finalize failed.");
-            return false;
-        }
-        return true;
-    }
+    if (m_blockSize < 2)
+        return streamAll(false, ctx.get(), settings, in, out, log);
     ctx->loadIv(m_blockSize, settings);
     if (!initCrypt(false, settings, ctx.get(), log)) {
         log.logError("initCrypt failed.");

@@ -116,6 +116,8 @@ protected:
 private:
     bool isOldBlowfish() const { return m_algorithmId == kCipherOldBlowfish; }
     bool padInput(_zdSymSettings &settings, DataBuffer &in);
+    bool streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
+                   LogBase &log);
     // Removes the checked padding from the bytes of out after start; on bad
     // padding those bytes are wiped and dropped.
     bool unpadOutput(_zdSymSettings &settings, DataBuffer &out, uint32_t start, LogBase &log);

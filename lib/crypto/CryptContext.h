@@ -46,7 +46,7 @@ struct _zdGcmState {
     uint64_t m_textBits;
     // With PCLMULQDQ the powers of H replace the table, which is then not built.
     bool m_carryLess;
-    alignas(16) unsigned char m_hPowers[8][16];
+    alignas(16) unsigned char m_hPowers[16][16]; // H^1..H^16 for the carry-less GHASH
     zandrel::crypto::GhashTable m_table;
 };
 

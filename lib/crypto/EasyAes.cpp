@@ -19,39 +19,39 @@ void prepare(_zdSymSettings &s, int keyBits, const char *passPhrase, const DataB
         s.m_secretKey.appendDb(key);
 }
 
+// Encryption pads its own copy of the input; decryption reads the caller's bytes in place.
+bool runAes(bool encrypting, int keyBits, const char *passPhrase, const DataBuffer &key, const unsigned char *bytes,
+            uint32_t length, DataBuffer &out, LogBase &log)
+{
+    out.clearData();
+    if (length == 0)
+        return true;
+    if (!bytes)
+        return false;
+    _zdCryptAes2 aes;
+    _zdSymSettings s;
+    prepare(s, keyBits, passPhrase, key);
+    DataBuffer in;
+    if (!encrypting) {
+        in.borrowData(bytes, length);
+        return aes.decryptAll(s, in, out, log);
+    }
+    in.setSecure(true);
+    return in.append(bytes, length) && aes.encryptAll(s, in, out, log);
+}
+
 } // namespace
 
 bool EasyAes::encryptData(int keyBits, const char *passPhrase, const DataBuffer &key, const unsigned char *bytes,
                           uint32_t length, DataBuffer &out, LogBase &log)
 {
-    out.clearData();
-    if (length == 0)
-        return true;
-    if (!bytes)
-        return false;
-    _zdCryptAes2 aes;
-    _zdSymSettings s;
-    prepare(s, keyBits, passPhrase, key);
-    DataBuffer in;
-    in.setSecure(true);
-    in.append(bytes, length);
-    return aes.encryptAll(s, in, out, log);
+    return runAes(true, keyBits, passPhrase, key, bytes, length, out, log);
 }
 
 bool EasyAes::decryptData(int keyBits, const char *passPhrase, const DataBuffer &key, const unsigned char *bytes,
                           uint32_t length, DataBuffer &out, LogBase &log)
 {
-    out.clearData();
-    if (length == 0)
-        return true;
-    if (!bytes)
-        return false;
-    _zdCryptAes2 aes;
-    _zdSymSettings s;
-    prepare(s, keyBits, passPhrase, key);
-    DataBuffer in;
-    in.borrowData(bytes, length);
-    return aes.decryptAll(s, in, out, log);
+    return runAes(false, keyBits, passPhrase, key, bytes, length, out, log);
 }
 
 bool EasyAes::encryptString(int keyBits, const char *passPhrase, StringBuffer &text, LogBase &log)

@@ -197,6 +197,10 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
         return false;
     const AesSchedule *ks = aesSchedule();
     bool fused = ks && g.m_carryLess && cpuHas(kCpuAesNi | kCpuPclmul | kCpuSsse3);
+    // With VAES the counter mode outruns the fused pass; GHASH then follows
+    // it over pieces small enough to stay in the first-level cache.
+    bool wide = fused && cpuHas(kCpuVaes512 | kCpuSse41);
+    auto ghash = cpuHas(kCpuVpclmul512) ? ghashBlocksVclmul : ghashBlocksClmul;
     uint32_t i = 0;
     while (i < length) {
         if (g.m_bufLen == 16) {
@@ -206,6 +210,18 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
             g.m_bufLen = 0;
         }
         uint32_t blocks = g.m_bufLen == 0 ? (length - i) / 16 : 0;
+        if (blocks && wide) {
+            blocks = blocks < 256 ? blocks : 256;
+            if (!encrypting)
+                ghash(g.m_hPowers, g.m_X, bytes + i, blocks);
+            aesCtrBlocks(*ks, g.m_Y, true, bytes + i, dst + i, blocks);
+            if (encrypting)
+                ghash(g.m_hPowers, g.m_X, dst + i, blocks);
+            encryptBlock(g.m_Y, g.m_buf);
+            g.m_textBits += uint64_t(blocks) * 128;
+            i += blocks * 16;
+            continue;
+        }
         if (blocks && fused) {
             // The counter block m_Y is the first one used; the kernel leaves it past the last.
             aesGcmBlocksNi(*ks, g.m_hPowers, g.m_X, g.m_Y, bytes + i, dst + i, blocks, encrypting);

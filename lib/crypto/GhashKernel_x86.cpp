@@ -5,6 +5,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+// GCC 12 at low optimisation flags the undefined start value that its own
+// AVX-512 intrinsics use for the lanes they then overwrite.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "crypto/ByteOrder.h"
 
 #define CLMUL __attribute__((target("pclmul,aes,sse4.1,ssse3")))
@@ -82,17 +88,17 @@ CLMUL inline __m128i encryptRounds(__m128i b, const __m128i *k, int rounds)
 
 } // namespace
 
-CLMUL void ghashPowersClmul(const uint8_t H[16], uint8_t powers[8][16])
+CLMUL void ghashPowersClmul(const uint8_t H[16], uint8_t powers[kGhashPowers][16])
 {
     __m128i h = reverse(load(H)), p = h;
     store(powers[0], h);
-    for (int i = 1; i < 8; ++i) {
+    for (int i = 1; i < kGhashPowers; ++i) {
         p = mul(p, h);
         store(powers[i], p);
     }
 }
 
-CLMUL void ghashBlocksClmul(const uint8_t powers[8][16], uint8_t X[16], const uint8_t *blocks, size_t n)
+CLMUL void ghashBlocksClmul(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks, size_t n)
 {
     __m128i hp[8];
     for (int i = 0; i < 8; ++i)
@@ -109,7 +115,56 @@ CLMUL void ghashBlocksClmul(const uint8_t powers[8][16], uint8_t X[16], const ui
     store(X, reverse(x));
 }
 
-CLMUL void aesGcmBlocksNi(const AesSchedule &ks, const uint8_t powers[8][16], uint8_t X[16], uint8_t counter[16],
+#define VCLMUL __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,aes,sse4.1,ssse3")))
+
+namespace {
+
+// Lane i of the result is row i of the powers table.
+VCLMUL inline __m512i lanes(const uint8_t powers[kGhashPowers][16], int a, int b, int c, int d)
+{
+    __m512i v = _mm512_maskz_broadcast_i32x4(0x000F, load(powers[a]));
+    v = _mm512_inserti32x4(v, load(powers[b]), 1);
+    v = _mm512_inserti32x4(v, load(powers[c]), 2);
+    return _mm512_inserti32x4(v, load(powers[d]), 3);
+}
+
+VCLMUL inline __m128i foldLanes(__m512i v)
+{
+    v = _mm512_xor_si512(v, _mm512_shuffle_i64x2(v, v, 0x4E)); // lanes 2 3 0 1
+    v = _mm512_xor_si512(v, _mm512_shuffle_i64x2(v, v, 0xB1)); // lanes 1 0 3 2
+    return _mm512_castsi512_si128(v);
+}
+
+} // namespace
+
+// Sixteen blocks per reduction, four products per instruction: block i of a
+// group is multiplied by H^(16-i), so one reduction closes the group.
+VCLMUL void ghashBlocksVclmul(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks, size_t n)
+{
+    const __m512i hp[4] = {lanes(powers, 15, 14, 13, 12), lanes(powers, 11, 10, 9, 8), lanes(powers, 7, 6, 5, 4),
+                           lanes(powers, 3, 2, 1, 0)};
+    const __m512i rev = _mm512_maskz_broadcast_i32x4(
+        0xFFFF, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m128i x = reverse(load(X));
+    for (; n >= 16; n -= 16, blocks += 256) {
+        __m512i lo = _mm512_setzero_si512(), mid = lo, hi = lo;
+        for (int r = 0; r < 4; ++r) {
+            __m512i c = _mm512_shuffle_epi8(_mm512_loadu_si512(blocks + 64 * r), rev);
+            if (r == 0)
+                c = _mm512_xor_si512(c, _mm512_maskz_broadcast_i32x4(0x000F, x));
+            lo = _mm512_xor_si512(lo, _mm512_clmulepi64_epi128(c, hp[r], 0x00));
+            hi = _mm512_xor_si512(hi, _mm512_clmulepi64_epi128(c, hp[r], 0x11));
+            mid = _mm512_xor_si512(mid, _mm512_xor_si512(_mm512_clmulepi64_epi128(c, hp[r], 0x10),
+                                                         _mm512_clmulepi64_epi128(c, hp[r], 0x01)));
+        }
+        x = reduce(Wide{foldLanes(lo), foldLanes(mid), foldLanes(hi)});
+    }
+    store(X, reverse(x));
+    if (n)
+        ghashBlocksClmul(powers, X, blocks, n);
+}
+
+CLMUL void aesGcmBlocksNi(const AesSchedule &ks, const uint8_t powers[kGhashPowers][16], uint8_t X[16], uint8_t counter[16],
                           const uint8_t *in, uint8_t *out, size_t n, bool encrypting)
 {
     __m128i k[15], hp[8];

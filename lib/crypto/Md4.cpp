@@ -70,26 +70,12 @@ void _zdMd4::transform(uint32_t state[4], const unsigned char *block) { compress
 
 void _zdMd4::update(const void *bytes, uint32_t length)
 {
-    if (!bytes || !length)
-        return;
-    size_t fill = (m_count[0] >> 3) & 63;
-    uint32_t low = m_count[0] + (length << 3);
-    if (low < m_count[0])
-        ++m_count[1];
-    m_count[0] = low;
-    m_count[1] += length >> 29;
-    mdAbsorb<64>(m_block, fill, static_cast<const uint8_t *>(bytes), length,
-                 [this](const uint8_t *p, size_t n) { compressBlocks(m_state, p, n); });
+    md45Update(m_count, m_block, bytes, length, [this](const uint8_t *p, size_t n) { compressBlocks(m_state, p, n); });
 }
 
 void _zdMd4::final(unsigned char *out)
 {
-    size_t fill = (m_count[0] >> 3) & 63;
-    uint64_t bits = (uint64_t(m_count[1]) << 32) | m_count[0];
-    mdPad<64>(m_block, fill, 8, [bits](uint8_t *p) { store64le(p, bits); },
-              [this](const uint8_t *p, size_t n) { compressBlocks(m_state, p, n); });
-    for (int i = 0; i < 4; ++i)
-        store32le(out + 4 * i, m_state[i]);
+    md45Final(m_state, m_count, m_block, out, [this](const uint8_t *p, size_t n) { compressBlocks(m_state, p, n); });
 }
 
 void _zdMd4::digestData(const DataBuffer &in, unsigned char *out)

@@ -51,4 +51,34 @@ inline void mdPad(uint8_t *block, size_t fill, size_t lenBytes, PutLength &&putL
     compress(block, 1);
 }
 
+// MD4 and MD5 count message bits in two 32-bit words and store the count
+// little-endian; their states differ only in the compression function.
+template <class Compress>
+inline void md45Update(uint32_t count[2], uint8_t block[64], const void *bytes, uint32_t length, Compress &&compress)
+{
+    if (!bytes || !length)
+        return;
+    size_t fill = (count[0] >> 3) & 63;
+    uint32_t low = count[0] + (length << 3);
+    if (low < count[0])
+        ++count[1];
+    count[0] = low;
+    count[1] += length >> 29;
+    mdAbsorb<64>(block, fill, static_cast<const uint8_t *>(bytes), length, compress);
+}
+
+template <class Compress>
+inline void md45Final(const uint32_t state[4], const uint32_t count[2], uint8_t block[64], unsigned char *out,
+                      Compress &&compress)
+{
+    size_t fill = (count[0] >> 3) & 63;
+    uint64_t bits = (uint64_t(count[1]) << 32) | count[0];
+    mdPad<64>(block, fill, 8, [bits](uint8_t *p) {
+        for (int i = 0; i < 8; ++i)
+            p[i] = uint8_t(bits >> (8 * i));
+    }, compress);
+    for (int i = 0; i < 16; ++i)
+        out[i] = uint8_t(state[i / 4] >> (8 * (i % 4)));
+}
+
 } // namespace zandrel::crypto

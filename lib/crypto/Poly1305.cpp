@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "crypto/ByteOrder.h"
+#include "crypto/CpuFeatures.h"
+#include "crypto/Poly1305Kernel.h"
 
 using namespace zandrel::crypto;
 
@@ -10,7 +12,58 @@ namespace {
 
 constexpr uint64_t kMask44 = 0xfffffffffffULL;
 constexpr uint64_t kMask42 = 0x3ffffffffffULL;
+constexpr uint64_t kMask26 = 0x3ffffff;
 using u128 = unsigned __int128;
+
+// The vector body pays for its set-up from this many blocks on.
+constexpr size_t kVectorBlocks = 16;
+
+// h = h * r mod 2^130 - 5, partly reduced (s1, s2 = 20 r1, 20 r2).
+inline void mulModR(uint64_t &h0, uint64_t &h1, uint64_t &h2, const uint64_t r[3], uint64_t s1, uint64_t s2)
+{
+    u128 d0 = u128(h0) * r[0] + u128(h1) * s2 + u128(h2) * s1;
+    u128 d1 = u128(h0) * r[1] + u128(h1) * r[0] + u128(h2) * s2;
+    u128 d2 = u128(h0) * r[2] + u128(h1) * r[1] + u128(h2) * r[0];
+    uint64_t c = uint64_t(d0 >> 44);
+    h0 = uint64_t(d0) & kMask44;
+    d1 += c;
+    c = uint64_t(d1 >> 44);
+    h1 = uint64_t(d1) & kMask44;
+    d2 += c;
+    c = uint64_t(d2 >> 42);
+    h2 = uint64_t(d2) & kMask42;
+    h0 += c * 5;
+    c = h0 >> 44;
+    h0 &= kMask44;
+    h1 += c;
+}
+
+// Limbs of 44, 44 and 42 bits to five of 26 bits (the same number).
+void to26(const uint64_t h[3], uint64_t out[5])
+{
+    u128 a = u128(h[0]) + (u128(h[1]) << 44);
+    u128 low = a & ((u128(1) << 88) - 1);
+    uint64_t high = uint64_t(a >> 88) + h[2];
+    out[0] = uint64_t(low) & kMask26;
+    out[1] = uint64_t(low >> 26) & kMask26;
+    out[2] = uint64_t(low >> 52) & kMask26;
+    out[3] = (uint64_t(low >> 78) | (high << 10)) & kMask26;
+    out[4] = high >> 16;
+}
+
+// Five limbs of about 26 bits back to 44, 44 and 42 bits, partly reduced.
+void from26(const uint64_t d[5], uint64_t h[3])
+{
+    uint64_t t = d[0] + (d[1] << 26);
+    h[0] = t & kMask44;
+    t = (t >> 44) + (d[2] << 8) + (d[3] << 34);
+    h[1] = t & kMask44;
+    t = (t >> 44) + (d[4] << 16);
+    h[2] = t & kMask42;
+    h[0] += (t >> 42) * 5;
+    h[1] += h[0] >> 44;
+    h[0] &= kMask44;
+}
 
 } // namespace
 
@@ -26,34 +79,47 @@ bool _zdPoly1305::init(const unsigned char *key32)
     m_r[2] = (t1 >> 24) & 0x00ffffffc0fULL;
     m_h[0] = m_h[1] = m_h[2] = 0;
     m_pendingCount = 0;
+    m_havePowers = false;
     return true;
+}
+
+void _zdPoly1305::makePowers()
+{
+    const uint64_t s1 = m_r[1] * 20, s2 = m_r[2] * 20;
+    uint64_t p[3] = {m_r[0], m_r[1], m_r[2]}, limbs[5];
+    for (int k = 0; k < 4; ++k) {
+        if (k)
+            mulModR(p[0], p[1], p[2], m_r, s1, s2);
+        to26(p, limbs);
+        for (int i = 0; i < 5; ++i)
+            m_rPow26[k][i] = uint32_t(limbs[i]);
+    }
+    m_havePowers = true;
 }
 
 void _zdPoly1305::absorb(const unsigned char *m, size_t nblocks, uint64_t hibit)
 {
-    const uint64_t r0 = m_r[0], r1 = m_r[1], r2 = m_r[2];
-    const uint64_t s1 = r1 * 20, s2 = r2 * 20; // 2^130 = 5 mod p, and the limbs are 44 bits apart
+#if defined(__x86_64__)
+    if (hibit && nblocks >= kVectorBlocks && zandrel::crypto::cpuHas(zandrel::crypto::kCpuAvx2)) {
+        if (!m_havePowers)
+            makePowers();
+        size_t n4 = nblocks & ~size_t(3);
+        uint64_t limbs[5];
+        to26(m_h, limbs);
+        zandrel::crypto::poly1305Blocks4Avx2(limbs, m_rPow26, m, n4);
+        from26(limbs, m_h);
+        m += 16 * n4;
+        nblocks -= n4;
+    }
+#endif
+    const uint64_t s1 = m_r[1] * 20, s2 = m_r[2] * 20; // 2^130 = 5 mod p, and the limbs are 44 bits apart
     uint64_t h0 = m_h[0], h1 = m_h[1], h2 = m_h[2];
     while (nblocks--) {
         uint64_t t0 = load64le(m), t1 = load64le(m + 8);
         h0 += t0 & kMask44;
         h1 += ((t0 >> 44) | (t1 << 20)) & kMask44;
         h2 += ((t1 >> 24) & kMask42) | hibit;
-        u128 d0 = u128(h0) * r0 + u128(h1) * s2 + u128(h2) * s1;
-        u128 d1 = u128(h0) * r1 + u128(h1) * r0 + u128(h2) * s2;
-        u128 d2 = u128(h0) * r2 + u128(h1) * r1 + u128(h2) * r0;
-        uint64_t c = uint64_t(d0 >> 44);
-        h0 = uint64_t(d0) & kMask44;
-        d1 += c;
-        c = uint64_t(d1 >> 44);
-        h1 = uint64_t(d1) & kMask44;
-        d2 += c;
-        c = uint64_t(d2 >> 42);
-        h2 = uint64_t(d2) & kMask42;
-        h0 += c * 5;
-        c = h0 >> 44;
-        h0 &= kMask44;
-        h1 += c;
+        mulModR(h0, h1, h2, m_r, s1, s2);
         m += 16;
     }
     m_h[0] = h0;
@@ -132,6 +198,8 @@ bool _zdPoly1305::finish(unsigned char *out)
     store64le(out, h0 | (h1 << 44));
     store64le(out + 8, (h1 >> 20) | (h2 << 24));
     secureZero(m_key, sizeof m_key);
+    secureZero(m_rPow26, sizeof m_rPow26);
+    m_havePowers = false;
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
 
 private:
     void absorb(const unsigned char *blocks, size_t nblocks, uint64_t hibit);
+    // r, r^2, r^3 and r^4 in 26-bit limbs for the four-lane body.
+    void makePowers();
 
     unsigned char m_key[32] = {};
     // The accumulator and r in limbs of 44, 44 and 42 bits (64-bit products).
@@ -27,6 +29,8 @@ private:
     uint64_t m_r[3] = {};
     unsigned char m_pending[16] = {};
     uint32_t m_pendingCount;
+    uint32_t m_rPow26[4][5] = {};
+    bool m_havePowers = false;
 };
 
 // The tag of a whole message in one call; false for a null key or out.

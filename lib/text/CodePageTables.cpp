@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compress/ZandrelBzip2.h"
+#include "core/DataBuffer.h"
 #include "text/CodePageData.h"
 #include "text/HashConvert.h"
 #include "text/coding/Base64Codec.h"
@@ -235,25 +237,34 @@ bool loadStoredTable(const char *stored, HashConvert &table, int direction, LogB
     if (!stored || !*stored)
         return false;
     size_t n = 0;
-    unsigned char *list = decodeBase64Block(stored + 1, n);
-    if (!list)
+    unsigned char *decoded = decodeBase64Block(stored + 1, n);
+    if (!decoded)
         return false;
-    // Only the plain stored form ("x") is carried; a compressed block needs the
-    // bzip2 engine and is refused rather than misread.
-    const bool ok = stored[0] == 'x' && n >= 2;
-    if (ok) {
-        const bool identity = list[0] == 'a';
-        table.setAsciiPassThrough(identity);
-        if (list[1] == 'd') {
-            if (direction == kStoredFromUtf16)
-                applyDifferenceList(list + 2, n - 2, table, log);
-        } else {
-            enterDeltaList(list + 2, n - 2, identity, table, direction, log);
-        }
-        table.setTableKind(direction == kStoredFromUtf16 ? HashConvert::kFromUtf16 : HashConvert::kToUtf16);
+    // "x": the decoded bytes are the list; any other flag: a bzip2 block
+    // behind the library's 8-byte header.
+    DataBuffer list;
+    bool ok;
+    if (stored[0] == 'x') {
+        ok = list.append(decoded, static_cast<uint32_t>(n));
+    } else {
+        DataBuffer block;
+        ok = block.append(decoded, static_cast<uint32_t>(n)) && ZandrelBzip2().decompressWithHeader(block, list);
     }
-    std::free(list);
-    return ok;
+    std::free(decoded);
+    const unsigned char *p = list.getData();
+    const size_t size = list.getSize();
+    if (!ok || size < 2)
+        return false;
+    const bool identity = p[0] == 'a';
+    table.setAsciiPassThrough(identity);
+    if (p[1] == 'd') {
+        if (direction == kStoredFromUtf16)
+            applyDifferenceList(p + 2, size - 2, table, log);
+    } else {
+        enterDeltaList(p + 2, size - 2, identity, table, direction, log);
+    }
+    table.setTableKind(direction == kStoredFromUtf16 ? HashConvert::kFromUtf16 : HashConvert::kToUtf16);
+    return true;
 }
 
 bool ensureHashToUnicode(int32_t codePage, LogBase &log)

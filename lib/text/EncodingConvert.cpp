@@ -6,6 +6,7 @@
 #include "core/Psdk.h"
 #include "core/StringBuffer.h"
 #include "text/CharsetNaming.h"
+#include "text/CodePageTables.h"
 #include "text/HzGb2312.h"
 #include "text/Japanese.h"
 #include "text/Korean.h"
@@ -32,6 +33,36 @@ enum : int32_t {
     kIso2022Kr = 50225,
     kHz = 52936,
 };
+
+// Input bytes per piece of a pivot conversion.
+constexpr size_t kPivotPiece = 1u << 14;
+
+// Whether the first leg may stop before p[j] and start again there with the
+// same result: no character of the page can run across that point.
+bool isFreshStart(int32_t from, const unsigned char *p, size_t j)
+{
+    if (from == kUtf8) // not a continuation byte, nor the second half of the six-byte pair form
+        return p[j] < 0x80 || (p[j] >= 0xC0 && p[j] != 0xED);
+    if (isStoredSingleBytePage(from))
+        return true;
+    // Lead bytes are 0x80 and above, so after two ASCII bytes a character starts.
+    return j >= 2 && p[j - 1] < 0x80 && p[j - 2] < 0x80;
+}
+
+// The end of the piece that starts at start: the last fresh start within
+// piece bytes, else the first one after them, else the end of the input.
+size_t pieceEnd(int32_t from, const unsigned char *p, size_t start, size_t n, size_t piece)
+{
+    if (n - start <= piece)
+        return n;
+    for (size_t j = start + piece; j > start + piece / 2; --j)
+        if (isFreshStart(from, p, j))
+            return j;
+    for (size_t j = start + piece + 1; j < n; ++j)
+        if (isFreshStart(from, p, j))
+            return j;
+    return n;
+}
 
 bool isIso2022Jp(int32_t cp) { return cp == 50220 || cp == 50221 || cp == 50222; }
 bool isUtf32(int32_t cp) { return cp == kUtf32Le || cp == kUtf32Be || cp == kUtf32LeAlt || cp == kUtf32BeAlt; }
@@ -269,45 +300,50 @@ bool EncodingConvert::convert_a(int32_t from, int32_t to, const unsigned char *b
     return convertPivot(from, to, bytes, length, out, log);
 }
 
-// A code page or UTF-8 to another through UTF-16.
+// A code page or UTF-8 to another through UTF-16, piece by piece so that
+// the UTF-16 between the legs stays in the cache.
 bool EncodingConvert::convertPivot(int32_t from, int32_t to, const unsigned char *bytes, uint32_t length,
                                    DataBuffer &out, LogBase &log)
 {
     const bool verbose = log.m_verboseLogging;
+    if (verbose)
+        log.logInfo(from == kUtf8 ? "Converting from utf-8 using utf-16 as a pivot table..."
+                    : to == kUtf8 ? "Converting to utf-8 using utf-16 as a pivot table..."
+                                  : "Converting by using utf-16 as a pivot table...");
+    // A verbose log describes each leg once, so the input then goes whole.
+    const size_t piece = verbose ? length : kPivotPiece;
     DataBuffer utf16;
-    utf16.ensureBuffer(2 * length + 4);
-    m_inFirstLeg = true;
-    bool ok;
-    if (from == kUtf8) {
-        if (verbose)
-            log.logInfo("Converting from utf-8 using utf-16 as a pivot table...");
-        ok = cv_utf8_to_utf16(bytes, length, utf16, log);
-    } else {
-        if (verbose)
-            log.logInfo(to == kUtf8 ? "Converting to utf-8 using utf-16 as a pivot table..."
-                                    : "Converting by using utf-16 as a pivot table...");
-        ok = convertToUnicodeHC(from, bytes, length, utf16, log);
-        if (!ok && verbose && to == kUtf8)
-            log.logError("convertToUnicodeHC failed.");
+    bool ok = true;
+    for (size_t start = 0; start < length;) {
+        const size_t end = pieceEnd(from, bytes, start, length, piece);
+        const auto n = static_cast<uint32_t>(end - start);
+        utf16.clearData();
+        utf16.ensureBuffer(2 * n + 4);
+        m_inFirstLeg = true;
+        const bool first = from == kUtf8 ? cv_utf8_to_utf16(bytes + start, n, utf16, log)
+                                         : convertToUnicodeHC(from, bytes + start, n, utf16, log);
+        m_inFirstLeg = false;
+        if (!first) {
+            if (verbose && to == kUtf8)
+                log.logError("convertToUnicodeHC failed.");
+            return false;
+        }
+        if (verbose && to == kUtf8)
+            log.logDataUint32("szUtf16_inBytes", utf16.getSize());
+        m_inSecondLeg = true;
+        if (to == kUtf8) {
+            const bool second = convertFromUnicode(utf16.getData(), utf16.getSize(), out, log);
+            if (!second && verbose)
+                log.logError("convertFromUnicode failed.");
+            if (verbose)
+                log.logDataUint32("szResult_inBytes", out.getSize());
+            ok = second && ok;
+        } else {
+            ok = convertFromUnicodeHC(to, utf16.getData(), utf16.getSize(), out, log) && ok;
+        }
+        m_inSecondLeg = false;
+        start = end;
     }
-    m_inFirstLeg = false;
-    if (!ok)
-        return false;
-    if (verbose && to == kUtf8)
-        log.logDataUint32("szUtf16_inBytes", utf16.getSize());
-    out.ensureBuffer(out.getSize() + utf16.getSize() / 2 + 4);
-    m_inSecondLeg = true;
-    if (to == kUtf8) {
-        out.ensureBuffer(out.getSize() + utf16.getSize() / 2 * 3 + 4);
-        ok = convertFromUnicode(utf16.getData(), utf16.getSize(), out, log);
-        if (!ok && verbose)
-            log.logError("convertFromUnicode failed.");
-        if (verbose)
-            log.logDataUint32("szResult_inBytes", out.getSize());
-    } else {
-        ok = convertFromUnicodeHC(to, utf16.getData(), utf16.getSize(), out, log);
-    }
-    m_inSecondLeg = false;
     return ok;
 }
 

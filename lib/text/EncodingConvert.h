@@ -106,6 +106,10 @@ private:
     void substituteSource(const unsigned char *bytes, uint32_t n, bool pair, int32_t sourcePage,
                           DataBuffer &sub, LogBase &log);
     void substituteUnit(uint16_t unit, DataBuffer &sub, LogBase &log);
+    // A bad source byte or pair: marks the conversion lossy and appends what
+    // the error action puts in its place.
+    void badSource(const unsigned char *bytes, uint32_t n, bool pair, int32_t sourcePage, DataBuffer &out,
+                   LogBase &log);
     // A conversion started by an error action: action 0, settings restored after.
     void nestedConvert(int32_t fromCodePage, int32_t toCodePage, const unsigned char *bytes,
                        uint32_t length, DataBuffer &out, LogBase &log);

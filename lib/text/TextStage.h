@@ -26,6 +26,30 @@ inline unsigned char *appendRoom(DataBuffer &out, uint32_t n)
     return out.getAppendPtr(n);
 }
 
+// Runs a block converter over n input bytes in chunks, writing straight into
+// out. room(k) is the output room k input bytes may need; work(i, end, o)
+// converts from i while i < end, advancing o, and returns where it stopped;
+// a stop before end (a byte it leaves to its caller) goes to onStop(i), which
+// returns the position to go on from. False when memory runs out.
+template <class Room, class Work, class OnStop>
+bool convertInChunks(DataBuffer &out, size_t n, Room room, Work work, OnStop onStop)
+{
+    constexpr size_t kChunk = 1u << 14;
+    size_t i = 0;
+    while (i < n) {
+        const size_t end = n - i < kChunk ? n : i + kChunk;
+        unsigned char *base = appendRoom(out, static_cast<uint32_t>(room(end - i)));
+        if (!base)
+            return false;
+        unsigned char *o = base;
+        i = work(i, end, o);
+        out.addToSize(static_cast<uint32_t>(o - base));
+        if (i < end)
+            i = onStop(i);
+    }
+    return true;
+}
+
 template <size_t N>
 class TextStage {
 public:

@@ -13,9 +13,6 @@ namespace {
 
 using Stage = TextStage<512>;
 
-// Input bytes per reservation of direct output room.
-constexpr size_t kChunk = 1u << 14;
-
 bool isArabicPage(int32_t codePage) { return codePage == 28596 || codePage == 1256; }
 
 // Pages whose bad pair costs both bytes under a substituting error action.
@@ -61,34 +58,25 @@ bool EncodingConvert::convertToUnicodeByLookup(const UnicodeLookup &lookup, cons
     if (!bytes || !length)
         return true;
     LogContextExitor ctx(log, "convertToUnicodeByLookup", log.m_verboseLogging);
-    size_t i = 0;
-    while (i < length) {
-        // Runs of mapped bytes go straight through the table into the output.
-        const size_t end = length - i < kChunk ? length : i + kChunk;
-        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i)));
-        if (!base)
-            return false;
-        unsigned char *o = base;
+    // Runs of mapped bytes go straight through the table into the output.
+    const uint16_t *units = lookup.units;
+    const auto work = [=](size_t i, size_t end, unsigned char *&out16) {
+        unsigned char *o = out16;
         for (; i < end; ++i, o += 2) {
             const unsigned char b = bytes[i];
-            const uint16_t u = lookup.units[b];
+            const uint16_t u = units[b];
             if (u == 0 && b != 0)
                 break;
             o[0] = static_cast<unsigned char>(u & 0xFF);
             o[1] = static_cast<unsigned char>(u >> 8);
         }
-        out.addToSize(static_cast<uint32_t>(o - base));
-        if (i < end) {
-            m_lossy = true;
-            if (m_errorAction) {
-                DataBuffer sub;
-                substituteSource(bytes + i, 1, false, m_fromCodePage, sub, log);
-                out.append(sub.getData(), sub.getSize());
-            }
-            ++i;
-        }
-    }
-    return true;
+        out16 = o;
+        return i;
+    };
+    return convertInChunks(out, length, [](size_t k) { return 2 * k; }, work, [&](size_t i) {
+        badSource(bytes + i, 1, false, m_fromCodePage, out, log);
+        return i + 1;
+    });
 }
 
 bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t codePage,
@@ -102,16 +90,8 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
     if (!bytes || !length)
         return true;
     const bool identity = table->getAsciiPassThrough();
-    bool imperfect = false;
-    size_t i = 0;
-    while (i < length) {
-        const size_t end = length - i < kChunk ? length : i + kChunk;
-        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i) + 32));
-        if (!base)
-            return false;
-        unsigned char *o = base;
-        uint16_t unit = 0;
-        bool bad = false;
+    const auto work = [=](size_t i, size_t end, unsigned char *&out16) {
+        unsigned char *o = out16;
         while (i < end) {
             const unsigned char b = bytes[i];
             if (identity && b < 0x80) {
@@ -121,37 +101,31 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
                 continue;
             }
             int len = 0;
+            uint16_t unit = 0;
             if (i + 1 < length)
                 unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
             if (!len)
                 unit = table->singleByteReverse(b);
-            if (unit == 0 && b != 0) {
-                bad = true;
+            if (unit == 0 && b != 0)
                 break;
-            }
             o[0] = static_cast<unsigned char>(unit);
             o[1] = static_cast<unsigned char>(unit >> 8);
             o += 2;
             i += len ? 2 : 1;
         }
-        out.addToSize(static_cast<uint32_t>(o - base));
-        if (!bad)
-            continue;
+        out16 = o;
+        return i;
+    };
+    bool imperfect = false;
+    const bool room = convertInChunks(out, length, [](size_t k) { return 2 * k + 32; }, work, [&](size_t i) {
         imperfect = true;
-        m_lossy = true;
-        const bool pair = i + 1 < length && consumesBadPair(codePage);
-        if (m_errorAction) {
-            DataBuffer sub;
-            substituteSource(bytes + i, pair ? 2 : 1, pair, codePage, sub, log);
-            out.append(sub.getData(), sub.getSize());
-            i += pair ? 2 : 1;
-        } else {
-            ++i;
-        }
-    }
+        const bool pair = m_errorAction && i + 1 < length && consumesBadPair(codePage);
+        badSource(bytes + i, pair ? 2 : 1, pair, codePage, out, log);
+        return i + (pair ? 2 : 1);
+    });
     if (imperfect && log.m_verboseLogging)
         log.logError("imperfect conversion in convertToUnicodeHCVar");
-    return true;
+    return room;
 }
 
 bool EncodingConvert::convertFromUnicodeHC(int32_t codePage, const unsigned char *utf16, uint32_t numBytes,
@@ -247,30 +221,25 @@ bool EncodingConvert::convertFromUnicode(const unsigned char *utf16, uint32_t nu
     LogContextExitor ctx(log, "convertFromUnicode", log.m_verboseLogging);
     const bool joinPairs = m_combineSurrogates && fourByteUtf8Allowed.load(std::memory_order_relaxed);
     const size_t n = numBytes & ~1u;
-    size_t i = 0;
-    while (i < n) {
-        const size_t end = n - i < kChunk ? n : i + kChunk;
-        unsigned char *base = appendRoom(out, static_cast<uint32_t>((end - i) / 2 * 3 + 8));
-        if (!base)
-            return false;
-        unsigned char *o = base;
-        i = utfblocks::encodeUtf16(utf16, i, end, n, o, joinPairs, m_inSecondLeg);
-        if (i < end) {
-            // A pass-through mark: its carried bytes, or else the unit itself.
-            const unsigned char *carried = nullptr;
-            uint32_t carriedLen = 0;
-            const uint32_t skip = n - i >= 4 ? passThrough(utf16 + i, static_cast<uint32_t>(n - i), carried, carriedLen) : 0;
-            for (uint32_t k = 0; k < carriedLen; ++k)
-                *o++ = carried[k];
-            if (skip) {
-                i += skip;
-            } else {
-                o = utf8codec::put3(0xEFFD, o);
-                i += 2;
-            }
+    const bool stopAtMark = m_inSecondLeg;
+    const auto work = [=](size_t i, size_t end, unsigned char *&o) {
+        return utfblocks::encodeUtf16(utf16, i, end, n, o, joinPairs, stopAtMark);
+    };
+    // A pass-through mark: its carried bytes, or else the unit itself.
+    const auto mark = [&](size_t i) -> size_t {
+        const unsigned char *carried = nullptr;
+        uint32_t carriedLen = 0;
+        const uint32_t skip = n - i >= 4 ? passThrough(utf16 + i, static_cast<uint32_t>(n - i), carried, carriedLen) : 0;
+        if (skip) {
+            out.append(carried, carriedLen);
+            return i + skip;
         }
-        out.addToSize(static_cast<uint32_t>(o - base));
-    }
+        unsigned char unit[3];
+        out.append(unit, static_cast<uint32_t>(utf8codec::put3(0xEFFD, unit) - unit));
+        return i + 2;
+    };
+    if (!convertInChunks(out, n, [](size_t k) { return k / 2 * 3 + 8; }, work, mark))
+        return false;
     return (numBytes & 1) == 0;
 }
 
@@ -279,25 +248,12 @@ bool EncodingConvert::cv_utf8_to_utf16(const unsigned char *utf8, uint32_t lengt
     if (!utf8 || !length)
         return true;
     LogContextExitor ctx(log, "cv_utf8_to_utf16", log.m_verboseLogging);
-    size_t i = 0;
-    while (i < length) {
-        const size_t end = length - i < kChunk ? length : i + kChunk;
-        unsigned char *base = appendRoom(out, static_cast<uint32_t>(2 * (end - i) + 16));
-        if (!base)
-            return false;
-        unsigned char *o = base;
-        i = utfblocks::decodeUtf8<utfblocks::Utf16Le>(utf8, i, end, length, o);
-        out.addToSize(static_cast<uint32_t>(o - base));
-        if (i >= end)
-            continue;
-        // Only the bad byte is lost; what follows it is read again.
-        m_lossy = true;
-        if (m_errorAction) {
-            DataBuffer sub;
-            substituteSource(utf8 + i, 1, false, 65001, sub, log);
-            out.append(sub.getData(), sub.getSize());
-        }
-        ++i;
-    }
-    return true;
+    const auto work = [=](size_t i, size_t end, unsigned char *&o) {
+        return utfblocks::decodeUtf8<utfblocks::Utf16Le>(utf8, i, end, length, o);
+    };
+    // Only the bad byte is lost; what follows it is read again.
+    return convertInChunks(out, length, [](size_t k) { return 2 * k + 16; }, work, [&](size_t i) {
+        badSource(utf8 + i, 1, false, 65001, out, log);
+        return i + 1;
+    });
 }

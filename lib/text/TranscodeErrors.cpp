@@ -46,6 +46,17 @@ void EncodingConvert::nestedConvert(int32_t fromCodePage, int32_t toCodePage, co
     m_lossy = lossy;
 }
 
+void EncodingConvert::badSource(const unsigned char *bytes, uint32_t n, bool pair, int32_t sourcePage,
+                                DataBuffer &out, LogBase &log)
+{
+    m_lossy = true;
+    if (!m_errorAction)
+        return;
+    DataBuffer sub;
+    substituteSource(bytes, n, pair, sourcePage, sub, log);
+    out.append(sub.getData(), sub.getSize());
+}
+
 void EncodingConvert::substituteSource(const unsigned char *bytes, uint32_t n, bool pair, int32_t sourcePage,
                                        DataBuffer &sub, LogBase &log)
 {

@@ -97,28 +97,18 @@ bool encodeUtf8Char(uint32_t codePoint, unsigned char *out, uint32_t &outLen)
 
 namespace {
 
-// Input bytes per reservation of direct output room.
-constexpr size_t kChunk = 1u << 14;
-
 template <class Units>
 bool decodeToUtf32(const unsigned char *p, size_t n, DataBuffer &out)
 {
     bool ok = true;
-    size_t i = 0;
-    while (i < n) {
-        const size_t end = n - i < kChunk ? n : i + kChunk;
-        unsigned char *base = appendRoom(out, static_cast<uint32_t>(4 * (end - i) + 24));
-        if (!base)
-            return false;
-        unsigned char *o = base;
-        i = utfblocks::decodeUtf8<Units>(p, i, end, n, o);
-        out.addToSize(static_cast<uint32_t>(o - base));
-        if (i < end) {
+    const bool room = convertInChunks(
+        out, n, [](size_t k) { return 4 * k + 24; },
+        [=](size_t i, size_t end, unsigned char *&o) { return utfblocks::decodeUtf8<Units>(p, i, end, n, o); },
+        [&](size_t i) {
             ok = false; // the bad byte is skipped, what follows is read again
-            ++i;
-        }
-    }
-    return ok;
+            return i + 1;
+        });
+    return room && ok;
 }
 
 } // namespace
@@ -142,23 +132,20 @@ bool utf32ToUtf8(const unsigned char *utf32le, uint32_t unitCount, DataBuffer &o
     if (!utf32le)
         return true;
     const bool fourByte = fourByteAllowed();
-    for (uint32_t i = 0; i < unitCount;) {
-        const uint32_t k = unitCount - i < kChunk ? unitCount - i : static_cast<uint32_t>(kChunk);
-        unsigned char *base = appendRoom(out, 6 * k);
-        if (!base)
-            return false;
-        unsigned char *o = base;
-        for (const unsigned char *u = utf32le + 4 * size_t(i), *e = u + 4 * size_t(k); u < e; u += 4) {
-            const uint32_t cp = utf8codec::load32le(u);
+    const auto encode = [=](size_t i, size_t end, unsigned char *&out8) {
+        unsigned char *o = out8;
+        for (; i < end; i += 4) {
+            const uint32_t cp = utf8codec::load32le(utf32le + i);
             if (cp < 0x80)
                 *o++ = static_cast<unsigned char>(cp);
             else
                 o = utf8codec::encode(cp, fourByte, o);
         }
-        out.addToSize(static_cast<uint32_t>(o - base));
-        i += k;
-    }
-    return true;
+        out8 = o;
+        return i;
+    };
+    return convertInChunks(
+        out, 4 * size_t(unitCount), [](size_t k) { return k / 4 * 6; }, encode, [](size_t i) { return i; });
 }
 
 bool utf32ToUtf8Db(const DataBuffer &in, DataBuffer &out)

@@ -92,8 +92,9 @@ size_t widenAscii(const unsigned char *p, size_t n, unsigned char *o)
 // byte that starts no well-formed sequence. The room at o must hold
 // Units::kWidth bytes per input byte up to end, plus 5 more input bytes.
 template <class Units>
-size_t decodeUtf8(const unsigned char *p, size_t i, size_t end, size_t n, unsigned char *&o)
+size_t decodeUtf8(const unsigned char *p, size_t i, size_t end, size_t n, unsigned char *&out)
 {
+    unsigned char *o = out; // a local cursor: stores through it cannot alias it
     while (i < end) {
         if (p[i] < 0x80) {
             const size_t k = widenAscii<Units>(p + i, end - i, o);
@@ -108,7 +109,20 @@ size_t decodeUtf8(const unsigned char *p, size_t i, size_t end, size_t n, unsign
         o = Units::put(o, cp);
         i += used;
     }
+    out = o;
     return i;
+}
+
+// A unit that is neither 0 nor a surrogate as 1 to 3 bytes, choosing the
+// bytes by selection rather than by a branch on the length.
+inline unsigned char *putBmp(uint32_t u, unsigned char *o)
+{
+    const bool two = u >= 0x80, three = u >= 0x800;
+    const uint32_t last = 0x80 | (u & 0x3F);
+    o[0] = static_cast<unsigned char>(three ? 0xE0 | (u >> 12) : two ? 0xC0 | (u >> 6) : u);
+    o[1] = static_cast<unsigned char>(three ? 0x80 | ((u >> 6) & 0x3F) : last);
+    o[2] = static_cast<unsigned char>(last);
+    return o + 1 + two + three;
 }
 
 // One UTF-16LE unit (or a pair) at byte offset i as UTF-8 at o; see encodeUtf16.
@@ -116,15 +130,9 @@ inline size_t encodeUnit(const unsigned char *p, size_t i, size_t n, unsigned ch
 {
     const uint32_t u = p[i] | (uint32_t(p[i + 1]) << 8);
     i += 2;
-    if (u < 0x800) {
-        const bool two = u >= 0x80;
-        o[0] = static_cast<unsigned char>(two ? 0xC0 | (u >> 6) : u);
-        o[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        o += u ? 1 + two : 0;
-        return i;
-    }
     if (u - 0xD800 >= 0x800) {
-        o = utf8codec::put3(u, o);
+        if (u)
+            o = putBmp(u, o);
         return i;
     }
     const uint32_t low = i + 1 < n ? p[i] | (uint32_t(p[i + 1]) << 8) : 0;
@@ -137,48 +145,58 @@ inline size_t encodeUnit(const unsigned char *p, size_t i, size_t n, unsigned ch
     return i + 2;
 }
 
+#if defined(__SSE2__)
+inline bool hasMark(__m128i v)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(0xEFFD)))) != 0;
+}
+#endif
+
 // Encodes UTF-16LE from byte offset i while i < end (a pair may run past
 // end, never past n; all even) as UTF-8 at o. Unit 0 writes nothing; an
 // unpaired surrogate is its own 3-byte sequence; a pair is one 4-byte
 // sequence when joinPairs, else two 3-byte ones. Returns where it stopped:
 // at or past end, or (stopAtMark) on a unit EFFD, left for the caller.
 // The room at o must hold 3 bytes per unit up to end plus one more unit.
-inline size_t encodeUtf16(const unsigned char *p, size_t i, size_t end, size_t n, unsigned char *&o,
+inline size_t encodeUtf16(const unsigned char *p, size_t i, size_t end, size_t n, unsigned char *&out,
                           bool joinPairs, bool stopAtMark)
 {
+    unsigned char *o = out;
     while (i < end) {
         size_t stop = end;
 #if defined(__SSE2__)
-        // Eight units at a time: all ASCII, or all below U+0800 (one or two
-        // bytes each, written without a branch per unit).
+        // Eight units at a time: all ASCII, or none of them 0 or a surrogate
+        // (1 to 3 bytes each, written without a branch per unit).
         if (end - i >= 16) {
             const __m128i zero = _mm_setzero_si128();
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
             const __m128i isZero = _mm_cmpeq_epi16(v, zero);
-            const auto allBelow = [&](short limit) {
-                const __m128i over = _mm_subs_epu16(v, _mm_set1_epi16(limit));
-                return _mm_movemask_epi8(_mm_andnot_si128(isZero, _mm_cmpeq_epi16(over, zero))) == 0xFFFF;
-            };
-            if (allBelow(0x7F)) {
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero);
+            if (_mm_movemask_epi8(_mm_andnot_si128(isZero, ascii)) == 0xFFFF) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(v, v));
                 o += 8;
                 i += 16;
                 continue;
             }
-            if (allBelow(0x7FF)) {
-                for (const size_t blockEnd = i + 16; i < blockEnd;)
-                    i = encodeUnit(p, i, n, o, joinPairs);
+            const __m128i fromD800 = _mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(0xD800)));
+            const __m128i surrogate = _mm_cmpeq_epi16(_mm_subs_epu16(fromD800, _mm_set1_epi16(0x7FF)), zero);
+            if (_mm_movemask_epi8(_mm_or_si128(isZero, surrogate)) == 0 && !(stopAtMark && hasMark(v))) {
+                for (const size_t blockEnd = i + 16; i < blockEnd; i += 2)
+                    o = putBmp(p[i] | (uint32_t(p[i + 1]) << 8), o);
                 continue;
             }
             stop = i + 16;
         }
 #endif
         while (i < stop) {
-            if (stopAtMark && p[i] == 0xFD && p[i + 1] == 0xEF)
+            if (stopAtMark && p[i] == 0xFD && p[i + 1] == 0xEF) {
+                out = o;
                 return i;
+            }
             i = encodeUnit(p, i, n, o, joinPairs);
         }
     }
+    out = o;
     return i;
 }
 

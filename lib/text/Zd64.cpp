@@ -3,27 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/HexDigit.h"
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The value of the leading hexadecimal digits of [p, end).
 uint64_t parseHex(const char *p, const char *end)
 {
     uint64_t v = 0;
-    for (; p < end && hexValue(*p) >= 0; ++p)
-        v = (v << 4) | static_cast<uint64_t>(hexValue(*p));
+    for (; p < end && textdigits::hexValue(*p) >= 0; ++p)
+        v = (v << 4) | static_cast<uint64_t>(textdigits::hexValue(*p));
     return v;
 }
 

@@ -225,8 +225,9 @@ TEST(Bzip2, HostileBlockHeadersAreErrors)
         Decoded r = decompressDb(bad);
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_TRUE(r.log.hasError("Failed to Bzip2 decompress data")) << c.name << r.log.all();
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(r.log.data("BzipErrorCode"), std::to_string(c.code)) << c.name;
+        }
         int rc = 0;
         runPeer("bzip2 -dc >/dev/null 2>&1", bad, &rc);
         EXPECT_NE(rc, 0) << "bzip2 accepts " << c.name;
@@ -368,10 +369,11 @@ TEST(Bzip2, IncrementalOverSeveralBuffers)
         }
         ASSERT_TRUE(ok) << dlog.all();
         EXPECT_EQ(dec.endDecompressDb(back, dlog, nullptr), !cut);
-        if (!cut)
-            EXPECT_TRUE(toBytes(back) == data);
-        else
+        if (cut) {
             EXPECT_TRUE(dlog.hasError("Bzip2 data ended before its end-of-stream mark.")) << dlog.all();
+        } else {
+            EXPECT_TRUE(toBytes(back) == data);
+        }
     }
 }
 

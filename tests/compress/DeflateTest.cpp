@@ -54,6 +54,29 @@ TEST(Deflate, EveryLevelDecodesWithPythonAndWithUs)
     }
 }
 
+TEST(Deflate, EmptyInputsLevelsOutOfRangeAndAppending)
+{
+    EXPECT_EQ(deflateWhole({}, true, 6), Bytes({0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1}));
+    EXPECT_EQ(deflateWhole({}, false, 6), Bytes({0x03, 0x00}));
+    EXPECT_EQ(deflateWhole({}, false, 0), Bytes({0x01, 0x00, 0x00, 0xFF, 0xFF}));
+    Bytes data = textSample(50000);
+    Bytes six = deflateWhole(data, false, 6);
+    for (int level : {-1, 10, 100})
+        EXPECT_EQ(deflateWhole(data, false, level), six) << level;
+    // Incompressible data costs 5 bytes per stored block at most.
+    Bytes noise = randomBytes(200000, 8);
+    EXPECT_LE(deflateWhole(noise, false, 6).size(), noise.size() + 5 * (noise.size() / 16000 + 1));
+    // The buffer form appends to what the output holds.
+    DataBuffer src, out;
+    setBuffer(src, data);
+    setBuffer(out, {'K', 'E', 'E', 'P'});
+    RecordingLog log;
+    ASSERT_TRUE(ZandrelDeflate::deflateFromSource(false, src, out, 6, false, nullptr, log));
+    Bytes appended = toBytes(out);
+    EXPECT_EQ(Bytes(appended.begin(), appended.begin() + 4), Bytes({'K', 'E', 'E', 'P'}));
+    EXPECT_TRUE(Bytes(appended.begin() + 4, appended.end()) == six);
+}
+
 TEST(Deflate, SizesStayCloseToZlibAtTheSameLevel)
 {
     Bytes data = textSample(300000);
@@ -114,6 +137,9 @@ TEST(Deflate, FlushedPacketsDecodeOneAtATime)
             setBuffer(in, packets[i]);
             ASSERT_TRUE(z.zlibCompressFlushed(in, stored, out, log, nullptr)) << log.all();
             Bytes p = toBytes(out);
+            if (!packets[i].empty()) {
+                EXPECT_EQ(Bytes(p.end() - 4, p.end()), Bytes({0, 0, 0xFF, 0xFF})) << i;
+            }
             if (i == 0)
                 p.insert(p.begin(), first.begin(), first.end());
             items.push_back(p);

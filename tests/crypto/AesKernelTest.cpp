@@ -87,31 +87,35 @@ TEST(AesKernel, Sp800ModesEveryBodyAndSplit)
 // Long runs (the eight-block paths), counter carries, and in-place use agree with the portable body.
 TEST(AesKernel, BulkPathsMatchPortable)
 {
-    Bytes key = pseudoRandom(32, 3), data = pseudoRandom(16 * 37, 4);
+    const size_t n = 101; // whole 32-block groups of the wide kernels and a tail
+    Bytes key = pseudoRandom(32, 3), data = pseudoRandom(16 * n, 4);
     AesSchedule ks;
     aesSetKey(ks, key.data(), 256);
     auto all = [&] {
         Bytes out;
         Bytes iv = pseudoRandom(16, 5), t(data.size());
-        aesCbcEncrypt(ks, iv.data(), data.data(), t.data(), 37);
+        aesCbcEncrypt(ks, iv.data(), data.data(), t.data(), n);
         out.insert(out.end(), t.begin(), t.end());
         Bytes inPlace = t;
         iv = pseudoRandom(16, 5);
-        aesCbcDecrypt(ks, iv.data(), inPlace.data(), inPlace.data(), 37);
+        aesCbcDecrypt(ks, iv.data(), inPlace.data(), inPlace.data(), n);
         out.insert(out.end(), inPlace.begin(), inPlace.end());
-        aesEcbDecrypt(ks, data.data(), t.data(), 37);
+        aesEcbDecrypt(ks, data.data(), t.data(), n);
         out.insert(out.end(), t.begin(), t.end());
-        for (bool c32 : {false, true}) {
-            Bytes ctr = fromHex("00000000fffffffffffffffffffffffa");
-            aesCtrBlocks(ks, ctr.data(), c32, data.data(), t.data(), 37);
-            out.insert(out.end(), t.begin(), t.end());
-            out.insert(out.end(), ctr.begin(), ctr.end());
-        }
+        // Counters that carry in the first group, in a later group, or not at all.
+        for (const char *start : {"00000000fffffffffffffffffffffffa", "0102030405060708fffffffffffffff0",
+                                  "01020304050607080000000affffffb0", "0102030405060708090a0b0c0d0e0f10"})
+            for (bool c32 : {false, true}) {
+                Bytes ctr = fromHex(start);
+                aesCtrBlocks(ks, ctr.data(), c32, data.data(), t.data(), n);
+                out.insert(out.end(), t.begin(), t.end());
+                out.insert(out.end(), ctr.begin(), ctr.end());
+            }
         return out;
     };
     uint32_t old = setCpuFeatureMask(0);
     Bytes reference = all();
     setCpuFeatureMask(old);
-    EXPECT_EQ(toHex(Bytes(reference.begin() + 16 * 37, reference.begin() + 32 * 37)), toHex(data));
+    EXPECT_EQ(toHex(Bytes(reference.begin() + 16 * n, reference.begin() + 32 * n)), toHex(data));
     forEachCpuVariant([&](const char *variant) { EXPECT_EQ(toHex(all()), toHex(reference)) << variant; });
 }

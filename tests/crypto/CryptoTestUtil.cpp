@@ -45,7 +45,10 @@ std::vector<CpuVariant> cpuVariants()
         {"aesni", kCpuAesNi | kCpuSsse3 | kCpuSse41},
         {"aesni+pclmul", kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
         {"avx2", kCpuAvx2 | kCpuSsse3 | kCpuSse41 | kCpuBmi2},
+        {"avx512", kCpuAvx512 | kCpuAvx2 | kCpuSsse3 | kCpuSse41},
         {"shani", kCpuShaNi | kCpuSsse3 | kCpuSse41},
+        {"vaes512", kCpuVaes512 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
+        {"vaes512+vpclmul512", kCpuVaes512 | kCpuVpclmul512 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
         {"all", ~0u},
     };
     std::vector<CpuVariant> out;

@@ -41,11 +41,16 @@ TEST(GhashKernel, TableAndCarryLessMatchBitwise)
         EXPECT_EQ(toHex(X), toHex(expect)) << "table";
 
         if (cpuHas(kCpuPclmul | kCpuSsse3)) {
-            uint8_t powers[8][16];
+            uint8_t powers[kGhashPowers][16];
             ghashPowersClmul(H.data(), powers);
             X = X0;
             ghashBlocksClmul(powers, X.data(), blocks.data(), 19);
             EXPECT_EQ(toHex(X), toHex(expect)) << "clmul";
+            if (cpuHas(kCpuVpclmul512)) {
+                X = X0;
+                ghashBlocksVclmul(powers, X.data(), blocks.data(), 19);
+                EXPECT_EQ(toHex(X), toHex(expect)) << "vpclmul512";
+            }
         }
     }
 }
@@ -58,7 +63,7 @@ TEST(GhashKernel, FusedGcmPassEqualsCounterModeThenGhash)
     AesSchedule ks;
     aesSetKey(ks, key.data(), 128);
     aesEncryptBlock(ks, zero.data(), H.data());
-    uint8_t powers[8][16];
+    uint8_t powers[kGhashPowers][16];
     ghashPowersClmul(H.data(), powers);
     for (bool enc : {true, false}) {
         Bytes ctr = fromHex("cafebabefacedbaddecaf888fffffffd"), ctr2 = ctr, X(16), out(data.size()), ref(data.size());

@@ -5,6 +5,7 @@
 
 #include "CryptoTestUtil.h"
 #include "crypto/ChaCha20Kernel.h"
+#include "crypto/Poly1305.h"
 #include "crypto/Sha1Kernel.h"
 #include "crypto/Sha256Kernel.h"
 
@@ -44,7 +45,7 @@ TEST(KernelVariants, ShaCompressionMatchesPortable)
 
 TEST(KernelVariants, ChaCha20BlocksMatchPortableAcrossCounterCarry)
 {
-    Bytes data = pseudoRandom(64 * 29, 2);
+    Bytes data = pseudoRandom(64 * 45, 2);
     for (uint32_t start : {0u, 5u, 0xFFFFFFF0u, 0xFFFFFFFCu}) {
         expectSameAcrossVariants([&] {
             uint32_t st[16];
@@ -52,11 +53,36 @@ TEST(KernelVariants, ChaCha20BlocksMatchPortableAcrossCounterCarry)
                 st[i] = 0x01010101u * uint32_t(i);
             st[12] = start;
             Bytes out(data.size());
-            chacha20Blocks(st, data.data(), out.data(), 29);
+            chacha20Blocks(st, data.data(), out.data(), 45);
             Bytes tail(8);
             std::memcpy(tail.data(), &st[12], 8);
             out.insert(out.end(), tail.begin(), tail.end());
             return out;
         });
     }
+}
+
+// Long messages take the four-lane body; keys with every limb near its top
+// and messages of all-ones bytes push the limb sums to their bounds.
+TEST(KernelVariants, Poly1305LanesMatchPortable)
+{
+    Bytes ones(16 * 300, 0xFF), random = pseudoRandom(16 * 300 + 13, 3);
+    Bytes keys[] = {pseudoRandom(32, 4), Bytes(32, 0xFF), Bytes(32, 0)};
+    for (auto &key : keys)
+        for (const Bytes *msg : {&ones, &random})
+            for (size_t len : {size_t(255), size_t(256), size_t(16 * 67 + 5), msg->size()})
+                expectSameAcrossVariants([&] {
+                    Bytes out;
+                    for (size_t split : {size_t(0), size_t(7), size_t(64 * 5)}) {
+                        _zdPoly1305 p;
+                        p.init(key.data());
+                        size_t first = split < len ? split : len;
+                        p.update(msg->data(), uint32_t(first));
+                        p.update(msg->data() + first, uint32_t(len - first));
+                        Bytes tag(16);
+                        p.finish(tag.data());
+                        out.insert(out.end(), tag.begin(), tag.end());
+                    }
+                    return out;
+                });
 }

@@ -121,6 +121,30 @@ protected:
     }
 };
 
+TEST_F(FileOnImage, AFileBeyondFourGigabytesLiesWherePeersFindIt)
+{
+    mount("-F 32 -s 8", 5u << 20);
+    FatVolume &v = mounted->volume();
+    ASSERT_EQ(fatMount(&v, u"0:", 1), FatOk);
+    const uint32_t farSector = 0x900000; // 4.5 GiB
+    uint32_t farCluster = (farSector - v.dataStart) / v.sectorsPerCluster + 2;
+    v.lastAllocatedCluster = farCluster - 1;
+    std::string data = patternBytes(100000, 45);
+    writeFatFile(u"Far Away.bin", data);
+    FatFile file{};
+    ASSERT_EQ(fatOpen(&file, u"FAR AWAY.BIN", FatModeRead), FatOk);
+    uint32_t first = fatClusterToSector(&v, file.startCluster);
+    ASSERT_EQ(fatClose(&file), FatOk);
+    EXPECT_EQ(first, fatClusterToSector(&v, farCluster));
+    EXPECT_GT(first, 0x800000u);
+    EXPECT_TRUE(readFatFile(u"far away.bin") == data);
+    unmount();
+    std::vector<uint8_t> raw = readSectors(image, first, 2);
+    EXPECT_EQ(std::memcmp(raw.data(), data.data(), raw.size()), 0);
+    expectClean();
+    EXPECT_TRUE(mcopyOut(dir, image, "\"Far Away.bin\"") == data);
+}
+
 TEST_F(FileOnImage, SeeksStopAtTheSizeForReadersAndExtendTheFileForWriters)
 {
     mount("-F 16 -s 1", 8192);

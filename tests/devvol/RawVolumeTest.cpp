@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Families, RawVolumeFamilies, ::testing::Values("nt", "9
 
 TEST(RawVolumeChoice, TheVersionQueryPicksTheImplementation)
 {
+    EXPECT_TRUE(RawVolume::isNtFamily(0x80000000u));
+    EXPECT_TRUE(RawVolume::isNtFamily(0x0A280105u));
+    EXPECT_FALSE(RawVolume::isNtFamily(0x80000001u));
+    EXPECT_FALSE(RawVolume::isNtFamily(0xC0000A04u));
+
     unsetenv("ZANDREL_WINDOWS_FAMILY");
     RawVolume nt;
     EXPECT_NE(dynamic_cast<RawVolumeNt *>(&nt.implementation()), nullptr);

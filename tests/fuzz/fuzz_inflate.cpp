@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t leftover = 0;
         if (!state.inflateBlock(data + pos, static_cast<int32_t>(n), &leftover, &sink, nullptr, log))
             break;
-        if (leftover < 0 || static_cast<size_t>(leftover) > n)
+        // What is given back may include the bit buffer's whole bytes (at
+        // most 3), which can come from an earlier piece.
+        if (leftover < 0 || static_cast<size_t>(leftover) > n + 3)
             __builtin_trap();
     }
     return 0;

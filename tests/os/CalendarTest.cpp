@@ -178,13 +178,27 @@ TEST(OleDate, DayArithmeticAndComparison)
     EXPECT_TRUE(late.isLaterThan(early));
     EXPECT_FALSE(early.isLaterThan(late));
 
-    ZandrelSysTime today;
-    today.setCurrentGmt();
-    EXPECT_EQ(today.daysBeforeToday(), 0);
-    ZandrelSysTime yesterday;
-    yesterday.setCurrentLocal();
-    yesterday.addDays(-1);
-    EXPECT_EQ(yesterday.daysBeforeToday(), 1);
+    // Taken again when the local date changed while the values were made.
+    auto localDay = [] {
+        const time_t now = std::time(nullptr);
+        struct tm t;
+        localtime_r(&now, &t);
+        return t.tm_yday;
+    };
+    int32_t forToday = -1, forYesterday = -1;
+    for (int day = localDay(), again = 0; again < 3; ++again, day = localDay()) {
+        ZandrelSysTime today;
+        today.setCurrentGmt();
+        forToday = today.daysBeforeToday();
+        ZandrelSysTime yesterday;
+        yesterday.setCurrentLocal();
+        yesterday.addDays(-1);
+        forYesterday = yesterday.daysBeforeToday();
+        if (localDay() == day)
+            break;
+    }
+    EXPECT_EQ(forToday, 0);
+    EXPECT_EQ(forYesterday, 1);
     ZandrelSysTime ancient = utc(50, 1, 1, 0, 0, 0, true);
     EXPECT_EQ(ancient.daysBeforeToday(), -9999);
 }

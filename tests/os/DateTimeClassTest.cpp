@@ -25,9 +25,12 @@ struct ClsHolder {
 
 TEST(ClsDateTime, ConversionsOfOneInstant)
 {
+    const int64_t before = std::time(nullptr);
     ClsDateTime *dt = ClsDateTime::createNewCls();
     ClsHolder hold(dt);
-    EXPECT_NEAR(double(dt->GetAsUnixTime(false)), double(std::time(nullptr)), 2.0);
+    const int64_t created = dt->GetAsUnixTime(false);
+    EXPECT_GE(created, before);
+    EXPECT_LE(created, int64_t(std::time(nullptr)));
 
     dt->SetFromNtpTime(3713083509u);
     SYSTEMTIME st;

@@ -52,6 +52,8 @@ TEST(FilePath, NamesRootsAndJoins)
 {
     EXPECT_EQ(P::fileName("C:\\dir\\"), "");
     EXPECT_EQ(P::fileName("C:\\dir\\file.txt"), "file.txt");
+    EXPECT_EQ(P::fileName("file.txt"), "file.txt");
+    EXPECT_EQ(P::fileName("sub/file.txt"), "file.txt");
     XString f("file.txt");
     P::stripFileName(f);
     EXPECT_STREQ(f.getUtf8(), "");

@@ -208,6 +208,14 @@ TEST(EncConvert, ErrorActions)
         DataBuffer out;
         conv.EncConvert(1252, 65001, u8("a\x81z"s), 3, out, log);
         EXPECT_EQ(hex(bytesOf(out)), "61 81 7A");
+        // The same from UTF-8, a bad byte deep in a long text, and from 932.
+        const Bytes longText = std::string(40000, 'q') + "\xFF" "z\xC3\xA9";
+        DataBuffer kept;
+        conv.EncConvert(65001, 1252, u8(longText), static_cast<uint32_t>(longText.size()), kept, log);
+        EXPECT_EQ(bytesOf(kept), std::string(40000, 'q') + "\xFF" "z\xE9");
+        DataBuffer pair;
+        conv.EncConvert(932, 65001, u8("a\x81\xFF" "b"s), 4, pair, log);
+        EXPECT_EQ(hex(bytesOf(pair)), "61 81 FF 62");
     }
     {
         EncodingConvert conv;

@@ -191,6 +191,52 @@ TEST(CodePageTables, StoredListOf1252)
     delete table;
 }
 
+// The compressed stored form: "c" and the base64 of the 8-byte header and a
+// bzip2 stream, made here by Python's bz2 from the plain list of 1252.
+TEST(CodePageTables, CompressedStoredFormLoadsAsPlain)
+{
+    const char *plain = nullptr;
+    for (size_t i = 0; i < codepagedata::kNumStoredPages; ++i)
+        if (codepagedata::kStoredPages[i].codePage == 1252)
+            plain = codepagedata::kStoredPages[i].stored;
+    ASSERT_NE(plain, nullptr);
+    const Bytes compressed = "c" + runPython("import sys, base64, bz2, struct\n"
+                                             "lst = base64.b64decode(sys.stdin.buffer.read()[1:])\n"
+                                             "block = struct.pack('<II', 0xB394A7E1, len(lst)) + bz2.compress(lst)\n"
+                                             "sys.stdout.buffer.write(base64.b64encode(block))\n",
+                                             plain);
+    LogNull log;
+    const auto mapped = [&](const char *stored, bool &loaded) {
+        HashConvert *table = HashConvert::createNew(1252);
+        table->init(269);
+        loaded = loadStoredTable(stored, *table, kStoredFromUtf16, log);
+        std::string bytes;
+        for (uint32_t u = 0x80; u < 0x10000; ++u) {
+            const unsigned char key[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
+            unsigned char out[2];
+            int len = 0;
+            table->lookup(key, out, len);
+            if (len)
+                bytes += std::to_string(u) + ":" + std::to_string(out[0]) + " ";
+        }
+        delete table;
+        return bytes;
+    };
+    bool plainOk = false, compressedOk = false;
+    const std::string expect = mapped(plain, plainOk);
+    EXPECT_TRUE(plainOk);
+    EXPECT_EQ(mapped(compressed.c_str(), compressedOk), expect);
+    EXPECT_TRUE(compressedOk);
+    EXPECT_NE(expect.find("8364:128 "), std::string::npos);
+
+    // A damaged block enters nothing and says so.
+    Bytes damaged = compressed;
+    damaged[1] = damaged[1] == 'A' ? 'B' : 'A';
+    bool damagedOk = true;
+    EXPECT_EQ(mapped(damaged.c_str(), damagedOk), "");
+    EXPECT_FALSE(damagedOk);
+}
+
 TEST(CodePageTables, IbmExtensionTable)
 {
     const unsigned char *t = getIbmExtensionTable();

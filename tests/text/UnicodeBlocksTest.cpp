@@ -145,3 +145,45 @@ TEST(UnicodeBlocks, Utf16ToUtf8MatchesPython)
     for (size_t i = 0; i < utf16.size(); ++i)
         ASSERT_EQ(firstDifference(convert(1200, 65001, utf16[i]), expected[i]), "") << "sample " << i;
 }
+
+// Pivot conversions go in pieces; long texts with and without ASCII between
+// the characters cross every kind of piece boundary.
+TEST(UnicodeBlocks, LongPivotsMatchPython)
+{
+    const Bytes blobs = runPython(
+        "import random, sys\n"
+        "r = random.Random(5)\n"
+        "def text(ranges):\n"
+        "    parts, size = [], 0\n"
+        "    while size < 150000:\n"
+        "        k = r.random()\n"
+        "        lo, hi = ranges[r.randrange(len(ranges))]\n"
+        "        n = 9000 if k < 0.05 else r.randint(1, 30)\n"
+        "        s = ''.join(chr(r.randint(lo, hi)) for _ in range(n))\n"
+        "        if k > 0.5: s += ''.join(chr(r.randint(0x21, 0x7e)) for _ in range(r.randint(1, 3)))\n"
+        "        parts.append(s); size += len(s)\n"
+        "    return ''.join(parts)\n"
+        "for page, ranges in (('cp949', [(0xAC00, 0xD7A3)]), ('cp932', [(0x3041, 0x3093), (0x30A1, 0x30F6)]),\n"
+        "                     ('cp1252', [(0xC0, 0xFF)])):\n"
+        "    t = text(ranges)\n"
+        "    for b in (t.encode('utf-8'), t.encode(page)):\n"
+        "        sys.stdout.buffer.write(b'%d:' % len(b) + b)\n");
+    std::vector<Bytes> parts;
+    for (size_t i = 0; i < blobs.size();) {
+        const size_t colon = blobs.find(':', i);
+        const size_t n = std::stoul(blobs.substr(i, colon - i));
+        parts.push_back(blobs.substr(colon + 1, n));
+        i = colon + 1 + n;
+    }
+    ASSERT_EQ(parts.size(), 6u);
+    const int32_t pages[] = {949, 932, 1252};
+    for (int k = 0; k < 3; ++k) {
+        const Bytes &utf8 = parts[2 * k], &encoded = parts[2 * k + 1];
+        bool ok = false;
+        EXPECT_EQ(firstDifference(convert(pages[k], 65001, encoded, &ok), utf8), "") << pages[k];
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(firstDifference(convert(65001, pages[k], utf8, &ok), encoded), "") << pages[k];
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(firstDifference(convert(1200, pages[k], convert(65001, 1200, utf8)), encoded), "") << pages[k];
+    }
+}

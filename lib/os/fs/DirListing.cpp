@@ -17,7 +17,8 @@ bool describe(int dirFd, const std::string &osDir, int onVfat, DirEntry &e)
     struct statx sx;
     if (::statx(dirFd, e.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return false;
-    const std::string full = osDir + "/" + e.name;
+    // The entry's own path is needed only to follow a link or to read vfat bits.
+    const std::string full = (S_ISLNK(sx.stx_mode) || onVfat) ? osDir + "/" + e.name : std::string();
     if (S_ISLNK(sx.stx_mode)) {
         e.isLink = true;
         struct stat target;

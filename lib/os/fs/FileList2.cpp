@@ -13,6 +13,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -146,9 +147,11 @@ bool _zdFileList2::addDirNonRecursive(int32_t maxCount, ExtPtrArray *include, Ex
         }
         bool matched = true;
         do {
+            if (!search.isDirectory())
+                continue;
             const std::string name = search.currentName();
             XString xname(name.c_str());
-            if (!search.isDirectory() || name == "." || name == ".." || isExcludedDir(excludedDirs, xname, log))
+            if (name == "." || name == ".." || isExcludedDir(excludedDirs, xname, log))
                 continue;
             if (!takeCandidate(dir, search, maxCount, counter, include, exclude, excludedDirs, pm, log, ok))
                 return ok;
@@ -188,14 +191,14 @@ bool _zdFileList2::checkAddFile(XString &dir, _zdFindFile &entry, ExtPtrArray *i
     f->m_name.setFromUtf8(name.c_str());
     const std::string full = _zdFilePath::placedInDirectory(dir.getUtf8(), name);
     f->m_fullPath.setFromUtf8(full.c_str());
-    const std::string base = m_baseDir.getUtf8();
-    std::string rel = full;
-    if (m_baseDirSet && !base.empty() && full.rfind(base, 0) == 0) {
-        rel = full.substr(base.size());
+    const std::string_view base(m_baseDir.getUtf8());
+    std::string_view rel(full);
+    if (m_baseDirSet && !base.empty() && rel.substr(0, base.size()) == base) {
+        rel.remove_prefix(base.size());
         if (!rel.empty() && rel[0] == '\\')
-            rel.erase(0, 1);
+            rel.remove_prefix(1);
     }
-    f->m_relativePath.setFromUtf8(rel.c_str());
+    f->m_relativePath.setFromUtf8(std::string(rel).c_str());
     f->m_attributes = attr;
     entry.getCreateTime(f->m_creationTime);
     entry.getLastModTime(f->m_lastModTime);

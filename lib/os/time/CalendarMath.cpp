@@ -42,4 +42,16 @@ CivilDate civilFromDays(int64_t z)
 
 int32_t weekdayFromDays(int64_t z) { return int32_t(floorMod(z + 4, 7)); }
 
+bool dosFields(uint16_t dosDate, uint16_t dosTime, DosFields &out)
+{
+    const int32_t day = dosDate & 0x1F;
+    const int32_t month = (dosDate >> 5) & 0x0F;
+    if (day == 0 || month < 1 || month > 12)
+        return false;
+    const int32_t hour = dosTime >> 11, minute = (dosTime >> 5) & 0x3F, second = (dosTime & 0x1F) * 2;
+    out = DosFields{(dosDate >> 9) + 1980, month, day, hour > 23 ? 0 : hour, minute >= 60 ? 0 : minute,
+                    second >= 60 ? 0 : second};
+    return true;
+}
+
 } // namespace calendar

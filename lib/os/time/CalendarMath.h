@@ -27,6 +27,14 @@ CivilDate civilFromDays(int64_t daysSince1970);
 // 0 = Sunday.
 int32_t weekdayFromDays(int64_t daysSince1970);
 
+// The fields of a DOS date and time word; out-of-range time fields read as 0.
+struct DosFields {
+    int32_t year, month, day, hour, minute, second;
+};
+
+// False (fields untouched) when the date word holds no valid day or month.
+bool dosFields(uint16_t dosDate, uint16_t dosTime, DosFields &out);
+
 // Floor division and modulo of seconds into days and seconds of the day.
 inline int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 inline int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }

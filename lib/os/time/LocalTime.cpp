@@ -51,17 +51,9 @@ int64_t tmToUnixPosix(const struct tm *t)
 
 int64_t dosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime)
 {
-    const int32_t day = dosDate & 0x1F;
-    const int32_t month = (dosDate >> 5) & 0x0F;
-    if (day == 0 || month < 1 || month > 12)
+    calendar::DosFields f;
+    if (!calendar::dosFields(dosDate, dosTime, f))
         return int64_t(::time(nullptr));
-    int32_t hour = dosTime >> 11, minute = (dosTime >> 5) & 0x3F, second = (dosTime & 0x1F) * 2;
-    if (second >= 60)
-        second = 0;
-    if (minute >= 60)
-        minute = 0;
-    if (hour > 23)
-        hour = 0;
-    const int64_t days = calendar::daysFromCivil((dosDate >> 9) + 1980, month, day);
-    return ((days * 24 + hour) * 60 + minute) * 60 + second;
+    const int64_t days = calendar::daysFromCivil(f.year, f.month, f.day);
+    return ((days * 24 + f.hour) * 60 + f.minute) * 60 + f.second;
 }

@@ -228,24 +228,17 @@ void ZandrelSysTime::setFromTm(bool local, const struct tm &t)
 void ZandrelSysTime::setFromDosDateTime(uint16_t dosDate, uint16_t dosTime)
 {
     clear();
-    const uint16_t d = dosDate & 0x1F;
-    const uint16_t m = (dosDate >> 5) & 0x0F;
-    if (d == 0 || m < 1 || m > 12) {
+    calendar::DosFields f;
+    if (!calendar::dosFields(dosDate, dosTime, f)) {
         setCurrentGmt();
         return;
     }
-    day = d;
-    month = m;
-    year = uint16_t((dosDate >> 9) + 1980);
-    hour = dosTime >> 11;
-    minute = (dosTime >> 5) & 0x3F;
-    second = uint16_t((dosTime & 0x1F) * 2);
-    if (second >= 60)
-        second = 0;
-    if (minute >= 60)
-        minute = 0;
-    if (hour > 23)
-        hour = 0;
+    year = uint16_t(f.year);
+    month = uint16_t(f.month);
+    day = uint16_t(f.day);
+    hour = uint16_t(f.hour);
+    minute = uint16_t(f.minute);
+    second = uint16_t(f.second);
     isLocal = true;
     noZoneInfo = true;
 }

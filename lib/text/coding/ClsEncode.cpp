@@ -12,6 +12,7 @@
 #include "text/coding/BigDecimal.h"
 #include "text/coding/ContentCoding.h"
 #include "text/coding/JsonEscapes.h"
+#include "text/HexDigit.h"
 
 namespace {
 
@@ -33,29 +34,19 @@ std::string trimmed(const StringBuffer &text)
     return std::string(s, n);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Hexadecimal pairs; with an odd count the first digit alone is the first byte.
 void decodeHex(const std::string &t, DataBuffer &out)
 {
     std::string digits;
     for (char c : t)
-        if (hexValue(c) >= 0)
+        if (textdigits::hexValue(c) >= 0)
             digits += c;
     size_t i = 0;
     if (digits.size() & 1)
-        out.appendChar(static_cast<unsigned char>(hexValue(digits[i++])));
+        out.appendChar(static_cast<unsigned char>(textdigits::hexValue(digits[i++])));
     for (; i + 1 < digits.size(); i += 2)
-        out.appendChar(static_cast<unsigned char>(hexValue(digits[i]) << 4 | hexValue(digits[i + 1])));
+        out.appendChar(
+            static_cast<unsigned char>(textdigits::hexValue(digits[i]) << 4 | textdigits::hexValue(digits[i + 1])));
 }
 
 void encodeHex(const unsigned char *p, uint32_t n, const char *separator, StringBuffer &out)

@@ -10,6 +10,7 @@
 #include "text/UrlEncode.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
+#include "text/HexDigit.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ const char kHex[] = "0123456789ABCDEF";
 bool qKeeps(unsigned char c)
 {
     return (c >= 0x21 && c <= 0x3C) || c == 0x3E || (c >= 0x40 && c <= 0x5E) || (c >= 0x60 && c <= 0x7E);
-}
-
-int hexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 char *qEncode(const void *bytes, uint32_t n, bool escapeComma, uint32_t *outLen)
@@ -168,8 +158,8 @@ unsigned char *ContentCoding::qDecodeAlloc(const char *text, uint32_t n, uint32_
     unsigned char *o = block;
     for (uint32_t i = 0; i < n; ++i) {
         const unsigned char c = p[i];
-        if (c == '=' && i + 2 < n && hexDigit(p[i + 1]) >= 0 && hexDigit(p[i + 2]) >= 0) {
-            *o++ = static_cast<unsigned char>(hexDigit(p[i + 1]) * 16 + hexDigit(p[i + 2]));
+        if (c == '=' && i + 2 < n && textdigits::hexValue(p[i + 1]) >= 0 && textdigits::hexValue(p[i + 2]) >= 0) {
+            *o++ = static_cast<unsigned char>(textdigits::hexValue(p[i + 1]) * 16 + textdigits::hexValue(p[i + 2]));
             i += 2;
         } else if (c == '_' || c == ' ') {
             *o++ = ' ';

@@ -3,19 +3,9 @@
 #include <cstring>
 
 #include "text/Utf8Codec.h"
+#include "text/HexDigit.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The value of four hex digits at p, or -1.
 int32_t hex4(const char *p, uint32_t left)
@@ -24,7 +14,7 @@ int32_t hex4(const char *p, uint32_t left)
         return -1;
     int32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = hexValue(p[i]);
+        const int d = textdigits::hexValue(p[i]);
         if (d < 0)
             return -1;
         v = v * 16 + d;

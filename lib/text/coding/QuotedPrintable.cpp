@@ -4,22 +4,14 @@
 #include <cstring>
 
 #include "text/coding/ContentCoding.h"
+#include "text/HexDigit.h"
 
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
-int hexValue(unsigned char c)
-{
-    c &= 0x7F;
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+// Digits are read by their low seven bits.
+int hexValue(unsigned char c) { return textdigits::hexValue(c & 0x7F); }
 
 // Staging area of 2000 bytes in front of a StringBuffer.
 class QpOut {

@@ -1,0 +1,30 @@
+#include "api/ZdBaseProgress.h"
+
+#include "core/ZdWeakPtr.h"
+
+ZdBaseProgress::ZdBaseProgress() : m_weakSelf(_zdWeakPtr::createNew(this)) {}
+
+ZdBaseProgress::~ZdBaseProgress()
+{
+    if (!m_weakSelf)
+        return;
+    m_weakSelf->setTarget(nullptr);
+    m_weakSelf->release();
+    m_weakSelf = nullptr;
+}
+
+bool ZdBaseProgress::pollAbortOut(bool *abort)
+{
+    const bool answer = pollAbort();
+    if (abort)
+        *abort = answer;
+    return answer;
+}
+
+bool ZdBaseProgress::percentDoneOut(int percent, bool *abort)
+{
+    const bool answer = percentDone(percent);
+    if (abort)
+        *abort = answer;
+    return answer;
+}

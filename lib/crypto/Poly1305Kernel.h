@@ -1,0 +1,16 @@
+// Poly1305's block loop over four lanes (AVX2), for long messages: lane k
+// takes every fourth block from block k, each step multiplies by r^4, and the
+// last step by r^4, r^3, r^2 and r so that the lanes sum to the scalar result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zandrel::crypto {
+
+// h: the accumulator in five 26-bit limbs (partly reduced), updated in place.
+// rPow[k]: r^(k+1) in five 26-bit limbs. nblocks: a non-zero multiple of 4
+// full 16-byte blocks, each with its 2^128 bit.
+void poly1305Blocks4Avx2(uint64_t h[5], const uint32_t rPow[4][5], const uint8_t *m, size_t nblocks);
+
+} // namespace zandrel::crypto
