@@ -1,5 +1,7 @@
 #include "app/ResponseTokenizer.h"
 
+#include "text/HexDigit.h"
+
 #include <optional>
 
 namespace {
@@ -79,17 +81,6 @@ private:
     size_t m_at = 0;
 };
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // An unquoted token of \uXXXX groups: at most 127 UTF-16 units. A character that
 // is not a hex digit shifts the unit without adding to it.
 CString decodeUnicodeEscapes(std::string_view token)
@@ -99,7 +90,7 @@ CString decodeUnicodeEscapes(std::string_view token)
     while (units.size() < 127) {
         uint32_t unit = 0;
         for (size_t k = 0; k < 4; ++k) {
-            int value = at + k < token.size() ? hexValue(token[at + k]) : -1;
+            int value = at + k < token.size() ? textdigits::hexValue(static_cast<unsigned char>(token[at + k])) : -1;
             unit = (unit << 4) + static_cast<uint32_t>(value < 0 ? 0 : value);
         }
         units.push_back(static_cast<char16_t>(unit));

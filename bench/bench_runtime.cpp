@@ -102,7 +102,7 @@ bool countTask(ClsBase *target, ClsTask *)
 // Queues n tasks, then waits for all of them.
 void runOnPool(Counter &counter, int n)
 {
-    std::vector<ClsTask *> tasks(size_t(n));
+    std::vector<ClsTask *> tasks(static_cast<size_t>(n));
     for (auto &t : tasks) {
         t = ClsTask::createNew();
         t->setTaskFunction(&counter, countTask);

@@ -65,15 +65,35 @@ const std::string &koreanUtf8()
 const std::string &westernUtf8()
 {
     static const std::string s = repeatToSize("Les na\xC3\xAFves \xC3\xA9l\xC3\xA8ves du caf\xC3\xA9 "
-                                              "\xC3\xA0 c\xC3\xB4t\xC3\xA9 \xE2\x80\x94 "
-                                              "M\xC3\xBCller \xC3\xBC" "ber Stra\xC3\x9F" "en, 12,50 \xE2\x82\xAC.\r\n");
+                                              "\xC3\xA0 c\xC3\xB4t\xC3\xA9 \xE2\x80\x94 M\xC3\xBCller "
+                                              "\xC3\xBC" "ber Stra\xC3\x9F" "en, 12,50 \xE2\x82\xAC.\r\n");
     return s;
 }
 
-const std::string &koreanUtf16() { static const std::string s = iconvString("UTF-16LE", "UTF-8", koreanUtf8()); return s; }
-const std::string &koreanUtf32() { static const std::string s = iconvString("UTF-32LE", "UTF-8", koreanUtf8()); return s; }
-const std::string &korean949() { static const std::string s = iconvString("CP949", "UTF-8", koreanUtf8()); return s; }
-const std::string &western1252() { static const std::string s = iconvString("CP1252", "UTF-8", westernUtf8()); return s; }
+// The same texts in the other forms, made by the peer.
+const std::string &koreanUtf16()
+{
+    static const std::string s = iconvString("UTF-16LE", "UTF-8", koreanUtf8());
+    return s;
+}
+
+const std::string &koreanUtf32()
+{
+    static const std::string s = iconvString("UTF-32LE", "UTF-8", koreanUtf8());
+    return s;
+}
+
+const std::string &korean949()
+{
+    static const std::string s = iconvString("CP949", "UTF-8", koreanUtf8());
+    return s;
+}
+
+const std::string &western1252()
+{
+    static const std::string s = iconvString("CP1252", "UTF-8", westernUtf8());
+    return s;
+}
 
 void ours(benchmark::State &state, int32_t from, int32_t to, const std::string &in)
 {

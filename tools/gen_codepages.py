@@ -3,24 +3,28 @@
 page the library converts with its own tables.
 
 Mappings come from Python's codecs, or from glibc's iconv (through ctypes)
-for pages Python lacks, with the Windows deviations the library documents:
+for pages Python lacks, or from ICU's uconv for the one page neither knows
+(20838), with the Windows deviations the library documents:
 28591 carries the list of 1252; 28592..28596, 28598 and 28599 also map 0x80
 to U+20AC, and so does 936 (Python's GBK lacks it); 20127 holds only the best-fit U+00A0 -> 0x20, which the multi-byte
 lists carry too; 932 and 51932 map U+00A5 to 0x5C from UTF-16.
 
-Each list is stored as "x" followed by base64 (the uncompressed stored form):
-byte 0 "a" (ASCII identity) or "x", byte 1 "u" (delta list) or "d"
-(difference list), then the entries.
+Each list is stored as "c" followed by the base64 of a compressed block: the
+magic 0xB394A7E1 and the list's length (both 32-bit little-endian), then a
+bzip2 stream of the list. The list itself is byte 0 "a" (ASCII identity) or
+"x", byte 1 "u" (delta list) or "d" (difference list), then the entries.
 
 Record order makes "first entry found wins" give the source's behaviour in
 both directions: round-trip pairs first, then bytes that decode to a character
 whose preferred encoding is elsewhere, then encode-only (best-fit) pairs.
 """
 import base64
+import bz2
 import codecs
 import ctypes
 import os
 import struct
+import subprocess
 import sys
 
 SINGLE_IDENTITY = [437, 708, 720, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864,
@@ -52,6 +56,7 @@ ICONV = {708: 'ASMO-708', 10017: 'MAC-UK', 20261: 'T.61-8BIT', 20269: 'ISO_6937'
          20420: 'IBM420', 20423: 'IBM423', 20424: 'IBM424', 20871: 'IBM871', 20880: 'IBM880',
          20905: 'IBM905', 21025: 'IBM1025'}
 ICONV.update({cp: 'IBM%d' % cp for cp in range(1141, 1150)})
+UCONV = {20838: 'ibm-838'}
 EURO_AT_80 = [28592, 28593, 28594, 28595, 28596, 28598, 28599]
 
 
@@ -81,11 +86,33 @@ class Iconv:
         return out.raw[:64 - nout.value]
 
 
+class Uconv:
+    """A single-byte page through ICU's uconv, read whole in two runs."""
+
+    def __init__(self, name):
+        def run(args, data):
+            return subprocess.run(['uconv'] + args, input=data, stdout=subprocess.PIPE, check=True).stdout
+        raw = run(['-f', name, '-t', 'UTF-32LE', '--from-callback', 'substitute'], bytes(range(256)))
+        units = struct.unpack('<256I', raw)
+        self.to_u = {bytes([b]): chr(u) for b, u in enumerate(units) if u != 0xFFFD}
+        chars = ''.join(self.to_u.values())
+        enc = run(['-f', 'UTF-32LE', '-t', name, '--to-callback', 'substitute'], chars.encode('utf-32-le'))
+        assert len(enc) == len(chars)
+        sub = run(['-f', 'UTF-32LE', '-t', name], '\x1a'.encode('utf-32-le'))
+        # The substitution byte stands for a character the page lacks, unless
+        # it is the page's own SUB.
+        self.from_u = {c: bytes([e]) for c, e in zip(chars, enc) if bytes([e]) != sub or c == '\x1a'}
+
+
 class Source:
     """decode(bytes) -> str or None; encode(str) -> bytes or None."""
 
     def __init__(self, cp):
-        if cp in PY:
+        if cp in UCONV:
+            table = Uconv(UCONV[cp])
+            self.decode = table.to_u.get
+            self.encode = table.from_u.get
+        elif cp in PY:
             name = PY[cp]
             self.decode = lambda b: self._try(lambda: b.decode(name))
             self.encode = lambda s: self._try(lambda: s.encode(name))
@@ -108,7 +135,7 @@ class Source:
 
 
 def available(cp):
-    return cp in PY or cp in ICONV
+    return cp in PY or cp in ICONV or cp in UCONV
 
 
 def single_unit(text):
@@ -232,7 +259,8 @@ def ibm_extension_table():
 
 
 def stored(data):
-    return 'x' + base64.b64encode(data).decode()
+    block = struct.pack('<II', 0xB394A7E1, len(data)) + bz2.compress(data, 9)
+    return 'c' + base64.b64encode(block).decode()
 
 
 def literal(name, text):

@@ -13,7 +13,7 @@ packages=(
   dosfstools mtools fusefat fuse3 fdisk gzip bzip2 p7zip-full
   python3 python3-cryptography openssl gnutls-bin openssh-server openssh-client python3-asyncssh
   default-jdk-headless libxml2-utils jq curl socat microsocks dante-server tinyproxy
-  tzdata faketime locales
+  tzdata faketime locales icu-devtools
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev
 )

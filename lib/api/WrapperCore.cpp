@@ -2,6 +2,7 @@
 
 #include "core/ClsBase.h"
 #include "core/XString.h"
+#include "text/UnicodeTransform.h"
 
 void _zdWrapperCore::attach(ClsBase *obj)
 {
@@ -79,4 +80,11 @@ void _zdWrapperCore::version(XString &out)
         m_impl->get_Version(out);
     else
         out.clear();
+}
+
+void applyBindingCode(int32_t code, bool code13EndsFourByteUtf8)
+{
+    ClsBase::setBindingCode(code);
+    if (code == 13 && code13EndsFourByteUtf8)
+        fourByteUtf8Allowed.store(false, std::memory_order_relaxed);
 }

@@ -60,5 +60,10 @@ template <typename Wrapper, typename Fill> auto ringFormOf(Wrapper &w, Fill &&fi
     return w.resultText(slot);
 }
 
+// Sets the process-wide language-binding code; code 13 also makes UTF-8
+// writers put supplementary characters as two three-byte sequences when asked
+// (the narrow and wide bases ask, the UTF-16 base does not).
+void applyBindingCode(int32_t code, bool code13EndsFourByteUtf8);
+
 // The text every wrapper of a dead object gives back.
 inline constexpr const char *kNotValidObject = "Not a valid Zandrel object.";

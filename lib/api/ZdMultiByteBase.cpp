@@ -123,7 +123,7 @@ const char *ZdMultiByteBase::version()
 void ZdMultiByteBase::setBindingCode(int32_t code)
 {
     if (isValidWrapper())
-        ClsBase::setBindingCode(code);
+        applyBindingCode(code, true);
 }
 
 void ZdMultiByteBase::clearResultStrings()

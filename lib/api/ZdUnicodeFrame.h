@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "api/WrapperCore.h"
 #include "api/ZdObject.h"
@@ -56,7 +57,7 @@ public:
             m_core.version(*out.getImplX());
     }
     const U *version() { return ringForm([&](ZdString &s) { get_Version(s); }); }
-    void setBindingCode(int32_t code) { ClsBase::setBindingCode(code); }
+    void setBindingCode(int32_t code) { applyBindingCode(code, !std::is_same_v<U, char16_t>); }
 
     ClsBase *checkedImpl() const { return m_core.impl(); }
     void readText(const U *text, XString &out) const { setFrom(out, text); }

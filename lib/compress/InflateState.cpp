@@ -457,26 +457,28 @@ inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
     using zandrel::crypto::store32le;
     using zandrel::crypto::store64le;
     const uint8_t *src = dst - d;
-    if (d >= 8) {
-        if (len < 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        } else if (len < 8) {
-            // Two 4-byte steps that may overlap each other; d > len, so both
-            // read only bytes written before the match.
+    if (len < 8 && d >= len) {
+        // The source ends before the match starts: whole-word loads. For
+        // 3 bytes the fourth byte loaded lies inside the window and is unused.
+        if (len == 3) {
+            uint32_t v = load32le(src);
+            dst[0] = static_cast<uint8_t>(v);
+            dst[1] = static_cast<uint8_t>(v >> 8);
+            dst[2] = static_cast<uint8_t>(v >> 16);
+        } else {
+            // Two 4-byte steps that may overlap each other.
             uint32_t head = load32le(src), tail = load32le(src + len - 4);
             store32le(dst, head);
             store32le(dst + len - 4, tail);
-        } else {
-            // Forward 8-byte steps read only bytes already written, and the
-            // last step ends exactly at the match's end.
-            uint32_t i = 0;
-            for (; i + 8 <= len; i += 8)
-                store64le(dst + i, load64le(src + i));
-            if (i < len)
-                store64le(dst + len - 8, load64le(src + len - 8));
         }
+    } else if (d >= 8) {
+        // Forward 8-byte steps read only bytes already written, and the
+        // last step ends exactly at the match's end.
+        uint32_t i = 0;
+        for (; i + 8 <= len; i += 8)
+            store64le(dst + i, load64le(src + i));
+        if (i < len)
+            store64le(dst + len - 8, load64le(src + len - 8));
     } else if (d == 1) {
         std::memset(dst, *src, len);
     } else {

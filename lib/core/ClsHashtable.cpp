@@ -5,7 +5,6 @@
 #include "core/CStrings.h"
 #include "core/ClsStringBuilder.h"
 #include "core/ExtPtrArray.h"
-#include "core/QueryStringParts.h"
 #include "core/StringBuffer.h"
 #include "core/XString.h"
 #include "core/ZdHashMap.h"
@@ -85,21 +84,20 @@ bool ClsHashtable::AddInt(XString &key, int32_t value)
     return ensureMap() && m_map->insertStr(key.getUtf8(), text);
 }
 
-bool ClsHashtable::addQueryPiece(StringBuffer &piece)
+bool ClsHashtable::addQueryPiece(const StringBuffer &piece)
 {
     StringBuffer key;
     StringBuffer value;
-    const int32_t eq = findEquals(piece);
-    key.appendN(piece.getString(), eq < 0 ? piece.getSize() : uint32_t(eq));
-    if (eq >= 0)
-        value.appendN(piece.getString() + eq + 1, piece.getSize() - uint32_t(eq) - 1);
+    const bool hasValue = piece.splitAtFirstChar('=', key, value);
+    if (!hasValue)
+        key.appendSb(piece);
     _zdUrlEncode::urlDecodeSb(key);
     _zdUrlEncode::urlDecodeSb(value);
     if (m_map->insertStr(key.getString(), value.getString()))
         return true;
-    log().logError(eq >= 0 ? "Failed to insert key with non-empty value" : "Failed to insert key with empty value");
+    log().logError(hasValue ? "Failed to insert key with non-empty value" : "Failed to insert key with empty value");
     log().logDataSb("key", key);
-    if (eq >= 0)
+    if (hasValue)
         logValueCut(log(), value);
     return false;
 }
@@ -112,7 +110,7 @@ bool ClsHashtable::AddQueryParams(XString &query)
         return false;
     ExtPtrArray pieces;
     pieces.setOwnsItems(true);
-    if (!splitQueryPieces(query.getUtf8Sb(), pieces)) {
+    if (!query.getUtf8Sb().split(pieces, '&', true, true)) {
         log().logError("Failed to split query params.");
         return false;
     }

@@ -50,7 +50,7 @@ public:
 private:
     ClsHashtable() = default;
     bool ensureMap();
-    bool addQueryPiece(StringBuffer &piece);
+    bool addQueryPiece(const StringBuffer &piece);
 
     int32_t m_capacity = kDefaultCapacity;
     _zdHashMap *m_map = nullptr;

@@ -259,17 +259,3 @@ void ProgressMonitor::reportData(const unsigned char *bytes, uint32_t n)
     if (bytes && n)
         ProgressEvent::fire(m_sink, [&](ProgressEvent &s) { s.reportData(bytes, n); });
 }
-
-void PsdkWin32::sleepAbortable(int32_t ms, ProgressMonitor *monitor, LogBase &log)
-{
-    if (!monitor) {
-        if (ms > 0)
-            sleepMs(uint32_t(ms));
-        return;
-    }
-    for (int32_t remaining = ms; remaining > 0; remaining -= 50) {
-        sleepMs(uint32_t(remaining < 50 ? remaining : 50));
-        if (monitor->abortCheck(log))
-            return;
-    }
-}

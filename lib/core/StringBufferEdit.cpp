@@ -69,6 +69,30 @@ uint32_t StringBuffer::removeChar(char c)
     return removed;
 }
 
+uint32_t StringBuffer::removeCharFrom(char c, uint32_t start)
+{
+    if (!isValidObject())
+        return 0;
+    if (start >= m_length)
+        return start;
+    shorten(m_length - start - keepBytes(m_str + start, m_length - start, [c](char b) { return b != c; }));
+    return m_length;
+}
+
+uint32_t StringBuffer::dropNonAscii()
+{
+    if (!isValidObject())
+        return 0;
+    shorten(m_length - keepBytes(m_str, m_length, [](char b) { return !(uint8_t(b) & 0x80); }));
+    return m_length;
+}
+
+void StringBuffer::keepDigitsAndSpaces()
+{
+    if (isValidObject())
+        shorten(m_length - keepBytes(m_str, m_length, [](char b) { return b == ' ' || isDigit(b); }));
+}
+
 void StringBuffer::removeWhitespace()
 {
     if (isValidObject())

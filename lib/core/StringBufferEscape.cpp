@@ -261,43 +261,6 @@ uint32_t StringBuffer::trimTrailingCrlf() { return trimEnds("\r\n", false); }
 
 // --- Removing, keeping and replacing bytes ---
 
-uint32_t StringBuffer::removeCharFrom(char c, uint32_t start)
-{
-    if (!isValidObject())
-        return 0;
-    if (start >= m_length)
-        return start;
-    uint32_t w = start;
-    for (uint32_t r = start; r < m_length; ++r)
-        if (m_str[r] != c)
-            m_str[w++] = m_str[r];
-    shorten(m_length - w);
-    return m_length;
-}
-
-uint32_t StringBuffer::dropNonAscii()
-{
-    if (!isValidObject())
-        return 0;
-    uint32_t w = 0;
-    for (uint32_t r = 0; r < m_length; ++r)
-        if (!(uint8_t(m_str[r]) & 0x80))
-            m_str[w++] = m_str[r];
-    shorten(m_length - w);
-    return m_length;
-}
-
-void StringBuffer::keepDigitsAndSpaces()
-{
-    if (!isValidObject())
-        return;
-    uint32_t w = 0;
-    for (uint32_t r = 0; r < m_length; ++r)
-        if (m_str[r] == ' ' || (m_str[r] >= '0' && m_str[r] <= '9'))
-            m_str[w++] = m_str[r];
-    shorten(m_length - w);
-}
-
 uint32_t StringBuffer::nulsToSpaces()
 {
     if (!isValidObject())

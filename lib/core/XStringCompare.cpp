@@ -133,7 +133,9 @@ bool XString::equalsIgnoreCaseUtf8(const char *utf8)
         uint32_t va, vb;
         const uint32_t ua = firstUnitAt(a, size_t(aEnd - a), va);
         const uint32_t ub = firstUnitAt(b, size_t(bEnd - b), vb);
-        if (va != vb && !lowerEqual16(ua, ub))
+        // Case pairs exist only below U+10000: two different characters
+        // above it never match (their first surrogates may be equal).
+        if (va != vb && (va > 0xFFFF || vb > 0xFFFF || !lowerEqual16(ua, ub)))
             return false;
         const uint32_t ca = continuationCount(*a), cb = continuationCount(*b);
         if (uint32_t(aEnd - a) <= ca || uint32_t(bEnd - b) <= cb)

@@ -304,8 +304,9 @@ void XString::removeChunk(int32_t start, int32_t count)
 
 void XString::removeChunkCopy(int32_t start, int32_t count)
 {
+    const char16_t *units = getUtf16();
     DataBuffer copy;
-    copy.append(getUtf16(), unitCountOfWide() * 2);
+    copy.append(units, unitCountOfWide() * 2);
     weakClear();
     copy.removeChunk(start * 2, count * 2);
     if (copy.getSize() >= 2)

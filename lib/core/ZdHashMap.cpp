@@ -79,11 +79,12 @@ void _zdHashMap::clear()
             m_buckets[i]->removeAll();
 }
 
-bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value)
+bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value) { return insertText(key.getString(), value); }
+
+bool _zdHashMap::insertText(const char *text, ZandrelObject *value)
 {
     if (!isUsable())
         return false;
-    const char *text = key.getString();
     const uint32_t index = bucketIndex(text);
     if (ZD_ListItem *item = findItem(index, text)) {
         item->setValue(value);
@@ -96,10 +97,7 @@ bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value)
 
 bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)
 {
-    if (!key)
-        return false;
-    StringBuffer sb(key);
-    return insertSb(sb, value);
+    return key && insertText(key, value);
 }
 
 bool _zdHashMap::insertStr(const char *key, const char *value)
@@ -123,21 +121,14 @@ bool _zdHashMap::insertKey(const char *key)
     return true;
 }
 
-ZandrelObject *_zdHashMap::lookupSb(const StringBuffer &key) const
-{
-    if (!isUsable())
-        return nullptr;
-    const char *text = key.getString();
-    ZD_ListItem *item = findItem(bucketIndex(text), text);
-    return item ? item->getValue() : nullptr;
-}
+ZD_ListItem *_zdHashMap::findText(const char *text) const { return isUsable() ? findItem(bucketIndex(text), text) : nullptr; }
+
+ZandrelObject *_zdHashMap::lookupSb(const StringBuffer &key) const { return lookupKey(key.getString()); }
 
 ZandrelObject *_zdHashMap::lookupKey(const char *key) const
 {
-    if (!key)
-        return nullptr;
-    StringBuffer sb(key);
-    return lookupSb(sb);
+    ZD_ListItem *item = key ? findText(key) : nullptr;
+    return item ? item->getValue() : nullptr;
 }
 
 bool _zdHashMap::lookupStr(const char *key, StringBuffer &out) const
@@ -147,39 +138,22 @@ bool _zdHashMap::lookupStr(const char *key, StringBuffer &out) const
     return value && out.appendSb(*value);
 }
 
-bool _zdHashMap::containsSb(const StringBuffer &key) const
-{
-    if (!isUsable())
-        return false;
-    const char *text = key.getString();
-    return findItem(bucketIndex(text), text) != nullptr;
-}
+bool _zdHashMap::containsSb(const StringBuffer &key) const { return findText(key.getString()) != nullptr; }
 
-bool _zdHashMap::containsKey(const char *key) const
-{
-    StringBuffer sb(key ? key : "");
-    return containsSb(sb);
-}
+bool _zdHashMap::containsKey(const char *key) const { return findText(key ? key : "") != nullptr; }
 
-bool _zdHashMap::removeSb(const StringBuffer &key)
+bool _zdHashMap::removeSb(const StringBuffer &key) { return removeKey(key.getString()); }
+
+bool _zdHashMap::removeKey(const char *key)
 {
-    if (!isUsable())
+    if (!key || !isUsable())
         return false;
-    const char *text = key.getString();
-    const uint32_t index = bucketIndex(text);
-    ZD_ListItem *item = findItem(index, text);
+    const uint32_t index = bucketIndex(key);
+    ZD_ListItem *item = findItem(index, key);
     if (!item)
         return false;
     m_buckets[index]->removeItem(item);
     return true;
-}
-
-bool _zdHashMap::removeKey(const char *key)
-{
-    if (!key)
-        return false;
-    StringBuffer sb(key);
-    return removeSb(sb);
 }
 
 bool _zdHashMap::appendKeysToTable(_zdStringTable &table) const

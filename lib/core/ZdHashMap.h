@@ -89,6 +89,9 @@ public:
 
 private:
     bool isUsable() const { return m_mapTag == kMapTag && m_buckets; }
+    // The C-string forms behind both key kinds (a StringBuffer key ends at its first NUL too).
+    bool insertText(const char *key, ZandrelObject *value);
+    ZD_ListItem *findText(const char *key) const;
     ZD_ListItem *findItem(uint32_t index, const char *key) const;
 
     uint32_t m_mapTag;

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "core/CStrings.h"
-#include "core/QueryStringParts.h"
 #include "core/StringBuffer.h"
 #include "core/StringPair.h"
 #include "text/UrlEncode.h"
@@ -13,14 +12,6 @@ namespace {
 const StringPair *slotPair(const void *slot)
 {
     return slot ? dynamic_cast<const StringPair *>(*static_cast<ZandrelObject *const *>(slot)) : nullptr;
-}
-
-void lowerCaseAscii(StringBuffer &sb)
-{
-    StringBuffer lowered;
-    for (uint32_t i = 0; i < sb.getSize(); ++i)
-        lowered.appendChar(toLowerAscii(sb.charAt(i)));
-    sb.setSb(lowered);
 }
 
 } // namespace
@@ -84,26 +75,21 @@ bool _zdParamSet::loadQueryString(const StringBuffer &query, bool lowerCaseNames
 {
     ExtPtrArray pieces;
     pieces.setOwnsItems(true);
-    if (!splitQueryPieces(query, pieces))
+    if (!query.split(pieces, '&', true, true))
         return false;
     for (int32_t i = 0; i < pieces.getSize(); ++i) {
-        StringBuffer *piece = pieces.sbAt(i);
-        if (!piece || piece->isEmpty())
-            continue;
-        const int32_t eq = findEquals(*piece);
-        if (eq == 0)
+        const StringBuffer *piece = pieces.sbAt(i);
+        if (!piece || piece->isEmpty() || piece->getString()[0] == '=')
             continue;
         StringPair *pair = StringPair::createNew();
         StringBuffer *name = pair ? pair->getKeyBuf() : nullptr;
         StringBuffer *value = pair ? pair->getValueBuf() : nullptr;
-        const uint32_t nameLen = eq < 0 ? piece->getSize() : uint32_t(eq);
-        const bool ok = name && value && name->appendN(piece->getString(), nameLen) &&
-                        (eq < 0 || value->appendN(piece->getString() + eq + 1, piece->getSize() - nameLen - 1));
+        const bool ok = name && value && (piece->splitAtFirstChar('=', *name, *value) || name->appendSb(*piece));
         if (ok) {
             _zdUrlEncode::urlDecodeSb(*name);
             _zdUrlEncode::urlDecodeSb(*value);
             if (lowerCaseNames)
-                lowerCaseAscii(*name);
+                name->toLowerCase();
         }
         if (!ok || !m_params.appendObject(pair)) {
             delete pair;

@@ -10,7 +10,7 @@ constexpr uint32_t kMaxRun = 5552;
 
 uint32_t Adler32::update(uint32_t adler, const unsigned char *bytes, uint32_t length)
 {
-    if (length == 0)
+    if (length == 0 || !bytes)
         return adler;
     uint32_t s1 = (adler & 0xFFFF) % kBase;
     uint32_t s2 = ((adler >> 16) & 0xFFFF) % kBase;

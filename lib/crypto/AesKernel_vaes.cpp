@@ -4,13 +4,7 @@
 #include "crypto/AesKernel.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
-// GCC 12 at low optimisation flags the undefined start value that its own
-// AVX-512 intrinsics use for the lanes they then overwrite.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "crypto/Avx512Intrinsics.h"
 
 #include "crypto/ByteOrder.h"
 

@@ -193,8 +193,8 @@ bool _zdCryptChaCha::aead_decrypt_finalize(_zdCryptContext *, _zdSymSettings &se
         return false;
     bool match = settings.m_authTag.getSize() == 16 && constantTimeEqual(settings.m_authTag.getData(), tag, 16);
     if (!match) {
+        // The computed tag is not logged: it would be a valid tag for the forged data.
         log.logError("AEAD chacha20_poly1305 decrypt authentication tag not equal to the expected value.");
-        log.logDataHexBytes("decryptTag", tag, 16);
         log.logDataHex("expectedTag", settings.m_authTag);
     }
     return match;

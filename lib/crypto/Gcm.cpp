@@ -289,8 +289,8 @@ bool _zdCrypt::gcm_done(_zdCryptContext *ctx, _zdSymSettings &settings, bool enc
     }
     bool match = settings.m_authTag.getSize() == L && constantTimeEqual(settings.m_authTag.getData(), tag, L);
     if (!match) {
+        // The computed tag is not logged: it would be a valid tag for the forged data.
         log.logError("GCM decrypt authentication tag not equal to the expected value.");
-        log.logDataHexBytes("decryptTag", tag, L);
         log.logDataHex("expectedTag", settings.m_authTag);
     }
     secureZero(tag, sizeof tag);

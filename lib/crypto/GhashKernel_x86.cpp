@@ -1,15 +1,10 @@
-// GHASH with PCLMULQDQ over byte-reversed blocks, eight blocks per reduction,
-// and GCM's counter mode fused with it for AES-NI.
+// GHASH with PCLMULQDQ over byte-reversed blocks, eight blocks per reduction
+// (sixteen with VPCLMULQDQ over 512-bit registers), and GCM's counter mode
+// fused with it for AES-NI.
 #include "crypto/GhashKernel.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
-// GCC 12 at low optimisation flags the undefined start value that its own
-// AVX-512 intrinsics use for the lanes they then overwrite.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "crypto/Avx512Intrinsics.h"
 
 #include "crypto/ByteOrder.h"
 

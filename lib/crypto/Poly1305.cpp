@@ -87,7 +87,7 @@ void _zdPoly1305::makePowers()
 {
     const uint64_t s1 = m_r[1] * 20, s2 = m_r[2] * 20;
     uint64_t p[3] = {m_r[0], m_r[1], m_r[2]}, limbs[5];
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 8; ++k) {
         if (k)
             mulModR(p[0], p[1], p[2], m_r, s1, s2);
         to26(p, limbs);
@@ -100,16 +100,20 @@ void _zdPoly1305::makePowers()
 void _zdPoly1305::absorb(const unsigned char *m, size_t nblocks, uint64_t hibit)
 {
 #if defined(__x86_64__)
-    if (hibit && nblocks >= kVectorBlocks && zandrel::crypto::cpuHas(zandrel::crypto::kCpuAvx2)) {
+    bool wide = cpuHas(kCpuAvx512), avx2 = cpuHas(kCpuAvx2);
+    if (hibit && nblocks >= kVectorBlocks && (wide || avx2)) {
         if (!m_havePowers)
             makePowers();
-        size_t n4 = nblocks & ~size_t(3);
+        size_t n = nblocks & (wide ? ~size_t(7) : ~size_t(3));
         uint64_t limbs[5];
         to26(m_h, limbs);
-        zandrel::crypto::poly1305Blocks4Avx2(limbs, m_rPow26, m, n4);
+        if (wide)
+            poly1305Blocks8Avx512(limbs, m_rPow26, m, n);
+        else
+            poly1305Blocks4Avx2(limbs, m_rPow26, m, n);
         from26(limbs, m_h);
-        m += 16 * n4;
-        nblocks -= n4;
+        m += 16 * n;
+        nblocks -= n;
     }
 #endif
     const uint64_t s1 = m_r[1] * 20, s2 = m_r[2] * 20; // 2^130 = 5 mod p, and the limbs are 44 bits apart

@@ -20,7 +20,7 @@ public:
 
 private:
     void absorb(const unsigned char *blocks, size_t nblocks, uint64_t hibit);
-    // r, r^2, r^3 and r^4 in 26-bit limbs for the four-lane body.
+    // r^1..r^8 in 26-bit limbs for the lane bodies.
     void makePowers();
 
     unsigned char m_key[32] = {};
@@ -29,7 +29,7 @@ private:
     uint64_t m_r[3] = {};
     unsigned char m_pending[16] = {};
     uint32_t m_pendingCount;
-    uint32_t m_rPow26[4][5] = {};
+    uint32_t m_rPow26[8][5] = {};
     bool m_havePowers = false;
 };
 

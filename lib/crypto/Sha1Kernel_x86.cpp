@@ -18,6 +18,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha1CompressShaNi(uint32_t stat
         const __m128i abcdSave = abcd, e0Save = e0;
         __m128i m[4];
         __m128i e1 = _mm_setzero_si128();
+        // Unrolled whole, so the per-group choices fold away and the state stays in registers.
+#pragma GCC unroll 20
         for (int g = 0; g < 20; ++g) {
             if (g < 4)
                 m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * g)), byteSwap);

@@ -1,6 +1,7 @@
 #include "crypto/Sha512Kernel.h"
 
 #include "crypto/ByteOrder.h"
+#include "crypto/CpuFeatures.h"
 
 namespace zandrel::crypto {
 namespace {
@@ -44,9 +45,9 @@ inline uint64_t Maj(uint64_t x, uint64_t y, uint64_t z) { return (x & y) | (z & 
 
 #define SCHED(i) (W[(i) & 15] += s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + s0(W[((i) - 15) & 15]))
 
-} // namespace
-
-void sha512Compress(uint64_t st[8], const uint8_t *p, size_t nblocks)
+// The body is compiled twice: as it stands and with BMI2, whose rorx rotates
+// without touching the flags and keeps the rounds' dependency chains short.
+__attribute__((always_inline)) inline void compressBody(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
     while (nblocks--) {
         uint64_t W[16];
@@ -77,6 +78,24 @@ void sha512Compress(uint64_t st[8], const uint8_t *p, size_t nblocks)
         st[4] += e; st[5] += f; st[6] += g; st[7] += h;
         p += 128;
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) void compressBmi2(uint64_t st[8], const uint8_t *p, size_t nblocks)
+{
+    compressBody(st, p, nblocks);
+}
+#endif
+
+} // namespace
+
+void sha512Compress(uint64_t st[8], const uint8_t *p, size_t nblocks)
+{
+#if defined(__x86_64__)
+    if (cpuHas(kCpuBmi2))
+        return compressBmi2(st, p, nblocks);
+#endif
+    compressBody(st, p, nblocks);
 }
 
 } // namespace zandrel::crypto

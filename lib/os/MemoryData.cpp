@@ -287,11 +287,8 @@ void MemoryData::release()
 {
     if (m_fileMode)
         m_file.close();
-    if (m_ownsMemory)
-        std::free(m_block);
-    if (m_ownsMemory)
-        m_ownsMemory = false;
-    m_block = nullptr;
+    freeOwnedBlock();
+    m_ownsMemory = false;
     m_window.clearData();
     m_windowAddress = 0;
     m_windowLength = 0;

@@ -229,7 +229,8 @@ bool EncodingConvert::convertFromUnicode(const unsigned char *utf16, uint32_t nu
     const auto mark = [&](size_t i) -> size_t {
         const unsigned char *carried = nullptr;
         uint32_t carriedLen = 0;
-        const uint32_t skip = n - i >= 4 ? passThrough(utf16 + i, static_cast<uint32_t>(n - i), carried, carriedLen) : 0;
+        const auto left = static_cast<uint32_t>(n - i);
+        const uint32_t skip = left >= 4 ? passThrough(utf16 + i, left, carried, carriedLen) : 0;
         if (skip) {
             out.append(carried, carriedLen);
             return i + skip;

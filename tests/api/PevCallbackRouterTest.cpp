@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/EventFiring.h"
+#include "tests/core/TaskTestSupport.h"
 #include "api/PevCallbackRouter.h"
 #include "api/ZdBaseProgress.h"
 #include "api/ZdClassWithCallbacks.h"
@@ -56,19 +58,6 @@ public:
     bool waitInside = true, runInside = true, cancelInside = true, resultInside = false;
 };
 
-void fireBasics(ProgressEvent &sink, std::vector<bool> &answers)
-{
-    bool a = true;
-    sink.PercentDone(40, &a);
-    answers.push_back(a);
-    a = true;
-    sink.pollAbort(&a);
-    answers.push_back(a);
-    sink.reportInfo("k", "v");
-    sink.reportText("t");
-    sink.reportData(reinterpret_cast<const unsigned char *>("abc"), 3);
-}
-
 void fireHttp(ProgressEvent &sink, std::vector<bool> &answers)
 {
     sink.beginSend();
@@ -106,14 +95,7 @@ ClsTask *loadedTask(Target *target, _zdWeakPtr *weak, int32_t kind)
     return task;
 }
 
-class RouterPool : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        _zdThreadPool::finalize();
-        EXPECT_EQ(_zdThreadPool::liveThreadCount(), 0);
-    }
-};
+using RouterPool = PoolTest;
 
 } // namespace
 
@@ -139,7 +121,7 @@ TEST(PevCallbackRouter, NarrowKindsReceiveTheBasicEvents)
     app.abortAt = 40;
     std::vector<bool> answers;
     PevCallbackRouter base(app.getWeakPtr(), PevCallbackRouter::kBaseProgress);
-    fireBasics(base, answers);
+    fireBasicEvents(base, answers);
     fireHttp(base, answers); // kind 1 gets no HTTP milestones or byte counts
     EXPECT_EQ(app.events, (Events{"percent 40", "poll", "k=v", "text t", "data 3"}));
     EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
@@ -153,7 +135,7 @@ TEST(PevCallbackRouter, NarrowKindsReceiveTheBasicEvents)
 
     PevCallbackRouter none;
     answers.clear();
-    fireBasics(none, answers);
+    fireBasicEvents(none, answers);
     EXPECT_EQ(answers, (std::vector<bool>{false, false}));
 }
 
@@ -164,7 +146,7 @@ TEST(PevCallbackRouter, ADestroyedCallbackObjectGetsNothing)
     PevCallbackRouter router(app->getWeakPtr(), PevCallbackRouter::kHttpProgress);
     delete app;
     std::vector<bool> answers;
-    fireBasics(router, answers);
+    fireBasicEvents(router, answers);
     fireHttp(router, answers);
     EXPECT_EQ(answers, (std::vector<bool>{false, false, false}));
 }
@@ -189,7 +171,7 @@ TEST(PevCallbackRouter, PlainFunctionRecords)
     _zdWeakPtr *weak = _zdWeakPtr::createNew(&fns);
     PevCallbackRouter router(weak, PevCallbackRouter::kFunctions);
     std::vector<bool> answers;
-    fireBasics(router, answers); // the null entries are skipped
+    fireBasicEvents(router, answers); // the null entries are skipped
     EXPECT_EQ(g_fnEvents, (Events{"percent 40", "k=v"}));
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 
@@ -234,9 +216,7 @@ TEST_F(RouterPool, TaskEventsReachTheCallbackObjectOnTheWorker)
     ASSERT_TRUE(wrapper.Run());
     ASSERT_TRUE(wrapper.Wait(0));
     // The callback comes after the status turned final, so wait for it.
-    const uint32_t start = PsdkWin32::tickCount();
-    while (task->refCount() > 1 && PsdkWin32::tickCount() - start < 60000)
-        PsdkWin32::sleepMs(1);
+    EXPECT_TRUE(waitUntil([&] { return task->refCount() == 1; }));
     EXPECT_EQ(app.events, (Events{"percent 50", "percent 100", "finished completed"}));
     EXPECT_FALSE(app.waitInside);
     EXPECT_FALSE(app.runInside);
@@ -255,10 +235,7 @@ TEST_F(RouterPool, DestroyingTheCallbackObjectWhileTheTaskRuns)
     ZdTask wrapper;
     wrapper.attachTask(task);
     ASSERT_TRUE(wrapper.Run());
-    const uint32_t start = PsdkWin32::tickCount();
-    while (!target->started.load() && PsdkWin32::tickCount() - start < 60000)
-        PsdkWin32::sleepMs(1);
-    ASSERT_TRUE(target->started.load());
+    ASSERT_TRUE(waitUntil([&] { return target->started.load(); }));
     delete app; // the running call keeps going, reporting to no one
     target->letGo = true;
     ASSERT_TRUE(wrapper.Wait(0));

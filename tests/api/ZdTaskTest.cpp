@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/TaskTestSupport.h"
 #include "api/ZdByteData.h"
 #include "api/ZdString.h"
 #include "api/ZdTask.h"
@@ -12,6 +13,7 @@
 #include "core/DataBuffer.h"
 #include "core/Psdk.h"
 #include "core/ZdThreadPool.h"
+#include "text/UnicodeTransform.h"
 
 namespace {
 
@@ -49,14 +51,7 @@ template <typename W> W *loadedWrapper(ClsTask::TaskFunction fn, const char *arg
     return w;
 }
 
-class ZdTaskPool : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        _zdThreadPool::finalize();
-        EXPECT_EQ(_zdThreadPool::liveThreadCount(), 0);
-    }
-};
+using ZdTaskPool = PoolTest;
 
 } // namespace
 
@@ -141,6 +136,22 @@ TEST(ZdTask, BindingCodeFifteenMeansUtf8Mode)
     utf8.setBindingCode(0);
     ZdTask again;
     EXPECT_FALSE(again.get_Utf8());
+}
+
+TEST(ZdTask, BindingCodeThirteenEndsFourByteUtf8ExceptThroughUtf16)
+{
+    ZdTaskU u;
+    u.setBindingCode(13);
+    EXPECT_TRUE(fourByteUtf8Allowed.load());
+    ZdTaskW w;
+    w.setBindingCode(13);
+    EXPECT_FALSE(fourByteUtf8Allowed.load());
+    fourByteUtf8Allowed.store(true);
+    ZdTask narrow;
+    narrow.setBindingCode(13);
+    EXPECT_FALSE(fourByteUtf8Allowed.load());
+    fourByteUtf8Allowed.store(true);
+    narrow.setBindingCode(0);
 }
 
 TEST(ZdTask, WideAndUtf16Variants)

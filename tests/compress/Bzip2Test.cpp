@@ -52,14 +52,6 @@ Bytes compressMemory(const Bytes &in, int blockSize)
     return out;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes &p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // Runs of one byte value long enough for the sort's fallback and the run
 // coding's limits, between stretches of text.
 Bytes runsSample()
@@ -259,19 +251,11 @@ uint32_t blockCrc(const Bytes &data)
 // Patches the 32 bits after the last end-of-stream mark (not byte aligned).
 void setStreamCrc(Bytes &s, uint32_t crc)
 {
-    const uint64_t mark = 0x177245385090ull;
     for (size_t bit = s.size() * 8 - 80; bit > 0; --bit) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < 48; ++i)
-            v = (v << 1) | ((s[(bit + i) / 8] >> (7 - (bit + i) % 8)) & 1);
-        if (v != mark)
-            continue;
-        for (size_t i = 0; i < 32; ++i) {
-            size_t at = bit + 48 + i;
-            uint8_t m = static_cast<uint8_t>(0x80 >> (at % 8));
-            s[at / 8] = static_cast<uint8_t>((crc >> (31 - i)) & 1 ? s[at / 8] | m : s[at / 8] & ~m);
+        if (getBits(s, bit, 24) == 0x177245 && getBits(s, bit + 24, 24) == 0x385090) {
+            putBits(s, bit + 48, 32, crc);
+            return;
         }
-        return;
     }
     ADD_FAILURE() << "no end-of-stream mark";
 }

@@ -64,6 +64,14 @@ Bytes toBytes(const DataBuffer &db)
     return p ? Bytes(p, p + db.getSize()) : Bytes();
 }
 
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 void setBuffer(DataBuffer &db, const Bytes &b)
 {
     db.clearData();
@@ -301,6 +309,19 @@ Bytes BitStream::finish()
     m_acc = 0;
     m_count = 0;
     return m_out;
+}
+
+} // namespace ctest
+
+namespace ctest {
+
+Bytes pythonZlib(const Bytes &data, int level)
+{
+    std::vector<Bytes> items = unframe(runPython(std::string(kPythonFraming) +
+                                                     "import zlib\nwrite_items([zlib.compress(read_items()[0], " +
+                                                     std::to_string(level) + ")])",
+                                                 frame({data})));
+    return items.empty() ? Bytes() : items[0];
 }
 
 } // namespace ctest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ Bytes binarySample(size_t n);
 Bytes randomBytes(size_t n, uint32_t seed);
 
 Bytes toBytes(const DataBuffer &db);
+Bytes concat(std::initializer_list<Bytes> parts);
 void setBuffer(DataBuffer &db, const Bytes &b);
 
 // A fresh directory under the build tree, removed by the destructor.
@@ -40,6 +42,8 @@ bool fileExists(const std::string &path);
 Bytes runPeer(const std::string &command, const Bytes &input, int *exitCode = nullptr);
 // Runs a python3 program (its text) the same way.
 Bytes runPython(const std::string &program, const Bytes &input, int *exitCode = nullptr);
+// python's zlib.compress of the data at the level (zlib wrapper).
+Bytes pythonZlib(const Bytes &data, int level);
 
 } // namespace ctest
 

@@ -159,9 +159,7 @@ write_items([d.decompress(p) for p in read_items()])
 TEST(Deflate, StreamingDecompressionBytewiseAndItsLimit)
 {
     Bytes data = binarySample(120000);
-    Bytes z = unframe(runPython(std::string(kPythonFraming) +
-                                    "import zlib\nwrite_items([zlib.compress(read_items()[0], 9)])",
-                                frame({data})))[0];
+    Bytes z = pythonZlib(data, 9);
     ZandrelDeflate d;
     DataBuffer out;
     RecordingLog log;

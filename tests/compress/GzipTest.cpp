@@ -39,14 +39,6 @@ Bytes gzip(const Bytes &in, int level)
     return toBytes(out);
 }
 
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes &p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 Bytes pythonGzip(const Bytes &data)
 {
     return unframe(runPython(std::string(kPythonFraming) +

@@ -189,11 +189,7 @@ TEST(Inflate, UnusableCodeSetsAreRejected)
 TEST(Inflate, OutputLongerThanWindowArrivesInOrder)
 {
     Bytes data = textSample(200000);
-    Bytes z = runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0], 9)])",
-                        frame({data}));
-    auto items = unframe(z);
-    ASSERT_EQ(items.size(), 1u);
-    Result r = inflateWhole(items[0], true);
+    Result r = inflateWhole(pythonZlib(data, 9), true);
     ASSERT_TRUE(r.ok) << r.log.all();
     EXPECT_EQ(r.out, data);
 }
@@ -310,8 +306,7 @@ TEST(Inflate, TrailingBytesComeBackToTheSource)
 TEST(Inflate, CorruptAdlerFailsAfterTheWholeOutput)
 {
     Bytes data = textSample(50000);
-    Bytes z = unframe(runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0])])",
-                                frame({data})))[0];
+    Bytes z = pythonZlib(data, 6);
     z.back() ^= 0x01;
     Result r = inflateWhole(z, true);
     EXPECT_FALSE(r.ok);
@@ -342,8 +337,7 @@ write_items([c.compress(d) + c.flush()])
 TEST(Inflate, OutputLimitStopsADecompressionBomb)
 {
     Bytes zeros(3000000, 0);
-    Bytes z = unframe(runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0], 9)])",
-                                frame({zeros})))[0];
+    Bytes z = pythonZlib(zeros, 9);
     Result bomb = inflateWhole(z, true, 1000000);
     EXPECT_FALSE(bomb.ok);
     EXPECT_TRUE(bomb.log.hasError("decompressed output exceeds the limit set for it"));
@@ -390,8 +384,7 @@ write_items(out)
 TEST(Inflate, BitFlipsAreCaughtOrDecodeSafely)
 {
     Bytes data = textSample(20000);
-    Bytes z = unframe(runPython(std::string(kPythonFraming) + "import zlib\nwrite_items([zlib.compress(read_items()[0])])",
-                                frame({data})))[0];
+    Bytes z = pythonZlib(data, 6);
     std::mt19937 rng(17);
     int caught = 0;
     for (int i = 0; i < 300; ++i) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EventFiring.h"
 #include "core/AsyncProgressEvent.h"
 #include "core/EventHistorian.h"
 #include "core/ProgressEventPtr.h"
@@ -47,15 +48,8 @@ using Events = std::vector<std::string>;
 
 void fireAll(ProgressEvent &sink, std::vector<bool> &answers)
 {
+    fireBasicEvents(sink, answers);
     bool a = true;
-    sink.PercentDone(10, &a);
-    answers.push_back(a);
-    a = true;
-    sink.pollAbort(&a);
-    answers.push_back(a);
-    sink.reportInfo("k", "v");
-    sink.reportText("t");
-    sink.reportData(reinterpret_cast<const unsigned char *>("xy"), 2);
     sink.reportSendBytes(5, 6);
     sink.reportRecvBytes(7, 8);
     sink.beginSend();
@@ -93,7 +87,7 @@ TEST(ProgressEventPtr, ForwardsEverythingWhileTheTargetLives)
     ProgressEventPtr *ptr = ProgressEventPtr::createNew(weak);
     std::vector<bool> answers;
     fireAll(*ptr, answers);
-    EXPECT_EQ(target.events, (Events{"PercentDone 10", "pollAbort", "info k=v", "text t", "data 2", "send 5/6",
+    EXPECT_EQ(target.events, (Events{"PercentDone 40", "pollAbort", "info k=v", "text t", "data 3", "send 5/6",
                                      "recv 7/8", "beginSend", "endReceive ok", "redirect a>b", "ext10 3", "ext39"}));
     EXPECT_EQ(answers, std::vector<bool>(4, true));
 
@@ -119,9 +113,9 @@ TEST(AsyncProgressEvent, ForwardsTheBasicEventsOnly)
     EXPECT_TRUE(collector.setForwardTarget(target)); // the same target: kept, not deleted
     std::vector<bool> answers;
     fireAll(collector, answers);
-    EXPECT_EQ(target->events, (Events{"PercentDone 10", "pollAbort", "info k=v", "text t", "data 2"}));
+    EXPECT_EQ(target->events, (Events{"PercentDone 40", "pollAbort", "info k=v", "text t", "data 3"}));
     EXPECT_EQ(answers, std::vector<bool>(4, false));
-    EXPECT_EQ(collector.lastPercent(), 10);
+    EXPECT_EQ(collector.lastPercent(), 40);
     EXPECT_EQ(collector.itemCount(), 0); // the keep flag is off
 }
 

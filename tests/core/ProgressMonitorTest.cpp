@@ -116,8 +116,9 @@ TEST(ProgressMonitor, HeartbeatPollsAtOnceThenAfterTheInterval)
     EXPECT_EQ(sink.polls, 1);
     const uint32_t first = PsdkWin32::tickCount();
     EXPECT_FALSE(slow.abortCheck(log));
-    if (sink.polls == 2) // only a stalled machine gets here
+    if (sink.polls == 2) { // only a stalled machine gets here
         EXPECT_GE(PsdkWin32::tickCount() - first, 1000u);
+    }
 
     RecordingSink fast;
     ProgressMonitor pm(&fast, 20, 100, 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PeerTool.h"
+#include "StringTestSupport.h"
 #include "core/DataBuffer.h"
 #include "core/ExtPtrArray.h"
 #include "core/LogBase.h"
@@ -17,17 +18,6 @@
 namespace {
 
 std::string bytesOf(const StringBuffer &sb) { return std::string(sb.getString(), sb.getSize()); }
-
-// A file in the build tree, removed at the end of the test.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::string &name, const std::string &content)
-        : path(std::string(ZD_BINARY_DIR) + "/sbfile_" + std::to_string(getpid()) + "_" + name)
-    {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
 
 std::string loaded(const std::string &content)
 {

@@ -65,6 +65,18 @@ inline bool gateTask(ClsBase *target, ClsTask *task)
     return true;
 }
 
+// Waits for the gate alone, deaf to every abort signal.
+inline bool stubbornTask(ClsBase *target, ClsTask *task)
+{
+    auto *t = static_cast<TaskTarget *>(target);
+    ++t->running;
+    while (!t->gateOpen.load())
+        PsdkWin32::sleepMs(1);
+    --t->running;
+    task->setResultBool(true);
+    return true;
+}
+
 inline ClsTask *newTask(TaskTarget *target, ClsTask::TaskFunction fn)
 {
     ClsTask *task = ClsTask::createNew();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PeerTool.h"
+#include "StringTestSupport.h"
 #include "core/LogBase.h"
 #include "core/Psdk.h"
 #include "text/EncodingConvert.h"
@@ -84,12 +85,6 @@ std::string utf32Bytes(const wchar_t *w)
 {
     return std::string(reinterpret_cast<const char *>(w), std::wcslen(w) * sizeof(wchar_t));
 }
-
-// Restores the process's ANSI code page when a test changed it.
-struct AnsiCodePage {
-    explicit AnsiCodePage(uint32_t cp) { PsdkWin32::setAnsiCodePage(cp); }
-    ~AnsiCodePage() { PsdkWin32::setAnsiCodePage(0); }
-};
 
 } // namespace
 

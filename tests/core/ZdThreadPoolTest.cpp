@@ -152,6 +152,35 @@ TEST_F(ThreadPool, ASynchronousCallIgnoresTheFinalizing)
     task->release();
 }
 
+// The pool's finalizing comes first, then the log's abort request, then the sink's own flag.
+TEST_F(ThreadPool, TheThreeAbortSignalsInTheirOrder)
+{
+    Owned o;
+    ClsTask *task = newTask(o.target, stubbornTask);
+    ASSERT_TRUE(task->Run());
+    ASSERT_TRUE(waitUntil([&] { return o.target->running.load() == 1; }));
+    std::thread finalizer([] { _zdThreadPool::finalize(); }); // held up by the stubborn task
+
+    _zdLogger log;
+    AsyncProgressEvent collector;
+    ProgressMonitor pm(&collector, 0, 100, 0);
+    ASSERT_TRUE(waitUntil([] { return _zdThreadPool::isFinalizing(); }));
+    log.requestAbort(true);
+    EXPECT_TRUE(pm.abortCheck(log));
+    EXPECT_TRUE(log.abortRequested()); // not looked at yet
+    o.target->gateOpen = true;
+    finalizer.join();
+
+    EXPECT_TRUE(pm.abortCheck(log)); // now the log's request, taken over
+    EXPECT_FALSE(log.abortRequested());
+    pm.clearAbort();
+    EXPECT_FALSE(pm.abortCheck(log));
+    collector.setAbortFlag(true);
+    EXPECT_TRUE(pm.abortCheck(log));
+    EXPECT_EQ(task->get_StatusCode(), 7);
+    task->release();
+}
+
 TEST_F(ThreadPool, ConcurrentFirstRunsShareOnePool)
 {
     Owned o;

@@ -3,6 +3,8 @@
 // streamed operations against the one-shot ones.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "CipherHarness.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/OutputDataBuffer.h"
@@ -251,4 +253,115 @@ TEST(CipherFramework, StreamedAeadDecryptionChecksTheTag)
     gcm.tag = enc.tag;
     gcm.tag[3] ^= 0x80;
     EXPECT_FALSE(runStream(gcm, enc.data, false).ok);
+}
+
+// IVs other than 12 bytes go through GHASH; long ones are used whole.
+TEST(CipherFramework, GcmIvOfAnyLengthMatchesPeer)
+{
+    std::vector<std::string> cases;
+    std::vector<Bytes> ours;
+    uint32_t seed = 90;
+    for (size_t ivLen : {8u, 12u, 16u, 17u, 60u})
+        for (size_t len : {0u, 33u, 1000u}) {
+            CipherCase c;
+            c.mode = 6;
+            c.key = pseudoRandom(32, ++seed);
+            c.iv = pseudoRandom(ivLen, ++seed);
+            c.aad = pseudoRandom(ivLen, ++seed);
+            Bytes plain = pseudoRandom(len, ++seed);
+            auto enc = runCipher(c, plain, true);
+            ASSERT_TRUE(enc.ok) << enc.lastError;
+            enc.data.insert(enc.data.end(), enc.tag.begin(), enc.tag.end());
+            ours.push_back(enc.data);
+            cases.push_back("{\"kind\":\"gcm\",\"key\":\"" + toHex(c.key) + "\",\"iv\":\"" + toHex(c.iv) +
+                            "\",\"aad\":\"" + toHex(c.aad) + "\",\"data\":\"" + toHex(plain) + "\"}");
+        }
+    auto peer = runPythonPeer(cases);
+    ASSERT_EQ(peer.size(), ours.size()) << "python peer did not run";
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(toHex(ours[i]), peer[i]) << cases[i].substr(0, 120);
+}
+
+// A failed tag check names the tag it was given, never the right one, which
+// would be a valid tag for the tampered data.
+TEST(CipherFramework, FailedTagCheckDoesNotLogTheRightTag)
+{
+    for (int cipherId : {2, 12}) {
+        CipherCase c;
+        c.cipherId = cipherId;
+        c.mode = cipherId == 2 ? 6 : 7;
+        c.key = pseudoRandom(32, 1);
+        c.iv = pseudoRandom(12, 2);
+        auto enc = runCipher(c, pseudoRandom(50, 3), true);
+        ASSERT_TRUE(enc.ok);
+        Bytes tampered = enc.data;
+        tampered[0] ^= 1;
+        CipherCase d = c;
+        d.tag = enc.tag;
+        _zdCrypt *crypt = _zdCrypt::createNewCrypt(cipherId);
+        _zdSymSettings s;
+        applyCase(d, s);
+        DataBuffer in, out;
+        in.append(tampered.data(), uint32_t(tampered.size()));
+        RecordingLog log;
+        EXPECT_FALSE(crypt->decryptAll(s, in, out, log));
+        ZandrelObject::deleteObject(crypt);
+        EXPECT_NE(log.errors.find("authentication tag not equal"), std::string::npos) << log.errors;
+        // Re-encrypting what the tampered ciphertext decrypted to gives its valid tag.
+        auto right = runCipher(c, Bytes(out.getData(), out.getData() + out.getSize()), true);
+        ASSERT_TRUE(right.data == tampered);
+        std::string flat; // the log's hex dumps without their spacing
+        for (char ch : log.data)
+            if (!std::isspace((unsigned char)ch))
+                flat += char(std::tolower((unsigned char)ch));
+        EXPECT_NE(flat.find(toHex(enc.tag)), std::string::npos) << log.data;
+        EXPECT_EQ(flat.find(toHex(right.tag)), std::string::npos) << log.data;
+    }
+}
+
+// RFC 6229's first key stream, and the SSH arcfour form that drops the first
+// 1536 key-stream bytes (against the peer's stream from that offset on).
+TEST(CipherFramework, Arc4KeyStreamAndDrop1536)
+{
+    CipherCase c;
+    c.cipherId = 9;
+    c.key = fromHex("0102030405");
+    auto plain = runCipher(c, Bytes(16, 0), true);
+    EXPECT_EQ(toHex(plain.data), "b2396305f03dc027ccc3524a0a1118a8");
+    c.key = pseudoRandom(16, 7);
+    c.arc4Drop = true;
+    auto dropped = runCipher(c, Bytes(64, 0), true);
+    auto peer = runPythonPeer({"{\"kind\":\"encrypt\",\"alg\":\"arc4\",\"mode\":\"\",\"padding\":0,\"key\":\"" +
+                               toHex(c.key) + "\",\"iv\":\"\",\"data\":\"" + std::string(2 * (1536 + 64), '0') +
+                               "\"}"});
+    ASSERT_EQ(peer.size(), 1u);
+    EXPECT_EQ(toHex(dropped.data), peer[0].substr(2 * 1536));
+}
+
+// The older Blowfish reads each half of a block little-endian: it is
+// published Blowfish between two byte swaps of each 4-byte half.
+TEST(CipherFramework, OldBlowfishIsBlowfishWithSwappedHalves)
+{
+    auto swapHalves = [](Bytes b) {
+        for (size_t i = 0; i + 4 <= b.size(); i += 4)
+            std::swap(b[i], b[i + 3]), std::swap(b[i + 1], b[i + 2]);
+        return b;
+    };
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        CipherCase old;
+        old.cipherId = 3;
+        old.mode = 0; // ignored: the older Blowfish always runs ECB
+        old.padding = 3;
+        old.key = pseudoRandom(16, seed);
+        old.iv = pseudoRandom(8, seed + 10);
+        CipherCase current = old;
+        current.cipherId = 6;
+        current.mode = 1;
+        Bytes plain = pseudoRandom(64, seed + 20);
+        auto a = runCipher(old, plain, true);
+        auto b = runCipher(current, swapHalves(plain), true);
+        ASSERT_TRUE(a.ok && b.ok);
+        EXPECT_EQ(toHex(a.data), toHex(swapHalves(b.data)));
+        EXPECT_EQ(toHex(runCipher(old, a.data, false).data), toHex(plain));
+    }
 }

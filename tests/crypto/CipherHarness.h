@@ -37,7 +37,12 @@ public:
         errors += "\n";
         return true;
     }
-    std::string errors;
+    bool logData(const char *tag, const char *value) override
+    {
+        data += std::string(tag) + "=" + value + "\n";
+        return true;
+    }
+    std::string errors, data;
 };
 
 inline void applyCase(const CipherCase &c, _zdSymSettings &s)

@@ -11,7 +11,9 @@
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
 #include "crypto/AlgorithmNames.h"
+#include "core/XString.h"
 #include "crypto/HashRegistry.h"
+#include "crypto/Md4.h"
 #include "crypto/Hmac.h"
 #include "os/io/MemoryDataSource.h"
 
@@ -283,4 +285,30 @@ TEST(AlgorithmNames, CipherHashAndMacVocabulary)
     macNameFromId(3, mac);
     macNameFromId(7, mac);
     EXPECT_STREQ(mac.getString(), "umachmac");
+}
+
+// The NTLM password hash: MD4 of the password's UTF-16LE units.
+TEST(Md4, NtPasswordHash)
+{
+    const struct {
+        const char *password, *hash;
+    } kCases[] = {{"password", "8846f7eaee8fb117ad06bdd830b7586c"},
+                  {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+                  {"\xc3\xa9t\xc3\xa9", nullptr}}; // compared with the explicit UTF-16 bytes below
+    for (auto &c : kCases) {
+        XString x;
+        x.setFromUtf8(c.password);
+        DataBuffer out;
+        _zdMd4 md4;
+        md4.digestUtf16(x, out);
+        ASSERT_EQ(out.getSize(), 16u);
+        if (c.hash) {
+            EXPECT_EQ(toHex(out.getData(), 16), c.hash) << c.password;
+            continue;
+        }
+        const unsigned char units[] = {0xe9, 0, 't', 0, 0xe9, 0};
+        unsigned char expect[16];
+        _zdHash::doHashRaw(units, sizeof units, kHashMd4, expect);
+        EXPECT_EQ(toHex(out.getData(), 16), toHex(expect, 16));
+    }
 }

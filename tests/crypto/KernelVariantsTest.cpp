@@ -8,6 +8,7 @@
 #include "crypto/Poly1305.h"
 #include "crypto/Sha1Kernel.h"
 #include "crypto/Sha256Kernel.h"
+#include "crypto/Sha512Kernel.h"
 
 using namespace cryptotest;
 using namespace zandrel::crypto;
@@ -39,6 +40,13 @@ TEST(KernelVariants, ShaCompressionMatchesPortable)
         sha256Compress(st, data.data(), 37);
         Bytes out(32);
         std::memcpy(out.data(), st, 32);
+        return out;
+    });
+    expectSameAcrossVariants([&] {
+        uint64_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        sha512Compress(st, data.data(), 18);
+        Bytes out(64);
+        std::memcpy(out.data(), st, 64);
         return out;
     });
 }

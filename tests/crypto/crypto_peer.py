@@ -6,6 +6,7 @@ import hashlib
 import hmac
 import json
 import sys
+import zlib
 import warnings
 
 warnings.filterwarnings("ignore")
@@ -55,6 +56,8 @@ def run(case):
     data = bytes.fromhex(case.get("data", ""))
     key = bytes.fromhex(case.get("key", ""))
     iv = bytes.fromhex(case.get("iv", ""))
+    if kind == "adler32":
+        return "%08x" % zlib.adler32(data, case["start"])
     if kind == "digest":
         return hashlib.new(case["alg"], data).hexdigest()
     if kind == "hmac":

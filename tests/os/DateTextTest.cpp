@@ -1,6 +1,7 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
+#include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
 #include "os/time/DateParser.h"
 #include "os/time/TimeFormatter.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <sstream>
 
@@ -277,6 +279,57 @@ TEST(DateParser, AgreesWithPythonIsoFormat)
         ++n;
     }
     EXPECT_EQ(n, 300);
+}
+
+// The current-time texts against the C library's view of the same second; taken
+// again when the clock passed a second boundary meanwhile. Re-run under other zones.
+TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
+{
+    auto cFormat = [](const char *format, const struct tm &t, bool withOffset) {
+        char buf[128];
+        strftime(buf, sizeof buf, format, &t);
+        std::string out = buf;
+        if (withOffset) {
+            strftime(buf, sizeof buf, "%z", &t);
+            out += buf;
+        }
+        return out;
+    };
+    for (int again = 0; again < 5; ++again) {
+        const time_t now = std::time(nullptr);
+        StringBuffer gmt, local, stamp, ctimeStyle, us;
+        DataBuffer fileTime;
+        DateParser::getCurrentGmtRfc822(gmt);
+        DateParser::getCurrentLocalRfc822(local);
+        DateParser::getCurrentLocalTimestamp(stamp);
+        DateParser::getCurrentLocalCtimeStyle(ctimeStyle);
+        DateParser::appendCurrentFileTime(fileTime);
+        if (std::time(nullptr) != now)
+            continue;
+        struct tm u, l;
+        gmtime_r(&now, &u);
+        localtime_r(&now, &l);
+        EXPECT_EQ(std::string(gmt.getString()), cFormat("%a, %d %b %Y %H:%M:%S +0000", u, false));
+        EXPECT_EQ(std::string(local.getString()), cFormat("%a, %d %b %Y %H:%M:%S ", l, true));
+        EXPECT_EQ(std::string(stamp.getString()), cFormat("%Y-%m-%dT%H:%M:%S", l, true));
+        EXPECT_EQ(std::string(ctimeStyle.getString()), cFormat("%a %b %d %Y %H:%M:%S ", l, true));
+        ASSERT_EQ(fileTime.getSize(), 8u);
+        uint64_t ticks = 0;
+        for (int i = 7; i >= 0; --i)
+            ticks = ticks << 8 | fileTime.getData()[i];
+        EXPECT_EQ(ticks, (uint64_t(now) + 11644473600ULL) * 10000000ULL);
+        return;
+    }
+    FAIL() << "the clock moved on during every attempt";
+}
+
+TEST(DateParser, UsDateTimeIsUtc)
+{
+    UnixTime64 t;
+    t.seconds = 1504094709;  // 2017-08-30 12:05:09 UTC
+    StringBuffer out("at ");
+    DateParser::appendUsDateTime(t, out);
+    EXPECT_STREQ(out.getString(), "at 08/30/2017 12:05:09");
 }
 
 } // namespace

@@ -13,10 +13,23 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The archive paths of a list's entries, in list order.
+std::vector<std::string> archivePaths(_zdFileList &list)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < list.getNumEntries(); ++i) {
+        XString a;
+        list.getArchivePath(i, a);
+        paths.push_back(a.getUtf8());
+    }
+    return paths;
+}
 
 // a.txt, NOTES.TXT, readme, notes.txtx, .hidden.txt, sub/b.txt, sub/deep/c.txt, link -> outside
 class DirScanTest : public ::testing::Test {
@@ -125,18 +138,37 @@ TEST_F(DirScanTest, FileListEntriesAndTreeSize)
     ostest::writeFile(root + "/sub/x.bak", "bak");
     XString spec((root + "\\*").c_str());
     const int added = pattern.appendFiles(spec, true, log);
-    std::set<std::string> archive;
-    for (int i = 0; i < pattern.getNumEntries(); ++i) {
-        XString a;
-        ASSERT_TRUE(pattern.getArchivePath(i, a));
-        archive.insert(a.getUtf8());
-    }
+    const std::vector<std::string> listed = archivePaths(pattern);
+    const std::set<std::string> archive(listed.begin(), listed.end());
     EXPECT_EQ(added, pattern.getNumEntries());
     EXPECT_TRUE(archive.count("sub\\b.txt"));
     EXPECT_TRUE(archive.count("sub"));
     EXPECT_FALSE(archive.count("sub\\x.bak"));
     XString out;
     EXPECT_FALSE(pattern.getArchivePath(pattern.getNumEntries(), out));
+    EXPECT_TRUE(pattern.replaceInArchivePaths("sub", "top"));
+    const std::vector<std::string> renamedList = archivePaths(pattern);
+    const std::set<std::string> renamed(renamedList.begin(), renamedList.end());
+    EXPECT_TRUE(renamed.count("top\\b.txt"));
+    EXPECT_TRUE(renamed.count("top\\deep\\c.txt"));
+    EXPECT_FALSE(renamed.count("sub\\b.txt"));
+
+    // Breadth first: a directory's files, then its sub-directories, then their contents.
+    const std::string small = m_dir.file("small");
+    fs::create_directories(small + "/sub");
+    ostest::writeFile(small + "/a.txt", "a");
+    ostest::writeFile(small + "/sub/b.txt", "b");
+    auto archiveOrder = [&](const std::string &spec) {
+        _zdFileList ordered;
+        XString x(spec.c_str());
+        ordered.appendFiles(x, true, log);
+        return archivePaths(ordered);
+    };
+    EXPECT_EQ(archiveOrder(small + "\\*"), (std::vector<std::string>{"a.txt", "sub", "sub\\b.txt"}));
+    EXPECT_EQ(archiveOrder(small + "\\*.txt"), (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+    XString whole(small.c_str());
+    _zdFileList one;
+    EXPECT_EQ(one.appendFiles(whole, true, log), 1);
 
     uint64_t bytes = 0;
     int fileCount = 0, dirCount = 0;

@@ -138,6 +138,14 @@ TEST(MemoryData, MemoryAndFileWindows)
     uint64_t at = 0;
     ASSERT_NE(big.findUint32(at, 0x44332211u), nullptr);
     EXPECT_EQ(at, 19998u);
+
+    // A value in the last four bytes of a file is found too.
+    ostest::writeFile(dir.file("tail"), std::string("abcd") + "\x55\x66\x77\x08");
+    MemoryData tail;
+    ASSERT_TRUE(tail.setDataFromFile(dir.file("tail").c_str(), log));
+    at = 0;
+    ASSERT_NE(tail.findUint32(at, 0x08776655u), nullptr);
+    EXPECT_EQ(at, 4u);
 }
 
 } // namespace

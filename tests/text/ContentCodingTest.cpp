@@ -61,11 +61,21 @@ TEST(Base64, DecodingSkipsForeignCharactersAndStops)
         {"QU JD\r\nRA==", "ABCD"}, {"QQ", "A"}, {"Q", ""}, {"QQ==QUJD", "A"}, {"QUJD\0QUJD"s, "ABC"}, {"", ""},
     };
     for (const auto &c : cases) {
-        DataBuffer out;
-        out.append("old", 3);
-        EXPECT_TRUE(ContentCoding::decodeBase64ToDb(c.in.data(), static_cast<uint32_t>(c.in.size()), out));
-        EXPECT_EQ(bytesOf(out), c.out) << c.in;
+        // A small buffer gets a new block, a roomy one is decoded into in place.
+        for (uint32_t capacity : {0u, 4096u}) {
+            DataBuffer out;
+            out.ensureBuffer(capacity);
+            out.append("old", 3);
+            EXPECT_TRUE(ContentCoding::decodeBase64ToDb(c.in.data(), static_cast<uint32_t>(c.in.size()), out));
+            EXPECT_EQ(bytesOf(out), c.out) << c.in;
+        }
     }
+    // Text that lies in the buffer itself is read before the buffer changes.
+    DataBuffer self;
+    self.ensureBuffer(4096);
+    self.append("QUJDREVG", 8);
+    EXPECT_TRUE(ContentCoding::decodeBase64ToDb(reinterpret_cast<const char *>(self.getData()), 8, self));
+    EXPECT_EQ(bytesOf(self), "ABCDEF");
 }
 
 // Random data through our coder and Python's base64 agree both ways.

@@ -101,14 +101,16 @@ TEST(HtmlCharset, RemoveMetaSkeletonAndAddMeta)
     StringBuffer slashed = sbOf("<html><head/><body>x</body></html>");
     EXPECT_TRUE(_zdHtmlHelp::addCharsetMetaTag(slashed, "utf-8", log));
     EXPECT_EQ(str(slashed),
-              "<html><head><META http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\"><body>x</body></html>");
+              "<html><head><META http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\">"
+              "<body>x</body></html>");
 }
 
 TEST(HtmlCharset, ConvertHtml)
 {
     LogNull log;
     DataBuffer html;
-    const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+    const std::string page = "<html><head>"
+                             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
                              "</head><body>caf\xE9</body></html>";
     html.append(page.data(), static_cast<uint32_t>(page.size()));
     StringBuffer from;
@@ -222,7 +224,8 @@ TEST(HtmlText, NumericEntitiesMatchPython)
         uint32_t cp;
         do
             cp = 0xA0 + rng() % 0x10FF00;
-        while ((i % 2 == 0 && cp >= 100000) || cp >= 0x100000 || (cp >= 0xD800 && cp < 0xE000) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE);
+        while ((i % 2 == 0 && cp >= 100000) || cp >= 0x100000 || (cp >= 0xD800 && cp < 0xE000) ||
+               (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE);
         text += (i % 2 ? "&#x" + [&] { char b[16]; snprintf(b, sizeof b, "%X", cp); return std::string(b); }()
                        : "&#" + std::to_string(cp)) + ";";
         if (i % 7 == 0)

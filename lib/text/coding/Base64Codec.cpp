@@ -18,7 +18,7 @@ struct DecodeTable {
         for (int i = 0; i < 64; ++i)
             v[static_cast<unsigned char>(kStandardAlphabet[i])] = static_cast<uint8_t>(i);
         v[0] = kStop;
-        v['='] = kStop;
+        v[static_cast<unsigned char>('=')] = kStop;
     }
 };
 constexpr DecodeTable kDecode;
@@ -78,22 +78,23 @@ size_t encode(const unsigned char *in, size_t n, const char *alphabet, char *out
 
 size_t decode(const char *in, size_t n, unsigned char *out)
 {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the group store below writes big-endian by swapping");
     const auto *p = reinterpret_cast<const unsigned char *>(in);
     unsigned char *o = out;
     uint32_t acc = 0;
     int bits = 0;
     size_t i = 0;
     while (i < n) {
-        // At a group boundary whole groups of four alphabet characters go at once.
+        // At a group boundary whole groups of four alphabet characters go at
+        // once, each as one 4-byte store of which 3 bytes count (the room for
+        // the whole text holds the extra byte).
         while (bits == 0 && i + 4 <= n) {
             const uint32_t a = kDecode.v[p[i]], b = kDecode.v[p[i + 1]], c = kDecode.v[p[i + 2]],
                            d = kDecode.v[p[i + 3]];
             if ((a | b | c | d) & 0xC0)
                 break;
-            const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-            o[0] = static_cast<unsigned char>(v >> 16);
-            o[1] = static_cast<unsigned char>(v >> 8);
-            o[2] = static_cast<unsigned char>(v);
+            const uint32_t v = __builtin_bswap32((a << 26) | (b << 20) | (c << 14) | (d << 8));
+            std::memcpy(o, &v, 4);
             o += 3;
             i += 4;
         }

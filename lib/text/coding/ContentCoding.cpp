@@ -166,12 +166,21 @@ bool ContentCoding::decodeBase64ToDb(const char *text, uint32_t n, DataBuffer &o
         out.clearData();
         return true;
     }
+    // A block of the buffer's own that is large enough takes the bytes in
+    // place (not a secure one: its old content beyond the new end would stay).
+    const uint32_t room = base64codec::decodedBound(n) + 8;
+    const auto *own = reinterpret_cast<const char *>(out.getData());
+    if (own && !out.isBorrowed() && !out.isSecure() && out.getCapacity() >= room &&
+        (text + n <= own || text >= own + out.getCapacity())) {
+        out.setSize(static_cast<uint32_t>(base64codec::decode(text, n, out.getData())));
+        return true;
+    }
     uint32_t len = 0;
     bool ok = true;
     unsigned char *block = decodeBase64Block(text, n, &len, &ok);
     if (!block)
         return false;
-    return out.takeDataCap(block, len, base64codec::decodedBound(n) + 8);
+    return out.takeDataCap(block, len, room);
 }
 
 bool ContentCoding::decodeBase64ToSb(StringBuffer &out, const char *text)
