@@ -355,6 +355,12 @@ bool _zdThreadPool::handleNewWork()
     ClsTask *task;
     {
         CritSecExitor lock(this);
+        // Looked at first: a signal from a worker that has just finished finds
+        // it not yet back in its wait, and must not make a new worker for nothing.
+        if (m_waitingTasks.getSize() == 0) {
+            m_log.logLine(0, "No waiting tasks, nothing to do.");
+            return true;
+        }
         worker = findIdleWorker();
         if (!worker) {
             if (m_workers.getSize() >= kPoolSizeLimit) {
@@ -372,10 +378,6 @@ bool _zdThreadPool::handleNewWork()
                 worker->release();
                 return false;
             }
-        }
-        if (m_waitingTasks.getSize() == 0) {
-            m_log.logLine(0, "No waiting tasks, nothing to do.");
-            return true;
         }
         task = static_cast<ClsTask *>(m_waitingTasks.removeRefAt(0));
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/ExtIntArray.h"
+
 namespace {
 
 unsigned sixBits(unsigned char c) { return (c - 32u) & 63u; }
@@ -93,10 +95,24 @@ bool Uu::nameOfHeader(const char *line, StringBuffer &name)
     return true;
 }
 
+void Uu::decodeGroup(const unsigned char *c, int due, unsigned char *staging, uint32_t &fill, DataBuffer &out)
+{
+    const unsigned c0 = sixBits(c[0]), c1 = sixBits(c[1]), c2 = sixBits(c[2]), c3 = sixBits(c[3]);
+    staging[fill++] = static_cast<unsigned char>(c0 << 2 | c1 >> 4);
+    if (due > 1)
+        staging[fill++] = static_cast<unsigned char>(c1 << 4 | c2 >> 2);
+    if (due > 2)
+        staging[fill++] = static_cast<unsigned char>(c2 << 6 | c3);
+    if (fill > 195) {
+        out.append(staging, fill);
+        fill = 0;
+    }
+}
+
 void Uu::decodeLines(const char *p, DataBuffer &out)
 {
-    unsigned char area[200];
-    uint32_t used = 0;
+    unsigned char staging[200];
+    uint32_t fill = 0;
     StringBuffer line;
     while ((p = readLine(p, line)) != nullptr) {
         const auto *l = reinterpret_cast<const unsigned char *>(line.getString());
@@ -106,23 +122,26 @@ void Uu::decodeLines(const char *p, DataBuffer &out)
         int due = static_cast<int>(sixBits(l[0]));
         if (due == 0 || std::strncmp(line.getString(), "end", 3) == 0)
             break;
-        // Characters the line lacks count as zero bits.
-        auto at = [&](uint32_t i) { return i < len ? l[i] : static_cast<unsigned char>(' '); };
         for (uint32_t i = 1; due > 0; i += 4, due -= 3) {
-            const unsigned c0 = sixBits(at(i)), c1 = sixBits(at(i + 1)), c2 = sixBits(at(i + 2)),
-                           c3 = sixBits(at(i + 3));
-            area[used++] = static_cast<unsigned char>(c0 << 2 | c1 >> 4);
-            if (due > 1)
-                area[used++] = static_cast<unsigned char>(c1 << 4 | c2 >> 2);
-            if (due > 2)
-                area[used++] = static_cast<unsigned char>(c2 << 6 | c3);
-            if (used > 195) {
-                out.append(area, used);
-                used = 0;
-            }
+            // Characters the line lacks count as zero bits.
+            unsigned char group[4];
+            for (uint32_t k = 0; k < 4; ++k)
+                group[k] = i + k < len ? l[i + k] : static_cast<unsigned char>(' ');
+            decodeGroup(group, due, staging, fill, out);
         }
     }
-    out.append(area, used);
+    out.append(staging, fill);
+}
+
+int Uu::findBeginLines(const char *text, ExtIntArray &offsets)
+{
+    int count = 0;
+    for (const char *at = text ? std::strstr(text, "begin ") : nullptr; at; at = std::strstr(at + 6, "begin ")) {
+        if (!offsets.append(static_cast<int32_t>(at - text)))
+            break;
+        ++count;
+    }
+    return count;
 }
 
 void Uu::uuEncode(const DataBuffer &data, const char *mode, const char *name, StringBuffer &out)
@@ -221,10 +240,11 @@ bool Uu::uuDecodeSb(const StringBuffer &text, DataBuffer &out, LogBase &log)
 
 int Uu::decodeAllFromText(const char *text, ExtPtrArray &buffers, ExtPtrArray &names, LogBase &log)
 {
-    if (!text)
-        return 0;
+    ExtIntArray offsets;
+    const int found = findBeginLines(text, offsets);
     int count = 0;
-    for (const char *at = std::strstr(text, "begin "); at; at = std::strstr(at + 6, "begin ")) {
+    for (int k = 0; k < found; ++k) {
+        const char *at = text + offsets.elementAt(k);
         DataBuffer *db = DataBuffer::createNew();
         StringBuffer *name = StringBuffer::createNew();
         if (!db || !name) {

@@ -9,6 +9,8 @@
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
 
+class ExtIntArray;
+
 class Uu {
 public:
     virtual ~Uu() = default;
@@ -33,6 +35,12 @@ private:
     // The name of a header line: after the mode, up to the line end; false when a separator is missing.
     static bool nameOfHeader(const char *line, StringBuffer &name);
     static void decodeLines(const char *p, DataBuffer &out);
+    // Offsets of every "begin " (case-sensitive, anywhere); their count.
+    static int findBeginLines(const char *text, ExtIntArray &offsets);
+    // One group of four characters, due bytes still owed by the line, into
+    // the 200-byte staging area (appended to out when it holds more than 195).
+    static void decodeGroup(const unsigned char *c, int due, unsigned char *staging, uint32_t &fill,
+                            DataBuffer &out);
 
     StringBuffer m_fileName;
 };

@@ -3,6 +3,8 @@
 #include <random>
 
 #include "TextTestSupport.h"
+#include "os/io/IoParams.h"
+#include "os/io/OutputDataBuffer.h"
 #include "text/coding/ContentCoding.h"
 
 using namespace texttest;
@@ -20,7 +22,43 @@ Bytes randomBytes(std::mt19937 &rng, size_t n)
     return b;
 }
 
+// A sink that takes the first write and refuses the rest.
+class RefusingOutput : public _zdOutput {
+public:
+    bool writeRaw(const unsigned char *, uint32_t, _zdIoParams &, LogBase &) override { return writes++ == 0; }
+    int writes = 0;
+};
+
 } // namespace
+
+// The sink forms write the same text as the StringBuffer forms and stop at
+// the first failed write.
+TEST(ContentCoding, SinkFormsMatchStringForms)
+{
+    std::mt19937 rng(9);
+    const Bytes data = randomBytes(rng, 20000);
+    ContentCoding coder;
+    LogNull log;
+    _zdIoParams params;
+    StringBuffer b64, qp;
+    coder.encodeBase64ToSb(data.data(), static_cast<uint32_t>(data.size()), b64);
+    coder.encodeQuotedPrintable(data.data(), static_cast<uint32_t>(data.size()), qp);
+    DataBuffer b64Out, qpOut;
+    OutputDataBuffer b64Sink(&b64Out), qpSink(&qpOut);
+    EXPECT_TRUE(coder.encodeBase64ToOutput(data.data(), static_cast<uint32_t>(data.size()), b64Sink, params, log));
+    EXPECT_TRUE(
+        coder.encodeQuotedPrintableToOutput(data.data(), static_cast<uint32_t>(data.size()), qpSink, params, log));
+    EXPECT_EQ(bytesOf(b64Out), sb(b64));
+    EXPECT_EQ(bytesOf(qpOut), sb(qp));
+
+    RefusingOutput refusing;
+    EXPECT_FALSE(coder.encodeBase64ToOutput(data.data(), static_cast<uint32_t>(data.size()), refusing, params, log));
+    EXPECT_EQ(refusing.writes, 2);
+    RefusingOutput refusingQp;
+    EXPECT_FALSE(
+        coder.encodeQuotedPrintableToOutput(data.data(), static_cast<uint32_t>(data.size()), refusingQp, params, log));
+    EXPECT_EQ(refusingQp.writes, 2);
+}
 
 TEST(Base64, LineBrokenForm)
 {

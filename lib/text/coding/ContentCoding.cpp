@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/io/Output.h"
 #include "text/coding/Base64Codec.h"
 
 namespace {
@@ -61,35 +62,54 @@ uint32_t ContentCoding::base64ReserveSize(uint32_t n, uint32_t lineLen)
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
-bool ContentCoding::encodeBase64ToSb(const void *bytes, uint32_t n, StringBuffer &out)
+// Line-broken base64 handed to write(text, length) piece by piece; stops at
+// the first failed write.
+template <typename Write>
+bool ContentCoding::encodeBase64Lines(const unsigned char *p, uint32_t n, Write write) const
 {
-    if (!bytes || !n)
-        return true;
-    const auto *p = static_cast<const unsigned char *>(bytes);
     // A line holds whole groups: the first multiple of 4 that reaches maxLineLen.
     const uint32_t groupsPerLine = (m_maxLineLen + 3) / 4;
     const uint32_t bytesPerLine = groupsPerLine * 3;
     char line[4 * 1024 + 8];
-    bool ok = true;
     uint32_t i = 0;
     while (n - i >= 3) {
         const uint32_t take = bytesPerLine < (n - i) / 3 * 3 ? bytesPerLine : (n - i) / 3 * 3;
         for (uint32_t done = 0; done < take;) {
             const uint32_t chunk = take - done > 3 * 1024 ? 3 * 1024 : take - done;
             const size_t len = base64codec::encode(p + i + done, chunk, base64codec::kStandardAlphabet, line);
-            ok = out.appendN(line, static_cast<uint32_t>(len)) && ok;
+            if (!write(line, static_cast<uint32_t>(len)))
+                return false;
             done += chunk;
         }
         i += take;
-        if (take == bytesPerLine)
-            ok = out.appendN("\r\n", 2) && ok;
+        if (take == bytesPerLine && !write("\r\n", 2))
+            return false;
     }
     if (i < n) {
         const size_t len = base64codec::encode(p + i, n - i, base64codec::kStandardAlphabet, line);
-        ok = out.appendN(line, static_cast<uint32_t>(len)) && ok;
+        if (!write(line, static_cast<uint32_t>(len)))
+            return false;
     }
     // The text always ends with CR LF; a last full line leaves an empty line.
-    return out.appendN("\r\n", 2) && ok;
+    return write("\r\n", 2);
+}
+
+bool ContentCoding::encodeBase64ToSb(const void *bytes, uint32_t n, StringBuffer &out)
+{
+    if (!bytes || !n)
+        return true;
+    return encodeBase64Lines(static_cast<const unsigned char *>(bytes), n,
+                             [&](const char *text, uint32_t k) { return out.appendN(text, k); });
+}
+
+bool ContentCoding::encodeBase64ToOutput(const void *bytes, uint32_t n, _zdOutput &out, _zdIoParams &params,
+                                         LogBase &log)
+{
+    if (!bytes || !n)
+        return true;
+    return encodeBase64Lines(static_cast<const unsigned char *>(bytes), n, [&](const char *text, uint32_t k) {
+        return out.writeBytes(text, k, params, log);
+    });
 }
 
 bool ContentCoding::encodeBase64NoCrlf(const void *bytes, uint32_t n, StringBuffer &out)

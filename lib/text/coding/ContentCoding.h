@@ -10,6 +10,9 @@
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
 
+class _zdOutput;
+class _zdIoParams;
+
 class ContentCoding {
 public:
     ContentCoding() = default;
@@ -23,6 +26,8 @@ public:
     // --- base64 ---
     // Line-broken: CR LF after each line of maxLineLen (rounded up to a group) and at the end.
     bool encodeBase64ToSb(const void *bytes, uint32_t n, StringBuffer &out);
+    // The same text through the sink's monitored write; false at the first failed write.
+    bool encodeBase64ToOutput(const void *bytes, uint32_t n, _zdOutput &out, _zdIoParams &params, LogBase &log);
     bool encodeBase64NoCrlf(const void *bytes, uint32_t n, StringBuffer &out);
     // URL-safe alphabet, '=' padding kept.
     bool encodeBase64Url(const void *bytes, uint32_t n, StringBuffer &out);
@@ -56,6 +61,10 @@ public:
 
     // --- quoted-printable ---
     bool encodeQuotedPrintable(const void *bytes, uint32_t n, StringBuffer &out);
+    // The same text through the sink's monitored write, in pieces of 2000
+    // bytes; false at the first failed write.
+    bool encodeQuotedPrintableToOutput(const void *bytes, uint32_t n, _zdOutput &out, _zdIoParams &params,
+                                       LogBase &log);
     char *encodeQuotedPrintableAlloc(const void *bytes, uint32_t n, uint32_t *outLen);
     bool encodeQuotedPrintableStrict(const void *bytes, uint32_t n, StringBuffer &out);
     static bool decodeQuotedPrintable(const char *text, uint32_t n, DataBuffer &out);
@@ -82,6 +91,8 @@ public:
 private:
     bool encodeWordsFolded(const unsigned char *bytes, uint32_t n, bool qForm, int32_t codePage,
                            const char *charset, StringBuffer &out, LogBase &log);
+    template <typename Write>
+    bool encodeBase64Lines(const unsigned char *p, uint32_t n, Write write) const;
     template <typename Sink>
     void encodeQp(const unsigned char *p, uint32_t n, Sink &sink);
 

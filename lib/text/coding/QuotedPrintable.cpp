@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/coding/ContentCoding.h"
+#include "os/io/Output.h"
 #include "text/HexDigit.h"
+#include "text/coding/ContentCoding.h"
 
 namespace {
 
@@ -13,10 +14,12 @@ const char kHex[] = "0123456789ABCDEF";
 // Digits are read by their low seven bits.
 int hexValue(unsigned char c) { return textdigits::hexValue(c & 0x7F); }
 
-// Staging area of 2000 bytes in front of a StringBuffer.
+// Staging area of 2000 bytes in front of a writer (a StringBuffer or a sink);
+// after a failed write nothing more is written.
+template <typename Write>
 class QpOut {
 public:
-    explicit QpOut(StringBuffer &out) : m_out(out) {}
+    explicit QpOut(Write write) : m_write(write) {}
     void put(char c)
     {
         if (m_used == sizeof(m_area))
@@ -37,18 +40,23 @@ public:
     }
     bool flush()
     {
-        if (m_used)
-            m_ok = m_out.appendN(m_area, m_used) && m_ok;
+        if (m_used && m_ok)
+            m_ok = m_write(m_area, m_used);
         m_used = 0;
         return m_ok;
     }
 
 private:
-    StringBuffer &m_out;
+    Write m_write;
     char m_area[2000];
     uint32_t m_used = 0;
     bool m_ok = true;
 };
+
+auto appendTo(StringBuffer &out)
+{
+    return [&out](const char *text, uint32_t k) { return out.appendN(text, k); };
+}
 
 bool crlfAt(const unsigned char *p, uint32_t n, uint32_t i) { return i + 1 < n && p[i] == '\r' && p[i + 1] == '\n'; }
 
@@ -95,7 +103,17 @@ bool ContentCoding::encodeQuotedPrintable(const void *bytes, uint32_t n, StringB
 {
     if (!bytes || !n)
         return true;
-    QpOut sink(out);
+    QpOut sink(appendTo(out));
+    encodeQp(static_cast<const unsigned char *>(bytes), n, sink);
+    return sink.flush();
+}
+
+bool ContentCoding::encodeQuotedPrintableToOutput(const void *bytes, uint32_t n, _zdOutput &out,
+                                                  _zdIoParams &params, LogBase &log)
+{
+    if (!bytes || !n)
+        return true;
+    QpOut sink([&](const char *text, uint32_t k) { return out.writeBytes(text, k, params, log); });
     encodeQp(static_cast<const unsigned char *>(bytes), n, sink);
     return sink.flush();
 }
@@ -124,7 +142,7 @@ bool ContentCoding::encodeQuotedPrintableStrict(const void *bytes, uint32_t n, S
         return true;
     const auto *p = static_cast<const unsigned char *>(bytes);
     const uint32_t limit = m_maxLineLen - 1;
-    QpOut sink(out);
+    QpOut sink(appendTo(out));
     uint32_t col = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const unsigned char b = p[i];
