@@ -2,6 +2,11 @@
 
 add_library(zd_options INTERFACE)
 target_compile_options(zd_options INTERFACE -Wall -Wextra)
+# gcc 12's optimiser reports impossible overlaps and sizes inside libstdc++'s
+# own string and container code (GCC bug 105329); later releases do not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zd_options INTERFACE -Wno-restrict -Wno-stringop-overread)
+endif()
 target_include_directories(zd_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/lib)
 target_compile_features(zd_options INTERFACE cxx_std_20)
 find_package(Threads REQUIRED)

@@ -12,6 +12,13 @@
 namespace zandrel { class StringBuffer; }
 class ExtPtrArray;
 
+// --- Byte classes (ASCII only) ---
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isAsciiAlnum(char c) { return isAsciiDigit(c) || isAsciiLetter(c); }
+// Blank, tab, CR or LF.
+inline bool isWhitespaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // --- Case and comparison (ASCII folding only) ---
 inline char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 inline char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -77,6 +84,8 @@ const char *parseUint32Bounded(const char *text, const char *last, uint32_t *out
 const char *parseInt64Bounded(const char *text, const char *last, int64_t *out);
 
 // --- Radix parsing ---
+// The value of a hex digit of either case, or -1.
+int hexDigitValue(char c);
 // strtol over 32 bits: white space, a sign, "0x" in base 16; out-of-range
 // values give 0x7FFFFFFF or -0x80000000. Null text gives 0.
 int32_t parseLongRadix(const char *text, const char **end, int radix);

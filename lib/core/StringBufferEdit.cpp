@@ -8,9 +8,6 @@ namespace zandrel {
 
 namespace {
 
-inline bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isAsciiAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 inline char lowerByte(char c)
 {
@@ -90,13 +87,13 @@ uint32_t StringBuffer::dropNonAscii()
 void StringBuffer::keepDigitsAndSpaces()
 {
     if (isValidObject())
-        shorten(m_length - keepBytes(m_str, m_length, [](char b) { return b == ' ' || isDigit(b); }));
+        shorten(m_length - keepBytes(m_str, m_length, [](char b) { return b == ' ' || isAsciiDigit(b); }));
 }
 
 void StringBuffer::removeWhitespace()
 {
     if (isValidObject())
-        shorten(m_length - keepBytes(m_str, m_length, [](char b) { return !isWhite(b); }));
+        shorten(m_length - keepBytes(m_str, m_length, [](char b) { return !isWhitespaceByte(b); }));
 }
 
 uint32_t StringBuffer::collapseWhitespace()
@@ -106,7 +103,7 @@ uint32_t StringBuffer::collapseWhitespace()
     bool lastSpace = false;
     uint32_t w = 0;
     for (uint32_t r = 0; r < m_length; ++r) {
-        const char c = isWhite(m_str[r]) ? ' ' : m_str[r];
+        const char c = isWhitespaceByte(m_str[r]) ? ' ' : m_str[r];
         if (c == ' ' && lastSpace)
             continue;
         lastSpace = c == ' ';
@@ -263,7 +260,7 @@ void StringBuffer::singularize()
         return;
     if (m_length >= 2) {
         const char before = m_str[m_length - 2];
-        if (isDigit(before) || (before && std::strchr("uioa", before)))
+        if (isAsciiDigit(before) || (before && std::strchr("uioa", before)))
             return;
     }
     if (m_length >= 4) {

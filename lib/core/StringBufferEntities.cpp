@@ -1,6 +1,7 @@
 // StringBuffer: entities, markup escaping and CDATA.
 #include <cstring>
 
+#include "core/CStrings.h"
 #include "core/HtmlEntities.h"
 #include "core/StringBuffer.h"
 #include "core/Windows1252.h"
@@ -63,17 +64,6 @@ uint32_t entityNameLength(const char *p, const char *end)
     return 0;
 }
 
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct Reference {
     uint32_t length = 0; // bytes of the reference, its ';' included when there is one
     int32_t code = -1;   // the Windows-1252 code it decodes to
@@ -88,7 +78,7 @@ Reference numericReference(const char *p, const char *end)
     const char *digits = p + (hex ? 3 : 2);
     const char *q = digits;
     uint32_t value = 0;
-    for (int d; q < end && (d = hex ? hexValue(*q) : (*q >= '0' && *q <= '9' ? *q - '0' : -1)) >= 0; ++q)
+    for (int d; q < end && (d = hex ? hexDigitValue(*q) : (*q >= '0' && *q <= '9' ? *q - '0' : -1)) >= 0; ++q)
         if (value < 0x110000)
             value = value * (hex ? 16 : 10) + uint32_t(d);
     if (q == digits || value == 0)

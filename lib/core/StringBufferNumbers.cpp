@@ -15,18 +15,6 @@ namespace {
 
 const char kHexUpper[] = "0123456789ABCDEF";
 
-// The value of a hex digit (either case), or -1.
-inline int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Collects output in a stack area and appends it whenever it fills.
 template <uint32_t Size>
 struct Staged {
@@ -157,7 +145,7 @@ double StringBuffer::doubleValue() const { return m_length ? parseDouble(m_str) 
 uint32_t StringBuffer::parseHexPrefix(const char *text)
 {
     uint32_t value = 0;
-    for (int d; text && (d = hexDigit(*text)) >= 0; ++text)
+    for (int d; text && (d = hexDigitValue(*text)) >= 0; ++text)
         value = (value << 4) | uint32_t(d);
     return value;
 }
@@ -169,17 +157,17 @@ bool StringBuffer::decodeHexText(const char *text, uint32_t n, DataBuffer &out)
     if (!text || n == 0 || !*text)
         return true;
     for (uint32_t i = 0; i < n; ++i)
-        if (hexDigit(text[i]) < 0)
+        if (hexDigitValue(text[i]) < 0)
             return false;
     uint8_t area[500];
     uint32_t k = 0;
     uint32_t i = 0;
     if (n % 2) {
-        area[k++] = uint8_t(hexDigit(text[0]));
+        area[k++] = uint8_t(hexDigitValue(text[0]));
         i = 1;
     }
     for (; i + 1 < n; i += 2) {
-        area[k++] = uint8_t(hexDigit(text[i]) << 4 | hexDigit(text[i + 1]));
+        area[k++] = uint8_t(hexDigitValue(text[i]) << 4 | hexDigitValue(text[i + 1]));
         if (k == sizeof area) {
             if (!out.append(area, k))
                 return false;
@@ -194,7 +182,7 @@ bool StringBuffer::hexDecodeTo(DataBuffer &out) const { return decodeHexText(m_s
 bool StringBuffer::isHexText() const
 {
     for (uint32_t i = 0; i < m_length; ++i)
-        if (hexDigit(m_str[i]) < 0)
+        if (hexDigitValue(m_str[i]) < 0)
             return false;
     return true;
 }

@@ -14,11 +14,6 @@ namespace {
 
 inline bool isLatin1Letter(unsigned char c) { return c >= 0xC0 && c != 0xD7 && c != 0xF7; }
 
-inline bool isAsciiAlnum(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 inline bool isEmptyText(const char *s) { return !s || !*s; }
 
 const char *findCase(const char *text, const char *find) { return std::strstr(text, find); }
@@ -83,11 +78,11 @@ bool replaceSpan(StringBuffer &sb, const char *hit, uint32_t findLen, const char
 
 // --- Word classes ---
 
-bool StringBuffer::isWordChar(unsigned char c) { return isAsciiAlnum(c) || c == '_' || isLatin1Letter(c); }
+bool StringBuffer::isWordChar(unsigned char c) { return isAsciiAlnum(char(c)) || c == '_' || isLatin1Letter(c); }
 
 bool StringBuffer::isUrlWordChar(unsigned char c)
 {
-    return isAsciiAlnum(c) || std::strchr("!%&-./:;?_@", c) != nullptr || isLatin1Letter(c);
+    return isAsciiAlnum(char(c)) || std::strchr("!%&-./:;?_@", c) != nullptr || isLatin1Letter(c);
 }
 
 const char *StringBuffer::findWholeWord(const char *text, const char *word, bool caseSensitive, bool urlWordChars)

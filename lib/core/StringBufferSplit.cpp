@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "core/ExtPtrArray.h"
+#include "core/CStrings.h"
 #include "core/StringBuffer.h"
 
 namespace zandrel {
 
 namespace {
-
-inline bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Tracks quoting and backslash escapes: live() tells whether a byte may act
 // as a separator.
@@ -101,7 +100,7 @@ void scanTokens(const char *text, const char *charSet, OnToken onToken)
     for (; *p; ++p) {
         const bool live = state.live(*p);
         const bool setByte = live && charSet && std::strchr(charSet, *p);
-        if (!live || !(setByte || isWhite(*p)))
+        if (!live || !(setByte || isWhitespaceByte(*p)))
             continue;
         if (p > tokenStart)
             onToken(tokenStart, uint32_t(p - tokenStart), false);
@@ -267,8 +266,14 @@ bool StringBuffer::setField(uint32_t index, char sep, bool honourQuotes, bool ho
     uint32_t start, end;
     if (!fieldBounds(m_str, index, sep, QuoteState(honourQuotes, honourBackslash), start, end))
         return appendCharN(sep, index - (countFields(sep, honourQuotes, honourBackslash) - 1)) && append(value);
-    StringBuffer tail;
+    StringBuffer tail, ownValue;
     tail.setSecure(m_secure);
+    // A value inside this text would be cut by the shortening below.
+    if (isOwnText(value)) {
+        if (!ownValue.append(value))
+            return false;
+        value = ownValue.getString();
+    }
     if (!tail.append(m_str + end))
         return false;
     shorten(m_length - start);

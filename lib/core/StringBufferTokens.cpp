@@ -12,10 +12,7 @@ namespace zandrel {
 
 namespace {
 
-inline bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool isHex(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 template <typename InClass>
 uint32_t appendRun(StringBuffer &sb, const char *s, InClass inClass)
@@ -32,25 +29,25 @@ uint32_t appendRun(StringBuffer &sb, const char *s, InClass inClass)
 
 // --- Leading runs ---
 
-uint32_t StringBuffer::appendLeadingDigits(const char *s) { return appendRun(*this, s, isDigit); }
+uint32_t StringBuffer::appendLeadingDigits(const char *s) { return appendRun(*this, s, isAsciiDigit); }
 uint32_t StringBuffer::appendLeadingHexDigits(const char *s) { return appendRun(*this, s, isHex); }
-uint32_t StringBuffer::appendLeadingLetters(const char *s) { return appendRun(*this, s, isLetter); }
+uint32_t StringBuffer::appendLeadingLetters(const char *s) { return appendRun(*this, s, isAsciiLetter); }
 
 uint32_t StringBuffer::appendLeadingAlnum(const char *s)
 {
-    return appendRun(*this, s, [](char c) { return isLetter(c) || isDigit(c); });
+    return appendRun(*this, s, [](char c) { return isAsciiLetter(c) || isAsciiDigit(c); });
 }
 
 uint32_t StringBuffer::appendLeadingIdentifier(const char *s)
 {
-    return appendRun(*this, s, [](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
+    return appendRun(*this, s, [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_'; });
 }
 
-uint32_t StringBuffer::appendLeadingWhitespace(const char *s) { return appendRun(*this, s, isWhite); }
+uint32_t StringBuffer::appendLeadingWhitespace(const char *s) { return appendRun(*this, s, isWhitespaceByte); }
 
 uint32_t StringBuffer::appendLeadingNonWhitespace(const char *s)
 {
-    return appendRun(*this, s, [](char c) { return !isWhite(c); });
+    return appendRun(*this, s, [](char c) { return !isWhitespaceByte(c); });
 }
 
 // --- Lines and splits ---
@@ -86,7 +83,7 @@ void StringBuffer::splitNameValue(StringBuffer &name, StringBuffer &value, bool 
     name.weakClear();
     value.weakClear();
     const char *p = m_str;
-    while (isWhite(*p))
+    while (isWhitespaceByte(*p))
         ++p;
     if (!*p)
         return;
@@ -95,7 +92,7 @@ void StringBuffer::splitNameValue(StringBuffer &name, StringBuffer &value, bool 
     name.trimWhitespace();
     if (!eq)
         return;
-    for (p = eq + 1; isWhite(*p);)
+    for (p = eq + 1; isWhitespaceByte(*p);)
         ++p;
     if (!*p)
         return;
@@ -225,6 +222,10 @@ bool StringBuffer::insertAt(const StringBuffer &other, uint32_t index)
         return prepend(other.m_str);
     if (index >= m_length)
         return appendSb(other);
+    if (&other == this) {
+        const StringBuffer copy(other);
+        return insertAt(copy, index);
+    }
     StringBuffer tail(m_str + index);
     tail.setSecure(m_secure);
     shorten(m_length - index);

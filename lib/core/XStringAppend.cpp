@@ -81,6 +81,8 @@ bool XString::appendWideUnits(const void *units, uint32_t n, bool utf16)
     }
     makeWideCurrent(utf16);
     m_wide.shorten(unit);
+    // One allocation for the units and their terminator instead of stepwise growth.
+    m_wide.ensureBuffer(m_wide.getSize() + bytes + unit);
     const bool ok = m_wide.append(src, bytes);
     m_wide.appendCharN(0, unit);
     markOnlyWideValid(utf16);

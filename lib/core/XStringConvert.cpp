@@ -66,7 +66,10 @@ bool XString::convertWideToUtf8(bool combineSurrogates)
         m_utf8.weakClear();
         return true;
     }
+    // Room for the longest result and the NUL that takeDataBuffer adds: a
+    // UTF-16 unit gives at most 3 bytes, a UTF-32 unit at most 4.
     DataBuffer tmp;
+    tmp.ensureBuffer(m_wideIsUtf16 ? n / 2 * 3 + 4 : n + 4);
     convertInto(m_wideIsUtf16 ? utf16CodePage() : utf32CodePage(), kUtf8, m_wide.getData(), n, tmp,
                 combineSurrogates);
     return m_utf8.takeDataBuffer(tmp);
@@ -129,6 +132,9 @@ void XString::makeWideCurrent(bool utf16)
         m_wide.takeDb(tmp);
     } else {
         m_wide.clearData();
+        // Each UTF-8 or ANSI byte gives at most one unit; the terminator follows.
+        const uint32_t narrow = m_utf8Valid ? m_utf8.getSize() : m_ansi.getSize();
+        m_wide.ensureBuffer((narrow + 1) * (utf16 ? 2 : 4));
         if (m_utf8Valid)
             convertInto(kUtf8, toCp, bytesOf(m_utf8), m_utf8.getSize(), m_wide);
         else if (m_ansiValid)

@@ -160,21 +160,26 @@ _zdThreadPool *_zdThreadPool::waitForCreator(LogBase &log)
     return nullptr;
 }
 
+// The creating flag is taken by one atomic step, and only its holder looks at
+// the rest of the state and stores a pool, so two callers can never both make one.
 _zdThreadPool *_zdThreadPool::getThreadPool(LogBase &log)
 {
     PoolState &s = state();
     if (_zdThreadPool *pool = s.pool.load())
         return pool;
-    if (!isPristine()) {
-        if (!s.creating.load()) {
-            log.logError("The thread pool must be in the pristine state to be created.");
-            return nullptr;
-        }
-        return waitForCreator(log);
-    }
     bool expected = false;
     if (!s.creating.compare_exchange_strong(expected, true))
         return waitForCreator(log);
+    // Another creator may have finished between the first look and the flag.
+    if (_zdThreadPool *pool = s.pool.load()) {
+        s.creating.store(false);
+        return pool;
+    }
+    if (s.threadRunning.load() || s.finalizing.load() || s.shuttingDown.load() || s.managerActive.load()) {
+        s.creating.store(false);
+        log.logError("The thread pool must be in the pristine state to be created.");
+        return nullptr;
+    }
     return createPool(log);
 }
 
@@ -309,8 +314,9 @@ void _zdThreadPool::managerLoop()
     m_log.logLine(0, "---- Exiting threadPool thread ----");
     _zdThreadPoolLogFile exitLog;
     shutdownThreadPool(exitLog); // deletes this pool
+    // The creating flag is left alone: only a creator holds it, and clearing
+    // it here could hand a second caller the right to create beside that one.
     state().threadRunning.store(false);
-    state().creating.store(false);
 }
 
 _zdThread *_zdThreadPool::workerAt(int32_t i) { return static_cast<_zdThread *>(m_workers.refAt(i)); }

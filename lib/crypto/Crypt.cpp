@@ -78,65 +78,50 @@ bool _zdCrypt::usesPadding(const _zdSymSettings &settings) const
 bool _zdCrypt::encryptSegment(_zdCryptContext *ctx, _zdSymSettings &settings, const unsigned char *bytes,
                               uint32_t length, DataBuffer &out, LogBase &log)
 {
-    if ((!bytes || !length) && !settings.isAeadMode())
-        return true;
-    if (m_algorithmId == kCipherNone)
-        return out.append(bytes, length);
-    if (m_blockSize > 1) {
-        if (settings.m_cipherMode == kModeEcb || isOldBlowfish())
-            return encryptEcb(bytes, length, out, log);
-        if (!ctx) {
-            log.logError("No context for cipher mode");
-            return false;
-        }
-        switch (settings.m_cipherMode) {
-        case kModeCbc: return encryptCbc(ctx, bytes, length, out, log);
-        case kModeCtr: return ctrCrypt(ctx, bytes, length, out, log);
-        case kModeCfb: return encryptCfb(ctx, bytes, length, out, log);
-        case kModeOfb: return encryptOfb(ctx, bytes, length, out, log);
-        case kModeGcm: return gcm_process(true, ctx, settings, bytes, length, out, log);
-        default:
-            log.logError("No valid cipher mode found for encryption.");
-            return false;
-        }
-    }
-    if (!ctx) {
-        log.logError("Context missing for stream encryption.");
-        return false;
-    }
-    return encryptStream(ctx, bytes, length, out, log);
+    return runSegment(true, ctx, settings, bytes, length, out, log);
 }
 
 bool _zdCrypt::decryptSegment(_zdCryptContext *ctx, _zdSymSettings &settings, const unsigned char *bytes,
                               uint32_t length, DataBuffer &out, LogBase &log)
 {
+    return runSegment(false, ctx, settings, bytes, length, out, log);
+}
+
+bool _zdCrypt::runSegment(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings,
+                          const unsigned char *bytes, uint32_t length, DataBuffer &out, LogBase &log)
+{
     if ((!bytes || !length) && !settings.isAeadMode())
         return true;
     if (m_algorithmId == kCipherNone)
         return out.append(bytes, length);
-    if (m_blockSize > 1) {
-        if (settings.m_cipherMode == kModeEcb || isOldBlowfish())
-            return decryptEcb(bytes, length, out, log);
+    if (m_blockSize <= 1) {
         if (!ctx) {
-            log.logError("No context for cipher mode");
+            log.logError(encrypting ? "Context missing for stream encryption."
+                                    : "Context missing for stream decryption.");
             return false;
         }
-        switch (settings.m_cipherMode) {
-        case kModeCbc: return decryptCbc(ctx, bytes, length, out, log);
-        case kModeCtr: return ctrCrypt(ctx, bytes, length, out, log);
-        case kModeCfb: return decryptCfb(ctx, bytes, length, out, log);
-        case kModeOfb: return decryptOfb(ctx, bytes, length, out, log);
-        case kModeGcm: return gcm_process(false, ctx, settings, bytes, length, out, log);
-        default:
-            log.logError("No valid cipher mode found for decryption.");
-            return false;
-        }
+        return encrypting ? encryptStream(ctx, bytes, length, out, log) : decryptStream(ctx, bytes, length, out, log);
     }
+    if (settings.m_cipherMode == kModeEcb || isOldBlowfish())
+        return encrypting ? encryptEcb(bytes, length, out, log) : decryptEcb(bytes, length, out, log);
     if (!ctx) {
-        log.logError("Context missing for stream decryption.");
+        log.logError("No context for cipher mode");
         return false;
     }
-    return decryptStream(ctx, bytes, length, out, log);
+    switch (settings.m_cipherMode) {
+    case kModeCbc:
+        return encrypting ? encryptCbc(ctx, bytes, length, out, log) : decryptCbc(ctx, bytes, length, out, log);
+    case kModeCtr: return ctrCrypt(ctx, bytes, length, out, log);
+    case kModeCfb:
+        return encrypting ? encryptCfb(ctx, bytes, length, out, log) : decryptCfb(ctx, bytes, length, out, log);
+    case kModeOfb:
+        return encrypting ? encryptOfb(ctx, bytes, length, out, log) : decryptOfb(ctx, bytes, length, out, log);
+    case kModeGcm: return gcm_process(encrypting, ctx, settings, bytes, length, out, log);
+    default:
+        log.logError(encrypting ? "No valid cipher mode found for encryption."
+                                : "No valid cipher mode found for decryption.");
+        return false;
+    }
 }
 
 // Pads in place for a padded mode (old-Blowfish rule included), or zero-fills

@@ -115,6 +115,8 @@ protected:
 
 private:
     bool isOldBlowfish() const { return m_algorithmId == kCipherOldBlowfish; }
+    bool runSegment(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, const unsigned char *bytes,
+                    uint32_t length, DataBuffer &out, LogBase &log);
     bool padInput(_zdSymSettings &settings, DataBuffer &in);
     bool streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
                    LogBase &log);

@@ -2,6 +2,7 @@
 
 #include "crypto/ByteOrder.h"
 #include "crypto/CpuFeatures.h"
+#include "crypto/Sha2Rounds.h"
 
 namespace zandrel::crypto {
 
@@ -18,60 +19,22 @@ alignas(64) const uint32_t kSha256RoundConstants[64] = {
 
 namespace {
 
-inline uint32_t S0(uint32_t x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
-inline uint32_t S1(uint32_t x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
-inline uint32_t s0(uint32_t x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
-inline uint32_t s1(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
-inline uint32_t Ch(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t Maj(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (z & (x | y)); }
-
-// One round with the variables renamed instead of moved.
-#define ROUND(a, b, c, d, e, f, g, h, i, w)                                                                  \
-    {                                                                                                        \
-        uint32_t t1 = h + S1(e) + Ch(e, f, g) + kSha256RoundConstants[i] + (w);                             \
-        d += t1;                                                                                             \
-        h = t1 + S0(a) + Maj(a, b, c);                                                                       \
-    }
-
-#define SCHED(i) (W[(i) & 15] += s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + s0(W[((i) - 15) & 15]))
+struct Sha256Traits {
+    using Word = uint32_t;
+    static constexpr int kRounds = 64;
+    static uint32_t load(const uint8_t *p) { return load32be(p); }
+    static uint32_t S0(uint32_t x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
+    static uint32_t S1(uint32_t x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
+    static uint32_t s0(uint32_t x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
+    static uint32_t s1(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
+};
 
 } // namespace
 
 void sha256CompressPortable(uint32_t st[8], const uint8_t *p, size_t nblocks)
 {
-    while (nblocks--) {
-        uint32_t W[16];
-        for (int i = 0; i < 16; ++i)
-            W[i] = load32be(p + 4 * i);
-        uint32_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
-        for (int i = 0; i < 16; i += 8) {
-            ROUND(a, b, c, d, e, f, g, h, i + 0, W[i + 0])
-            ROUND(h, a, b, c, d, e, f, g, i + 1, W[i + 1])
-            ROUND(g, h, a, b, c, d, e, f, i + 2, W[i + 2])
-            ROUND(f, g, h, a, b, c, d, e, i + 3, W[i + 3])
-            ROUND(e, f, g, h, a, b, c, d, i + 4, W[i + 4])
-            ROUND(d, e, f, g, h, a, b, c, i + 5, W[i + 5])
-            ROUND(c, d, e, f, g, h, a, b, i + 6, W[i + 6])
-            ROUND(b, c, d, e, f, g, h, a, i + 7, W[i + 7])
-        }
-        for (int i = 16; i < 64; i += 8) {
-            ROUND(a, b, c, d, e, f, g, h, i + 0, SCHED(i + 0))
-            ROUND(h, a, b, c, d, e, f, g, i + 1, SCHED(i + 1))
-            ROUND(g, h, a, b, c, d, e, f, i + 2, SCHED(i + 2))
-            ROUND(f, g, h, a, b, c, d, e, i + 3, SCHED(i + 3))
-            ROUND(e, f, g, h, a, b, c, d, i + 4, SCHED(i + 4))
-            ROUND(d, e, f, g, h, a, b, c, i + 5, SCHED(i + 5))
-            ROUND(c, d, e, f, g, h, a, b, i + 6, SCHED(i + 6))
-            ROUND(b, c, d, e, f, g, h, a, i + 7, SCHED(i + 7))
-        }
-        st[0] += a; st[1] += b; st[2] += c; st[3] += d;
-        st[4] += e; st[5] += f; st[6] += g; st[7] += h;
-        p += 64;
-    }
+    sha2::compressBlocks<Sha256Traits>(st, p, nblocks, kSha256RoundConstants);
 }
-
-#undef ROUND
-#undef SCHED
 
 void sha256Compress(uint32_t state[8], const uint8_t *blocks, size_t nblocks)
 {

@@ -2,6 +2,7 @@
 
 #include "crypto/ByteOrder.h"
 #include "crypto/CpuFeatures.h"
+#include "crypto/Sha2Rounds.h"
 
 namespace zandrel::crypto {
 namespace {
@@ -29,55 +30,21 @@ const uint64_t K[80] = {
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL,
 };
 
-inline uint64_t S0(uint64_t x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
-inline uint64_t S1(uint64_t x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
-inline uint64_t s0(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
-inline uint64_t s1(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
-inline uint64_t Ch(uint64_t x, uint64_t y, uint64_t z) { return z ^ (x & (y ^ z)); }
-inline uint64_t Maj(uint64_t x, uint64_t y, uint64_t z) { return (x & y) | (z & (x | y)); }
-
-#define ROUND(a, b, c, d, e, f, g, h, i, w)                                                                  \
-    {                                                                                                        \
-        uint64_t t1 = h + S1(e) + Ch(e, f, g) + K[i] + (w);                                                  \
-        d += t1;                                                                                             \
-        h = t1 + S0(a) + Maj(a, b, c);                                                                       \
-    }
-
-#define SCHED(i) (W[(i) & 15] += s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + s0(W[((i) - 15) & 15]))
+struct Sha512Traits {
+    using Word = uint64_t;
+    static constexpr int kRounds = 80;
+    static uint64_t load(const uint8_t *p) { return load64be(p); }
+    static uint64_t S0(uint64_t x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
+    static uint64_t S1(uint64_t x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
+    static uint64_t s0(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
+    static uint64_t s1(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
+};
 
 // The body is compiled twice: as it stands and with BMI2, whose rorx rotates
 // without touching the flags and keeps the rounds' dependency chains short.
 __attribute__((always_inline)) inline void compressBody(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
-    while (nblocks--) {
-        uint64_t W[16];
-        for (int i = 0; i < 16; ++i)
-            W[i] = load64be(p + 8 * i);
-        uint64_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
-        for (int i = 0; i < 16; i += 8) {
-            ROUND(a, b, c, d, e, f, g, h, i + 0, W[i + 0])
-            ROUND(h, a, b, c, d, e, f, g, i + 1, W[i + 1])
-            ROUND(g, h, a, b, c, d, e, f, i + 2, W[i + 2])
-            ROUND(f, g, h, a, b, c, d, e, i + 3, W[i + 3])
-            ROUND(e, f, g, h, a, b, c, d, i + 4, W[i + 4])
-            ROUND(d, e, f, g, h, a, b, c, i + 5, W[i + 5])
-            ROUND(c, d, e, f, g, h, a, b, i + 6, W[i + 6])
-            ROUND(b, c, d, e, f, g, h, a, i + 7, W[i + 7])
-        }
-        for (int i = 16; i < 80; i += 8) {
-            ROUND(a, b, c, d, e, f, g, h, i + 0, SCHED(i + 0))
-            ROUND(h, a, b, c, d, e, f, g, i + 1, SCHED(i + 1))
-            ROUND(g, h, a, b, c, d, e, f, i + 2, SCHED(i + 2))
-            ROUND(f, g, h, a, b, c, d, e, i + 3, SCHED(i + 3))
-            ROUND(e, f, g, h, a, b, c, d, i + 4, SCHED(i + 4))
-            ROUND(d, e, f, g, h, a, b, c, i + 5, SCHED(i + 5))
-            ROUND(c, d, e, f, g, h, a, b, i + 6, SCHED(i + 6))
-            ROUND(b, c, d, e, f, g, h, a, i + 7, SCHED(i + 7))
-        }
-        st[0] += a; st[1] += b; st[2] += c; st[3] += d;
-        st[4] += e; st[5] += f; st[6] += g; st[7] += h;
-        p += 128;
-    }
+    sha2::compressBlocks<Sha512Traits>(st, p, nblocks, K);
 }
 
 #if defined(__x86_64__)

@@ -113,6 +113,9 @@ TEST(StringBufferSplit, Fields)
         EXPECT_STREQ(sb.getString(), c.expected) << c.text << " " << c.index;
     }
     EXPECT_FALSE(StringBuffer("a").setField(1000001, ',', false, false, "x"));
+    StringBuffer own("abc,def");
+    EXPECT_TRUE(own.setField(0, ',', false, false, own.getString() + 4)); // the value lies in the text
+    EXPECT_STREQ(own.getString(), "def,def");
 
     const char *removals[] = {"b,c", "a,c", "a,b"};
     for (uint32_t i = 0; i < 3; ++i) {

@@ -105,6 +105,10 @@ TEST(StringBufferTokens, Builders)
     EXPECT_TRUE(insert.insertAt(StringBuffer("!"), 99));
     EXPECT_STREQ(insert.getString(), "0aXYbc!");
 
+    StringBuffer self("ab");
+    EXPECT_TRUE(self.insertAt(self, 1));
+    EXPECT_STREQ(self.getString(), "aabb");
+
     StringBuffer exact;
     const std::string longText(100, 'q');
     EXPECT_TRUE(exact.appendExact(longText.c_str()));

@@ -181,30 +181,37 @@ TEST_F(ThreadPool, TheThreeAbortSignalsInTheirOrder)
     task->release();
 }
 
+// Callers racing to create the pool share one (a second pool's manager would
+// never be shut down, and finalize would wait for it for ever).
 TEST_F(ThreadPool, ConcurrentFirstRunsShareOnePool)
 {
     Owned o;
-    constexpr int kThreads = 8;
-    std::vector<ClsTask *> tasks;
-    for (int i = 0; i < kThreads; ++i)
-        tasks.push_back(newTask(o.target, trivialTask));
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    std::atomic<int> queued{0};
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] {
-            while (!go.load())
-                std::this_thread::yield();
-            queued += tasks[i]->Run() ? 1 : 0;
-        });
-    go = true;
-    for (auto &t : threads)
-        t.join();
-    EXPECT_EQ(queued.load(), kThreads);
-    for (ClsTask *t : tasks) {
-        EXPECT_TRUE(t->Wait(0));
-        EXPECT_EQ(t->get_StatusCode(), 7);
-        t->release();
+    constexpr int kThreads = 12;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<ClsTask *> tasks;
+        for (int i = 0; i < kThreads; ++i)
+            tasks.push_back(newTask(o.target, trivialTask));
+        std::atomic<bool> go{false};
+        std::atomic<int> queued{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                queued += tasks[i]->Run() ? 1 : 0;
+            });
+        go = true;
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(queued.load(), kThreads);
+        for (ClsTask *t : tasks) {
+            EXPECT_TRUE(t->Wait(0));
+            EXPECT_EQ(t->get_StatusCode(), 7);
+            t->release();
+        }
+        _zdThreadPool::finalize();
+        EXPECT_EQ(_zdThreadPool::liveThreadCount(), 0);
+        EXPECT_TRUE(_zdThreadPool::isPristine());
     }
 }
 

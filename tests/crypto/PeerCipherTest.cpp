@@ -34,6 +34,19 @@ std::string encryptCase(const char *alg, const char *mode, int padding, const By
            "\",\"data\":\"" + toHex(data) + "\"}";
 }
 
+// Encrypts with an AEAD mode; our ciphertext with its tag appended goes beside the peer's case.
+void addAeadCase(const char *kind, const CipherCase &c, const Bytes &plain, std::vector<Bytes> &ours,
+                 std::vector<std::string> &cases)
+{
+    auto enc = runCipher(c, plain, true);
+    ASSERT_TRUE(enc.ok) << kind << enc.lastError;
+    Bytes ct = enc.data;
+    ct.insert(ct.end(), enc.tag.begin(), enc.tag.end());
+    ours.push_back(ct);
+    cases.push_back(std::string("{\"kind\":\"") + kind + "\",\"key\":\"" + toHex(c.key) + "\",\"iv\":\"" +
+                    toHex(c.iv) + "\",\"aad\":\"" + toHex(c.aad) + "\",\"data\":\"" + toHex(plain) + "\"}");
+}
+
 } // namespace
 
 TEST(PeerCiphers, BlockCiphersEveryModeAndPadding)
@@ -123,13 +136,7 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
             gcm.key = pseudoRandom(keyBytes, ++seed);
             gcm.iv = pseudoRandom(12, ++seed);
             gcm.aad = aad;
-            auto enc = runCipher(gcm, plain, true);
-            ASSERT_TRUE(enc.ok) << enc.lastError;
-            Bytes ct = enc.data;
-            ct.insert(ct.end(), enc.tag.begin(), enc.tag.end());
-            ours.push_back(ct);
-            cases.push_back("{\"kind\":\"gcm\",\"key\":\"" + toHex(gcm.key) + "\",\"iv\":\"" + toHex(gcm.iv) +
-                            "\",\"aad\":\"" + toHex(aad) + "\",\"data\":\"" + toHex(plain) + "\"}");
+            ASSERT_NO_FATAL_FAILURE(addAeadCase("gcm", gcm, plain, ours, cases));
         }
         CipherCase cp;
         cp.cipherId = 12;
@@ -137,13 +144,7 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
         cp.key = pseudoRandom(32, ++seed);
         cp.iv = pseudoRandom(12, ++seed);
         cp.aad = aad;
-        auto enc = runCipher(cp, plain, true);
-        ASSERT_TRUE(enc.ok) << enc.lastError;
-        Bytes ct = enc.data;
-        ct.insert(ct.end(), enc.tag.begin(), enc.tag.end());
-        ours.push_back(ct);
-        cases.push_back("{\"kind\":\"chachapoly\",\"key\":\"" + toHex(cp.key) + "\",\"iv\":\"" + toHex(cp.iv) +
-                        "\",\"aad\":\"" + toHex(aad) + "\",\"data\":\"" + toHex(plain) + "\"}");
+        ASSERT_NO_FATAL_FAILURE(addAeadCase("chachapoly", cp, plain, ours, cases));
 
         CipherCase ch;
         ch.cipherId = 12;
