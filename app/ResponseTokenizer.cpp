@@ -1,6 +1,6 @@
 #include "app/ResponseTokenizer.h"
 
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 
 #include <optional>
 
@@ -90,7 +90,7 @@ CString decodeUnicodeEscapes(std::string_view token)
     while (units.size() < 127) {
         uint32_t unit = 0;
         for (size_t k = 0; k < 4; ++k) {
-            int value = at + k < token.size() ? textdigits::hexValue(static_cast<unsigned char>(token[at + k])) : -1;
+            int value = at + k < token.size() ? hexDigitValue(token[at + k]) : -1;
             unit = (unit << 4) + static_cast<uint32_t>(value < 0 ? 0 : value);
         }
         units.push_back(static_cast<char16_t>(unit));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "compress/FileToFile.h"
 #include "compress/Gzip.h"
 #include "core/DataBuffer.h"
 #include "core/LogBase.h"
@@ -16,6 +17,9 @@
 #include "os/io/MemoryDataSource.h"
 #include "os/io/OutputDataBuffer.h"
 #include "os/io/OutputFile.h"
+
+using zandrel::compress::OpenOrder;
+using zandrel::compress::runFileToFile;
 
 namespace {
 
@@ -62,16 +66,11 @@ bool Gzip::unGzipFileToData(const char *pathUtf8, DataBuffer &out, LogBase &log,
 bool Gzip::unGzipFile(const char *inPathUtf8, const char *outPathUtf8, LogBase &log, ProgressMonitor *monitor,
                       uint64_t maxOutput)
 {
-    FileDataSource source;
-    if (!source.openFileUtf8(inPathUtf8, log))
-        return false;
-    bool opened = false;
-    int32_t failKind = 0;
-    OutputFile sink(outPathUtf8, 1, opened, failKind, log);
-    if (!opened)
-        return false;
-    _zdIoParams io(monitor);
-    return unGzipSource(&source, &sink, &io, log, 0, maxOutput);
+    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::InputFirst, log,
+                         [&](FileDataSource &source, OutputFile &sink) {
+                             _zdIoParams io(monitor);
+                             return unGzipSource(&source, &sink, &io, log, 0, maxOutput);
+                         });
 }
 
 bool Gzip::inPlaceUnGzipFile(const char *pathUtf8, int64_t startIndex, LogBase &log, ProgressMonitor *monitor,
@@ -131,17 +130,13 @@ bool Gzip::gzipFile(const char *inPathUtf8, const char *outPathUtf8, ProgressMon
 {
     zdFileInfo info;
     bool haveTime = info.loadFileInfoUtf8(inPathUtf8, &log);
-    bool opened = false;
-    int32_t failKind = 0;
-    OutputFile sink(outPathUtf8, 1, opened, failKind, log);
-    if (!opened)
-        return false;
-    FileDataSource source;
-    if (!source.openFileUtf8(inPathUtf8, log))
-        return false;
-    XString inPath(inPathUtf8), name, noComment;
-    _zdFilePath::getFileName(inPath, name);
-    DataBuffer noExtra;
-    _zdIoParams io(monitor);
-    return gzipSource(&source, 6, &sink, name, haveTime, &info.m_lastModTime, noExtra, noComment, &io, log);
+    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::OutputFirst, log,
+                         [&](FileDataSource &source, OutputFile &sink) {
+                             XString inPath(inPathUtf8), name, noComment;
+                             _zdFilePath::getFileName(inPath, name);
+                             DataBuffer noExtra;
+                             _zdIoParams io(monitor);
+                             return gzipSource(&source, 6, &sink, name, haveTime, &info.m_lastModTime, noExtra,
+                                               noComment, &io, log);
+                         });
 }

@@ -80,6 +80,8 @@ private:
     bool runDecompress(Decoding &d, DataSource *source, _zdOutput *out, uint8_t *inBuf, uint8_t *outBuf,
                        LogBase &log, ProgressMonitor *monitor);
     bool runCompressSteps(DataSource *source, _zdOutput *out, LogBase &log, ProgressMonitor *monitor);
+    // One compression step: its output to out; on failure the stream is ended.
+    bool compressStep(int32_t action, _zdOutput *out, int32_t &rc, LogBase &log, ProgressMonitor *monitor);
     bool decompressIncrement(DataSource *source, _zdOutput *out, LogBase &log, ProgressMonitor *monitor);
 
     bool m_finished = false;

@@ -31,6 +31,30 @@ bool noDecompressStream(LogBase &log)
 
 } // namespace
 
+bool ZandrelBzip2::compressStep(int32_t action, _zdOutput *out, int32_t &rc, LogBase &log,
+                                ProgressMonitor *monitor)
+{
+    m_stream->nextOut = m_outBuf;
+    m_stream->availOut = kChunk;
+    rc = bzip2Compress(m_stream, action);
+    bool stepOk = action == bz2::kRun ? rc == bz2::kRunOk
+                                      : rc == bz2::kRunOk || rc == bz2::kFinishOk || rc == bz2::kStreamEnd;
+    if (!stepOk) {
+        endStream();
+        log.logDataLong("BzipErrorCode", rc);
+        log.logError("Failed to Bzip2 compress data");
+        return false;
+    }
+    uint32_t n = kChunk - m_stream->availOut;
+    if (n && !out->writeBytesWithMonitor(m_outBuf, n, monitor, log)) {
+        endStream();
+        log.logError("Failed to send Bzip2 compressed bytes to output");
+        log.logDataLong("numBytes", static_cast<int32_t>(n));
+        return false;
+    }
+    return true;
+}
+
 // Run steps over the source; returns after the first step that finds the
 // source used up. Input the step could not take stays for the next call.
 bool ZandrelBzip2::runCompressSteps(DataSource *source, _zdOutput *out, LogBase &log, ProgressMonitor *monitor)
@@ -50,21 +74,10 @@ bool ZandrelBzip2::runCompressSteps(DataSource *source, _zdOutput *out, LogBase 
             m_stream->availIn = n;
             endOfInput = n == 0 || source->checkEndOfStream();
         }
-        m_stream->nextOut = m_outBuf;
-        m_stream->availOut = kChunk;
-        int32_t rc = bzip2Compress(m_stream, bz2::kRun);
-        if (rc != bz2::kRunOk) {
-            endStream();
-            log.logDataLong("BzipErrorCode", rc);
-            log.logError("Failed to Bzip2 compress data");
-            log.logDataLong("inSize", static_cast<int32_t>(lastRead));
-            return false;
-        }
-        uint32_t n = kChunk - m_stream->availOut;
-        if (n && !out->writeBytesWithMonitor(m_outBuf, n, monitor, log)) {
-            endStream();
-            log.logError("Failed to send Bzip2 compressed bytes to output");
-            log.logDataLong("numBytes", static_cast<int32_t>(n));
+        int32_t rc = 0;
+        if (!compressStep(bz2::kRun, out, rc, log, monitor)) {
+            if (rc != bz2::kRunOk)
+                log.logDataLong("inSize", static_cast<int32_t>(lastRead));
             return false;
         }
         if (endOfInput)
@@ -111,22 +124,9 @@ bool ZandrelBzip2::endCompress(_zdOutput *out, LogBase &log, ProgressMonitor *mo
     if (!allocWorkBuffers())
         return false;
     for (;;) {
-        m_stream->nextOut = m_outBuf;
-        m_stream->availOut = kChunk;
-        int32_t rc = bzip2Compress(m_stream, bz2::kFinish);
-        if (rc != bz2::kRunOk && rc != bz2::kFinishOk && rc != bz2::kStreamEnd) {
-            endStream();
-            log.logDataLong("BzipErrorCode", rc);
-            log.logError("Failed to Bzip2 compress data");
+        int32_t rc = 0;
+        if (!compressStep(bz2::kFinish, out, rc, log, monitor))
             return false;
-        }
-        uint32_t n = kChunk - m_stream->availOut;
-        if (n && !out->writeBytesWithMonitor(m_outBuf, n, monitor, log)) {
-            endStream();
-            log.logError("Failed to send Bzip2 compressed bytes to output");
-            log.logDataLong("numBytes", static_cast<int32_t>(n));
-            return false;
-        }
         if (rc == bz2::kStreamEnd) {
             endStream();
             return true;

@@ -4,17 +4,19 @@
 #include <memory>
 #include <new>
 
+#include "compress/FileToFile.h"
 #include "compress/InflateState.h"
 #include "compress/ZeeStream.h"
 #include "core/DataBuffer.h"
 #include "core/LogBase.h"
 #include "core/XString.h"
-#include "os/io/FileDataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/OutputDataBuffer.h"
-#include "os/io/OutputFile.h"
 #include "os/io/ProgressBridge.h"
+
+using zandrel::compress::OpenOrder;
+using zandrel::compress::runFileToFile;
 
 namespace {
 
@@ -142,17 +144,12 @@ bool ZandrelDeflate::deflateFromSource(bool zlib, const DataBuffer &in, DataBuff
 bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, int32_t level, bool flag,
                                  ProgressMonitor *monitor, LogBase &log)
 {
-    bool opened = false;
-    int32_t failKind = 0;
-    OutputFile sink(outPath.getUtf8(), 1, opened, failKind, log);
-    if (!opened)
-        return false;
-    FileDataSource source;
-    if (!source.openFile(inPath, log))
-        return false;
-    LogContextExitor ctx(log, "deflateFile");
-    _zdIoParams io(monitor);
-    return deflateFromSource(zlib, &source, &sink, level, flag, &io, kReadTimeoutMs, log);
+    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), OpenOrder::OutputFirst, log,
+                         [&](FileDataSource &source, OutputFile &sink) {
+                             LogContextExitor ctx(log, "deflateFile");
+                             _zdIoParams io(monitor);
+                             return deflateFromSource(zlib, &source, &sink, level, flag, &io, kReadTimeoutMs, log);
+                         });
 }
 
 bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
@@ -217,13 +214,8 @@ bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, Dat
 bool ZandrelDeflate::inflateFile(bool zlib, XString &inPath, XString &outPath, bool deflate64,
                                  ProgressMonitor *monitor, LogBase &log)
 {
-    bool opened = false;
-    int32_t failKind = 0;
-    OutputFile sink(outPath.getUtf8(), 1, opened, failKind, log);
-    if (!opened)
-        return false;
-    FileDataSource source;
-    if (!source.openFile(inPath, log))
-        return false;
-    return inflateFromSourceWithMonitor(zlib, &source, &sink, deflate64, monitor, log);
+    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), OpenOrder::OutputFirst, log,
+                         [&](FileDataSource &source, OutputFile &sink) {
+                             return inflateFromSourceWithMonitor(zlib, &source, &sink, deflate64, monitor, log);
+                         });
 }

@@ -193,6 +193,14 @@ bool ZeeDeflateState::flushCurrentBlock(bool last)
     return m_stream->m_availOut == 0;
 }
 
+int32_t ZeeDeflateState::finishBlock(int32_t flush)
+{
+    bool last = flush == kFinish;
+    if (flushCurrentBlock(last))
+        return last ? kFinishStarted : kNeedMore;
+    return last ? kFinishDone : kBlockDone;
+}
+
 int32_t ZeeDeflateState::deflateStep(int32_t flush)
 {
     if (m_level == 0)
@@ -220,10 +228,7 @@ int32_t ZeeDeflateState::deflateStored(int32_t flush)
         if (static_cast<int64_t>(m_strStart) - m_blockStart >= kMaxDist && flushCurrentBlock(false))
             return kNeedMore;
     }
-    bool last = flush == kFinish;
-    if (flushCurrentBlock(last))
-        return last ? kFinishStarted : kNeedMore;
-    return last ? kFinishDone : kBlockDone;
+    return finishBlock(flush);
 }
 
 int32_t ZeeDeflateState::deflateFast(int32_t flush)
@@ -265,10 +270,7 @@ int32_t ZeeDeflateState::deflateFast(int32_t flush)
         if (endBlock && flushCurrentBlock(false))
             return kNeedMore;
     }
-    bool last = flush == kFinish;
-    if (flushCurrentBlock(last))
-        return last ? kFinishStarted : kNeedMore;
-    return last ? kFinishDone : kBlockDone;
+    return finishBlock(flush);
 }
 
 int32_t ZeeDeflateState::deflateSlow(int32_t flush)
@@ -324,8 +326,5 @@ int32_t ZeeDeflateState::deflateSlow(int32_t flush)
         tallyLiteral(m_window[m_strStart - 1]);
         m_matchAvailable = 0;
     }
-    bool last = flush == kFinish;
-    if (flushCurrentBlock(last))
-        return last ? kFinishStarted : kNeedMore;
-    return last ? kFinishDone : kBlockDone;
+    return finishBlock(flush);
 }

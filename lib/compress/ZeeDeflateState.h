@@ -70,6 +70,8 @@ private:
     inline uint32_t insertString(uint32_t pos);
     // Ends the current block; true when the routine must return for output room.
     bool flushCurrentBlock(bool last);
+    // The end of a routine's input: the block goes out, last on kFinish, and the routine's result.
+    int32_t finishBlock(int32_t flush);
 
     // Blocks, trees and bits.
     void initTrees();

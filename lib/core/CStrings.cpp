@@ -437,12 +437,6 @@ uint32_t scanHex(const char *text, uint32_t *consumed)
 
 uint32_t parseHex(const char *text) { return scanHex(text, nullptr); }
 
-int hexDigitValue(char c)
-{
-    const int v = digitValue(c);
-    return v < 16 ? v : -1;
-}
-
 uint32_t scanHexN(const char *text, uint32_t n, uint32_t *consumed)
 {
     if (!text) {

@@ -85,7 +85,16 @@ const char *parseInt64Bounded(const char *text, const char *last, int64_t *out);
 
 // --- Radix parsing ---
 // The value of a hex digit of either case, or -1.
-int hexDigitValue(char c);
+inline int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 // strtol over 32 bits: white space, a sign, "0x" in base 16; out-of-range
 // values give 0x7FFFFFFF or -0x80000000. Null text gives 0.
 int32_t parseLongRadix(const char *text, const char **end, int radix);

@@ -27,6 +27,8 @@ void swapRange(unsigned char *a, unsigned char *b, size_t n, int kind, size_t el
 void insertionSort(unsigned char *lo, size_t count, size_t es, int mode, ZandrelQSorter &sorter,
                    int kind)
 {
+    if (count < 2)
+        return; // also keeps an empty array's null base out of pointer arithmetic
     unsigned char *end = lo + count * es;
     for (unsigned char *pm = lo + es; pm < end; pm += es)
         for (unsigned char *pl = pm; pl > lo && sorter.compare(mode, pl - es, pl) > 0; pl -= es)

@@ -15,4 +15,7 @@ public:
     const unsigned char *m_pointers[kMaxPieces] = {};
     uint32_t m_lengths[kMaxPieces] = {};
     uint32_t m_count = 0;
+
+    // The pieces to read: a count past the table reads no further than it.
+    uint32_t pieceCount() const { return m_count < kMaxPieces ? m_count : kMaxPieces; }
 };

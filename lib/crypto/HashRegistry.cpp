@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/BufferSet.h"
+#include "core/ZdBufferSet.h"
 #include "core/DataBuffer.h"
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
@@ -181,7 +181,7 @@ void _zdHash::hashPieces(const unsigned char *const *p, const uint32_t *n, uint3
 
 void _zdHash::hashBufferSet(const _zdBufferSet &set, int id, unsigned char *out)
 {
-    hashPieces(set.m_data, set.m_lens, set.pieceCount(), id, out);
+    hashPieces(set.m_pointers, set.m_lengths, set.pieceCount(), id, out);
 }
 
 void _zdHash::doHashRaw(const void *data, uint32_t len, int id, unsigned char *out)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/BufferSet.h"
+#include "core/ZdBufferSet.h"
 #include "core/DataBuffer.h"
 #include "crypto/ByteOrder.h"
 #include "crypto/HashRegistry.h"
@@ -94,8 +94,8 @@ bool Hmac::doHMACBufferSetRaw(_zdBufferSet &set, const void *key, int keyLen, in
 {
     uint32_t count = set.pieceCount();
     if (count == 0)
-        return hmacPieces(set.m_data, set.m_lens, 0, key, keyLen, id, out);
-    return hmacPieces(set.m_data + 1, set.m_lens + 1, count - 1, key, keyLen, id, out);
+        return hmacPieces(set.m_pointers, set.m_lengths, 0, key, keyLen, id, out);
+    return hmacPieces(set.m_pointers + 1, set.m_lengths + 1, count - 1, key, keyLen, id, out);
 }
 
 bool Hmac::doHMACBufferSet(_zdBufferSet &set, const void *key, int keyLen, int id, DataBuffer &out, LogBase &log)

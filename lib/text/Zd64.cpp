@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 uint64_t parseHex(const char *p, const char *end)
 {
     uint64_t v = 0;
-    for (; p < end && textdigits::hexValue(*p) >= 0; ++p)
-        v = (v << 4) | static_cast<uint64_t>(textdigits::hexValue(*p));
+    for (; p < end && hexDigitValue(*p) >= 0; ++p)
+        v = (v << 4) | static_cast<uint64_t>(hexDigitValue(*p));
     return v;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CipherHarness.h"
-#include "core/BufferSet.h"
+#include "core/ZdBufferSet.h"
 #include "core/DataBuffer.h"
 #include "core/LogBase.h"
 #include "core/StringBuffer.h"
@@ -119,10 +119,10 @@ TEST(HashRegistry, CutIdsBufferSetsAndDataSources)
 
     for (int id = 1; id <= 15; ++id) {
         _zdBufferSet set;
-        set.m_data[0] = (const unsigned char *)"ab";
-        set.m_lens[0] = 2;
-        set.m_data[1] = (const unsigned char *)"c";
-        set.m_lens[1] = 1;
+        set.m_pointers[0] = (const unsigned char *)"ab";
+        set.m_lengths[0] = 2;
+        set.m_pointers[1] = (const unsigned char *)"c";
+        set.m_lengths[1] = 1;
         set.m_count = 2;
         unsigned char out[64];
         _zdHash::hashBufferSet(set, id, out);
@@ -223,10 +223,10 @@ TEST(Hmac, StandardVectorsAndBufferSets)
     LogNull log;
     for (int id : {1, 3, 5, 7, 10}) {
         _zdBufferSet set;
-        set.m_data[1] = seq;
-        set.m_lens[1] = 4;
-        set.m_data[2] = packet.data();
-        set.m_lens[2] = uint32_t(packet.size());
+        set.m_pointers[1] = seq;
+        set.m_lengths[1] = 4;
+        set.m_pointers[2] = packet.data();
+        set.m_lengths[2] = uint32_t(packet.size());
         set.m_count = 3;
         DataBuffer viaSet, viaBytes;
         ASSERT_TRUE(Hmac::doHMACBufferSet(set, "sshkey", 6, id, viaSet, log));

@@ -12,7 +12,7 @@
 #include "text/coding/BigDecimal.h"
 #include "text/coding/ContentCoding.h"
 #include "text/coding/JsonEscapes.h"
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 
 namespace {
 
@@ -39,14 +39,14 @@ void decodeHex(const std::string &t, DataBuffer &out)
 {
     std::string digits;
     for (char c : t)
-        if (textdigits::hexValue(c) >= 0)
+        if (hexDigitValue(c) >= 0)
             digits += c;
     size_t i = 0;
     if (digits.size() & 1)
-        out.appendChar(static_cast<unsigned char>(textdigits::hexValue(digits[i++])));
+        out.appendChar(static_cast<unsigned char>(hexDigitValue(digits[i++])));
     for (; i + 1 < digits.size(); i += 2)
         out.appendChar(
-            static_cast<unsigned char>(textdigits::hexValue(digits[i]) << 4 | textdigits::hexValue(digits[i + 1])));
+            static_cast<unsigned char>(hexDigitValue(digits[i]) << 4 | hexDigitValue(digits[i + 1])));
 }
 
 void encodeHex(const unsigned char *p, uint32_t n, const char *separator, StringBuffer &out)

@@ -10,7 +10,7 @@
 #include "text/UrlEncode.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 
 namespace {
 
@@ -158,8 +158,8 @@ unsigned char *ContentCoding::qDecodeAlloc(const char *text, uint32_t n, uint32_
     unsigned char *o = block;
     for (uint32_t i = 0; i < n; ++i) {
         const unsigned char c = p[i];
-        if (c == '=' && i + 2 < n && textdigits::hexValue(p[i + 1]) >= 0 && textdigits::hexValue(p[i + 2]) >= 0) {
-            *o++ = static_cast<unsigned char>(textdigits::hexValue(p[i + 1]) * 16 + textdigits::hexValue(p[i + 2]));
+        if (c == '=' && i + 2 < n && hexDigitValue(p[i + 1]) >= 0 && hexDigitValue(p[i + 2]) >= 0) {
+            *o++ = static_cast<unsigned char>(hexDigitValue(p[i + 1]) * 16 + hexDigitValue(p[i + 2]));
             i += 2;
         } else if (c == '_' || c == ' ') {
             *o++ = ' ';

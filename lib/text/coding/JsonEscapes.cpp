@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "text/Utf8Codec.h"
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int32_t hex4(const char *p, uint32_t left)
         return -1;
     int32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = textdigits::hexValue(p[i]);
+        const int d = hexDigitValue(p[i]);
         if (d < 0)
             return -1;
         v = v * 16 + d;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/io/Output.h"
-#include "text/HexDigit.h"
+#include "core/CStrings.h"
 #include "text/coding/ContentCoding.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 // Digits are read by their low seven bits.
-int hexValue(unsigned char c) { return textdigits::hexValue(c & 0x7F); }
+int hexValue(unsigned char c) { return hexDigitValue(c & 0x7F); }
 
 // Staging area of 2000 bytes in front of a writer (a StringBuffer or a sink);
 // after a failed write nothing more is written.

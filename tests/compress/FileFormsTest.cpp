@@ -1,0 +1,60 @@
+// The file forms of the engines: a missing input is a failure, and the forms
+// that open their input first leave an existing output file as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CompressTestSupport.h"
+#include "compress/Gzip.h"
+#include "compress/ZandrelBzip2.h"
+#include "compress/ZandrelDeflate.h"
+#include "core/XString.h"
+
+using namespace ctest;
+
+namespace {
+
+TEST(FileForms, MissingInputFails)
+{
+    using Form = std::function<bool(const char *in, const char *out, LogBase &log)>;
+    const struct {
+        const char *name;
+        bool inputFirst;
+        Form run;
+    } forms[] = {
+        {"bzip2 compressFile", true,
+         [](const char *in, const char *out, LogBase &log) {
+             return ZandrelBzip2().compressFile(in, out, log, nullptr);
+         }},
+        {"bzip2 decompressFile", true,
+         [](const char *in, const char *out, LogBase &log) {
+             return ZandrelBzip2().decompressFile(in, out, log, nullptr);
+         }},
+        {"unGzipFile", true,
+         [](const char *in, const char *out, LogBase &log) { return Gzip::unGzipFile(in, out, log, nullptr); }},
+        {"gzipFile", false,
+         [](const char *in, const char *out, LogBase &log) { return Gzip::gzipFile(in, out, nullptr, log); }},
+        {"deflateFile", false,
+         [](const char *in, const char *out, LogBase &log) {
+             XString i(in), o(out);
+             return ZandrelDeflate::deflateFile(true, i, o, 6, false, nullptr, log);
+         }},
+        {"inflateFile", false,
+         [](const char *in, const char *out, LogBase &log) {
+             XString i(in), o(out);
+             return ZandrelDeflate::inflateFile(true, i, o, false, nullptr, log);
+         }},
+    };
+    for (const auto &f : forms) {
+        TempDir dir;
+        const Bytes kept = textSample(100);
+        ASSERT_TRUE(writeFile(dir.path("out"), kept));
+        RecordingLog log;
+        EXPECT_FALSE(f.run(dir.path("missing").c_str(), dir.path("out").c_str(), log)) << f.name;
+        if (f.inputFirst) {
+            EXPECT_TRUE(readFile(dir.path("out")) == kept) << f.name;
+        }
+    }
+}
+
+} // namespace
