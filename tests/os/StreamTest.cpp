@@ -24,7 +24,7 @@ std::string text(const DataBuffer &db) { return std::string(reinterpret_cast<con
 // Delivers scripted pieces; the last piece can come with the end of the source.
 class ScriptedSource : public ReadUntilMatchSrc {
 public:
-    _zdPendingView *getPendingBuffer() override { return &view; }
+    DataBufferView *getPendingBuffer() override { return &view; }
     bool receiveMoreBytes(DataBuffer &out, uint32_t, uint32_t waitMs, _zdIoParams &, LogBase &) override
     {
         lastWait = waitMs;
@@ -37,7 +37,7 @@ public:
     }
     bool isSourceConnected(LogBase &) override { return connected; }
 
-    _zdPendingView view;
+    DataBufferView view;
     std::deque<std::string> pieces;
     bool endsWithLast = false;
     bool connected = true;

@@ -11,7 +11,7 @@
 #include "core/XString.h"
 #include "core/ZdLogger.h"
 #include "os/io/DataSource.h"
-#include "os/io/PendingView.h"
+#include "core/DataBufferView.h"
 #include "os/io/ReadUntilMatchSrc.h"
 #include "os/io/StreamBuf.h"
 
@@ -110,7 +110,7 @@ public:
     bool writeInternal(const unsigned char *bytes, uint32_t count, _zdIoParams &params, LogBase &log);
 
     // --- As a read-until-match source ---
-    _zdPendingView *getPendingBuffer() override { return &m_pending; }
+    DataBufferView *getPendingBuffer() override { return &m_pending; }
     bool receiveMoreBytes(DataBuffer &out, uint32_t maxBytes, uint32_t waitMs, _zdIoParams &params,
                           LogBase &log) override;
     bool isSourceConnected(LogBase &log) override;
@@ -147,7 +147,7 @@ private:
     void countWrite(uint32_t n);
     bool appendConverted(const DataBuffer &bytes, XString &out, LogBase &log);
 
-    _zdPendingView m_pending;
+    DataBufferView m_pending;
     int64_t m_numReceived = 0;
     int64_t m_numSent = 0;
     int32_t m_sourceFilePart = 0;

@@ -238,7 +238,7 @@ bool ClsStream::readChunk(unsigned char *dest, uint32_t maxCount, uint32_t &numR
         return false;
     }
     if (const uint32_t k = std::min(maxCount, m_pending.getViewSize())) {
-        m_pending.takeBytes(k, dest);
+        m_pending.readBytes(k, dest);
         numRead = k;
         eos = isEndOfStream();
         return true;

@@ -9,7 +9,7 @@
 bool ReadUntilMatchSrc::readNToStream(ReadUntilMatchSrc &src, uint64_t n, ClsStream &stream, uint32_t chunk,
                                       uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading N bytes.");
         return false;
@@ -59,7 +59,7 @@ bool ReadUntilMatchSrc::readNToStream(ReadUntilMatchSrc &src, uint64_t n, ClsStr
 bool ReadUntilMatchSrc::readToEndToStream(ReadUntilMatchSrc &src, ClsStream &stream, uint32_t chunk, uint32_t waitMs,
                                           _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading stream to end.");
         return false;

@@ -21,7 +21,7 @@ const unsigned char *findBytes(const unsigned char *data, uint32_t n, const unsi
 }
 
 // Moves everything the out buffer holds back to the front of the pending view.
-void giveBack(_zdPendingView &view, DataBuffer &out)
+void giveBack(DataBufferView &view, DataBuffer &out)
 {
     DataBuffer rest;
     rest.append(view.getViewData(), view.getViewSize());
@@ -43,7 +43,7 @@ uint32_t ReadUntilMatchSrc::mapWait(uint32_t waitMs)
 bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
                                   _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading bytes.");
         return false;
@@ -62,7 +62,7 @@ bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint3
 bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffer &out, uint32_t chunk,
                                    uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading N bytes.");
         return false;
@@ -109,7 +109,7 @@ bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffe
 bool ReadUntilMatchSrc::readToEnd(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
                                   _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading N bytes.");
         return false;
@@ -129,7 +129,7 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
                                        const unsigned char *b, uint32_t bLen, DataBuffer &out, uint32_t chunk,
                                        uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    _zdPendingView *view = src.getPendingBuffer();
+    DataBufferView *view = src.getPendingBuffer();
     if (!view) {
         log.logError("No buffer for reading until match.");
         return false;

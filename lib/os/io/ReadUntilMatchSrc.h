@@ -4,7 +4,7 @@
 // next read.
 #include <cstdint>
 
-#include "os/io/PendingView.h"
+#include "core/DataBufferView.h"
 
 namespace zandrel { class StringBuffer; }
 class ClsStream;
@@ -17,7 +17,7 @@ public:
     static constexpr uint32_t kDefaultWaitMarker = 0xABCD0123u;
 
     virtual ~ReadUntilMatchSrc() = default;
-    virtual _zdPendingView *getPendingBuffer() { return nullptr; }
+    virtual DataBufferView *getPendingBuffer() { return nullptr; }
     virtual bool receiveMoreBytes(DataBuffer &, uint32_t, uint32_t, _zdIoParams &, LogBase &) { return false; }
     virtual bool isSourceConnected(LogBase &) { return false; }
 
