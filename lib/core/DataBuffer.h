@@ -250,6 +250,10 @@ public:
     // that does not depend on where a check fails; false, unchanged, when it
     // is not valid. Other schemes: nothing, true.
     bool removePadding(int scheme, uint32_t blockSize = 16);
+    // The same check over the last n bytes at data, the count at most maxPad:
+    // true with the padding's length (0 for schemes without one), or false.
+    static bool checkedPaddingLength(const unsigned char *data, uint32_t n, int scheme, uint32_t maxPad,
+                                     uint32_t &padLen);
     bool checkTlsPadding(LogBase &log) const;
     bool setPadded(const DataBuffer &source, int scheme, uint32_t blockSize);
 

@@ -53,27 +53,37 @@ bool DataBuffer::removePadding(int scheme, uint32_t blockSize)
 {
     if (!checkMagic())
         return false;
+    uint32_t pad = 0;
+    if (!checkedPaddingLength(m_data, m_size, scheme, blockSize < 256 ? blockSize : 255, pad))
+        return false;
+    shorten(pad);
+    return true;
+}
+
+bool DataBuffer::checkedPaddingLength(const unsigned char *data, uint32_t n, int scheme, uint32_t maxPad,
+                                      uint32_t &padLen)
+{
+    padLen = 0;
     if (scheme != 0 && scheme != 1)
         return true;
-    if (m_size == 0)
+    if (n == 0 || !data)
         return false;
-    const uint32_t maxPad = blockSize < 256 ? blockSize : 255;
-    const uint32_t pad = m_data[m_size - 1];
+    const uint32_t pad = data[n - 1];
     // Every check runs over the same bytes whatever their values, so the time
     // taken does not tell which check failed.
-    uint32_t valid = (1u ^ equalMask(pad, 0)) & lessOrEqualMask(pad, maxPad) & lessOrEqualMask(pad, m_size);
+    uint32_t valid = (1u ^ equalMask(pad, 0)) & lessOrEqualMask(pad, maxPad) & lessOrEqualMask(pad, n);
     if (scheme == 0) {
-        const uint32_t window = maxPad < m_size ? maxPad : m_size;
+        const uint32_t window = maxPad < n ? maxPad : n;
         uint32_t mismatch = 0;
         for (uint32_t i = 1; i <= window; ++i) {
             const uint32_t inPad = lessOrEqualMask(i, pad);
-            mismatch |= inPad & (1u ^ equalMask(m_data[m_size - i], pad));
+            mismatch |= inPad & (1u ^ equalMask(data[n - i], pad));
         }
         valid &= 1u ^ mismatch;
     }
     if (!valid)
         return false;
-    shorten(pad);
+    padLen = pad;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/CStrings.h"
 #include "core/Psdk.h"
+#include "text/ClsMethodScope.h"
 #include "text/EncodingConvert.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
@@ -16,19 +17,6 @@
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A public method holds the object lock and runs in its own log context.
-class MethodScope {
-public:
-    MethodScope(ClsStringArray &obj, const char *name) : m_lock(&obj), m_context(obj, name)
-    {
-        obj.logVersion(obj.log());
-    }
-
-private:
-    CritSecExitor m_lock;
-    LogContextExitor m_context;
-};
 
 bool readWholeFile(const char *path, DataBuffer &out)
 {
@@ -214,26 +202,26 @@ StringBuffer *ClsStringArray::sbAt(int32_t index)
 
 bool ClsStringArray::Append(XString &text)
 {
-    MethodScope scope(*this, "Append");
+    ClsMethodScope scope(*this, "Append");
     const StringBuffer &utf8 = text.getUtf8Sb();
     return appendBytes(utf8.getString(), utf8.getSize());
 }
 
 bool ClsStringArray::Prepend(XString &text)
 {
-    MethodScope scope(*this, "Prepend");
+    ClsMethodScope scope(*this, "Prepend");
     return insertString(0, text);
 }
 
 bool ClsStringArray::InsertAt(int32_t index, XString &text)
 {
-    MethodScope scope(*this, "InsertAt");
+    ClsMethodScope scope(*this, "InsertAt");
     return insertString(index, text);
 }
 
 bool ClsStringArray::ReplaceAt(int32_t index, XString &text)
 {
-    MethodScope scope(*this, "ReplaceAt");
+    ClsMethodScope scope(*this, "ReplaceAt");
     StringBuffer *sb = m_strings.sbAt(index);
     if (!sb)
         return insertString(index, text);
@@ -254,7 +242,7 @@ void ClsStringArray::removeAt(int32_t index)
 
 bool ClsStringArray::RemoveAt(int32_t index)
 {
-    MethodScope scope(*this, "RemoveAt");
+    ClsMethodScope scope(*this, "RemoveAt");
     if (!m_strings.sbAt(index))
         return false;
     removeAt(index);
@@ -272,7 +260,7 @@ void ClsStringArray::removeString(const char *text, uint32_t n)
 
 bool ClsStringArray::Remove(XString &text)
 {
-    MethodScope scope(*this, "Remove");
+    ClsMethodScope scope(*this, "Remove");
     const StringBuffer &utf8 = text.getUtf8Sb();
     removeString(utf8.getString(), utf8.getSize());
     return true;
@@ -280,7 +268,7 @@ bool ClsStringArray::Remove(XString &text)
 
 bool ClsStringArray::Pop(XString &out)
 {
-    MethodScope scope(*this, "Pop");
+    ClsMethodScope scope(*this, "Pop");
     out.clear();
     const int32_t last = m_strings.getSize() - 1;
     if (last < 0)
@@ -294,7 +282,7 @@ bool ClsStringArray::Pop(XString &out)
 
 bool ClsStringArray::Clear()
 {
-    MethodScope scope(*this, "Clear");
+    ClsMethodScope scope(*this, "Clear");
     clearAll();
     return true;
 }
@@ -307,7 +295,7 @@ int32_t ClsStringArray::GetCount()
 
 bool ClsStringArray::StrAt(int32_t index, XString &out)
 {
-    MethodScope scope(*this, "StrAt");
+    ClsMethodScope scope(*this, "StrAt");
     out.clear();
     StringBuffer *sb = m_strings.sbAt(index);
     if (!sb)
@@ -342,7 +330,7 @@ bool ClsStringArray::contains(const char *text, uint32_t n) const { return seenC
 
 bool ClsStringArray::Contains(XString &text)
 {
-    MethodScope scope(*this, "Contains");
+    ClsMethodScope scope(*this, "Contains");
     const StringBuffer &utf8 = text.getUtf8Sb();
     return contains(utf8.getString(), utf8.getSize());
 }
@@ -359,14 +347,14 @@ int32_t ClsStringArray::findStr(const char *text, uint32_t n, int32_t start) con
 
 int32_t ClsStringArray::FindStr(XString &text, int32_t start)
 {
-    MethodScope scope(*this, "FindStr");
+    ClsMethodScope scope(*this, "FindStr");
     const StringBuffer &utf8 = text.getUtf8Sb();
     return findStr(utf8.getString(), utf8.getSize(), start);
 }
 
 int32_t ClsStringArray::FindFirstMatch(XString &pattern, int32_t start)
 {
-    MethodScope scope(*this, "FindFirstMatch");
+    ClsMethodScope scope(*this, "FindFirstMatch");
     const char *p = pattern.getUtf8();
     for (bool caseSensitive : {true, false})
         for (int32_t i = start < 0 ? 0 : start; i < m_strings.getSize(); ++i)
@@ -377,13 +365,13 @@ int32_t ClsStringArray::FindFirstMatch(XString &pattern, int32_t start)
 
 void ClsStringArray::Sort(bool ascending)
 {
-    MethodScope scope(*this, "Sort");
+    ClsMethodScope scope(*this, "Sort");
     m_strings.sortSb(ascending);
 }
 
 void ClsStringArray::Union(ClsStringArray &other)
 {
-    MethodScope scope(*this, "Union");
+    ClsMethodScope scope(*this, "Union");
     CritSecExitor otherLock(&other);
     const int32_t count = other.m_strings.getSize();
     for (int32_t i = 0; i < count; ++i)
@@ -392,7 +380,7 @@ void ClsStringArray::Union(ClsStringArray &other)
 
 void ClsStringArray::Subtract(ClsStringArray &other)
 {
-    MethodScope scope(*this, "Subtract");
+    ClsMethodScope scope(*this, "Subtract");
     CritSecExitor otherLock(&other);
     for (int32_t i = 0; i < other.m_strings.getSize(); ++i) {
         const StringBuffer *sb = other.m_strings.sbAt(i);
@@ -403,7 +391,7 @@ void ClsStringArray::Subtract(ClsStringArray &other)
 
 void ClsStringArray::SplitAndAppend(XString &text, XString &boundary)
 {
-    MethodScope scope(*this, "SplitAndAppend");
+    ClsMethodScope scope(*this, "SplitAndAppend");
     const std::string s = text.getUtf8();
     const std::string b = boundary.getUtf8();
     // An empty boundary cannot split: the text is one part.
@@ -468,7 +456,7 @@ bool ClsStringArray::LoadFromText(XString &text)
 
 bool ClsStringArray::LoadFromFile(XString &path)
 {
-    MethodScope scope(*this, "LoadFromFile");
+    ClsMethodScope scope(*this, "LoadFromFile");
     log().logData("path", path.getUtf8());
     DataBuffer raw;
     bool ok = readWholeFile(path.getUtf8(), raw);
@@ -493,7 +481,7 @@ bool ClsStringArray::LoadFromFile(XString &path)
 
 bool ClsStringArray::LoadFromFile2(XString &path, XString &charset)
 {
-    MethodScope scope(*this, "LoadFromFile2");
+    ClsMethodScope scope(*this, "LoadFromFile2");
     log().logData("path", path.getUtf8());
     log().logData("charset", charset.getUtf8());
     DataBuffer raw;
@@ -543,7 +531,7 @@ void ClsStringArray::saveToText(StringBuffer &out)
 
 bool ClsStringArray::SaveToText(XString &out)
 {
-    MethodScope scope(*this, "SaveToText");
+    ClsMethodScope scope(*this, "SaveToText");
     out.clear();
     saveToText(out.getUtf8SbForWrite());
     return true;
@@ -559,7 +547,7 @@ bool ClsStringArray::toString(XString &out)
 
 bool ClsStringArray::SaveToFile(XString &path)
 {
-    MethodScope scope(*this, "SaveToFile");
+    ClsMethodScope scope(*this, "SaveToFile");
     ensureParentDirs(path.getUtf8());
     FILE *f = PsdkWin32::openFileWithFallbacks(path.getUtf8(), "wb");
     bool ok = f != nullptr;
@@ -580,7 +568,7 @@ bool ClsStringArray::SaveToFile(XString &path)
 
 bool ClsStringArray::SaveToFile2(XString &path, XString &charset)
 {
-    MethodScope scope(*this, "SaveToFile2");
+    ClsMethodScope scope(*this, "SaveToFile2");
     LogContextExitor inner(log(), "saveToFile2");
     _zdCharset cs;
     cs.setByName(charset.getUtf8());
@@ -602,7 +590,7 @@ bool ClsStringArray::SaveToFile2(XString &path, XString &charset)
 
 bool ClsStringArray::SaveNthToFile(int32_t index, XString &path)
 {
-    MethodScope scope(*this, "SaveNthToFile");
+    ClsMethodScope scope(*this, "SaveNthToFile");
     StringBuffer *sb = m_strings.sbAt(index);
     if (!sb)
         return false;
@@ -612,7 +600,7 @@ bool ClsStringArray::SaveNthToFile(int32_t index, XString &path)
 
 bool ClsStringArray::Serialize(XString &out)
 {
-    MethodScope scope(*this, "Serialize");
+    ClsMethodScope scope(*this, "Serialize");
     out.clear();
     StringBuffer &text = out.getUtf8SbForWrite();
     ContentCoding coder;
@@ -632,7 +620,7 @@ bool ClsStringArray::Serialize(XString &out)
 
 bool ClsStringArray::AppendSerialized(XString &text)
 {
-    MethodScope scope(*this, "AppendSerialized");
+    ClsMethodScope scope(*this, "AppendSerialized");
     const std::string s = text.getUtf8();
     if (s.empty())
         return true;

@@ -4,58 +4,43 @@
 #include <cstring>
 #include <new>
 
+#include "text/ClsMethodScope.h"
+
 ClsStringTable *ClsStringTable::createNewCls() { return new (std::nothrow) ClsStringTable(); }
-
-namespace {
-
-// A public method holds the object lock and runs in its own log context.
-class MethodScope {
-public:
-    MethodScope(ClsStringTable &obj, const char *name) : m_lock(&obj), m_context(obj, name)
-    {
-        obj.logVersion(obj.log());
-    }
-
-private:
-    CritSecExitor m_lock;
-    LogContextExitor m_context;
-};
-
-} // namespace
 
 void ClsStringTable::Clear()
 {
-    MethodScope scope(*this, "Clear");
+    ClsMethodScope scope(*this, "Clear");
     m_table.clear();
 }
 
 bool ClsStringTable::Append(XString &text)
 {
-    MethodScope scope(*this, "Append");
+    ClsMethodScope scope(*this, "Append");
     return m_table.appendString(true, text.getUtf8Sb());
 }
 
 bool ClsStringTable::AppendFromFile(int maxLineLen, XString &charset, XString &path)
 {
-    MethodScope scope(*this, "AppendFromFile");
+    ClsMethodScope scope(*this, "AppendFromFile");
     return m_table.appendFromFile(maxLineLen, charset.getUtf8(), path, log());
 }
 
 bool ClsStringTable::AppendFromSb(XString &builderText)
 {
-    MethodScope scope(*this, "AppendFromSb");
+    ClsMethodScope scope(*this, "AppendFromSb");
     return m_table.appendLines(builderText.getUtf8());
 }
 
 bool ClsStringTable::StringAt(int index, XString &out)
 {
-    MethodScope scope(*this, "StringAt");
+    ClsMethodScope scope(*this, "StringAt");
     return m_table.getStringAt(index, out.getUtf8SbForWrite());
 }
 
 int ClsStringTable::IntAt(int index)
 {
-    MethodScope scope(*this, "IntAt");
+    ClsMethodScope scope(*this, "IntAt");
     StringBuffer entry;
     if (!m_table.getStringAt(index, entry))
         return -1;
@@ -64,13 +49,13 @@ int ClsStringTable::IntAt(int index)
 
 bool ClsStringTable::SaveToFile(XString &charset, bool lineEndingFlag, XString &path)
 {
-    MethodScope scope(*this, "SaveToFile");
+    ClsMethodScope scope(*this, "SaveToFile");
     return m_table.saveToFile(charset.getUtf8(), lineEndingFlag, path, log());
 }
 
 bool ClsStringTable::SplitAndAppend(XString &text, XString &delimiter, bool exceptDoubleQuoted, bool exceptEscaped)
 {
-    MethodScope scope(*this, "SplitAndAppend");
+    ClsMethodScope scope(*this, "SplitAndAppend");
     const char separator = delimiter.getAnsi()[0];
     return m_table.splitAndAppend(text.getUtf8(), separator, exceptDoubleQuoted, exceptEscaped);
 }

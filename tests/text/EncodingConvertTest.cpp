@@ -27,9 +27,7 @@ TEST(EncConvert, UnicodeRoutesMatchPython)
     };
     const Bytes text = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\xF0\x90\x8D\x88 \xEF\xBF\xBF!";
     for (const auto &f : forms) {
-        const Bytes expect =
-            runPython(std::string("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                                  ".encode('") + f.python + "'))\n", text);
+        const Bytes expect = pythonEncode(f.python, text);
         bool ok = false;
         const Bytes there = convert(65001, f.cp, text, &ok);
         EXPECT_TRUE(ok) << f.cp;

@@ -120,8 +120,7 @@ TEST(Japanese, EucJp)
 TEST(Japanese, Iso2022JpMatchesPython)
 {
     const Bytes utf8 = "abc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n\xE3\x81\x8B\xE3\x81\xAA x";
-    const Bytes jis = runPython("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                                ".encode('iso2022_jp'))\n", utf8);
+    const Bytes jis = pythonEncode("iso2022_jp", utf8);
     bool ok = false;
     EXPECT_EQ(hex(convert(65001, 50220, utf8, &ok)), hex(jis));
     EXPECT_TRUE(ok);
@@ -157,8 +156,7 @@ TEST(Korean, Iso2022KrToEucKr)
 TEST(Korean, MatchesPython)
 {
     const Bytes utf8 = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 text \xEA\xB0\x80";
-    const Bytes kr = runPython("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                               ".encode('iso2022_kr'))\n", utf8);
+    const Bytes kr = pythonEncode("iso2022_kr", utf8);
     bool ok = false;
     EXPECT_EQ(convert(50225, 65001, kr, &ok), utf8);
     EXPECT_TRUE(ok);
@@ -229,8 +227,7 @@ TEST(Utf7, Decoding)
 TEST(Utf7, MatchesPython)
 {
     const Bytes utf8 = "Hi Mom -\xE2\x98\xBA-! A+B \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 ~";
-    const Bytes expect = runPython("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                                   ".encode('utf-7'))\n", utf8);
+    const Bytes expect = pythonEncode("utf-7", utf8);
     bool ok = false;
     EXPECT_EQ(convert(65000, 65001, expect, &ok), utf8);
     EXPECT_TRUE(ok);
@@ -242,8 +239,7 @@ TEST(Utf7, MatchesPython)
 TEST(HzGb2312, ShiftLayerOverGb2312)
 {
     const Bytes utf8 = "ab~ \xE4\xB8\xAD\xE6\x96\x87 x\r\n\xE4\xB8\xAD";
-    const Bytes hz = runPython("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
-                               ".encode('hz'))\n", utf8);
+    const Bytes hz = pythonEncode("hz", utf8);
     bool ok = false;
     EXPECT_EQ(convert(52936, 65001, hz, &ok), utf8);
     EXPECT_TRUE(ok);

@@ -63,6 +63,13 @@ Bytes runPython(const std::string &script, const Bytes &input)
     return out;
 }
 
+Bytes pythonEncode(const std::string &codec, const Bytes &utf8)
+{
+    return runPython("import sys\nsys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode('" + codec +
+                         "'))\n",
+                     utf8);
+}
+
 Bytes convert(int32_t from, int32_t to, const Bytes &in, bool *ok)
 {
     EncodingConvert conv;

@@ -29,6 +29,9 @@ std::string firstDifference(const Bytes &ours, const Bytes &expected);
 // input and its standard output comes back. Fails the test on a non-zero exit.
 Bytes runPython(const std::string &script, const Bytes &input = Bytes());
 
+// The UTF-8 text encoded by Python's codec of that name.
+Bytes pythonEncode(const std::string &codec, const Bytes &utf8);
+
 // EncConvert through a fresh converter and a discarding log.
 Bytes convert(int32_t from, int32_t to, const Bytes &in, bool *ok = nullptr);
 

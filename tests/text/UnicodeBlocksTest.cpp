@@ -63,6 +63,19 @@ Bytes mixedUtf8(std::mt19937 &rng, size_t size)
     return s;
 }
 
+// The pieces of Python's "N:bytes" stream, one after another.
+std::vector<Bytes> splitLengthPrefixed(const Bytes &joined)
+{
+    std::vector<Bytes> out;
+    for (size_t i = 0; i < joined.size();) {
+        const size_t colon = joined.find(':', i);
+        const size_t n = std::stoul(joined.substr(i, colon - i));
+        out.push_back(joined.substr(colon + 1, n));
+        i = colon + 1 + n;
+    }
+    return out;
+}
+
 // Python's result for each sample, the samples joined by newlines.
 std::vector<Bytes> pythonEach(const std::string &expr, const std::vector<Bytes> &samples)
 {
@@ -74,14 +87,7 @@ std::vector<Bytes> pythonEach(const std::string &expr, const std::vector<Bytes> 
                                    "    r = " + expr + "\n"
                                    "    sys.stdout.buffer.write(b'%d:' % len(r) + r)\n",
                                    all);
-    std::vector<Bytes> out;
-    for (size_t i = 0; i < joined.size();) {
-        const size_t colon = joined.find(':', i);
-        const size_t n = std::stoul(joined.substr(i, colon - i));
-        out.push_back(joined.substr(colon + 1, n));
-        i = colon + 1 + n;
-    }
-    return out;
+    return splitLengthPrefixed(joined);
 }
 
 std::vector<Bytes> mixedSamples()
@@ -168,13 +174,7 @@ TEST(UnicodeBlocks, LongPivotsMatchPython)
         "    t = text(ranges)\n"
         "    for b in (t.encode('utf-8'), t.encode(page)):\n"
         "        sys.stdout.buffer.write(b'%d:' % len(b) + b)\n");
-    std::vector<Bytes> parts;
-    for (size_t i = 0; i < blobs.size();) {
-        const size_t colon = blobs.find(':', i);
-        const size_t n = std::stoul(blobs.substr(i, colon - i));
-        parts.push_back(blobs.substr(colon + 1, n));
-        i = colon + 1 + n;
-    }
+    const std::vector<Bytes> parts = splitLengthPrefixed(blobs);
     ASSERT_EQ(parts.size(), 6u);
     const int32_t pages[] = {949, 932, 1252};
     for (int k = 0; k < 3; ++k) {

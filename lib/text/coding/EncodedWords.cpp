@@ -129,6 +129,18 @@ void decodeWordText(const char *text, size_t n, bool b, DataBuffer &out)
     std::free(block);
 }
 
+// "=?charset?X?text?=" around an encoded text (which is freed); a missing
+// charset name means UTF-8.
+bool appendWrappedWord(const char *charset, const char *form, char *encoded, uint32_t len, StringBuffer &out)
+{
+    if (!charset || !*charset)
+        charset = "utf-8";
+    out.append3("=?", charset, form);
+    out.appendN(encoded ? encoded : "", len);
+    std::free(encoded);
+    return out.append("?=");
+}
+
 } // namespace
 
 char *ContentCoding::qEncodeAlloc(const void *bytes, uint32_t n, uint32_t *outLen)
@@ -177,29 +189,18 @@ bool ContentCoding::appendQEncodedWord(const void *bytes, uint32_t n, const char
 {
     if (!bytes || !n)
         return true;
-    if (!charset || !*charset)
-        charset = "utf-8";
     uint32_t len = 0;
     char *q = m_escapeCommaInQ ? qEncodeCommaAlloc(bytes, n, &len) : qEncodeAlloc(bytes, n, &len);
-    out.append3("=?", charset, "?Q?");
-    out.appendN(q ? q : "", len);
-    std::free(q);
-    return out.append("?=");
+    return appendWrappedWord(charset, "?Q?", q, len, out);
 }
 
 bool ContentCoding::appendBEncodedWord(const void *bytes, uint32_t n, const char *charset, StringBuffer &out)
 {
     if (!bytes || !n)
         return true;
-    // Like the Q form, a missing name means UTF-8.
-    if (!charset || !*charset)
-        charset = "utf-8";
     uint32_t len = 0;
     char *b = base64EncodeAlloc(bytes, n, &len);
-    out.append3("=?", charset, "?B?");
-    out.appendN(b ? b : "", len);
-    std::free(b);
-    return out.append("?=");
+    return appendWrappedWord(charset, "?B?", b, len, out);
 }
 
 bool ContentCoding::encodeWordsFolded(const unsigned char *p, uint32_t n, bool qForm, int32_t codePage,
