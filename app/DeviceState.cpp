@@ -58,11 +58,3 @@ CString DeviceTopPath(const wchar_t *relative)
     return path;
 }
 
-CString DeviceDrivePath(const wchar_t *rest)
-{
-    if (!HasDevice())
-        return {};
-    CString path;
-    path.Format(L"%c:%s", theDevice().driveLetter, rest ? rest : L"");
-    return path;
-}

@@ -29,5 +29,3 @@ int IsDirectoryPath(const char *path);
 // "X:\<top folder>\<relative>" on the current device; empty without a device, so
 // no path is ever built from the no-device letter.
 CString DeviceTopPath(const wchar_t *relative);
-// "X:<rest>" on the current device drive; empty without a device.
-CString DeviceDrivePath(const wchar_t *rest);

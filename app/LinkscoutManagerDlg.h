@@ -50,7 +50,6 @@ public:
 
     const wchar_t *OsLanguage() const { return m_osLanguage; }
     const CString &ChosenLanguage() const { return m_chosenLanguage; }
-    const CStringArray &CountryCodes() const { return m_countryCodes; }
     const CString &CurrentCountryCode() const { return m_currentCountryCode; }
     const FileList &Files() const { return m_fileList; }
     const CStringArray &FileNames() const { return m_fileNames; }

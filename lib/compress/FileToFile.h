@@ -10,23 +10,19 @@
 
 namespace zandrel::compress {
 
-enum class OpenOrder { InputFirst, OutputFirst };
-
 // False without a message of its own when either file will not open (the file
-// layer logs why); else the step's result. With OutputFirst the output is
-// created even when the input then fails to open, as those callers promise.
+// layer logs why); else the step's result. The input opens first, so a missing
+// input never costs an existing output file.
 template <class Step>
-bool runFileToFile(const char *inPathUtf8, const char *outPathUtf8, OpenOrder order, LogBase &log, Step step)
+bool runFileToFile(const char *inPathUtf8, const char *outPathUtf8, LogBase &log, Step step)
 {
     FileDataSource source;
-    if (order == OpenOrder::InputFirst && !source.openFileUtf8(inPathUtf8, log))
+    if (!source.openFileUtf8(inPathUtf8, log))
         return false;
     bool opened = false;
     int32_t failKind = 0;
     OutputFile sink(outPathUtf8, 1, opened, failKind, log);
     if (!opened)
-        return false;
-    if (order == OpenOrder::OutputFirst && !source.openFileUtf8(inPathUtf8, log))
         return false;
     return step(source, sink);
 }

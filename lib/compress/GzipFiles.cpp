@@ -18,7 +18,6 @@
 #include "os/io/OutputDataBuffer.h"
 #include "os/io/OutputFile.h"
 
-using zandrel::compress::OpenOrder;
 using zandrel::compress::runFileToFile;
 
 namespace {
@@ -66,7 +65,7 @@ bool Gzip::unGzipFileToData(const char *pathUtf8, DataBuffer &out, LogBase &log,
 bool Gzip::unGzipFile(const char *inPathUtf8, const char *outPathUtf8, LogBase &log, ProgressMonitor *monitor,
                       uint64_t maxOutput)
 {
-    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::InputFirst, log,
+    return runFileToFile(inPathUtf8, outPathUtf8, log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              _zdIoParams io(monitor);
                              return unGzipSource(&source, &sink, &io, log, 0, maxOutput);
@@ -130,7 +129,7 @@ bool Gzip::gzipFile(const char *inPathUtf8, const char *outPathUtf8, ProgressMon
 {
     zdFileInfo info;
     bool haveTime = info.loadFileInfoUtf8(inPathUtf8, &log);
-    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::OutputFirst, log,
+    return runFileToFile(inPathUtf8, outPathUtf8, log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              XString inPath(inPathUtf8), name, noComment;
                              _zdFilePath::getFileName(inPath, name);

@@ -2,13 +2,12 @@
 #include "compress/FileToFile.h"
 #include "compress/ZandrelBzip2.h"
 
-using zandrel::compress::OpenOrder;
 using zandrel::compress::runFileToFile;
 
 bool ZandrelBzip2::compressFile(const char *inPathUtf8, const char *outPathUtf8, LogBase &log,
                                 ProgressMonitor *monitor)
 {
-    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::InputFirst, log,
+    return runFileToFile(inPathUtf8, outPathUtf8, log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              return compressSource(&source, &sink, log, monitor);
                          });
@@ -17,7 +16,7 @@ bool ZandrelBzip2::compressFile(const char *inPathUtf8, const char *outPathUtf8,
 bool ZandrelBzip2::decompressFile(const char *inPathUtf8, const char *outPathUtf8, LogBase &log,
                                   ProgressMonitor *monitor)
 {
-    return runFileToFile(inPathUtf8, outPathUtf8, OpenOrder::InputFirst, log,
+    return runFileToFile(inPathUtf8, outPathUtf8, log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              return decompressSource(&source, &sink, log, monitor);
                          });

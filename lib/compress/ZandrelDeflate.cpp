@@ -15,7 +15,6 @@
 #include "os/io/OutputDataBuffer.h"
 #include "os/io/ProgressBridge.h"
 
-using zandrel::compress::OpenOrder;
 using zandrel::compress::runFileToFile;
 
 namespace {
@@ -144,7 +143,7 @@ bool ZandrelDeflate::deflateFromSource(bool zlib, const DataBuffer &in, DataBuff
 bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, int32_t level, bool flag,
                                  ProgressMonitor *monitor, LogBase &log)
 {
-    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), OpenOrder::OutputFirst, log,
+    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              LogContextExitor ctx(log, "deflateFile");
                              _zdIoParams io(monitor);
@@ -214,7 +213,7 @@ bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, Dat
 bool ZandrelDeflate::inflateFile(bool zlib, XString &inPath, XString &outPath, bool deflate64,
                                  ProgressMonitor *monitor, LogBase &log)
 {
-    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), OpenOrder::OutputFirst, log,
+    return runFileToFile(inPath.getUtf8(), outPath.getUtf8(), log,
                          [&](FileDataSource &source, OutputFile &sink) {
                              return inflateFromSourceWithMonitor(zlib, &source, &sink, deflate64, monitor, log);
                          });

@@ -26,17 +26,21 @@ inline void incrementBigEndian(unsigned char *c, uint32_t n)
 
 } // namespace
 
-bool _zdCrypt::wholeBlockCheck(const unsigned char *bytes, uint32_t length, const char *nullText, LogBase &log)
+unsigned char *_zdCrypt::blockOutput(const unsigned char *bytes, uint32_t length, const char *nullText,
+                                     const char *allocText, DataBuffer &out, LogBase &log)
 {
     if (!bytes) {
         log.logError(nullText);
-        return false;
+        return nullptr;
     }
     if (length % m_blockSize) {
         log.logError("Input not a multiple of the cipher block size.");
-        return false;
+        return nullptr;
     }
-    return true;
+    unsigned char *dst = out.getAppendPtr(length + 32);
+    if (!dst)
+        log.logError(allocText);
+    return dst;
 }
 
 bool _zdCrypt::encryptCbc(_zdCryptContext *ctx, const unsigned char *bytes, uint32_t length, DataBuffer &out,
@@ -50,13 +54,10 @@ bool _zdCrypt::encryptCbc(_zdCryptContext *ctx, const unsigned char *bytes, uint
     }
     if (m_blockSize < 2)
         return encryptStream(ctx, bytes, length, out, log);
-    if (!wholeBlockCheck(bytes, length, "NULL passed to CBC encryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to CBC encryptor",
+                                     "Unable to allocate CBC encrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate CBC encrypt output buffer.");
-        return false;
-    }
     uint32_t b = m_blockSize;
     if (const AesSchedule *ks = aesSchedule()) {
         aesCbcEncrypt(*ks, ctx->m_chainBlock, bytes, dst, length / 16);
@@ -83,13 +84,10 @@ bool _zdCrypt::decryptCbc(_zdCryptContext *ctx, const unsigned char *bytes, uint
     }
     if (m_blockSize < 2)
         return decryptStream(ctx, bytes, length, out, log);
-    if (!wholeBlockCheck(bytes, length, "NULL passed to CBC decryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to CBC decryptor",
+                                     "Unable to allocate CBC decrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate CBC decrypt output buffer.");
-        return false;
-    }
     uint32_t b = m_blockSize;
     if (const AesSchedule *ks = aesSchedule()) {
         aesCbcDecrypt(*ks, ctx->m_chainBlock, bytes, dst, length / 16);
@@ -109,13 +107,10 @@ bool _zdCrypt::encryptEcb(const unsigned char *bytes, uint32_t length, DataBuffe
 {
     if (length == 0)
         return true;
-    if (!wholeBlockCheck(bytes, length, "NULL passed to ECB encryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to ECB encryptor",
+                                     "Unable to allocate ECB encrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate ECB encrypt output buffer.");
-        return false;
-    }
     if (const AesSchedule *ks = aesSchedule())
         aesEcbEncrypt(*ks, bytes, dst, length / 16);
     else
@@ -129,13 +124,10 @@ bool _zdCrypt::decryptEcb(const unsigned char *bytes, uint32_t length, DataBuffe
 {
     if (length == 0)
         return true;
-    if (!wholeBlockCheck(bytes, length, "NULL passed to ECB decryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to ECB decryptor",
+                                     "Unable to allocate ECB decrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate ECB decrypt output buffer.");
-        return false;
-    }
     if (const AesSchedule *ks = aesSchedule())
         aesEcbDecrypt(*ks, bytes, dst, length / 16);
     else
@@ -157,13 +149,10 @@ bool _zdCrypt::encryptCfb(_zdCryptContext *ctx, const unsigned char *bytes, uint
     }
     if (m_blockSize < 2)
         return encryptStream(ctx, bytes, length, out, log);
-    if (!wholeBlockCheck(bytes, length, "NULL passed to CFB encryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to CFB encryptor",
+                                     "Unable to allocate CFB encrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate CFB encrypt output buffer.");
-        return false;
-    }
     uint32_t b = m_blockSize;
     for (uint32_t i = 0; i < length; i += b) {
         unsigned char k[16];
@@ -186,13 +175,10 @@ bool _zdCrypt::decryptCfb(_zdCryptContext *ctx, const unsigned char *bytes, uint
     }
     if (m_blockSize < 2)
         return decryptStream(ctx, bytes, length, out, log);
-    if (!wholeBlockCheck(bytes, length, "NULL passed to CFB decryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to CFB decryptor",
+                                     "Unable to allocate CFB decrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate CFB decrypt output buffer.");
-        return false;
-    }
     uint32_t b = m_blockSize;
     for (uint32_t i = 0; i < length; i += b) {
         unsigned char k[16], c[16];
@@ -216,13 +202,10 @@ bool _zdCrypt::encryptOfb(_zdCryptContext *ctx, const unsigned char *bytes, uint
     }
     if (m_blockSize < 2)
         return encryptStream(ctx, bytes, length, out, log);
-    if (!wholeBlockCheck(bytes, length, "NULL passed to OFB encryptor", log))
+    unsigned char *dst = blockOutput(bytes, length, "NULL passed to OFB encryptor",
+                                     "Unable to allocate OFB encrypt output buffer.", out, log);
+    if (!dst)
         return false;
-    unsigned char *dst = out.getAppendPtr(length + 32);
-    if (!dst) {
-        log.logError("Unable to allocate OFB encrypt output buffer.");
-        return false;
-    }
     uint32_t b = m_blockSize;
     for (uint32_t i = 0; i < length; i += b) {
         encryptBlock(ctx->m_chainBlock, ctx->m_chainBlock);

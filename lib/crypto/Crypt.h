@@ -123,7 +123,10 @@ private:
     // Removes the checked padding from the bytes of out after start; on bad
     // padding those bytes are wiped and dropped.
     bool unpadOutput(_zdSymSettings &settings, DataBuffer &out, uint32_t start, LogBase &log);
-    bool wholeBlockCheck(const unsigned char *bytes, uint32_t length, const char *nullText, LogBase &log);
+    // The checks of the whole-block modes (bytes present, whole blocks) and room for
+    // length bytes at the end of out; null, logged, when one fails.
+    unsigned char *blockOutput(const unsigned char *bytes, uint32_t length, const char *nullText,
+                               const char *allocText, DataBuffer &out, LogBase &log);
     bool gcmSetup(_zdCryptContext *ctx, _zdSymSettings &settings, bool encrypting, LogBase &log);
     void gcm_init(_zdGcmState &g);
     bool gcm_add_iv(_zdGcmState &g, const unsigned char *iv, uint32_t ivLen, LogBase &log);

@@ -15,6 +15,21 @@ constexpr uint32_t kScanBlock = 20000;
 
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// Empties out and makes room for count bytes; false, logged with the failure code, without it.
+bool emptyWithRoom(DataBuffer &out, uint32_t count, int32_t failCode, LogBase &log)
+{
+    out.clearData();
+    if (!out.ensureBuffer(count)) {
+        log.logMemoryFailure(failCode, int32_t(count));
+        return false;
+    }
+    if (!out.getData()) {
+        log.logError("File access error: no data available.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool FileAccess::openForRead(const char *pathUtf8, LogBase &log)
@@ -47,15 +62,8 @@ bool FileAccess::readExact(uint64_t address, uint32_t count, DataBuffer &out, Lo
 {
     if (!isOpen() || !seekTo(address, &log))
         return false;
-    out.clearData();
-    if (!out.ensureBuffer(count)) {
-        log.logMemoryFailure(1060, int32_t(count));
+    if (!emptyWithRoom(out, count, 1060, log))
         return false;
-    }
-    if (!out.getData()) {
-        log.logError("File access error: no data available.");
-        return false;
-    }
     uint32_t got = 0;
     bool eof = false;
     if (!m_handle.readBytes(out.getData(), count, got, eof, &log))
@@ -98,15 +106,8 @@ bool FileAccess::readUpToEx(uint64_t address, uint32_t count, DataBuffer &out, b
     endOfFile = false;
     if (!isOpen() || !seekTo(address, nullptr))
         return false;
-    out.clearData();
-    if (!out.ensureBuffer(count)) {
-        log.logMemoryFailure(1061, int32_t(count));
+    if (!emptyWithRoom(out, count, 1061, log))
         return false;
-    }
-    if (!out.getData()) {
-        log.logError("File access error: no data available.");
-        return false;
-    }
     uint32_t got = 0;
     if (!m_handle.readBytes(out.getData(), count, got, endOfFile, &log))
         return false;

@@ -16,7 +16,6 @@ public:
     static bool encodeUtf32(const DataBuffer &in, DataBuffer &out, LogBase &log);
     // False for an invalid digit, input ending inside a number, or overflow.
     static bool decodeXs(XString &in, XString &out, LogBase &log);
-    static bool decodeXs2(XString &in, XString &out, LogBase &log) { return decodeXs(in, out, log); }
 
     static int encodeDigit(uint32_t digit, int upperCase);
     static uint32_t decodeDigit(unsigned char c);

@@ -135,19 +135,4 @@ inline unsigned char *encode(uint32_t cp, bool fourByte, unsigned char *o)
     return o + 4;
 }
 
-// Length of the run of ASCII bytes at p, at most n.
-inline size_t asciiRun(const unsigned char *p, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        __builtin_memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ull)
-            break;
-    }
-    while (i < n && p[i] < 0x80)
-        ++i;
-    return i;
-}
-
 } // namespace utf8codec

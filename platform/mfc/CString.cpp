@@ -111,16 +111,6 @@ void CString::SetAt(int index, wchar_t ch)
 
 int CString::Compare(const wchar_t *other) const { return std::wcscmp(m_text.c_str(), other ? other : L""); }
 
-int CString::CompareNoCase(const wchar_t *other) const
-{
-    const wchar_t *a = m_text.c_str(), *b = other ? other : L"";
-    for (;; ++a, ++b) {
-        wint_t ca = std::towlower(static_cast<wint_t>(*a)), cb = std::towlower(static_cast<wint_t>(*b));
-        if (ca != cb || !ca)
-            return ca < cb ? -1 : ca > cb ? 1 : 0;
-    }
-}
-
 CString &CString::operator+=(const CString &other)
 {
     m_text += other.m_text;
@@ -155,14 +145,6 @@ void CString::Format(const wchar_t *format, ...)
     va_end(args);
 }
 
-void CString::AppendFormat(const wchar_t *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    m_text += AfxFormatWide(format, args);
-    va_end(args);
-}
-
 CString CString::Left(int count) const { return CString(m_text.substr(0, clampCount(count, m_text.size()))); }
 
 CString CString::Right(int count) const
@@ -190,12 +172,6 @@ int CString::Find(const wchar_t *sub, int start) const
     if (!sub || start > GetLength())
         return -1;
     size_t at = m_text.find(sub, clampCount(start, m_text.size()));
-    return at == std::wstring::npos ? -1 : static_cast<int>(at);
-}
-
-int CString::ReverseFind(wchar_t ch) const
-{
-    size_t at = m_text.rfind(ch);
     return at == std::wstring::npos ? -1 : static_cast<int>(at);
 }
 
@@ -234,13 +210,6 @@ CString &CString::MakeUpper()
 {
     for (wchar_t &c : m_text)
         c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return *this;
-}
-
-CString &CString::MakeLower()
-{
-    for (wchar_t &c : m_text)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return *this;
 }
 

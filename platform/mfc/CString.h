@@ -30,7 +30,6 @@ public:
     wchar_t operator[](int index) const { return GetAt(index); }
 
     int Compare(const wchar_t *other) const;
-    int CompareNoCase(const wchar_t *other) const;
     friend bool operator==(const CString &a, const CString &b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString &a, const wchar_t *b) { return a.Compare(b) == 0; }
     friend std::strong_ordering operator<=>(const CString &a, const CString &b) { return a.m_text <=> b.m_text; }
@@ -44,7 +43,6 @@ public:
     friend CString operator+(const CString &a, wchar_t b);
 
     void Format(const wchar_t *format, ...);
-    void AppendFormat(const wchar_t *format, ...);
     void FormatV(const wchar_t *format, va_list args);
 
     CString Left(int count) const;
@@ -53,12 +51,10 @@ public:
     CString Mid(int first, int count) const;
     int Find(wchar_t ch, int start = 0) const;
     int Find(const wchar_t *sub, int start = 0) const;
-    int ReverseFind(wchar_t ch) const;
     int Replace(wchar_t from, wchar_t to);
     int Replace(const wchar_t *from, const wchar_t *to);
     int Remove(wchar_t ch);
     CString &MakeUpper();
-    CString &MakeLower();
 
     // The string resource of the application; FALSE (text unchanged) when missing.
     BOOL LoadString(UINT id);

@@ -21,36 +21,6 @@ int CComboBox::AddString(LPCTSTR text)
     return combo->count() - 1;
 }
 
-int CComboBox::InsertString(int index, LPCTSTR text)
-{
-    QComboBox *combo = comboOf(GetSafeHwnd());
-    if (!combo || index > combo->count())
-        return CB_ERR;
-    int at = index < 0 ? combo->count() : index;
-    QSignalBlocker quiet(combo);
-    combo->insertItem(at, afx::toQString(text));
-    return at;
-}
-
-int CComboBox::DeleteString(UINT index)
-{
-    QComboBox *combo = comboOf(GetSafeHwnd());
-    if (!combo || index >= static_cast<UINT>(combo->count()))
-        return CB_ERR;
-    QSignalBlocker quiet(combo);
-    combo->removeItem(static_cast<int>(index));
-    return combo->count();
-}
-
-void CComboBox::ResetContent()
-{
-    if (QComboBox *combo = comboOf(GetSafeHwnd())) {
-        QSignalBlocker quiet(combo);
-        combo->clear();
-        combo->setEditText(QString());
-    }
-}
-
 int CComboBox::GetCount() const
 {
     QComboBox *combo = comboOf(GetSafeHwnd());

@@ -6,9 +6,6 @@
 class CComboBox : public CWnd {
 public:
     int AddString(LPCTSTR text);
-    int InsertString(int index, LPCTSTR text);
-    int DeleteString(UINT index);
-    void ResetContent();
     int GetCount() const;
     int GetCurSel() const;
     // -1 clears the selection; an index out of range clears it and answers CB_ERR.

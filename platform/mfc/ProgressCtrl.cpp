@@ -25,23 +25,6 @@ void CProgressCtrl::SetRange32(int lower, int upper)
         bar->setRange(lower, upper);
 }
 
-void CProgressCtrl::GetRange(int &lower, int &upper) const
-{
-    QProgressBar *bar = barOf(GetSafeHwnd());
-    lower = bar ? bar->minimum() : 0;
-    upper = bar ? bar->maximum() : 0;
-}
-
-int CProgressCtrl::SetPos(int position)
-{
-    QProgressBar *bar = barOf(GetSafeHwnd());
-    if (!bar)
-        return 0;
-    int previous = bar->value();
-    bar->setValue(position < bar->minimum() ? bar->minimum() : position > bar->maximum() ? bar->maximum() : position);
-    return previous;
-}
-
 int CProgressCtrl::GetPos() const
 {
     QProgressBar *bar = barOf(GetSafeHwnd());

@@ -46,8 +46,6 @@ BOOL CWinAppEx::InitInstance() { return CWinApp::InitInstance(); }
 
 CWinApp *AfxGetApp() { return g_app; }
 
-CWnd *AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
-
 void AfxEnableControlContainer() {}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *init)

@@ -14,7 +14,6 @@ public:
 
     // The profile's registry key: HKEY_CURRENT_USER\Software\<key>\<application>.
     void SetRegistryKey(LPCTSTR key);
-    const CString &GetRegistryKey() const { return m_registryKey; }
     const CString &GetAppName() const { return m_appName; }
 
     HICON LoadIcon(UINT id) const;
@@ -50,7 +49,6 @@ inline constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x01;
 inline constexpr UINT ID_HELP = 0xE146;
 
 CWinApp *AfxGetApp();
-CWnd *AfxGetMainWnd();
 void AfxEnableControlContainer();
 // Runs the application object: InitInstance, then its message loop when that
 // answers TRUE. The exit code of the program.

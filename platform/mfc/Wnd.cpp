@@ -131,8 +131,6 @@ void CWnd::Attach(QWidget *widget) { m_widget = widget; }
 
 void CWnd::Detach() { m_widget = nullptr; }
 
-UINT CWnd::GetDlgCtrlID() const { return afx::controlId(m_widget); }
-
 CWnd *CWnd::GetParent() const
 {
     return m_widget && m_widget->parentWidget() ? afx::handleOf(m_widget->parentWidget()) : nullptr;
@@ -147,13 +145,6 @@ BOOL CWnd::SetWindowText(LPCTSTR text)
 }
 
 void CWnd::GetWindowText(CString &text) const { text = m_widget ? afx::fromQString(widgetText(m_widget)) : CString(); }
-
-int CWnd::GetWindowTextLength() const
-{
-    CString text;
-    GetWindowText(text);
-    return text.GetLength();
-}
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
@@ -225,18 +216,6 @@ void CWnd::GetClientRect(LPRECT rect) const
     *rect = RECT{0, 0, client.width(), client.height()};
 }
 
-void CWnd::Invalidate(BOOL)
-{
-    if (m_widget)
-        m_widget->update();
-}
-
-void CWnd::UpdateWindow()
-{
-    if (m_widget)
-        m_widget->repaint();
-}
-
 CWnd *CWnd::GetActiveWindow()
 {
     QWidget *active = QApplication::activeModalWidget();
@@ -287,11 +266,6 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
     m_widget->setProperty(name, QVariant::fromValue(reinterpret_cast<quintptr>(icon)));
     updateWindowIcon(m_widget);
     return previous;
-}
-
-HICON CWnd::GetIcon(BOOL bigIcon) const
-{
-    return m_widget ? iconProperty(m_widget, bigIcon ? kBigIconProperty : kSmallIconProperty) : nullptr;
 }
 
 CMenu *CWnd::GetSystemMenu(BOOL revert)

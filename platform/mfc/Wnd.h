@@ -19,12 +19,10 @@ public:
 
     // The toolkit window behind this handle (null when not attached).
     QWidget *GetSafeHwnd() const { return m_widget; }
-    UINT GetDlgCtrlID() const;
     CWnd *GetParent() const;
 
     BOOL SetWindowText(LPCTSTR text);
     void GetWindowText(CString &text) const;
-    int GetWindowTextLength() const;
 
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
@@ -34,8 +32,6 @@ public:
     DWORD GetStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     void GetClientRect(LPRECT rect) const;
-    void Invalidate(BOOL erase = TRUE);
-    void UpdateWindow();
 
     // The window the user works in: the modal dialog that is up, else the active window.
     static CWnd *GetActiveWindow();
@@ -47,7 +43,6 @@ public:
     int GetCheckedRadioButton(int firstId, int lastId) const;
 
     HICON SetIcon(HICON icon, BOOL bigIcon);
-    HICON GetIcon(BOOL bigIcon) const;
     // The window's system menu, made with the standard commands on first use;
     // null for a window without WS_SYSMENU.
     CMenu *GetSystemMenu(BOOL revert);

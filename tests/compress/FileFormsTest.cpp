@@ -1,5 +1,5 @@
-// The file forms of the engines: a missing input is a failure, and the forms
-// that open their input first leave an existing output file as it was.
+// The file forms of the engines: a missing input is a failure and leaves an
+// existing output file as it was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,27 +19,26 @@ TEST(FileForms, MissingInputFails)
     using Form = std::function<bool(const char *in, const char *out, LogBase &log)>;
     const struct {
         const char *name;
-        bool inputFirst;
         Form run;
     } forms[] = {
-        {"bzip2 compressFile", true,
+        {"bzip2 compressFile",
          [](const char *in, const char *out, LogBase &log) {
              return ZandrelBzip2().compressFile(in, out, log, nullptr);
          }},
-        {"bzip2 decompressFile", true,
+        {"bzip2 decompressFile",
          [](const char *in, const char *out, LogBase &log) {
              return ZandrelBzip2().decompressFile(in, out, log, nullptr);
          }},
-        {"unGzipFile", true,
+        {"unGzipFile",
          [](const char *in, const char *out, LogBase &log) { return Gzip::unGzipFile(in, out, log, nullptr); }},
-        {"gzipFile", false,
+        {"gzipFile",
          [](const char *in, const char *out, LogBase &log) { return Gzip::gzipFile(in, out, nullptr, log); }},
-        {"deflateFile", false,
+        {"deflateFile",
          [](const char *in, const char *out, LogBase &log) {
              XString i(in), o(out);
              return ZandrelDeflate::deflateFile(true, i, o, 6, false, nullptr, log);
          }},
-        {"inflateFile", false,
+        {"inflateFile",
          [](const char *in, const char *out, LogBase &log) {
              XString i(in), o(out);
              return ZandrelDeflate::inflateFile(true, i, o, false, nullptr, log);
@@ -51,9 +50,7 @@ TEST(FileForms, MissingInputFails)
         ASSERT_TRUE(writeFile(dir.path("out"), kept));
         RecordingLog log;
         EXPECT_FALSE(f.run(dir.path("missing").c_str(), dir.path("out").c_str(), log)) << f.name;
-        if (f.inputFirst) {
-            EXPECT_TRUE(readFile(dir.path("out")) == kept) << f.name;
-        }
+        EXPECT_TRUE(readFile(dir.path("out")) == kept) << f.name;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/DataBuffer.h"
+
 namespace ostest {
 
 // A fresh empty folder for the running test, removed by the destructor.
@@ -24,6 +26,12 @@ std::string runCommand(const std::string &command, int *status = nullptr);
 
 // Runs this test binary with a gtest filter under TZ=zone; true when the child passed.
 bool runSelfUnderZone(const std::string &zone, const std::string &filter, std::string &output);
+
+// The buffer's bytes as a string, for comparisons.
+inline std::string text(const DataBuffer &db)
+{
+    return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize());
+}
 
 void writeFile(const std::string &path, const std::string &bytes);
 std::string readFile(const std::string &path);

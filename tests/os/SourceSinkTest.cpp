@@ -47,7 +47,7 @@ public:
     }
 };
 
-std::string text(const DataBuffer &db) { return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()); }
+using ostest::text;
 
 TEST(DataSource, PlainSourceIsEmptyAndMemorySourceCounts)
 {

@@ -1,3 +1,4 @@
+#include "OsTestSupport.h"
 #include "RecordingLog.h"
 
 #include "core/DataBuffer.h"
@@ -23,7 +24,7 @@ struct BufRef {
     _zdStreamBuf *buf;
 };
 
-std::string text(const DataBuffer &db) { return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()); }
+using ostest::text;
 
 // Returns once another thread is blocked in waitAndTake on the empty buffer: a
 // second wait is then refused, and on an empty buffer the probe takes nothing.

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string text(const DataBuffer &db) { return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()); }
+using ostest::text;
 
 // Delivers scripted pieces; the last piece can come with the end of the source.
 class ScriptedSource : public ReadUntilMatchSrc {

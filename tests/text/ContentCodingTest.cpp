@@ -12,8 +12,6 @@ using namespace std::string_literals;
 
 namespace {
 
-Bytes sb(const StringBuffer &s) { return Bytes(s.getString(), s.getSize()); }
-
 Bytes randomBytes(std::mt19937 &rng, size_t n)
 {
     Bytes b;
@@ -48,8 +46,8 @@ TEST(ContentCoding, SinkFormsMatchStringForms)
     EXPECT_TRUE(coder.encodeBase64ToOutput(data.data(), static_cast<uint32_t>(data.size()), b64Sink, params, log));
     EXPECT_TRUE(
         coder.encodeQuotedPrintableToOutput(data.data(), static_cast<uint32_t>(data.size()), qpSink, params, log));
-    EXPECT_EQ(bytesOf(b64Out), sb(b64));
-    EXPECT_EQ(bytesOf(qpOut), sb(qp));
+    EXPECT_EQ(bytesOf(b64Out), bytesOf(b64));
+    EXPECT_EQ(bytesOf(qpOut), bytesOf(qp));
 
     RefusingOutput refusing;
     EXPECT_FALSE(coder.encodeBase64ToOutput(data.data(), static_cast<uint32_t>(data.size()), refusing, params, log));
@@ -67,17 +65,17 @@ TEST(Base64, LineBrokenForm)
     const Bytes b57(57, 'x');
     EXPECT_TRUE(coder.encodeBase64ToSb(b57.data(), 57, out));
     EXPECT_EQ(out.getSize(), 76u + 4);
-    EXPECT_EQ(sb(out).substr(76), "\r\n\r\n");
+    EXPECT_EQ(bytesOf(out).substr(76), "\r\n\r\n");
     out.weakClear();
     coder.encodeBase64ToSb("\0", 1, out);
-    EXPECT_EQ(sb(out), "AA==\r\n");
+    EXPECT_EQ(bytesOf(out), "AA==\r\n");
     for (uint32_t len : {3u, 10u}) {
         ContentCoding c;
         c.setMaxLineLen(len);
         StringBuffer o;
         const Bytes b(30, 'y');
         c.encodeBase64ToSb(b.data(), 30, o);
-        EXPECT_EQ(sb(o).find("\r\n"), 12u) << len;
+        EXPECT_EQ(bytesOf(o).find("\r\n"), 12u) << len;
     }
 }
 
@@ -87,8 +85,8 @@ TEST(Base64, OneLineAndUrlSafe)
     StringBuffer a, b;
     coder.encodeBase64Url("\xFB\xFF", 2, a);
     coder.encodeBase64NoCrlf("\xFB\xFF", 2, b);
-    EXPECT_EQ(sb(a), "-_8=");
-    EXPECT_EQ(sb(b), "+/8=");
+    EXPECT_EQ(bytesOf(a), "-_8=");
+    EXPECT_EQ(bytesOf(b), "+/8=");
 }
 
 TEST(Base64, DecodingSkipsForeignCharactersAndStops)
@@ -127,11 +125,11 @@ TEST(Base64, MatchesPython)
     coder.encodeBase64ToSb(data.data(), static_cast<uint32_t>(data.size()), mime);
     const Bytes py = runPython("import sys,base64\nsys.stdout.buffer.write(base64.b64encode(sys.stdin.buffer.read()))\n",
                                data);
-    EXPECT_EQ(sb(ours), py);
+    EXPECT_EQ(bytesOf(ours), py);
     const Bytes pyMime = runPython(
         "import sys,base64\nsys.stdout.buffer.write(base64.encodebytes(sys.stdin.buffer.read()).replace(b'\\n', b'\\r\\n'))\n",
         data);
-    EXPECT_EQ(sb(mime), pyMime);
+    EXPECT_EQ(bytesOf(mime), pyMime);
     DataBuffer back;
     EXPECT_TRUE(ContentCoding::decodeBase64ToDb(pyMime.data(), static_cast<uint32_t>(pyMime.size()), back));
     EXPECT_EQ(bytesOf(back), data);
@@ -153,7 +151,7 @@ TEST(Base32, AgainstPython)
     const Bytes data = "any carnal pleasure.\x01\xFF";
     StringBuffer ours;
     ContentCoding::encodeBase32(data.data(), static_cast<uint32_t>(data.size()), ours);
-    EXPECT_EQ(sb(ours), runPython("import sys,base64\nsys.stdout.buffer.write(base64.b32encode(sys.stdin.buffer.read()))\n",
+    EXPECT_EQ(bytesOf(ours), runPython("import sys,base64\nsys.stdout.buffer.write(base64.b32encode(sys.stdin.buffer.read()))\n",
                                   data));
     DataBuffer back;
     ContentCoding::decodeBase32(ours.getString(), ours.getSize(), back);
@@ -173,8 +171,8 @@ TEST(Base43, Cases)
     StringBuffer a, b;
     ContentCoding::encodeBase43("\xFF\xFF", 2, a);
     ContentCoding::encodeBase43("\xFF", 1, b);
-    EXPECT_EQ(sb(a), "ZJ3");
-    EXPECT_EQ(sb(b), "5.");
+    EXPECT_EQ(bytesOf(a), "ZJ3");
+    EXPECT_EQ(bytesOf(b), "5.");
     DataBuffer out;
     ContentCoding::decodeBase43("ZZZ", 3, out);
     EXPECT_EQ(hex(bytesOf(out)), "02 CF");
@@ -188,10 +186,10 @@ TEST(Base58, CasesAndErrors)
     LogNull log;
     StringBuffer out;
     ContentCoding::binToBase58("\0\0\1", 3, out, log);
-    EXPECT_EQ(sb(out), "112");
+    EXPECT_EQ(bytesOf(out), "112");
     StringBuffer hello;
     ContentCoding::binToBase58("Hello World!", 12, hello, log);
-    EXPECT_EQ(sb(hello), "2NEpo7TZRRrLZSi2U");
+    EXPECT_EQ(bytesOf(hello), "2NEpo7TZRRrLZSi2U");
     DataBuffer back;
     EXPECT_TRUE(ContentCoding::decodeBase58("2NEpo7TZRRrLZSi2U", back, log));
     EXPECT_EQ(bytesOf(back), "Hello World!");
@@ -249,21 +247,21 @@ TEST(QuotedPrintable, Encoding)
         ContentCoding coder;
         StringBuffer out;
         coder.encodeQuotedPrintable(c.in.data(), static_cast<uint32_t>(c.in.size()), out);
-        EXPECT_EQ(sb(out), c.out) << c.in;
+        EXPECT_EQ(bytesOf(out), c.out) << c.in;
     }
     ContentCoding coder;
     StringBuffer out;
     const Bytes letters(100, 'a');
     coder.encodeQuotedPrintable(letters.data(), 100, out);
-    EXPECT_EQ(sb(out), Bytes(75, 'a') + "=\r\n" + Bytes(25, 'a'));
+    EXPECT_EQ(bytesOf(out), Bytes(75, 'a') + "=\r\n" + Bytes(25, 'a'));
     ContentCoding ten;
     ten.setMaxLineLen(10);
     StringBuffer shortLines;
     ten.encodeQuotedPrintable(letters.data(), 20, shortLines);
-    EXPECT_EQ(sb(shortLines), "aaaaaaaaa=\r\naaaaaaaaa=\r\naa");
+    EXPECT_EQ(bytesOf(shortLines), "aaaaaaaaa=\r\naaaaaaaaa=\r\naa");
     StringBuffer strict;
     coder.encodeQuotedPrintableStrict("a;b=c d", 7, strict);
-    EXPECT_EQ(sb(strict), "a=3Bb=3Dc=20d");
+    EXPECT_EQ(bytesOf(strict), "a=3Bb=3Dc=20d");
 }
 
 TEST(QuotedPrintable, Decoding)
@@ -301,7 +299,7 @@ TEST(QuotedPrintable, MatchesPython)
     StringBuffer ours;
     coder.encodeQuotedPrintable(text.data(), static_cast<uint32_t>(text.size()), ours);
     const Bytes decodedByPython =
-        runPython("import sys,quopri\nsys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n", sb(ours));
+        runPython("import sys,quopri\nsys.stdout.buffer.write(quopri.decodestring(sys.stdin.buffer.read()))\n", bytesOf(ours));
     EXPECT_EQ(firstDifference(decodedByPython, text), "");
     const Bytes pyText = "caf\xE9 = ok\r\nline two\t\r\n" + Bytes(90, 'z') + "\r\n";
     const Bytes pyEncoded =

@@ -9,15 +9,13 @@ using namespace std::string_literals;
 
 namespace {
 
-Bytes sb(const StringBuffer &s) { return Bytes(s.getString(), s.getSize()); }
-
 Bytes qbDecode(const char *text)
 {
     StringBuffer s;
     s.append(text);
     LogNull log;
     ContentCoding::QB_DecodeToUtf8(s, log);
-    return sb(s);
+    return bytesOf(s);
 }
 
 } // namespace
@@ -27,15 +25,15 @@ TEST(EncodedWords, SingleWords)
     ContentCoding coder;
     StringBuffer q, comma, empty, b;
     coder.appendQEncodedWord("a b=c?", 6, "utf-8", q);
-    EXPECT_EQ(sb(q), "=?utf-8?Q?a_b=3Dc=3F?=");
+    EXPECT_EQ(bytesOf(q), "=?utf-8?Q?a_b=3Dc=3F?=");
     ContentCoding commaCoder;
     commaCoder.setEscapeCommaInQ(true);
     commaCoder.appendQEncodedWord("a,b", 3, "utf-8", comma);
-    EXPECT_EQ(sb(comma), "=?utf-8?Q?a=2Cb?=");
+    EXPECT_EQ(bytesOf(comma), "=?utf-8?Q?a=2Cb?=");
     coder.appendQEncodedWord("x", 1, "", empty);
-    EXPECT_EQ(sb(empty), "=?utf-8?Q?x?=");
+    EXPECT_EQ(bytesOf(empty), "=?utf-8?Q?x?=");
     coder.appendBEncodedWord("abc", 3, "iso-8859-1", b);
-    EXPECT_EQ(sb(b), "=?iso-8859-1?B?YWJj?=");
+    EXPECT_EQ(bytesOf(b), "=?iso-8859-1?B?YWJj?=");
 }
 
 TEST(EncodedWords, Folding)
@@ -44,20 +42,20 @@ TEST(EncodedWords, Folding)
     LogNull log;
     StringBuffer plainB, plainQ;
     coder.encodeBWordsFolded("plain text", 10, true, 65001, "utf-8", plainB, log);
-    EXPECT_EQ(sb(plainB), "plain text");
+    EXPECT_EQ(bytesOf(plainB), "plain text");
     coder.encodeQWordsFolded("plain text", 10, true, 65001, "utf-8", plainQ);
-    EXPECT_EQ(sb(plainQ), "=?utf-8?Q?plain_text?=");
+    EXPECT_EQ(bytesOf(plainQ), "=?utf-8?Q?plain_text?=");
     // 61 bytes: one word while its UTF-16 form fits 100 bytes (Q); words otherwise.
     const Bytes longText = Bytes(30, 'a') + "\xC3\xA9" + Bytes(29, 'b');
     StringBuffer q;
     coder.encodeQWordsFolded(longText.data(), static_cast<uint32_t>(longText.size()), true, 65001, "utf-8", q);
-    EXPECT_NE(sb(q).find("?=\r\n =?utf-8?Q?"), Bytes::npos);
+    EXPECT_NE(bytesOf(q).find("?=\r\n =?utf-8?Q?"), Bytes::npos);
     StringBuffer b;
     coder.encodeBWordsFolded(longText.data(), static_cast<uint32_t>(longText.size()), true, 65001, "utf-8", b, log);
-    EXPECT_NE(sb(b).find("?=\r\n =?utf-8?B?"), Bytes::npos);
+    EXPECT_NE(bytesOf(b).find("?=\r\n =?utf-8?B?"), Bytes::npos);
     // Unfolded, the words read back as the text.
     for (const StringBuffer *words : {&q, &b}) {
-        Bytes unfolded = sb(*words);
+        Bytes unfolded = bytesOf(*words);
         for (size_t at; (at = unfolded.find("\r\n")) != Bytes::npos;)
             unfolded.erase(at, 2);
         EXPECT_EQ(qbDecode(unfolded.c_str()), longText);
@@ -99,7 +97,7 @@ TEST(EncodedWords, MatchesPythonEmailHeader)
     coder.appendQEncodedWord(text.data(), static_cast<uint32_t>(text.size()), "utf-8", ours);
     const Bytes read = runPython("import sys\nfrom email.header import decode_header, make_header\n"
                                  "sys.stdout.buffer.write(str(make_header(decode_header(sys.stdin.read()))).encode('utf-8'))\n",
-                                 sb(ours));
+                                 bytesOf(ours));
     EXPECT_EQ(read, text);
 }
 
@@ -121,8 +119,8 @@ TEST(EncodedWords, Rfc2231Values)
         StringBuffer value, out, charset;
         value.append(c.value);
         EXPECT_TRUE(ContentCoding::decodeStarEncoded(value, "utf-8", out, charset, log));
-        EXPECT_EQ(sb(out), c.text) << c.value;
-        EXPECT_EQ(sb(charset), c.charset) << c.value;
+        EXPECT_EQ(bytesOf(out), c.text) << c.value;
+        EXPECT_EQ(bytesOf(charset), c.charset) << c.value;
     }
 }
 
@@ -135,11 +133,11 @@ TEST(UrlEncode, EncodersAndDecoder)
     _zdUrlEncode::percentEncodeRfc1738(text.data(), static_cast<uint32_t>(text.size()), rfc1738);
     _zdUrlEncode::percentEncodeRfc2396(text.data(), static_cast<uint32_t>(text.size()), rfc2396);
     _zdUrlEncode::formEncodeQuery("a=b&c d", 7, form);
-    EXPECT_EQ(sb(plain), "a%20b,c~%24%E9");
-    EXPECT_EQ(sb(rfc3986), "a%20b%2Cc~%24%E9");
-    EXPECT_EQ(sb(rfc1738), "a%20b,c%7E$%E9");
-    EXPECT_EQ(sb(rfc2396), "a%20b%2Cc~%24%E9");
-    EXPECT_EQ(sb(form), "a=b&c+d");
+    EXPECT_EQ(bytesOf(plain), "a%20b,c~%24%E9");
+    EXPECT_EQ(bytesOf(rfc3986), "a%20b%2Cc~%24%E9");
+    EXPECT_EQ(bytesOf(rfc1738), "a%20b,c%7E$%E9");
+    EXPECT_EQ(bytesOf(rfc2396), "a%20b%2Cc~%24%E9");
+    EXPECT_EQ(bytesOf(form), "a=b&c+d");
     const struct {
         const char *in;
         Bytes out;
@@ -152,9 +150,9 @@ TEST(UrlEncode, EncodersAndDecoder)
     StringBuffer inPlace;
     inPlace.append("a b");
     _zdUrlEncode::urlEncodeSb(inPlace);
-    EXPECT_EQ(sb(inPlace), "a%20b");
+    EXPECT_EQ(bytesOf(inPlace), "a%20b");
     _zdUrlEncode::urlDecodeSb(inPlace);
-    EXPECT_EQ(sb(inPlace), "a b");
+    EXPECT_EQ(bytesOf(inPlace), "a b");
 }
 
 // RFC 3986 encoding is Python's quote() with only the unreserved characters kept.
@@ -165,7 +163,7 @@ TEST(UrlEncode, MatchesPython)
         all += static_cast<char>(i);
     StringBuffer ours;
     _zdUrlEncode::percentEncodeRfc3986(all.data(), static_cast<uint32_t>(all.size()), ours);
-    EXPECT_EQ(sb(ours), runPython("import sys,urllib.parse\n"
+    EXPECT_EQ(bytesOf(ours), runPython("import sys,urllib.parse\n"
                                   "sys.stdout.write(urllib.parse.quote(sys.stdin.buffer.read(), safe='~'))\n", all));
     DataBuffer back;
     _zdUrlEncode::urlDecode(ours.getString(), back);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DataBuffer.h"
+#include "core/StringBuffer.h"
 
 namespace texttest {
 
@@ -16,6 +17,8 @@ inline Bytes bytesOf(const DataBuffer &db)
 {
     return Bytes(reinterpret_cast<const char *>(db.getData()), db.getSize());
 }
+
+inline Bytes bytesOf(const StringBuffer &sb) { return Bytes(sb.getString(), sb.getSize()); }
 
 inline const unsigned char *u8(const Bytes &b) { return reinterpret_cast<const unsigned char *>(b.data()); }
 

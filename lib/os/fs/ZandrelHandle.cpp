@@ -43,6 +43,24 @@ bool fstatSize(int fd, int64_t &size)
     return true;
 }
 
+enum FdTime { kCreationTime, kLastAccessTime, kLastWriteTime };
+
+// One of the descriptor's three times; a failure is logged with the system error.
+bool fdTime(int fd, FdTime which, UnixTime64 &out, const char *failText, LogBase *log)
+{
+    int64_t times[3];
+    if (fd == -1)
+        return false;
+    if (!filestat::timesOfFd(fd, times[kCreationTime], times[kLastAccessTime], times[kLastWriteTime])) {
+        logError(log, failText);
+        if (log)
+            log->logWindowsError(win32::GetLastError());
+        return false;
+    }
+    out.seconds = times[which];
+    return true;
+}
+
 } // namespace
 
 ZandrelHandle *ZandrelHandle::createNew() { return new (std::nothrow) ZandrelHandle(); }
@@ -364,32 +382,12 @@ bool ZandrelHandle::writeBytes(const void *data, uint64_t count, uint64_t *numWr
 
 bool ZandrelHandle::getCreateTime(UnixTime64 &out, LogBase *log)
 {
-    int64_t c, a, w;
-    if (m_fd == -1)
-        return false;
-    if (!filestat::timesOfFd(m_fd, c, a, w)) {
-        logError(log, "Failed to get file create time.");
-        if (log)
-            log->logWindowsError(win32::GetLastError());
-        return false;
-    }
-    out.seconds = c;
-    return true;
+    return fdTime(m_fd, kCreationTime, out, "Failed to get file create time.", log);
 }
 
 bool ZandrelHandle::getLastModTime(UnixTime64 &out, LogBase *log)
 {
-    int64_t c, a, w;
-    if (m_fd == -1)
-        return false;
-    if (!filestat::timesOfFd(m_fd, c, a, w)) {
-        logError(log, "Failed to get file last modification time.");
-        if (log)
-            log->logWindowsError(win32::GetLastError());
-        return false;
-    }
-    out.seconds = w;
-    return true;
+    return fdTime(m_fd, kLastWriteTime, out, "Failed to get file last modification time.", log);
 }
 
 bool ZandrelHandle::getLastModSysTime(ZandrelSysTime &out, LogBase *log)
