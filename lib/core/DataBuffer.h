@@ -269,6 +269,8 @@ private:
     void wipeIfSecure();
     void releaseBlock();
     void adopt(unsigned char *block, uint32_t size, uint32_t capacity, bool borrowed);
+    // Cuts after the first (or last) unit v, which becomes a zero; an odd last byte goes.
+    bool chopAtUtf16Char(uint16_t v, bool last);
 
     uint32_t m_size;
     uint32_t m_capacity;

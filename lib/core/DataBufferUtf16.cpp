@@ -31,35 +31,26 @@ void DataBuffer::removeUtf16Char(uint16_t v)
     m_size = 2 * w;
 }
 
-bool DataBuffer::chopAtFirstUtf16Char(uint16_t v)
+bool DataBuffer::chopAtUtf16Char(uint16_t v, bool last)
 {
     if (!v || !m_data || m_size < 2)
         return false;
     const uint32_t units = m_size / 2;
-    for (uint32_t i = 0; i < units; ++i)
+    for (uint32_t k = 0; k < units; ++k) {
+        const uint32_t i = last ? units - 1 - k : k;
         if (unitAt(m_data, i) == v) {
             setUnit(m_data, i, 0);
             m_size = 2 * (i + 1);
             return true;
         }
+    }
     m_size = 2 * units;
     return false;
 }
 
-bool DataBuffer::chopAtLastUtf16Char(uint16_t v)
-{
-    if (!v || !m_data || m_size < 2)
-        return false;
-    const uint32_t units = m_size / 2;
-    for (uint32_t i = units; i-- > 0;)
-        if (unitAt(m_data, i) == v) {
-            setUnit(m_data, i, 0);
-            m_size = 2 * (i + 1);
-            return true;
-        }
-    m_size = 2 * units;
-    return false;
-}
+bool DataBuffer::chopAtFirstUtf16Char(uint16_t v) { return chopAtUtf16Char(v, false); }
+
+bool DataBuffer::chopAtLastUtf16Char(uint16_t v) { return chopAtUtf16Char(v, true); }
 
 void DataBuffer::replaceUtf16Char(uint16_t v, uint16_t w)
 {

@@ -7,13 +7,9 @@
 #include "core/StringBuffer.h"
 #include "core/ZandrelObject.h"
 
-// --- ZD_ListItem ---
+void reportBadListTag() { Psdk::corruptObjectHook2(0); }
 
-void ZD_ListItem::checkTag() const
-{
-    if (m_tag != kTag)
-        Psdk::corruptObjectHook2(0);
-}
+// --- ZD_ListItem ---
 
 ZD_ListItem::~ZD_ListItem()
 {
@@ -53,55 +49,13 @@ void ZD_ListItem::setValue(ZandrelObject *value)
     m_value = value;
 }
 
-const char *ZD_ListItem::getKey() const
-{
-    checkTag();
-    return m_key;
-}
-
-ZandrelObject *ZD_ListItem::getValue() const
-{
-    checkTag();
-    return m_value;
-}
-
 bool ZD_ListItem::keyEquals(const zandrel::StringBuffer &text) const
 {
     checkTag();
     return compareStrings(text.getString(), m_key) == 0;
 }
 
-ZD_ListItem *ZD_ListItem::getNext() const
-{
-    checkTag();
-    return m_next;
-}
-
-ZD_ListItem *ZD_ListItem::getPrevious() const
-{
-    checkTag();
-    return m_previous;
-}
-
-void ZD_ListItem::setNext(ZD_ListItem *item)
-{
-    checkTag();
-    m_next = item;
-}
-
-void ZD_ListItem::setPrevious(ZD_ListItem *item)
-{
-    checkTag();
-    m_previous = item;
-}
-
 // --- ZD_List ---
-
-void ZD_List::checkTag() const
-{
-    if (m_tag != kTag)
-        Psdk::corruptObjectHook2(0);
-}
 
 ZD_List::~ZD_List()
 {
@@ -187,16 +141,4 @@ void ZD_List::removeAll()
     }
     m_head = m_tail = nullptr;
     m_count = 0;
-}
-
-ZD_ListItem *ZD_List::getHead() const
-{
-    checkTag();
-    return m_head;
-}
-
-int32_t ZD_List::getCount() const
-{
-    checkTag();
-    return m_count;
 }

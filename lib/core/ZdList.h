@@ -8,6 +8,9 @@
 namespace zandrel { class StringBuffer; }
 class ZandrelObject;
 
+// The silent hook for a wrong tag; out of line so the inline checks stay small.
+[[gnu::cold]] void reportBadListTag();
+
 class ZD_ListItem {
 public:
     static constexpr uint32_t kTag = 0x5920ABC4;
@@ -23,18 +26,23 @@ public:
     // old value is deleted unless it is the new one. False when the copy fails.
     bool set(const char *key, ZandrelObject *value);
     void setValue(ZandrelObject *value);
-    const char *getKey() const;
-    ZandrelObject *getValue() const;
+    // The accessors are inline: the hash map walks its buckets through them.
+    const char *getKey() const { checkTag(); return m_key; }
+    ZandrelObject *getValue() const { checkTag(); return m_value; }
     // Byte equality of the text and the key (a missing key is the empty text).
     bool keyEquals(const zandrel::StringBuffer &text) const;
     // next: toward the tail (older); previous: toward the head (newer).
-    ZD_ListItem *getNext() const;
-    ZD_ListItem *getPrevious() const;
-    void setNext(ZD_ListItem *item);
-    void setPrevious(ZD_ListItem *item);
+    ZD_ListItem *getNext() const { checkTag(); return m_next; }
+    ZD_ListItem *getPrevious() const { checkTag(); return m_previous; }
+    void setNext(ZD_ListItem *item) { checkTag(); m_next = item; }
+    void setPrevious(ZD_ListItem *item) { checkTag(); m_previous = item; }
 
 private:
-    void checkTag() const;
+    void checkTag() const
+    {
+        if (m_tag != kTag)
+            reportBadListTag();
+    }
 
     uint32_t m_tag;
     char *m_key;
@@ -61,12 +69,16 @@ public:
     // Unlinks and deletes the item.
     void removeItem(ZD_ListItem *item);
     void removeAll();
-    ZD_ListItem *getHead() const;
-    int32_t getCount() const;
+    ZD_ListItem *getHead() const { checkTag(); return m_head; }
+    int32_t getCount() const { checkTag(); return m_count; }
     bool isEmpty() const { return getCount() == 0; }
 
 private:
-    void checkTag() const;
+    void checkTag() const
+    {
+        if (m_tag != kTag)
+            reportBadListTag();
+    }
 
     uint32_t m_tag;
     int32_t m_count;

@@ -39,38 +39,21 @@ void _zdTaskArg::setWords(Type type, uint32_t low, uint32_t high)
     m_high = high;
 }
 
-void _zdTaskArg::setObject(ZandrelObject *obj)
+void _zdTaskArg::setPointer(Type type, ZandrelObject *obj)
 {
     reset();
-    m_type = kObject;
+    m_type = type;
     m_obj = obj;
 }
 
+void _zdTaskArg::setObject(ZandrelObject *obj) { setPointer(kObject, obj); }
 void _zdTaskArg::setInt(int32_t value) { setWords(kObject, uint32_t(value), 0); }
 void _zdTaskArg::setInt64(int64_t value) { setWords(kInt64, uint32_t(value), uint32_t(uint64_t(value) >> 32)); }
 void _zdTaskArg::setUint32(uint32_t value) { setWords(kUint32, value, 0); }
 void _zdTaskArg::setBool(bool value) { setWords(kBool, value ? 1 : 0, 0); }
-
-void _zdTaskArg::setString(XString *text)
-{
-    reset();
-    m_type = kString;
-    m_obj = text;
-}
-
-void _zdTaskArg::setBytes(DataBuffer *bytes)
-{
-    reset();
-    m_type = kBytes;
-    m_obj = bytes;
-}
-
-void _zdTaskArg::setCls(_clsBaseHolder *holder)
-{
-    reset();
-    m_type = kCls;
-    m_obj = holder;
-}
+void _zdTaskArg::setString(XString *text) { setPointer(kString, text); }
+void _zdTaskArg::setBytes(DataBuffer *bytes) { setPointer(kBytes, bytes); }
+void _zdTaskArg::setCls(_clsBaseHolder *holder) { setPointer(kCls, holder); }
 
 XString *_zdTaskArg::string() const { return m_type == kString ? static_cast<XString *>(m_obj) : nullptr; }
 

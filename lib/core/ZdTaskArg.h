@@ -58,6 +58,7 @@ public:
 
 private:
     void setWords(Type type, uint32_t low, uint32_t high);
+    void setPointer(Type type, ZandrelObject *obj);
 
     int32_t m_type = kNone;
     uint32_t m_word = 0;
