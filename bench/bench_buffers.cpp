@@ -20,74 +20,61 @@ const std::string &chunkOf(size_t n)
     return n == 1 ? chunks[0] : n == 64 ? chunks[1] : chunks[2];
 }
 
-void StringBufferAppend(benchmark::State &state)
+// Each buffer kind behind the same three calls, so one loop measures them all.
+struct SbAppender {
+    StringBuffer b;
+    void one() { b.appendChar('a'); }
+    void chunk(const std::string &c) { b.appendN(c.data(), uint32_t(c.size())); }
+    const void *data() const { return b.getString(); }
+};
+
+struct StringAppender {
+    std::string b;
+    void one() { b.push_back('a'); }
+    void chunk(const std::string &c) { b.append(c.data(), c.size()); }
+    const void *data() const { return b.data(); }
+};
+
+struct DbAppender {
+    DataBuffer b;
+    void one() { b.appendChar('a'); }
+    void chunk(const std::string &c) { b.append(c.data(), uint32_t(c.size())); }
+    const void *data() const { return b.getData(); }
+};
+
+struct VectorAppender {
+    std::vector<uint8_t> b;
+    void one() { b.push_back('a'); }
+    void chunk(const std::string &c)
+    {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(c.data());
+        b.insert(b.end(), bytes, bytes + c.size());
+    }
+    const void *data() const { return b.data(); }
+};
+
+// 1 MiB appended byte by byte (range 1) or in chunks of the range's size.
+template <typename Appender> void appendRun(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
     const std::string &chunk = chunkOf(n);
     for (auto _ : state) {
-        StringBuffer sb;
+        Appender a;
         if (n == 1)
             for (size_t i = 0; i < kTotal; ++i)
-                sb.appendChar('a');
+                a.one();
         else
             for (size_t i = 0; i < kTotal / n; ++i)
-                sb.appendN(chunk.data(), uint32_t(n));
-        benchmark::DoNotOptimize(sb.getString());
+                a.chunk(chunk);
+        benchmark::DoNotOptimize(a.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
 
-void StdStringAppend(benchmark::State &state)
-{
-    const size_t n = size_t(state.range(0));
-    const std::string &chunk = chunkOf(n);
-    for (auto _ : state) {
-        std::string s;
-        if (n == 1)
-            for (size_t i = 0; i < kTotal; ++i)
-                s.push_back('a');
-        else
-            for (size_t i = 0; i < kTotal / n; ++i)
-                s.append(chunk.data(), n);
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
-}
-
-void DataBufferAppend(benchmark::State &state)
-{
-    const size_t n = size_t(state.range(0));
-    const std::string &chunk = chunkOf(n);
-    for (auto _ : state) {
-        DataBuffer db;
-        if (n == 1)
-            for (size_t i = 0; i < kTotal; ++i)
-                db.appendChar('a');
-        else
-            for (size_t i = 0; i < kTotal / n; ++i)
-                db.append(chunk.data(), uint32_t(n));
-        benchmark::DoNotOptimize(db.getData());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
-}
-
-void StdVectorAppend(benchmark::State &state)
-{
-    const size_t n = size_t(state.range(0));
-    const std::string &chunk = chunkOf(n);
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(chunk.data());
-    for (auto _ : state) {
-        std::vector<uint8_t> v;
-        if (n == 1)
-            for (size_t i = 0; i < kTotal; ++i)
-                v.push_back('a');
-        else
-            for (size_t i = 0; i < kTotal / n; ++i)
-                v.insert(v.end(), bytes, bytes + n);
-        benchmark::DoNotOptimize(v.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
-}
+void StringBufferAppend(benchmark::State &state) { appendRun<SbAppender>(state); }
+void StdStringAppend(benchmark::State &state) { appendRun<StringAppender>(state); }
+void DataBufferAppend(benchmark::State &state) { appendRun<DbAppender>(state); }
+void StdVectorAppend(benchmark::State &state) { appendRun<VectorAppender>(state); }
 
 } // namespace
 

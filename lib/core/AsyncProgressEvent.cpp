@@ -1,8 +1,8 @@
 #include "core/AsyncProgressEvent.h"
 
 #include "core/ClsTask.h"
-#include "core/StringPair.h"
 #include "core/XString.h"
+#include "text/StringPair.h"
 
 AsyncProgressEvent::AsyncProgressEvent()
 {

@@ -18,6 +18,23 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The C library's isspace in the "C" locale.
 inline bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The bounded parsers: blanks and line ends are skipped, then decimal digits
+// are read while p stays at or before last.
+const char *skipSpaceBounded(const char *p, const char *last)
+{
+    while (p <= last && (isBlank(*p) || *p == '\r' || *p == '\n'))
+        ++p;
+    return p;
+}
+
+template <typename T> const char *readDigitsBounded(const char *p, const char *last, T &value)
+{
+    value = 0;
+    while (p <= last && isDigit(*p))
+        value = value * 10 + T(*p++ - '0');
+    return p;
+}
+
 int digitValue(char c)
 {
     if (isDigit(c))
@@ -366,14 +383,11 @@ const char *parseUint32Bounded(const char *text, const char *last, uint32_t *out
 {
     if (!text || !last || !out)
         return nullptr;
-    const char *p = text;
-    while (p <= last && (isBlank(*p) || *p == '\r' || *p == '\n'))
-        ++p;
+    const char *p = skipSpaceBounded(text, last);
     if (p > last || !isDigit(*p))
         return nullptr;
-    uint32_t value = 0;
-    while (p <= last && isDigit(*p))
-        value = value * 10 + uint32_t(*p++ - '0');
+    uint32_t value;
+    p = readDigitsBounded(p, last, value);
     *out = value;
     return p;
 }
@@ -382,9 +396,7 @@ const char *parseInt64Bounded(const char *text, const char *last, int64_t *out)
 {
     if (!text || !last || !out)
         return nullptr;
-    const char *p = text;
-    while (p <= last && (isBlank(*p) || *p == '\r' || *p == '\n'))
-        ++p;
+    const char *p = skipSpaceBounded(text, last);
     if (p > last)
         return nullptr;
     bool negative = *p == '-';
@@ -395,9 +407,8 @@ const char *parseInt64Bounded(const char *text, const char *last, int64_t *out)
     }
     if (!isDigit(*p))
         return nullptr;
-    uint64_t value = 0;
-    while (p <= last && isDigit(*p))
-        value = value * 10 + uint64_t(*p++ - '0');
+    uint64_t value;
+    p = readDigitsBounded(p, last, value);
     *out = int64_t(negative ? 0 - value : value);
     return p;
 }

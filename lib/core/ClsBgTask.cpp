@@ -92,18 +92,21 @@ void _clsBgTask::getBackgroundLogText(XString &out)
     out.setFromSbUtf8(text);
 }
 
-bool _clsBgTask::backgroundEventName(int32_t index, XString &out)
+bool _clsBgTask::backgroundEventText(int32_t index, XString &out,
+                                     void (EventHistorian::*part)(int32_t, StringBuffer &))
 {
     StringBuffer text;
-    m_events.getName(index, text);
+    (m_events.*part)(index, text);
     out.setFromSbUtf8(text);
     return true;
 }
 
+bool _clsBgTask::backgroundEventName(int32_t index, XString &out)
+{
+    return backgroundEventText(index, out, &EventHistorian::getName);
+}
+
 bool _clsBgTask::backgroundEventValue(int32_t index, XString &out)
 {
-    StringBuffer text;
-    m_events.getValue(index, text);
-    out.setFromSbUtf8(text);
-    return true;
+    return backgroundEventText(index, out, &EventHistorian::getValue);
 }

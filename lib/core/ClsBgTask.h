@@ -82,6 +82,8 @@ public:
 
 private:
     void appendOrDelete(ZandrelObject *obj);
+    // The name or value of one recorded event as text.
+    bool backgroundEventText(int32_t index, XString &out, void (EventHistorian::*part)(int32_t, StringBuffer &));
 
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_finished{true};

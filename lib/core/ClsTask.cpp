@@ -83,34 +83,33 @@ bool ClsTask::pushXStringArg(XString *text)
     return false;
 }
 
-bool ClsTask::pushStringArg(const char *text, bool utf8)
+namespace {
+
+// A new string filled by fill, pushed as a type-5 argument; deleted again on any failure.
+template <typename Fill> bool pushNewString(ClsTask &task, Fill fill)
 {
     XString *s = XString::createNew();
-    if (!s || !s->setFromUtf8OrAnsi(text, utf8) || !pushXStringArg(s)) {
-        delete s;
-        return false;
-    }
-    return true;
+    if (s && fill(*s) && task.pushXStringArg(s))
+        return true;
+    delete s;
+    return false;
+}
+
+} // namespace
+
+bool ClsTask::pushStringArg(const char *text, bool utf8)
+{
+    return pushNewString(*this, [&](XString &s) { return s.setFromUtf8OrAnsi(text, utf8); });
 }
 
 bool ClsTask::pushWideStringArg(const wchar_t *text)
 {
-    XString *s = XString::createNew();
-    if (!s || !s->setFromUtf32Str(text) || !pushXStringArg(s)) {
-        delete s;
-        return false;
-    }
-    return true;
+    return pushNewString(*this, [&](XString &s) { return s.setFromUtf32Str(text); });
 }
 
-bool ClsTask::pushUtf16StringArg(const char16_t *text)
+bool ClsTask::pushWideStringArg(const char16_t *text)
 {
-    XString *s = XString::createNew();
-    if (!s || !s->setFromUtf16Str(text) || !pushXStringArg(s)) {
-        delete s;
-        return false;
-    }
-    return true;
+    return pushNewString(*this, [&](XString &s) { return s.setFromUtf16Str(text); });
 }
 
 bool ClsTask::pushObjectArg(ZandrelObject *obj)

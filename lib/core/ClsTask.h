@@ -35,7 +35,7 @@ public:
     void setCallbackRouter(ProgressEvent *router);
     bool pushStringArg(const char *text, bool utf8);
     bool pushWideStringArg(const wchar_t *text);
-    bool pushUtf16StringArg(const char16_t *text);
+    bool pushWideStringArg(const char16_t *text);
     // Takes over the string.
     bool pushXStringArg(XString *text);
     // Not owned: the caller keeps obj alive until the task has run.
@@ -51,7 +51,6 @@ public:
     // Holds the target (one reference) and the function: "loaded" with a target, else "empty".
     void setTaskFunction(ClsBase *target, TaskFunction fn);
     ProgressEvent *progressEvent() { return &m_progress; }
-    AsyncProgressEvent &progressCollector() { return m_progress; }
 
     // --- Reading arguments (task functions); false, 0 or null on a wrong type or index ---
     bool getStringArg(int32_t index, XString &out);

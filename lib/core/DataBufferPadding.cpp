@@ -13,6 +13,26 @@ inline uint32_t equalMask(uint32_t a, uint32_t b) { return ((a ^ b) - 1) >> 31; 
 // 1 when a <= b (both below 2^31), else 0, without a branch.
 inline uint32_t lessOrEqualMask(uint32_t a, uint32_t b) { return ((b - a) >> 31) ^ 1; }
 
+// Why the last byte n and the n bytes before it are not TLS padding; null when
+// they are. The bytes a padding could cover are all read whatever n is, so a
+// peer timing a decrypted record learns nothing of where a check failed.
+const char *tlsPaddingError(const unsigned char *data, uint32_t size)
+{
+    if (size == 0)
+        return "size is 0";
+    if (!data)
+        return "data is null";
+    const uint32_t n = data[size - 1];
+    const bool fits = uint64_t(n) + 1 <= size;
+    const uint32_t window = size < 256 ? size : 256;
+    uint32_t mismatch = 0;
+    for (uint32_t i = 2; i <= window; ++i)
+        mismatch |= lessOrEqualMask(i, n + 1) & (1u ^ equalMask(data[size - i], n));
+    if (!fits)
+        return "data buffer not large enough for indicated padding.";
+    return mismatch ? "incorrect padding byte value." : nullptr;
+}
+
 } // namespace
 
 uint32_t DataBuffer::appendPadding(int scheme, uint32_t blockSize)
@@ -89,21 +109,7 @@ bool DataBuffer::checkedPaddingLength(const unsigned char *data, uint32_t n, int
 
 bool DataBuffer::checkTlsPadding(LogBase &log) const
 {
-    const char *error = nullptr;
-    if (m_size == 0)
-        error = "size is 0";
-    else if (!m_data)
-        error = "data is null";
-    if (!error) {
-        const uint32_t n = m_data[m_size - 1];
-        if (m_size < n + 1) {
-            error = "data buffer not large enough for indicated padding.";
-        } else {
-            for (uint32_t i = 2; i <= n + 1 && !error; ++i)
-                if (m_data[m_size - i] != n)
-                    error = "incorrect padding byte value.";
-        }
-    }
+    const char *error = tlsPaddingError(m_data, m_size);
     if (error)
         log.logError(error);
     return !error;

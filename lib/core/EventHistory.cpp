@@ -1,7 +1,7 @@
 #include "core/EventHistory.h"
 
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
+#include "text/StringPair.h"
 
 EventHistory::EventHistory() { m_items.setOwnsItems(true); }
 

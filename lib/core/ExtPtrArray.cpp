@@ -6,8 +6,8 @@
 #include "core/Psdk.h"
 #include "core/QuickSort.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
 #include "core/ZandrelQSorter.h"
+#include "text/StringPair.h"
 
 namespace {
 

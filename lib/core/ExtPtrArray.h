@@ -25,7 +25,6 @@ public:
 
     // Owned items are deleted by the destructor; kept items never are.
     void setOwnsItems(bool owns) { m_ownsItems = owns; }
-    bool ownsItems() const { return m_ownsItems; }
     void setKeepsItems(bool keeps) { m_keepsItems = keeps; }
 
     int32_t getSize() const { return m_count; }

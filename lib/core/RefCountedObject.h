@@ -27,7 +27,6 @@ public:
     int32_t release() { return releaseN(1); }
     int32_t releaseTwo() { return releaseN(2); }
     int32_t refCount() const { return m_refCount.load(std::memory_order_acquire); }
-    bool isValidRefCounted() const { return m_rcTag == kRcTag; }
 
 private:
     std::atomic<int32_t> m_refCount;

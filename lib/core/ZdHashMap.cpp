@@ -6,8 +6,8 @@
 #include "core/Djb2Hash.h"
 #include "core/ExtPtrArray.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
 #include "core/XString.h"
+#include "text/StringPair.h"
 #include "text/ZdStringTable.h"
 
 namespace {

@@ -44,29 +44,19 @@ void _zdLogger::writeDebugLine(const char *first, const char *second, const char
     std::fclose(f);
 }
 
-void _zdLogger::getXml(StringBuffer &out)
+void _zdLogger::renderInto(StringBuffer &out, void (_zdErrorLog::*form)(StringBuffer &) const)
 {
     CritSecExitor lock(this);
     out.weakClear();
     if (ensureTree())
-        m_errLog->renderXml(out);
+        (m_errLog->*form)(out);
 }
 
-void _zdLogger::getHtml(StringBuffer &out)
-{
-    CritSecExitor lock(this);
-    out.weakClear();
-    if (ensureTree())
-        m_errLog->renderHtml(out);
-}
+void _zdLogger::getXml(StringBuffer &out) { renderInto(out, &_zdErrorLog::renderXml); }
 
-void _zdLogger::getText(StringBuffer &out)
-{
-    CritSecExitor lock(this);
-    out.weakClear();
-    if (ensureTree())
-        m_errLog->renderText(out);
-}
+void _zdLogger::getHtml(StringBuffer &out) { renderInto(out, &_zdErrorLog::renderHtml); }
+
+void _zdLogger::getText(StringBuffer &out) { renderInto(out, &_zdErrorLog::renderText); }
 
 bool _zdLogger::saveXml(void *, const char *pathUtf8)
 {

@@ -38,6 +38,8 @@ public:
 
 private:
     bool ensureTree();
+    // Empties out, then renders the tree into it in one of its forms, under the lock.
+    void renderInto(StringBuffer &out, void (_zdErrorLog::*form)(StringBuffer &) const);
     bool logTextEntry(char kind, const char *text);
     // Appends one line to the debug log file, indented four blanks per depth.
     void writeDebugLine(const char *first, const char *second, const char *suffix);

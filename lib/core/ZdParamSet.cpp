@@ -4,7 +4,7 @@
 
 #include "core/CStrings.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
+#include "text/StringPair.h"
 #include "text/UrlEncode.h"
 
 namespace {

@@ -45,7 +45,6 @@ public:
     // The tick of the last finished task, or of the creation.
     uint32_t idleSince() const { return m_idleSince.load(std::memory_order_acquire); }
     int32_t threadIndex() const { return m_index; }
-    _zdThreadPoolLogFile &threadLog() { return m_log; }
 
 private:
     explicit _zdThread(int32_t index) : m_index(index) {}

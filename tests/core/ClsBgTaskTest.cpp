@@ -4,19 +4,11 @@
 #include <string>
 #include <thread>
 
+#include "CountedObject.h"
 #include "core/ClsBgTask.h"
 #include "core/ProgressMonitor.h"
 #include "core/Psdk.h"
 #include "core/RefCountedObject.h"
-
-namespace {
-
-class Counted : public RefCountedObject {
-public:
-    Counted() { addRef(); }
-};
-
-} // namespace
 
 TEST(ClsBgTask, IdleStateAndStoredArguments)
 {

@@ -15,18 +15,6 @@ std::string statusOf(ClsTask *task)
     return s.getUtf8();
 }
 
-std::string taskLog(ClsTask *task)
-{
-    XString s;
-    task->get_LastLogText(s);
-    return s.getUtf8();
-}
-
-struct Owned {
-    TaskTarget *target = new TaskTarget();
-    ~Owned() { target->release(); }
-};
-
 using ClsTaskPool = PoolTest;
 
 } // namespace
@@ -39,7 +27,7 @@ TEST(ClsTask, StatusFollowsTheTarget)
     EXPECT_TRUE(task->get_NotYetRun());
     EXPECT_FALSE(task->Wait(100)); // never run: not waited for
     EXPECT_FALSE(task->RunSynchronously());
-    EXPECT_NE(taskLog(task).find("A task can only be run when it is in the loaded state."), std::string::npos);
+    EXPECT_NE(logTextOf(*task).find("A task can only be run when it is in the loaded state."), std::string::npos);
 
     Owned o;
     task->setTaskFunction(o.target, echoTask);
@@ -68,6 +56,7 @@ TEST(ClsTask, ArgumentsByIndexAndType)
     ASSERT_TRUE(task->pushBytesArg(bytes));
     ASSERT_TRUE(task->pushClsArg(o.target));
     ASSERT_TRUE(task->pushWideStringArg(L"\U0001F600"));
+    ASSERT_TRUE(task->pushWideStringArg(u"\U0001F600"));
     EXPECT_EQ(bytes.getSize(), 0u); // taken over
     EXPECT_EQ(o.target->refCount(), 2);
 
@@ -81,16 +70,18 @@ TEST(ClsTask, ArgumentsByIndexAndType)
     EXPECT_TRUE(task->getBytesArg(4, out));
     EXPECT_EQ(out.getSize(), 3u);
     EXPECT_EQ(task->getClsArg(5), o.target);
-    EXPECT_TRUE(task->getStringArg(6, s));
-    EXPECT_STREQ(s.getUtf8(), "\xF0\x9F\x98\x80");
+    for (int32_t index : {6, 7}) {
+        EXPECT_TRUE(task->getStringArg(index, s));
+        EXPECT_STREQ(s.getUtf8(), "\xF0\x9F\x98\x80") << index;
+    }
 
     // A different type or a missing index gives the neutral value.
     EXPECT_EQ(task->getInt32Arg(0), 0u);
     EXPECT_FALSE(task->getStringArg(1, s));
     EXPECT_TRUE(s.isEmpty());
     EXPECT_EQ(task->getClsArg(9), nullptr);
-    const int32_t types[] = {5, 3, 2, 4, 6, 7, 5, 0};
-    for (int32_t i = 0; i < 8; ++i)
+    const int32_t types[] = {5, 3, 2, 4, 6, 7, 5, 5, 0};
+    for (int32_t i = 0; i < 9; ++i)
         EXPECT_EQ(task->getArgType(i), types[i]) << i;
     task->release();
     EXPECT_EQ(o.target->refCount(), 1);
@@ -253,7 +244,7 @@ TEST_F(ClsTaskPool, CancelAQueuedTaskMeansItNeverRuns)
     EXPECT_EQ(queued->get_StatusCode(), 5);
     EXPECT_TRUE(queued->Wait(0));
     EXPECT_FALSE(queued->Run());
-    EXPECT_NE(taskLog(queued).find("This task has already been canceled."), std::string::npos);
+    EXPECT_NE(logTextOf(*queued).find("This task has already been canceled."), std::string::npos);
 
     o.target->gateOpen = true;
     for (ClsTask *t : fillers) {

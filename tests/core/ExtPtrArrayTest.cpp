@@ -7,31 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "ProbeObject.h"
 #include "core/ExtPtrArrayRc.h"
 #include "core/QuickSort.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
 #include "core/XString.h"
 #include "core/ZandrelQSorter.h"
+#include "text/StringPair.h"
 
 namespace {
-
-// An item that counts its destructions and can have its tag spoiled.
-class Probe : public NonRefCountedObj {
-public:
-    explicit Probe(int *deaths = nullptr) : m_deaths(deaths) {}
-    ~Probe() override
-    {
-        if (m_deaths)
-            ++*m_deaths;
-    }
-    void spoilTag() { m_objTag = 0; }
-    void restoreTag() { m_objTag = kTag; }
-
-private:
-    int *m_deaths;
-};
 
 class Shared : public RefCountedObject {
 public:

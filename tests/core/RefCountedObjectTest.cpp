@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "CountedObject.h"
 #include "core/Psdk.h"
 #include "core/UseCountedObject.h"
 #include "core/ZdWeakPtr.h"
@@ -14,16 +15,10 @@ namespace {
 
 std::atomic<int> g_deaths{0};
 
-class Counted : public RefCountedObject {
-public:
-    Counted() { addRef(); }
-    ~Counted() override { ++g_deaths; }
-};
-
 TEST(RefCountedObject, ReleaseRules)
 {
     g_deaths = 0;
-    Counted *obj = new Counted();
+    Counted *obj = new Counted(&g_deaths);
     EXPECT_EQ(obj->refCount(), 1);
     obj->addRef()->addRef();
     EXPECT_EQ(obj->releaseN(0), 3);
@@ -35,7 +30,7 @@ TEST(RefCountedObject, ReleaseRules)
     EXPECT_EQ(obj->releaseN(5), 0); // more than there are: deleted once
     EXPECT_EQ(g_deaths, 1);
 
-    Counted *many = new Counted();
+    Counted *many = new Counted(&g_deaths);
     for (int i = 1; i < 10000; ++i)
         many->addRef();
     EXPECT_EQ(many->releaseN(10000), 0);
@@ -45,7 +40,7 @@ TEST(RefCountedObject, ReleaseRules)
 TEST(RefCountedObject, ConcurrentReferencesAreNeverLost)
 {
     g_deaths = 0;
-    Counted *obj = new Counted();
+    Counted *obj = new Counted(&g_deaths);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([obj] {
@@ -73,7 +68,7 @@ TEST(RefCountedObject, ConcurrentReferencesAreNeverLost)
 TEST(RefCountedObject, OwnerHoldsOneReference)
 {
     g_deaths = 0;
-    Counted *obj = new Counted();
+    Counted *obj = new Counted(&g_deaths);
     {
         RefCountedObjectOwner owner(obj);
         EXPECT_EQ(obj->refCount(), 2);

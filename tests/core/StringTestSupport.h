@@ -27,6 +27,7 @@ struct TempFile {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    void write(const std::string &data) const { std::ofstream(path, std::ios::binary) << data; }
 };
 
 // Restores the process's ANSI code page when the test ends.

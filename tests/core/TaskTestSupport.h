@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/ClsBase.h"
 #include "core/ClsTask.h"
@@ -75,6 +76,19 @@ inline bool stubbornTask(ClsBase *target, ClsTask *task)
     --t->running;
     task->setResultBool(true);
     return true;
+}
+
+// A target whose creator's reference ends with the scope.
+struct Owned {
+    TaskTarget *target = new TaskTarget();
+    ~Owned() { target->release(); }
+};
+
+inline std::string logTextOf(ClsBase &obj)
+{
+    XString s;
+    obj.get_LastLogText(s);
+    return s.getUtf8();
 }
 
 inline ClsTask *newTask(TaskTarget *target, ClsTask::TaskFunction fn)

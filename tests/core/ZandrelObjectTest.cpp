@@ -2,35 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "ProbeObject.h"
 #include "core/CStrings.h"
 #include "core/Psdk.h"
 #include "core/StringBuffer.h"
 
 namespace {
 
-// Counts its destructions and can play a corrupted object.
-class Probe : public NonRefCountedObj {
-public:
-    explicit Probe(int *deaths) : m_deaths(deaths) {}
-    ~Probe() override { ++*m_deaths; }
-    void corrupt() { m_objTag = 0x12345678; }
-    void repair() { m_objTag = kTag; }
-
-private:
-    int *m_deaths;
-};
-
 TEST(ZandrelObject, CheckedDeleteRefusesAWrongTag)
 {
     ZandrelObject::deleteObject(nullptr);
     int deaths = 0;
     Probe *p = new Probe(&deaths);
-    p->corrupt();
+    p->spoilTag(0x12345678);
     uint32_t hooks = Psdk::corruptObjectHookCount();
     ZandrelObject::deleteObject(p);
     EXPECT_EQ(deaths, 0);
     EXPECT_EQ(Psdk::corruptObjectHookCount(), hooks + 1);
-    p->repair();
+    p->restoreTag();
     ZandrelObject::deleteObject(p);
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(ZandrelObject().getHeapSize(), 0u);

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "CountedObject.h"
 #include "PeerTool.h"
 #include "core/ExtPtrArray.h"
 #include "core/HashMapRc.h"
 #include "core/LogBase.h"
 #include "core/RefCountedObject.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
 #include "core/XString.h"
 #include "core/ZdHashMap.h"
+#include "text/StringPair.h"
 #include "text/ZdStringTable.h"
 
 namespace {
@@ -250,22 +251,9 @@ TEST(ZdHashMap, XmlRoundTripsThroughAParser)
     std::remove(path.c_str());
 }
 
-namespace {
-
-class Counted : public RefCountedObject {
-public:
-    explicit Counted(int *deleted) : m_deleted(deleted) { addRef(); }
-    ~Counted() override { ++*m_deleted; }
-
-private:
-    int *m_deleted;
-};
-
-} // namespace
-
 TEST(HashMapRc, HoldsOneReferencePerEntry)
 {
-    int deleted = 0;
+    std::atomic<int> deleted{0};
     {
         HashMapRc map;
         auto *a = new Counted(&deleted);

@@ -4,19 +4,13 @@
 
 #include <string>
 
+#include "Corrupt.h"
+#include "ProbeObject.h"
+#include "core/Psdk.h"
 #include "core/StringBuffer.h"
 #include "core/ZandrelObject.h"
 
 namespace {
-
-class Probe : public NonRefCountedObj {
-public:
-    explicit Probe(int *deaths) : m_deaths(deaths) {}
-    ~Probe() override { ++*m_deaths; }
-
-private:
-    int *m_deaths;
-};
 
 std::string keys(const ZD_List &list)
 {
@@ -77,6 +71,21 @@ TEST(ZdList, ItemOwnsKeyAndValue)
     EXPECT_EQ(deaths, 2);
     EXPECT_TRUE(item->keyEquals(StringBuffer("")));
     delete item;
+}
+
+TEST(ZdList, WrongTagsAreReportedAndTheCallGoesOn)
+{
+    ZD_List list;
+    ASSERT_NE(list.addKeyed("a", nullptr), nullptr);
+    ZD_ListItem *item = list.getHead();
+    ASSERT_TRUE(corruptByte(list, 0xC4));
+    ASSERT_TRUE(corruptByte(*item, 0xC4));
+    const uint32_t hooks = Psdk::corruptObjectHookCount();
+    EXPECT_EQ(list.getHead(), item);
+    EXPECT_EQ(list.getCount(), 1);
+    EXPECT_STREQ(item->getKey(), "a");
+    EXPECT_EQ(item->getNext(), nullptr);
+    EXPECT_EQ(Psdk::corruptObjectHookCount(), hooks + 4);
 }
 
 } // namespace

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "PeerTool.h"
+#include "StringTestSupport.h"
 #include "core/StringBuffer.h"
 #include "core/XString.h"
 
@@ -30,36 +27,14 @@ std::string textOf(_zdLogger &log)
     return sb.getString();
 }
 
-class TempFile {
-public:
-    explicit TempFile(const char *stem)
-        : m_path(std::string(ZD_BINARY_DIR) + "/k2_" + stem + "_" + std::to_string(getpid()))
-    {
-        std::remove(m_path.c_str());
-    }
-    ~TempFile() { std::remove(m_path.c_str()); }
-    const std::string &path() const { return m_path; }
-    std::string read() const
-    {
-        std::ifstream in(m_path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void write(const std::string &data) const { std::ofstream(m_path, std::ios::binary) << data; }
-
-private:
-    std::string m_path;
-};
-
 // The text of //path in the document, as xmllint reads it; fails the test when it is not well-formed.
 std::string xmllintString(const std::string &xml, const std::string &xpath)
 {
     TempFile file("log.xml");
     file.write(xml);
-    const PeerResult wf = runPeer("xmllint --noout " + file.path() + " 2>&1");
+    const PeerResult wf = runPeer("xmllint --noout " + file.path + " 2>&1");
     EXPECT_EQ(wf.status, 0) << wf.out << "\n" << xml;
-    PeerResult r = runPeer("xmllint --xpath 'string(" + xpath + ")' " + file.path() + " 2>/dev/null");
+    PeerResult r = runPeer("xmllint --xpath 'string(" + xpath + ")' " + file.path + " 2>/dev/null");
     if (!r.out.empty() && r.out.back() == '\n')
         r.out.pop_back(); // xmllint ends its answer with a line feed
     return r.out;
@@ -216,11 +191,11 @@ TEST(ZdLoggerDebugFile, OneLinePerEntryIndentedByDepth)
     TempFile file("debug.log");
     _zdLogger log;
     XString path;
-    path.setFromUtf8(file.path().c_str());
+    path.setFromUtf8(file.path.c_str());
     log.setDebugLogPath(path);
     XString got;
     log.getDebugLogPath(got);
-    EXPECT_EQ(std::string(got.getUtf8()), file.path());
+    EXPECT_EQ(std::string(got.getUtf8()), file.path);
 
     log.enterContext("Method", true);
     log.logInfo("info line");
@@ -262,7 +237,7 @@ TEST(ZdLoggerFile, SaveXmlAndTakeEntries)
     log.enterContext("Saved", true);
     log.logInfo("line");
     log.leaveContext();
-    EXPECT_TRUE(log.saveXml(nullptr, file.path().c_str()));
+    EXPECT_TRUE(log.saveXml(nullptr, file.path.c_str()));
     EXPECT_EQ(file.read(), xmlOf(log));
     EXPECT_FALSE(log.saveXml(nullptr, "/nonexistent-dir/x.xml"));
 

@@ -14,18 +14,6 @@ namespace {
 
 using ThreadPool = PoolTest;
 
-struct Owned {
-    TaskTarget *target = new TaskTarget();
-    ~Owned() { target->release(); }
-};
-
-std::string logTextOf(ClsBase &obj)
-{
-    XString s;
-    obj.get_LastLogText(s);
-    return s.getUtf8();
-}
-
 } // namespace
 
 TEST_F(ThreadPool, TheFirstRunCreatesThePool)

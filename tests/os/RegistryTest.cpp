@@ -3,8 +3,8 @@
 
 #include "core/ExtPtrArray.h"
 #include "core/StringBuffer.h"
-#include "core/StringPair.h"
 #include "os/ZdRegistry.h"
+#include "text/StringPair.h"
 
 #include <gtest/gtest.h>
 
