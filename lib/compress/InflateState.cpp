@@ -1,5 +1,6 @@
 #include "compress/InflateState.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -22,7 +23,7 @@ struct CodeRow {
     uint32_t upper;
 };
 
-const CodeRow kDeflateLengths[29] = {
+constexpr CodeRow kDeflateLengths[29] = {
     {257, 0, 3, 3},     {258, 0, 4, 4},     {259, 0, 5, 5},     {260, 0, 6, 6},     {261, 0, 7, 7},
     {262, 0, 8, 8},     {263, 0, 9, 9},     {264, 0, 10, 10},   {265, 1, 11, 12},   {266, 1, 13, 14},
     {267, 1, 15, 16},   {268, 1, 17, 18},   {269, 2, 19, 22},   {270, 2, 23, 26},   {271, 2, 27, 30},
@@ -32,14 +33,15 @@ const CodeRow kDeflateLengths[29] = {
 };
 
 // Deflate64 differs only in symbol 285: 16 extra bits over a base of 3.
-const CodeRow kDeflate64Lengths[29] = {
-    {257, 0, 3, 3},     {258, 0, 4, 4},     {259, 0, 5, 5},     {260, 0, 6, 6},     {261, 0, 7, 7},
-    {262, 0, 8, 8},     {263, 0, 9, 9},     {264, 0, 10, 10},   {265, 1, 11, 12},   {266, 1, 13, 14},
-    {267, 1, 15, 16},   {268, 1, 17, 18},   {269, 2, 19, 22},   {270, 2, 23, 26},   {271, 2, 27, 30},
-    {272, 2, 31, 34},   {273, 3, 35, 42},   {274, 3, 43, 50},   {275, 3, 51, 58},   {276, 3, 59, 66},
-    {277, 4, 67, 82},   {278, 4, 83, 98},   {279, 4, 99, 114},  {280, 4, 115, 130}, {281, 5, 131, 162},
-    {282, 5, 163, 194}, {283, 5, 195, 226}, {284, 5, 227, 257}, {285, 16, 3, 65538},
-};
+constexpr std::array<CodeRow, 29> deflate64Lengths()
+{
+    std::array<CodeRow, 29> rows{};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = kDeflateLengths[i];
+    rows[28] = {285, 16, 3, 65538};
+    return rows;
+}
+constexpr std::array<CodeRow, 29> kDeflate64Lengths = deflate64Lengths();
 
 // The deflate distances, and for Deflate64 two more rows.
 const CodeRow kDistances[32] = {
@@ -640,7 +642,7 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
     if (length < 0)
         length = 0;
     bool d64 = m_windowSize == 65536;
-    Call c{data, data, data + length, out, monitor, log, d64 ? kDeflate64Lengths : kDeflateLengths, d64 ? 32 : 30};
+    Call c{data, data, data + length, out, monitor, log, d64 ? kDeflate64Lengths.data() : kDeflateLengths, d64 ? 32 : 30};
     int32_t err = 0;
     for (;;) {
         // The end of the final block needs no more bits, so it is seen even
