@@ -1,6 +1,6 @@
 #include "app/ResponseTokenizer.h"
 
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 
 #include <optional>
 

@@ -14,8 +14,8 @@
 #include "compress/ZandrelBzip2.h"
 #include "compress/ZandrelDeflate.h"
 #include "compress/ZipCRC.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 
 namespace {
 

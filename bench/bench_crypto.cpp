@@ -9,14 +9,14 @@
 
 #include <openssl/evp.h>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "crypto/Crypt.h"
-#include "crypto/HashRegistry.h"
-#include "crypto/Md5.h"
-#include "crypto/Pkcs5.h"
-#include "crypto/Sha1.h"
-#include "crypto/Sha2.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "crypto/cipher/Crypt.h"
+#include "crypto/hash/HashRegistry.h"
+#include "crypto/hash/Md5.h"
+#include "crypto/kdf/Pkcs5.h"
+#include "crypto/hash/Sha1.h"
+#include "crypto/hash/Sha2.h"
 
 namespace {
 

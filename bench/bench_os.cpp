@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileList2.h"
 #include "os/fs/FileSys.h"
 #include "os/io/FileDataSource.h"

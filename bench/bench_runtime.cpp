@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/ClsBase.h"
-#include "core/ClsTask.h"
-#include "core/StringBuffer.h"
-#include "core/ZdHashMap.h"
-#include "core/ZdThreadPool.h"
+#include "core/objects/ClsBase.h"
+#include "core/tasks/ClsTask.h"
+#include "core/strings/StringBuffer.h"
+#include "core/containers/ZdHashMap.h"
+#include "core/tasks/ZdThreadPool.h"
 
 namespace {
 

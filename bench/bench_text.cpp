@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "text/EncodingConvert.h"
 #include "text/coding/ContentCoding.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/XString.h"
+#include "core/strings/XString.h"
 
 namespace {
 

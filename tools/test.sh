@@ -13,7 +13,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
-if [ -n "$(ls tests/core/*.cpp 2>/dev/null)" ]; then
+if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
     -DZD_TSAN=ON -DZD_APP=OFF >/dev/null
   cmake --build build/tsan -j "$jobs" --target tests_core

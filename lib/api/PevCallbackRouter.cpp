@@ -4,9 +4,9 @@
 
 #include "api/ZdBaseProgress.h"
 #include "api/ZdTask.h"
-#include "core/ClsTask.h"
-#include "core/XString.h"
-#include "core/ZdWeakPtr.h"
+#include "core/tasks/ClsTask.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZdWeakPtr.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/ProgressEvent.h"
+#include "core/progress/ProgressEvent.h"
 
 class ZdTask;
 class _zdWeakPtr;

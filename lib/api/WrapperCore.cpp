@@ -1,7 +1,7 @@
 #include "api/WrapperCore.h"
 
-#include "core/ClsBase.h"
-#include "core/XString.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
 #include "text/UnicodeTransform.h"
 
 void _zdWrapperCore::attach(ClsBase *obj)

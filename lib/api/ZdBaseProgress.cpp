@@ -1,6 +1,6 @@
 #include "api/ZdBaseProgress.h"
 
-#include "core/ZdWeakPtr.h"
+#include "core/objects/ZdWeakPtr.h"
 
 ZdBaseProgress::ZdBaseProgress() : m_weakSelf(_zdWeakPtr::createNew(this)) {}
 

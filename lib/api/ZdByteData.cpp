@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 ZdByteData::ZdByteData() : m_data(DataBuffer::createNew()) {}
 

@@ -1,6 +1,6 @@
 #include "api/ZdClassWithCallbacks.h"
 
-#include "core/ZdWeakPtr.h"
+#include "core/objects/ZdWeakPtr.h"
 
 ZdClassWithCallbacks::~ZdClassWithCallbacks()
 {

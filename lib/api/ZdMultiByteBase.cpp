@@ -1,8 +1,8 @@
 #include "api/ZdMultiByteBase.h"
 
 #include "api/ZdString.h"
-#include "core/ClsBase.h"
-#include "core/XString.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
 
 namespace {
 

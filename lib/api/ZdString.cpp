@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/XString.h"
+#include "core/strings/XString.h"
 
 ZdString::ZdString() : m_text(XString::createNew()) {}
 

@@ -8,9 +8,9 @@
 
 #include "api/ZdByteData.h"
 #include "api/ZdString.h"
-#include "core/ClsTask.h"
-#include "core/DataBuffer.h"
-#include "core/XString.h"
+#include "core/tasks/ClsTask.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
 
 template <typename Frame> class _zdTaskWrapper : public Frame {
 public:

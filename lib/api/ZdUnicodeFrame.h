@@ -9,8 +9,8 @@
 #include "api/WrapperCore.h"
 #include "api/ZdObject.h"
 #include "api/ZdString.h"
-#include "core/ClsBase.h"
-#include "core/XString.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
 
 template <typename U> class _zdUnicodeFrame : public ZdObject {
 public:

@@ -4,7 +4,7 @@
 // remainder is reduced through the slicing tables instead of a Barrett step.
 #include "compress/Crc32Kernels.h"
 
-#include "crypto/CpuFeatures.h"
+#include "core/platform/CpuFeatures.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 #include "compress/Crc32Kernels.h"
 
-#include "crypto/ByteOrder.h"
+#include "core/platform/ByteOrder.h"
 
 namespace zandrel::compress {
 

@@ -5,9 +5,9 @@
 
 #include "compress/FileToFile.h"
 #include "compress/Gzip.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileInfo.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileSys.h"

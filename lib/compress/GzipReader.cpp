@@ -6,8 +6,8 @@
 #include "compress/Gzip.h"
 #include "compress/InflateState.h"
 #include "compress/ZipCRC.h"
-#include "core/LogBase.h"
-#include "crypto/ByteOrder.h"
+#include "core/log/LogBase.h"
+#include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 

@@ -1,9 +1,9 @@
 // Writing one gzip member: header, raw deflate data, CRC-32 and size.
 #include "compress/Gzip.h"
 #include "compress/ZandrelDeflate.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "compress/ZipCRC.h"
-#include "core/LogBase.h"
-#include "crypto/ByteOrder.h"
+#include "core/log/LogBase.h"
+#include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "compress/Bzip2Stream.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/DataSource.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/Output.h"

@@ -4,8 +4,8 @@
 
 #include "compress/Bzip2Stream.h"
 #include "compress/ZandrelBzip2.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/DataSource.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/Output.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "compress/ZandrelDeflate.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/Psdk.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "os/io/FileDataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/OutputDataBuffer.h"

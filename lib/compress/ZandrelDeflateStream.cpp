@@ -6,8 +6,8 @@
 #include "compress/ZandrelDeflate.h"
 #include "compress/ZeeDeflateState.h"
 #include "compress/ZeeStream.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/OutputDataBuffer.h"
 #include "os/io/ProgressBridge.h"
 

@@ -5,7 +5,7 @@
 
 #include "compress/ZeeDeflateTally.h"
 #include "compress/ZeeStream.h"
-#include "crypto/ByteOrder.h"
+#include "core/platform/ByteOrder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "compress/ZeeDeflateState.h"
 #include "compress/ZeeDeflateTally.h"
-#include "crypto/ByteOrder.h"
+#include "core/platform/ByteOrder.h"
 
 struct ZeeDeflateState::StaticTreeDesc {
     const TreeNode *staticTree;

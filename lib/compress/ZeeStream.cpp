@@ -4,8 +4,8 @@
 #include <new>
 
 #include "compress/ZeeDeflateState.h"
-#include "core/LogBase.h"
-#include "crypto/Adler32.h"
+#include "core/log/LogBase.h"
+#include "crypto/hash/Adler32.h"
 
 ZeeStream::ZeeStream() = default;
 

@@ -1,7 +1,7 @@
 #include "os/MemoryData.h"
 
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 
 #include <cstdlib>

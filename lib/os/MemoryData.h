@@ -5,9 +5,9 @@
 // reads need no seek.
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
-#include "core/ZandrelObject.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
+#include "core/objects/ZandrelObject.h"
 #include "os/fs/ZandrelHandle.h"
 
 class LogBase;

@@ -1,6 +1,6 @@
 #include "os/Semaphore.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 #include "platform/win32/LastError.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "os/ZdRegistry.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "platform/win32/LastError.h"
 
 #include <string>

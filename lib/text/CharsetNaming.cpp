@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Psdk.h"
-#include "core/StringBuffer.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
 #include "text/coding/ClsEncode.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class CharsetNaming {
 public:

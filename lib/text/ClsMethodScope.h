@@ -2,9 +2,9 @@
 // and runs in its own log context, which starts with the build version.
 #pragma once
 
-#include "core/ClsBase.h"
-#include "core/LogBase.h"
-#include "core/ZandrelCritSec.h"
+#include "core/objects/ClsBase.h"
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
 
 class ClsMethodScope {
 public:

@@ -7,8 +7,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "core/CStrings.h"
-#include "core/Psdk.h"
+#include "core/strings/CStrings.h"
+#include "core/platform/Psdk.h"
 #include "text/ClsMethodScope.h"
 #include "text/EncodingConvert.h"
 #include "text/ZdCharset.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/ClsBase.h"
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/objects/ClsBase.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 
 class ClsStringArray : public ClsBase {
 public:

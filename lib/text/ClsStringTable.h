@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/ClsBase.h"
-#include "core/XString.h"
-#include "core/ZdHashMap.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
+#include "core/containers/ZdHashMap.h"
 #include "text/ZdStringTable.h"
 
 class ClsStringTable : public ClsBase {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compress/ZandrelBzip2.h"
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "text/CodePageData.h"
 #include "text/HashConvert.h"
 #include "text/coding/Base64Codec.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class HashConvert;
 class UnicodeLookup;

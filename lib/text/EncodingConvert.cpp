@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/DataBuffer.h"
-#include "core/Psdk.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
 #include "text/CharsetNaming.h"
 #include "text/CodePageTables.h"
 #include "text/HzGb2312.h"

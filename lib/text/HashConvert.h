@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class HashConvert {
 public:

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/StringBuffer.h"
+#include "core/strings/StringBuffer.h"
 #include "text/HtmlHelp.h"
 
 namespace htmlscan {

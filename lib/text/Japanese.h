@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class DataBuffer;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 namespace {
 

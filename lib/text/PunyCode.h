@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 
 class _zdPunyCode {
 public:

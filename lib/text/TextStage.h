@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 // Room for n more bytes at the end of out for a writer that fills it and
 // then calls addToSize. The buffer grows by half its capacity at least, so a

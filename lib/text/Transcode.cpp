@@ -1,6 +1,6 @@
 // The routines every conversion pivots through: a code page or UTF-8 to
 // UTF-16 and back (UTF-16 here is little-endian, the machine's order).
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "text/CodePageTables.h"
 #include "text/EncodingConvert.h"
 #include "text/HashConvert.h"

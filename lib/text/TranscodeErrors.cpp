@@ -1,6 +1,6 @@
 // What stands in for a character that cannot be converted (the error
 // actions), and the escape that carries kept bytes across a pivot.
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "text/EncodingConvert.h"
 
 namespace {

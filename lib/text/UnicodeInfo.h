@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class _zdCharset;
 

@@ -1,7 +1,7 @@
 #include "text/UnicodeTransform.h"
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 #include "text/TextStage.h"
 #include "text/Utf8Codec.h"
 #include "text/UtfBlocks.h"

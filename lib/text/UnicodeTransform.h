@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 class DataBuffer;
 

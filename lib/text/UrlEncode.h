@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 class _zdUrlEncode {
 public:

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "text/TextStage.h"
 
 namespace {

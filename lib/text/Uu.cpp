@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/ExtIntArray.h"
+#include "core/containers/ExtIntArray.h"
 
 namespace {
 

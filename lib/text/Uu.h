@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/ExtPtrArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 
 class ExtIntArray;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 
 namespace {
 

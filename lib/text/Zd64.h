@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/StringBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 class zd64 {
 public:

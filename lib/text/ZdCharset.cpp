@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "text/CharsetNaming.h"
 
 void _zdCharset::copyFrom(const _zdCharset &other)

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/StringBuffer.h"
-#include "core/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "core/objects/ZandrelObject.h"
 
 class _zdCharset : public ZandrelObject {
 public:

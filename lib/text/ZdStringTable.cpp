@@ -7,7 +7,7 @@
 #include <new>
 #include <strings.h>
 
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "platform/win32/LastError.h"
 #include "text/EncodingConvert.h"
 #include "text/ZdCharset.h"

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "core/ExtIntArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
-#include "core/ZandrelCritSec.h"
-#include "core/ZandrelObject.h"
+#include "core/containers/ExtIntArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/objects/ZandrelObject.h"
 
 class _zdStringTable : public ZandrelObject, public ZandrelCritSec {
 public:

@@ -10,12 +10,12 @@
 #include "api/ZdBaseProgress.h"
 #include "api/ZdClassWithCallbacks.h"
 #include "api/ZdTask.h"
-#include "core/ClsBase.h"
-#include "core/ClsTask.h"
-#include "core/ProgressMonitor.h"
-#include "core/Psdk.h"
-#include "core/ZdThreadPool.h"
-#include "core/ZdWeakPtr.h"
+#include "core/objects/ClsBase.h"
+#include "core/tasks/ClsTask.h"
+#include "core/progress/ProgressMonitor.h"
+#include "core/platform/Psdk.h"
+#include "core/tasks/ZdThreadPool.h"
+#include "core/objects/ZdWeakPtr.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "api/ZdByteData.h"
 #include "api/ZdString.h"
 #include "api/ZdTask.h"
-#include "core/ClsBase.h"
-#include "core/ClsTask.h"
-#include "core/DataBuffer.h"
-#include "core/Psdk.h"
-#include "core/ZdThreadPool.h"
+#include "core/objects/ClsBase.h"
+#include "core/tasks/ClsTask.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/platform/Psdk.h"
+#include "core/tasks/ZdThreadPool.h"
 #include "text/UnicodeTransform.h"
 
 namespace {

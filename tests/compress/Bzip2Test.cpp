@@ -8,7 +8,7 @@
 #include "CompressTestSupport.h"
 #include "compress/Bzip2Tables.h"
 #include "compress/ZandrelBzip2.h"
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 using namespace ctest;
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 namespace ctest {
 

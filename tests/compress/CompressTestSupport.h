@@ -47,7 +47,7 @@ Bytes pythonZlib(const Bytes &data, int level);
 
 } // namespace ctest
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 namespace ctest {
 

@@ -5,8 +5,8 @@
 
 #include "CompressTestSupport.h"
 #include "compress/ZandrelDeflate.h"
-#include "core/DataBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
 
 using namespace ctest;
 

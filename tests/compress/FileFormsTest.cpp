@@ -8,7 +8,7 @@
 #include "compress/Gzip.h"
 #include "compress/ZandrelBzip2.h"
 #include "compress/ZandrelDeflate.h"
-#include "core/XString.h"
+#include "core/strings/XString.h"
 
 using namespace ctest;
 

@@ -6,8 +6,8 @@
 
 #include "CompressTestSupport.h"
 #include "compress/Gzip.h"
-#include "core/DataBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
 #include "os/io/MemoryDataSource.h"
 
 using namespace ctest;

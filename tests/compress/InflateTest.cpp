@@ -7,7 +7,7 @@
 #include "CompressTestSupport.h"
 #include "compress/InflateState.h"
 #include "compress/ZandrelDeflate.h"
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/OutputDataBuffer.h"
 

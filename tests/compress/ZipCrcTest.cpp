@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compress/Crc32Kernels.h"
-#include "crypto/CpuFeatures.h"
+#include "core/platform/CpuFeatures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/RefCountedObject.h"
+#include "core/objects/RefCountedObject.h"
 
 class Counted : public RefCountedObject {
 public:

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/ProgressEvent.h"
+#include "core/progress/ProgressEvent.h"
 
 inline void fireBasicEvents(ProgressEvent &sink, std::vector<bool> &answers)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/ZandrelObject.h"
+#include "core/objects/ZandrelObject.h"
 
 class Probe : public NonRefCountedObj {
 public:

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 
 struct TempFile {
     std::string path;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ClsBase.h"
-#include "core/ClsTask.h"
-#include "core/ProgressMonitor.h"
-#include "core/Psdk.h"
-#include "core/XString.h"
-#include "core/ZdThreadPool.h"
+#include "core/objects/ClsBase.h"
+#include "core/tasks/ClsTask.h"
+#include "core/progress/ProgressMonitor.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/XString.h"
+#include "core/tasks/ZdThreadPool.h"
 
 class TaskTarget : public ClsBase {
 public:

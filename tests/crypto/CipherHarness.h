@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "CryptoTestUtil.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "crypto/Crypt.h"
+#include "tests/crypto/CryptoTestUtil.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "crypto/cipher/Crypt.h"
 
 namespace cryptotest {
 

@@ -1,4 +1,4 @@
-#include "CryptoTestUtil.h"
+#include "tests/crypto/CryptoTestUtil.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/CpuFeatures.h"
+#include "core/platform/CpuFeatures.h"
 
 namespace cryptotest {
 

@@ -1,13 +1,13 @@
-#include "DigestAlgorithms.h"
+#include "tests/crypto/DigestAlgorithms.h"
 
 #include <stdexcept>
 
-#include "crypto/Md2.h"
-#include "crypto/Md4.h"
-#include "crypto/Md5.h"
-#include "crypto/Ripemd.h"
-#include "crypto/Sha1.h"
-#include "crypto/Sha2.h"
+#include "crypto/hash/Md2.h"
+#include "crypto/hash/Md4.h"
+#include "crypto/hash/Md5.h"
+#include "crypto/hash/Ripemd.h"
+#include "crypto/hash/Sha1.h"
+#include "crypto/hash/Sha2.h"
 
 namespace cryptotest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CryptoTestUtil.h"
+#include "tests/crypto/CryptoTestUtil.h"
 
 namespace cryptotest {
 

@@ -7,10 +7,10 @@
 #include <ctime>
 #include <string>
 
-#include "core/ClsBase.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/objects/ClsBase.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "os/time/ClsDateTime.h"
 #include "os/time/ClsDtObj.h"
 #include "os/time/DateParser.h"

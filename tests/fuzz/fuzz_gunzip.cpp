@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "compress/Gzip.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

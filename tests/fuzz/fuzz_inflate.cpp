@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "compress/InflateState.h"
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/OutputDataBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/DataBuffer.h"
-#include "core/ExtPtrArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
-#include "core/ZdHashMap.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "core/containers/ZdHashMap.h"
 
 namespace {
 

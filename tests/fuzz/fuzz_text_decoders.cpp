@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "text/EncodingConvert.h"
 #include "text/HtmlHelp.h"
 #include "text/PunyCode.h"

@@ -1,8 +1,8 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 #include "os/time/DateParser.h"
 #include "os/time/TimeFormatter.h"
 #include "os/time/UnixTime64.h"

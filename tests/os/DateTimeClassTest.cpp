@@ -1,6 +1,6 @@
 #include "OsTestSupport.h"
 
-#include "core/XString.h"
+#include "core/strings/XString.h"
 #include "os/time/ClsDateTime.h"
 #include "os/time/ClsDtObj.h"
 #include "os/time/DateParser.h"

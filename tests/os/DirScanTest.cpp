@@ -1,9 +1,9 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileInfo.h"
 #include "os/fs/FileList.h"
 #include "os/fs/FileList2.h"

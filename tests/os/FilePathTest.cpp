@@ -1,6 +1,6 @@
 #include "OsTestSupport.h"
 
-#include "core/XString.h"
+#include "core/strings/XString.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/OsPath.h"
 #include "os/fs/WildcardMatch.h"

@@ -1,9 +1,9 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 #include "os/fs/ZandrelHandle.h"
 #include "os/time/UnixTime64.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 
 namespace ostest {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A log that keeps what it is told, so tests can look for the texts of failures.
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/StringBuffer.h"
 #include "os/ZdRegistry.h"
-#include "text/StringPair.h"
+#include "core/strings/StringPair.h"
 
 #include <gtest/gtest.h>
 

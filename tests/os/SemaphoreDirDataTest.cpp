@@ -1,8 +1,8 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/StringBuffer.h"
 #include "os/MemoryData.h"
 #include "os/Semaphore.h"
 #include "os/fs/DirCreate.h"

@@ -1,7 +1,7 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/DataBuffer.h"
+#include "core/buffers/DataBuffer.h"
 #include "os/io/IoParams.h"
 #include "os/io/StreamBuf.h"
 

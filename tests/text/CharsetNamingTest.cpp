@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "text/CharsetNaming.h"
 #include "text/EncodingConvert.h"
 #include "text/ZdCharset.h"

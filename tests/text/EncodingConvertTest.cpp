@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "core/Psdk.h"
-#include "core/StringBuffer.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
 #include "text/EncodingConvert.h"
 #include "text/UnicodeTransform.h"
 

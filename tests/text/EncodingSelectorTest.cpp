@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "core/ExtPtrArray.h"
+#include "core/containers/ExtPtrArray.h"
 #include "text/Uu.h"
 #include "text/Zd64.h"
-#include "text/StringPair.h"
+#include "core/strings/StringPair.h"
 #include "text/coding/ClsEncode.h"
 
 using namespace texttest;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "text/PunyCode.h"
 #include "text/UnicodeInfo.h"
 #include "text/ZdCharset.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "TextTestSupport.h"
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "text/ClsStringArray.h"
 #include "text/ClsStringTable.h"
 #include "text/ZdStringTable.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 namespace texttest {
 

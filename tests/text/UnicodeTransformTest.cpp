@@ -3,7 +3,7 @@
 #include <random>
 
 #include "TextTestSupport.h"
-#include "core/StringBuffer.h"
+#include "core/strings/StringBuffer.h"
 #include "text/CaseMapping.h"
 #include "text/UnicodeTransform.h"
 

@@ -1,7 +1,7 @@
 #include "os/fs/CF.h"
 
-#include "core/LogBase.h"
-#include "core/Psdk.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "os/fs/FileStat.h"
 #include "os/fs/OsPath.h"
 #include "os/fs/ZandrelHandle.h"

@@ -1,9 +1,9 @@
 #include "os/fs/DirCreate.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "os/fs/FileInfo.h"
 
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 #include "os/fs/ZandrelHandle.h"
 #include "os/time/ZandrelSysTime.h"

@@ -2,8 +2,8 @@
 // What the library wants to know about one path, read in one call.
 #include <cstdint>
 
-#include "core/StringBuffer.h"
-#include "core/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "core/objects/ZandrelObject.h"
 #include "os/time/UnixTime64.h"
 
 class LogBase;

@@ -1,9 +1,9 @@
 #include "os/fs/FileList.h"
 
-#include "core/LogBase.h"
-#include "core/ProgressEvent.h"
-#include "core/Psdk.h"
-#include "core/StringBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/progress/ProgressEvent.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
 #include "os/fs/FileList2.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileSys.h"

@@ -4,10 +4,10 @@
 // directory scanned). treeSize totals the bytes below a directory.
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/ExtPtrArray.h"
-#include "core/XString.h"
-#include "core/ZandrelObject.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZandrelObject.h"
 
 class LogBase;
 class ProgressEvent;

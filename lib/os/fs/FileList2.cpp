@@ -1,8 +1,8 @@
 #include "os/fs/FileList2.h"
 
-#include "core/ExtPtrArray.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileSys.h"
 #include "os/fs/FindFile.h"

@@ -4,8 +4,8 @@
 // its filters in a list with a cursor.
 #include <cstdint>
 
-#include "core/XString.h"
-#include "core/ZandrelObject.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZandrelObject.h"
 #include "os/time/UnixTime64.h"
 
 class ExtPtrArray;

@@ -1,7 +1,7 @@
 #include "os/fs/FilePath.h"
 
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/OsPath.h"
 
 #include <vector>

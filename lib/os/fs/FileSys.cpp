@@ -1,8 +1,8 @@
 #include "os/fs/FileSys.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/CF.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileStat.h"

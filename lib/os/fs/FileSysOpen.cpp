@@ -1,8 +1,8 @@
 #include "os/fs/FileSys.h"
 
-#include "core/LogBase.h"
-#include "core/Psdk.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/XString.h"
 #include "os/fs/CF.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/ZandrelHandle.h"

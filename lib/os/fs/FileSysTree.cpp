@@ -1,9 +1,9 @@
 #include "os/fs/FileSys.h"
 
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
-#include "crypto/ZandrelRand.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "crypto/rng/ZandrelRand.h"
 #include "os/fs/DirListing.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileStat.h"

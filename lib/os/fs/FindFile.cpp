@@ -1,7 +1,7 @@
 #include "os/fs/FindFile.h"
 
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/OsPath.h"
 #include "os/fs/WildcardMatch.h"

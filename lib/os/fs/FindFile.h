@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/StringBuffer.h"
-#include "core/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "core/objects/ZandrelObject.h"
 #include "os/fs/DirListing.h"
 
 class LogBase;

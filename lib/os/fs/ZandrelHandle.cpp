@@ -1,6 +1,6 @@
 #include "os/fs/ZandrelHandle.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 #include "os/fs/FileStat.h"
 #include "os/time/UnixTime64.h"
 #include "os/time/ZandrelSysTime.h"

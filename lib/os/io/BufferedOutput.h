@@ -1,8 +1,8 @@
 #pragma once
 // Gathers byte-at-a-time and small writes and passes them to another sink in
 // blocks of more than the flush threshold; flushed explicitly by its user.
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/Output.h"
 
 class BufferedOutput : public _zdOutput {

@@ -1,7 +1,7 @@
 #include "os/io/ClsStream.h"
 
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "os/fs/FileSys.h"
 #include "os/io/FileDataSource.h"
 #include "os/io/IoParams.h"

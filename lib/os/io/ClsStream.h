@@ -7,11 +7,11 @@
 // source into the sink.
 #include <cstdint>
 
-#include "core/ClsBase.h"
-#include "core/XString.h"
-#include "core/ZdLogger.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
+#include "core/log/ZdLogger.h"
 #include "os/io/DataSource.h"
-#include "core/DataBufferView.h"
+#include "core/buffers/DataBufferView.h"
 #include "os/io/ReadUntilMatchSrc.h"
 #include "os/io/StreamBuf.h"
 

@@ -1,6 +1,6 @@
 #include "os/io/DataSource.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
 #include "os/io/ProgressBridge.h"

@@ -1,8 +1,8 @@
 #include "os/io/FileDataSource.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 #include "os/fs/ZandrelHandle.h"
 #include "os/time/UnixTime64.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A byte source over a file opened for shared reading; every operation but the
 // two unlocked ones holds the object's lock, so two threads may share it.
-#include "core/StringBuffer.h"
-#include "core/ZandrelCritSec.h"
+#include "core/strings/StringBuffer.h"
+#include "core/objects/ZandrelCritSec.h"
 #include "os/io/DataSource.h"
 
 class UnixTime64;

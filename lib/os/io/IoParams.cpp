@@ -1,6 +1,6 @@
 #include "os/io/IoParams.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 #include "os/io/ProgressBridge.h"
 
 bool _zdIoParams::abortCheck(LogBase &log)

@@ -1,7 +1,7 @@
 #include "os/io/MemoryDataSource.h"
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "os/io/Output.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/Psdk.h"
-#include "core/StringBuffer.h"
-#include "crypto/Adler32.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
+#include "crypto/hash/Adler32.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"
 

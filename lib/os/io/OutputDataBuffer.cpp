@@ -1,7 +1,7 @@
 #include "os/io/OutputDataBuffer.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/OutputFile.h"
 
 #include <cstring>

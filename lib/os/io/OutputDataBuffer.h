@@ -2,7 +2,7 @@
 // A sink into a caller's DataBuffer, written at an index like a file in memory;
 // past a size limit the caller sets, everything moves to an overflow file and
 // writing goes on there.
-#include "core/XString.h"
+#include "core/strings/XString.h"
 #include "os/io/Output.h"
 
 class OutputFile;

@@ -1,6 +1,6 @@
 #include "os/io/OutputFile.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 #include "os/fs/FileSys.h"
 #include "os/time/UnixTime64.h"
 

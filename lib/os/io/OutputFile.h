@@ -3,8 +3,8 @@
 // reset recreates it; file times can be set afterwards.
 #include <cstdio>
 
-#include "core/XString.h"
-#include "core/ZandrelCritSec.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZandrelCritSec.h"
 #include "os/fs/ZandrelHandle.h"
 #include "os/io/Output.h"
 

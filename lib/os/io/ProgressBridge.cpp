@@ -1,9 +1,9 @@
 #include "os/io/ProgressBridge.h"
 
-#include "core/LogBase.h"
+#include "core/log/LogBase.h"
 
 #if __has_include("core/ProgressMonitor.h")
-#include "core/ProgressMonitor.h"
+#include "core/progress/ProgressMonitor.h"
 #define ZD_HAVE_PROGRESS_MONITOR 1
 #endif
 

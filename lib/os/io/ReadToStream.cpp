@@ -1,6 +1,6 @@
 // The read-until-match operations that deliver into a stream object.
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
 #include "os/io/ClsStream.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"

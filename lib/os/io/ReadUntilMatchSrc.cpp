@@ -1,8 +1,8 @@
 #include "os/io/ReadUntilMatchSrc.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"
 

@@ -4,7 +4,7 @@
 // next read.
 #include <cstdint>
 
-#include "core/DataBufferView.h"
+#include "core/buffers/DataBufferView.h"
 
 namespace zandrel { class StringBuffer; }
 class ClsStream;

@@ -1,7 +1,7 @@
 #include "os/io/StreamBuf.h"
 
-#include "core/LogBase.h"
-#include "core/Psdk.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "os/Semaphore.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/RefCountedObject.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/objects/RefCountedObject.h"
 
 class LogBase;
 class _zdIoParams;

@@ -3,7 +3,7 @@
 // one. Nothing overrides the defaults.
 #include <cstdint>
 
-#include "core/RefCountedObject.h"
+#include "core/objects/RefCountedObject.h"
 
 class DataBuffer;
 class LogBase;

@@ -1,9 +1,9 @@
 #include "os/time/ClsDateTime.h"
 
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
-#include "core/ZandrelCritSec.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "core/objects/ZandrelCritSec.h"
 #include "os/time/ClsDtObj.h"
 #include "os/time/DateParser.h"
 #include "os/time/DigitFormat.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "core/ClsBase.h"
+#include "core/objects/ClsBase.h"
 #include "os/time/WinTimeTypes.h"
 #include "os/time/ZandrelSysTime.h"
 

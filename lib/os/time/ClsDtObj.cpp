@@ -1,6 +1,6 @@
 #include "os/time/ClsDtObj.h"
 
-#include "core/XString.h"
+#include "core/strings/XString.h"
 #include "os/time/DateScan.h"
 #include "os/time/DigitFormat.h"
 

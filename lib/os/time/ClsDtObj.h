@@ -3,7 +3,7 @@
 // form for storage.
 #include <cstdint>
 
-#include "core/ClsBase.h"
+#include "core/objects/ClsBase.h"
 
 class XString;
 

@@ -1,9 +1,9 @@
 #include "os/time/DateParser.h"
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 #include "os/time/CalendarMath.h"
 #include "os/time/DateScan.h"
 #include "os/time/DigitFormat.h"

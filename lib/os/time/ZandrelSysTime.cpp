@@ -1,7 +1,7 @@
 #include "os/time/ZandrelSysTime.h"
 
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "os/time/CalendarMath.h"
 #include "os/time/DigitFormat.h"
 #include "os/time/LocalTime.h"

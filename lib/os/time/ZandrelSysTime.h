@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "core/ZandrelObject.h"
+#include "core/objects/ZandrelObject.h"
 #include "os/time/WinTimeTypes.h"
 
 namespace zandrel { class StringBuffer; }

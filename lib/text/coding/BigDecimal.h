@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 // Appends the decimal digits ("0" for no bytes or zero).
 bool bigDecimalFromBytes(const unsigned char *p, uint32_t n, StringBuffer &out);

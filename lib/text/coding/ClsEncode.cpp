@@ -4,7 +4,7 @@
 #include <string>
 #include <strings.h>
 
-#include "core/Psdk.h"
+#include "core/platform/Psdk.h"
 #include "text/EncodingConvert.h"
 #include "text/Uu.h"
 #include "text/UrlEncode.h"
@@ -12,7 +12,7 @@
 #include "text/coding/BigDecimal.h"
 #include "text/coding/ContentCoding.h"
 #include "text/coding/JsonEscapes.h"
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 
 namespace {
 

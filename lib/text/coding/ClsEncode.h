@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
-#include "core/XString.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
 
 class _clsEncode {
 public:

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/LogBase.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 
 class _zdOutput;
 class _zdIoParams;

@@ -10,7 +10,7 @@
 #include "text/UrlEncode.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "text/Utf8Codec.h"
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/DataBuffer.h"
-#include "core/StringBuffer.h"
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 
 bool jsonEscape(const unsigned char *p, uint32_t n, StringBuffer &out);
 // \uXXXX escapes become UTF-8 (a surrogate pair one character); the result

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/io/Output.h"
-#include "core/CStrings.h"
+#include "core/strings/CStrings.h"
 #include "text/coding/ContentCoding.h"
 
 namespace {

@@ -1,5 +1,0 @@
-#include "core/ClsStringBuilder.h"
-
-#include <new>
-
-ClsStringBuilder *ClsStringBuilder::createNewCls() { return new (std::nothrow) ClsStringBuilder(); }

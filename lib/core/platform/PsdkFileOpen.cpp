@@ -1,0 +1,64 @@
+// Opening a C stdio file by a UTF-8 path, with the fallbacks that find files
+// whose names were written in a legacy code page.
+#include <cerrno>
+#include <cstring>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
+#include "text/EncodingConvert.h"
+
+namespace {
+
+const int32_t kUtf8CodePage = 65001;
+
+// The stream, or null with errno telling why.
+FILE *tryOpen(const char *path, const char *mode)
+{
+    errno = 0;
+    return std::fopen(path, mode);
+}
+
+bool leading400Are7bit(const char *path)
+{
+    for (int i = 0; i < 400 && path[i]; ++i)
+        if (static_cast<unsigned char>(path[i]) & 0x80)
+            return false;
+    return true;
+}
+
+FILE *tryOpenInCodePage(const StringBuffer &utf8Path, uint32_t codePage, const char *mode)
+{
+    DataBuffer converted;
+    LogNull log;
+    EncodingConvert conv;
+    conv.EncConvert(kUtf8CodePage, int32_t(codePage), utf8Path.getString(), utf8Path.getSize(), converted, log);
+    if (!converted.appendChar(0))
+        return nullptr;
+    return tryOpen(reinterpret_cast<const char *>(converted.getData()), mode);
+}
+
+} // namespace
+
+FILE *PsdkWin32::openFileWithFallbacks(const char *pathUtf8, const char *mode)
+{
+    if (!pathUtf8 || !mode)
+        return nullptr;
+    FILE *f = tryOpen(pathUtf8, mode);
+    if (f || errno != ENOENT)
+        return f;
+    StringBuffer path(pathUtf8);
+    if (const char *cr = std::strchr(pathUtf8, '\r')) {
+        path.shorten(path.getSize() - uint32_t(cr - pathUtf8));
+        f = tryOpen(path.getString(), mode);
+        if (f || errno != ENOENT)
+            return f;
+    }
+    if (leading400Are7bit(path.getString()))
+        return nullptr;
+    f = tryOpenInCodePage(path, ansiCodePage(), mode);
+    if (f || errno != ENOENT)
+        return f;
+    return tryOpenInCodePage(path, oemCodePage(), mode);
+}

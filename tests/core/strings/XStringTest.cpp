@@ -1,0 +1,293 @@
+#include "core/strings/XString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/core/PeerTool.h"
+#include "tests/core/StringTestSupport.h"
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "text/EncodingConvert.h"
+
+namespace {
+
+std::string dbBytes(const DataBuffer &db)
+{
+    return std::string(reinterpret_cast<const char *>(db.getData()), db.getSize());
+}
+
+// Python's encodings of each text, keyed by codec name, for the whole table at once.
+struct PeerForms {
+    std::map<std::string, std::string> byCodec;
+};
+
+const std::vector<std::string> &sampleTexts()
+{
+    static const std::vector<std::string> texts = {
+        "",
+        "plain ASCII text",
+        "h\xC3\xA9llo w\xC3\xB6rld \xE2\x82\xAC",                                    // Latin-1, euro sign
+        "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xED\x85\x8D\xEC\x8A\xA4\xED\x8A\xB8", // Korean
+        "\xF0\x9D\x84\x9E clef \xF0\x9F\x98\x80 smile",                             // non-BMP
+        "a\xF4\x8F\xBF\xBFz\xEF\xBF\xBD",                                           // U+10FFFF, U+FFFD
+        "A\xED\x95\x9C\xF0\x9F\x98\x80\xC3\xA9",                                    // mixed widths
+    };
+    return texts;
+}
+
+std::vector<PeerForms> peerFormsOfSamples()
+{
+    std::ostringstream script;
+    script << "import sys,struct\n"
+              "def cesu(s):\n"
+              "    u=s.encode('utf-16-le')\n"
+              "    return ''.join(chr(x) for x in struct.unpack('<%dH'%(len(u)//2),u)).encode('utf-8','surrogatepass')\n"
+              "for h in sys.argv[1:]:\n"
+              "    s=bytes.fromhex(h[1:]).decode('utf-8')\n"
+              "    print(' '.join(['x'+s.encode(c).hex() for c in ('utf-16-le','utf-16-be','utf-32-le','utf-16','utf-8-sig')]+['x'+cesu(s).hex()]))\n";
+    std::string cmd = std::string(ZD_PYTHON) + " -c \"" + script.str() + "\"";
+    for (const std::string &t : sampleTexts())
+        cmd += " x" + toHex(t.data(), t.size());
+    const PeerResult r = runPeer(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    std::vector<PeerForms> all;
+    std::istringstream lines(r.out);
+    std::string line;
+    static const char *const names[] = {"utf-16-le", "utf-16-be", "utf-32-le", "utf-16", "utf-8-sig", "cesu-8"};
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        PeerForms forms;
+        std::string field;
+        for (const char *name : names) {
+            fields >> field;
+            forms.byCodec[name] = fromHex(field.substr(1));
+        }
+        all.push_back(forms);
+    }
+    return all;
+}
+
+template <typename Unit>
+std::vector<Unit> unitsOf(const std::string &bytes)
+{
+    std::vector<Unit> units(bytes.size() / sizeof(Unit) + 1, 0);
+    std::memcpy(units.data(), bytes.data(), bytes.size());
+    return units;
+}
+
+std::string utf32Bytes(const wchar_t *w)
+{
+    return std::string(reinterpret_cast<const char *>(w), std::wcslen(w) * sizeof(wchar_t));
+}
+
+} // namespace
+
+TEST(XStringUnicode, RoundTripsMatchPythonCodecs)
+{
+    const std::vector<PeerForms> peer = peerFormsOfSamples();
+    ASSERT_EQ(peer.size(), sampleTexts().size());
+    for (size_t i = 0; i < peer.size(); ++i) {
+        const std::string &utf8 = sampleTexts()[i];
+        auto expect = [&](const char *codec) { return peer[i].byCodec.at(codec); };
+        SCOPED_TRACE("sample " + std::to_string(i));
+
+        XString fromUtf8;
+        ASSERT_TRUE(fromUtf8.setFromUtf8(utf8.c_str()));
+        DataBuffer db;
+        fromUtf8.getUtf16Le(false, db);
+        EXPECT_EQ(dbBytes(db), expect("utf-16-le"));
+        fromUtf8.getUtf16Be(false, db);
+        EXPECT_EQ(dbBytes(db), expect("utf-16-be"));
+        EXPECT_EQ(utf32Bytes(fromUtf8.getUtf32()), expect("utf-32-le"));
+        XString counted;
+        counted.setFromUtf8(utf8.c_str());
+        EXPECT_EQ(counted.getNumChars(), expect("utf-16-le").size() / 2);
+
+        XString withBom;
+        withBom.setFromUtf8(utf8.c_str());
+        DataBuffer out16, out8, out16be;
+        EXPECT_TRUE(withBom.getConvertedCpWithBom(1200, out16));
+        EXPECT_EQ(dbBytes(out16), expect("utf-16"));
+        EXPECT_TRUE(withBom.getConvertedCpWithBom(65001, out8));
+        EXPECT_EQ(dbBytes(out8), expect("utf-8-sig"));
+        EXPECT_TRUE(withBom.getConvertedCpWithBom(1201, out16be));
+        EXPECT_EQ(dbBytes(out16be), "\xFE\xFF" + expect("utf-16-be"));
+
+        const std::vector<char16_t> u16 = unitsOf<char16_t>(expect("utf-16-le"));
+        XString fromUtf16;
+        ASSERT_TRUE(fromUtf16.setFromUtf16N(u16.data(), static_cast<uint32_t>(u16.size() - 1)));
+        EXPECT_EQ(fromUtf16.getUtf8(), utf8);
+        EXPECT_EQ(utf32Bytes(fromUtf16.getUtf32()), expect("utf-32-le"));
+
+        const std::vector<wchar_t> u32 = unitsOf<wchar_t>(expect("utf-32-le"));
+        XString fromUtf32;
+        ASSERT_TRUE(fromUtf32.setFromUtf32Str(u32.data()));
+        fromUtf32.getUtf16Le(false, db);
+        EXPECT_EQ(dbBytes(db), expect("utf-16-le"));
+        EXPECT_EQ(fromUtf32.getUtf8(), utf8);
+
+        XString cesu;
+        cesu.setFromUtf8(utf8.c_str());
+        EXPECT_EQ(std::string(cesu.getUtf8Cesu8()), expect("cesu-8"));
+        XString cesuFromWide;
+        cesuFromWide.setFromUtf16N(u16.data(), static_cast<uint32_t>(u16.size() - 1));
+        EXPECT_EQ(std::string(cesuFromWide.getUtf8Cesu8()), expect("cesu-8"));
+    }
+}
+
+TEST(XStringUnicode, ByteOrderMarksOnInputAreDropped)
+{
+    XString x;
+    x.setFromUtf8("\xEF\xBB\xBF" "abc");
+    EXPECT_STREQ(x.getUtf8(), "abc");
+    x.setFromUtf8N("\xEF\xBB\xBF", 3);
+    EXPECT_TRUE(x.isEmpty());
+    x.setFromAnsi("\xEF\xBB\xBFx");
+    EXPECT_EQ(x.getSizeCurrent(), 4u);
+
+    const char16_t le[] = {0xFEFF, u'h', u'i', 0};
+    const char16_t swapped[] = {0xFFFE, u'h', u'i', 0};
+    for (const char16_t *units : {le, swapped}) {
+        x.setFromUtf16Str(units);
+        EXPECT_STREQ(x.getUtf8(), "hi");
+    }
+    const wchar_t w32[] = {0xFEFF, L'o', L'k', 0};
+    x.setFromUtf32Str(w32);
+    EXPECT_STREQ(x.getUtf8(), "ok");
+
+    x.setFromUtf8("ab");
+    const char16_t markOnly[] = {0xFEFF};
+    EXPECT_TRUE(x.appendUtf16N(markOnly, 1));
+    const char16_t leadingZero[] = {0, u'x', u'y', u'z', u'w'};
+    EXPECT_TRUE(x.appendUtf16N(leadingZero, 5));
+    EXPECT_STREQ(x.getUtf8(), "ab");
+    EXPECT_TRUE(x.appendUtf8("\xEF\xBB\xBFx"));
+    EXPECT_STREQ(x.getUtf8(), "abx");
+}
+
+TEST(XStringUnicode, IllFormedUtf8KeepsWhatTheConverterGives)
+{
+    static const char *const inputs[] = {"a\xFF" "b", "\xC0\xAF" "x", "\xED\xA0\x80" "y", "\xF4\x90\x80\x80" "z",
+                                         "\xE2\x82" "q"};
+    for (const char *in : inputs) {
+        DataBuffer direct;
+        EncodingConvert conv;
+        LogNull log;
+        conv.EncConvert(65001, 1200, reinterpret_cast<const unsigned char *>(in),
+                        static_cast<uint32_t>(strlen(in)), direct, log);
+        XString x;
+        x.setFromUtf8(in);
+        DataBuffer viaXString;
+        x.getUtf16Db(false, viaXString);
+        EXPECT_EQ(dbBytes(viaXString), dbBytes(direct)) << toHex(in, strlen(in));
+    }
+}
+
+TEST(XStringForms, WritesKeepOneFormAndReadsAddTheirs)
+{
+    XString x;
+    EXPECT_TRUE(x.isUtf8Valid());
+    EXPECT_TRUE(x.isAnsiValid());
+    EXPECT_FALSE(x.isWideValid());
+    EXPECT_STREQ(x.getUtf8(), "");
+    x.getUtf16();
+    EXPECT_TRUE(x.isWideValid());
+    EXPECT_EQ(x.getUtf16Buffer().getSize(), 2u);
+
+    x.setFromUtf8("text");
+    EXPECT_FALSE(x.isAnsiValid());
+    EXPECT_FALSE(x.isWideValid());
+    x.getUtf16();
+    x.getAnsi();
+    EXPECT_TRUE(x.isUtf8Valid() && x.isAnsiValid() && x.isWideValid());
+    x.setFromAnsi("other");
+    EXPECT_TRUE(x.isAnsiValid());
+    EXPECT_FALSE(x.isUtf8Valid() || x.isWideValid());
+    EXPECT_STREQ(x.getUtf8(), "other");
+
+    const wchar_t w[] = L"wide\U0001F600";
+    x.setFromUtf32Str(w);
+    EXPECT_EQ(x.getNumChars(), 5u); // units of the UTF-32 form that is current
+    EXPECT_EQ(x.getSizeUtf16(), 12u);
+    EXPECT_TRUE(x.isWideValid());
+    EXPECT_FALSE(x.isUtf8Valid());
+    EXPECT_STREQ(x.getUtf8(), "wide\xF0\x9F\x98\x80");
+
+    XString copy;
+    EXPECT_TRUE(copy.copyFromX(x));
+    EXPECT_TRUE(copy.isUtf8Valid() && copy.isWideValid());
+    EXPECT_TRUE(copy.copyFromX(copy));
+    EXPECT_STREQ(copy.getUtf8(), "wide\xF0\x9F\x98\x80");
+
+    copy.minimizeMemoryUsage();
+    EXPECT_TRUE(copy.isUtf8Valid());
+    EXPECT_FALSE(copy.isWideValid() || copy.isAnsiValid());
+}
+
+TEST(XStringForms, SettersAcceptTheirOwnText)
+{
+    XString x;
+    x.setFromUtf8("0123456789 and a longer tail that lives on the heap, well past eighty-one bytes");
+    x.setFromUtf8(x.getUtf8() + 11);
+    EXPECT_STREQ(x.getUtf8(), "and a longer tail that lives on the heap, well past eighty-one bytes");
+    x.setFromUtf8N(x.getUtf8() + 6, 6);
+    EXPECT_STREQ(x.getUtf8(), "longer");
+
+    x.setFromUtf8("abcdef");
+    const char16_t *u = x.getUtf16();
+    x.setFromUtf16N(u + 2, 3);
+    EXPECT_STREQ(x.getUtf8(), "cde");
+}
+
+TEST(XStringAnsi, LossyConversionLeavesAnsiStale)
+{
+    AnsiCodePage cp(1252);
+    XString x;
+    x.setFromUtf8("caf\xC3\xA9");
+    EXPECT_STREQ(x.getAnsi(), "caf\xE9");
+    EXPECT_TRUE(x.isAnsiValid());
+
+    x.setFromUtf8("\xC3\xA9\xED\x95\x9C");
+    EXPECT_STREQ(x.getAnsi(), "\xE9");
+    EXPECT_FALSE(x.isAnsiValid());
+    EXPECT_STREQ(x.getAnsi(), "\xE9");
+    EXPECT_FALSE(x.isAnsiValid());
+
+    x.setFromAnsi("\xE9t\xE9");
+    EXPECT_STREQ(x.getUtf8(), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(x.getNumChars(), 3u);
+}
+
+TEST(XStringOutput, ConvertedCodePages)
+{
+    XString x;
+    x.setFromUtf8("");
+    DataBuffer out;
+    EXPECT_TRUE(x.getConvertedCpWithBom(1200, out));
+    EXPECT_EQ(dbBytes(out), "\xFF\xFE");
+
+    const char16_t units[] = {u'h', u'i', 0};
+    x.setFromUtf16Str(units);
+    out.clearData();
+    EXPECT_TRUE(x.getConvertedCp(1200, out));
+    EXPECT_EQ(dbBytes(out), std::string("h\0i\0", 4));
+
+    x.setFromUtf8("raw \xC3\xA9");
+    out.clearData();
+    EXPECT_TRUE(x.getConvertedCp(0, out));
+    EXPECT_EQ(dbBytes(out), "raw \xC3\xA9");
+    out.clearData();
+    EXPECT_FALSE(x.getConvertedCp(-5, out));
+    EXPECT_EQ(out.getSize(), 0u);
+
+    DataBuffer be;
+    x.setFromUtf8("A");
+    x.getUtf16Be(true, be);
+    EXPECT_EQ(dbBytes(be), std::string("\0A\0\0", 4));
+}

@@ -1,0 +1,96 @@
+// Every instruction-set variant of a kernel gives the portable kernel's bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/crypto/CryptoTestUtil.h"
+#include "crypto/kernels/ChaCha20Kernel.h"
+#include "crypto/mac/Poly1305.h"
+#include "crypto/kernels/Sha1Kernel.h"
+#include "crypto/kernels/Sha256Kernel.h"
+#include "crypto/kernels/Sha512Kernel.h"
+
+using namespace cryptotest;
+using namespace zandrel::crypto;
+
+namespace {
+
+template <class Run> void expectSameAcrossVariants(Run run)
+{
+    uint32_t old = setCpuFeatureMask(0);
+    Bytes reference = run();
+    setCpuFeatureMask(old);
+    forEachCpuVariant([&](const char *name) { EXPECT_EQ(toHex(run()), toHex(reference)) << name; });
+}
+
+} // namespace
+
+TEST(KernelVariants, ShaCompressionMatchesPortable)
+{
+    Bytes data = pseudoRandom(64 * 37, 1);
+    expectSameAcrossVariants([&] {
+        uint32_t st[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+        sha1Compress(st, data.data(), 37);
+        Bytes out(20);
+        std::memcpy(out.data(), st, 20);
+        return out;
+    });
+    expectSameAcrossVariants([&] {
+        uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        sha256Compress(st, data.data(), 37);
+        Bytes out(32);
+        std::memcpy(out.data(), st, 32);
+        return out;
+    });
+    expectSameAcrossVariants([&] {
+        uint64_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        sha512Compress(st, data.data(), 18);
+        Bytes out(64);
+        std::memcpy(out.data(), st, 64);
+        return out;
+    });
+}
+
+TEST(KernelVariants, ChaCha20BlocksMatchPortableAcrossCounterCarry)
+{
+    Bytes data = pseudoRandom(64 * 45, 2);
+    for (uint32_t start : {0u, 5u, 0xFFFFFFF0u, 0xFFFFFFFCu}) {
+        expectSameAcrossVariants([&] {
+            uint32_t st[16];
+            for (int i = 0; i < 16; ++i)
+                st[i] = 0x01010101u * uint32_t(i);
+            st[12] = start;
+            Bytes out(data.size());
+            chacha20Blocks(st, data.data(), out.data(), 45);
+            Bytes tail(8);
+            std::memcpy(tail.data(), &st[12], 8);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        });
+    }
+}
+
+// Long messages take the four-lane body; keys with every limb near its top
+// and messages of all-ones bytes push the limb sums to their bounds.
+TEST(KernelVariants, Poly1305LanesMatchPortable)
+{
+    Bytes ones(16 * 300, 0xFF), random = pseudoRandom(16 * 300 + 13, 3);
+    Bytes keys[] = {pseudoRandom(32, 4), Bytes(32, 0xFF), Bytes(32, 0)};
+    for (auto &key : keys)
+        for (const Bytes *msg : {&ones, &random})
+            for (size_t len : {size_t(255), size_t(256), size_t(16 * 67 + 5), msg->size()})
+                expectSameAcrossVariants([&] {
+                    Bytes out;
+                    for (size_t split : {size_t(0), size_t(7), size_t(64 * 5)}) {
+                        _zdPoly1305 p;
+                        p.init(key.data());
+                        size_t first = split < len ? split : len;
+                        p.update(msg->data(), uint32_t(first));
+                        p.update(msg->data() + first, uint32_t(len - first));
+                        Bytes tag(16);
+                        p.finish(tag.data());
+                        out.insert(out.end(), tag.begin(), tag.end());
+                    }
+                    return out;
+                });
+}
