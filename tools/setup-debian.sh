@@ -14,8 +14,10 @@ packages=(
   python3 python3-cryptography openssl gnutls-bin openssh-server openssh-client python3-asyncssh
   default-jdk-headless libxml2-utils jq curl socat microsocks dante-server tinyproxy
   tzdata faketime locales icu-devtools
+  # ASN.1 and RSA peers
+  python3-asn1crypto python3-pyasn1 dumpasn1
   # benchmark peers (Release builds only)
-  zlib1g-dev libbz2-dev libssl-dev
+  zlib1g-dev libbz2-dev libssl-dev libgmp-dev
 )
 
 missing=()
