@@ -1,5 +1,8 @@
 #include "crypto/bignum/MpMont.h"
 
+#include "core/platform/CpuFeatures.h"
+#include "crypto/bignum/MpMontKernel.h"
+
 #include <cstring>
 
 namespace mpnat {
@@ -21,6 +24,7 @@ bool MontContext::init(const Nat &modulus)
         return false;
     m_n = modulus;
     m_k = modulus.size();
+    m_adx = zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx);
     // Newton's iteration doubles the correct low bits each step: 1, 2, 4, ... 64.
     u64 inv = 1;
     for (int i = 0; i < 7; ++i)
@@ -35,43 +39,10 @@ bool MontContext::init(const Nat &modulus)
 
 void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 {
-    const size_t k = m_k;
-    const u64 *n = m_n.data();
-    std::memset(t, 0, sizeof(u64) * (k + 2));
-    for (size_t i = 0; i < k; ++i) {
-        const u64 bi = b[i];
-        u64 c = 0;
-        for (size_t j = 0; j < k; ++j) {
-            const u128 x = u128(a[j]) * bi + t[j] + c;
-            t[j] = u64(x);
-            c = u64(x >> 64);
-        }
-        u128 x = u128(t[k]) + c;
-        t[k] = u64(x);
-        t[k + 1] = u64(x >> 64);
-        const u64 m = t[0] * m_n0;
-        x = u128(m) * n[0] + t[0];
-        c = u64(x >> 64);
-        for (size_t j = 1; j < k; ++j) {
-            x = u128(m) * n[j] + t[j] + c;
-            t[j - 1] = u64(x);
-            c = u64(x >> 64);
-        }
-        x = u128(t[k]) + c;
-        t[k - 1] = u64(x);
-        t[k] = t[k + 1] + u64(x >> 64);
-    }
-    // The result is below 2n: subtract n once when it is not below n, by mask.
-    u64 borrow = 0;
-    for (size_t j = 0; j < k; ++j) {
-        const u64 tj = t[j], nj = n[j];
-        const u64 d = tj - nj - borrow;
-        borrow = (tj < nj) | ((tj == nj) & borrow);
-        r[j] = d;
-    }
-    const u64 keepDiff = 0 - (t[k] | (borrow ^ 1));
-    for (size_t j = 0; j < k; ++j)
-        r[j] = (r[j] & keepDiff) | (t[j] & ~keepDiff);
+    if (m_adx)
+        montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
+    else
+        montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
 }
 
 void MontContext::toMont(u64 *r, const Nat &a, u64 *scratch) const

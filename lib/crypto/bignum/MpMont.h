@@ -20,13 +20,14 @@ public:
     // k limbs of a * R mod n, for a below n.
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
     void fromMont(Nat &r, const u64 *a, u64 *scratch) const;
-    size_t scratchLimbs() const { return m_k + 2; }
+    size_t scratchLimbs() const { return 2 * m_k + 2; }
 
 private:
     size_t m_k = 0;
     Nat m_n;
     Nat m_rr; // R^2 mod n, k limbs
     u64 m_n0 = 0; // -n^-1 mod 2^64
+    bool m_adx = false;
 };
 
 // base^exp mod n with base < n. Variable time: for public exponents.

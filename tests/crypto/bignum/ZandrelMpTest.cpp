@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/CpuFeatures.h"
 #include "core/strings/StringBuffer.h"
 #include "crypto/bignum/ZandrelMp.h"
 #include "tests/crypto/bignum/MpTestSupport.h"
@@ -96,9 +97,10 @@ TEST(ZandrelMp, OutputsMayAliasInputs)
     EXPECT_EQ(hexOf(a), "-243f4015aefae8446b1a521245cb37999c306752");
 }
 
-TEST(ZandrelMp, ModularPowersAgreeWithPython)
+namespace {
+
+void appendModularPowers(std::string &lines)
 {
-    std::string lines;
     uint32_t seed = 100;
     for (size_t bytes : {1u, 8u, 31u, 64u, 128u, 256u, 512u, 1024u}) {
         for (int round = 0; round < 3; ++round) {
@@ -116,6 +118,19 @@ TEST(ZandrelMp, ModularPowersAgreeWithPython)
                 EXPECT_EQ(hexOf(s), hexOf(r));
             }
         }
+    }
+}
+
+} // namespace
+
+// Under both Montgomery kernels: the portable one and MULX/ADX where present.
+TEST(ZandrelMp, ModularPowersAgreeWithPython)
+{
+    std::string lines;
+    for (uint32_t mask : {0u, ~0u}) {
+        const uint32_t saved = zandrel::crypto::setCpuFeatureMask(mask);
+        appendModularPowers(lines);
+        zandrel::crypto::setCpuFeatureMask(saved);
     }
     mp_int zero, one, p, r;
     setHex(one, "1");
