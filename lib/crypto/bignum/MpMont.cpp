@@ -22,8 +22,11 @@ bool MontContext::init(const Nat &modulus)
 {
     if (modulus.empty() || !(modulus[0] & 1))
         return false;
+    // A length of whole groups of four limbs: R = 2^(64k) only has to exceed n.
+    m_k = (modulus.size() + 3) & ~size_t(3);
+    m_modulus = modulus;
     m_n = modulus;
-    m_k = modulus.size();
+    m_n.resize(m_k, 0);
     m_adx = zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx);
     // Newton's iteration doubles the correct low bits each step: 1, 2, 4, ... 64.
     u64 inv = 1;
@@ -32,7 +35,7 @@ bool MontContext::init(const Nat &modulus)
     m_n0 = 0 - inv;
     Nat r2(2 * m_k + 1, 0);
     r2[2 * m_k] = 1;
-    divmod(nullptr, &m_rr, r2, m_n);
+    divmod(nullptr, &m_rr, r2, m_modulus);
     m_rr.resize(m_k, 0);
     return true;
 }

@@ -12,7 +12,7 @@ public:
     // False for an even or zero modulus.
     bool init(const Nat &modulus);
     size_t limbs() const { return m_k; }
-    const Nat &modulus() const { return m_n; }
+    const Nat &modulus() const { return m_modulus; }
 
     // r = a * b / R mod n, on k-limb values below n; r may alias a or b.
     // Runs in time that depends only on k.
@@ -24,7 +24,8 @@ public:
 
 private:
     size_t m_k = 0;
-    Nat m_n;
+    Nat m_modulus;
+    Nat m_n; // the modulus padded to k limbs
     Nat m_rr; // R^2 mod n, k limbs
     u64 m_n0 = 0; // -n^-1 mod 2^64
     bool m_adx = false;
