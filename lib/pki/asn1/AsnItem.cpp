@@ -12,7 +12,12 @@
 
 namespace {
 
-bool holdsBlock(uint8_t constructed, uint32_t tag) { return !constructed && tag != 1 && tag != 5; }
+// Universal BOOLEAN holds its value in the pointer, NULL holds nothing; every
+// other primitive (of any class) owns a block.
+bool holdsBlock(uint8_t constructed, uint8_t cls, uint32_t tag)
+{
+    return !constructed && !(cls == 0 && (tag == 1 || tag == 5));
+}
 
 struct Description {
     const char *oid, *name;
@@ -43,7 +48,7 @@ void AsnItem::clear()
 {
     if (m_constructed) {
         ZandrelObject::deleteObject(static_cast<ExtPtrArray *>(m_data));
-    } else if (holdsBlock(m_constructed, m_tag) && m_data) {
+    } else if (holdsBlock(m_constructed, m_class, m_tag) && m_data) {
         freeNullSafe(m_data);
     }
     m_constructed = 0;
