@@ -102,6 +102,31 @@ TEST(DerDecode, ItemShapes)
     EXPECT_EQ(empty->getSize(), 0);
 }
 
+TEST(DerDecode, TaggedPrimitivesOfEveryTagOwnTheirContent)
+{
+    // [1] and [5] share BOOLEAN's and NULL's tag numbers but hold bytes (a leak once).
+    for (const char *hex : {"a106810101850100", "3006810101850100"}) {
+        auto item = decodeHex(hex);
+        ASSERT_TRUE(item) << hex;
+        ASSERT_EQ(item->numChildren(), 2);
+        EXPECT_EQ(item->getChild(1)->getCount(), 1u);
+    }
+}
+
+TEST(DerDecode, VerboseLogOfSecureInputNamesNoContent)
+{
+    const Bytes der = fromHex("300e0206123456789abc04041a2b3c4d");
+    for (bool secure : {false, true}) {
+        RecordingLog log;
+        log.m_verboseLogging = true;
+        uint32_t consumed = 0;
+        ZandrelObject::deleteObject(Der::decodeAsn(der.data(), uint32_t(der.size()), consumed, log, secure));
+        EXPECT_EQ(log.has("D:intBytes="), !secure) << log.m_text;
+        EXPECT_EQ(log.has("qp_string"), !secure);
+        EXPECT_TRUE(log.has("OctetString=4"));
+    }
+}
+
 TEST(DerDecode, ErrorsAndAbort)
 {
     RecordingLog log;
