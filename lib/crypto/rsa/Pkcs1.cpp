@@ -52,21 +52,33 @@ uint32_t Pkcs1::pssSaltLength(int hashId, uint32_t modulusBits)
     return room < hLen ? room : hLen;
 }
 
-bool Pkcs1::encodeType1(const unsigned char *data, uint32_t n, uint32_t k, DataBuffer &out)
+namespace {
+
+// 00 type PS 00 data in k bytes, PS the given k - 3 - n bytes.
+bool writeBlock(unsigned char type, const unsigned char *ps, const unsigned char *data, uint32_t n, uint32_t k,
+                DataBuffer &out)
 {
-    if (k < 11 || n > k - 11)
-        return false;
     unsigned char *p = out.getAppendPtr(k);
     if (!p)
         return false;
     p[0] = 0x00;
-    p[1] = 0x01;
-    std::memset(p + 2, 0xFF, k - 3 - n);
+    p[1] = type;
+    if (ps)
+        std::memcpy(p + 2, ps, k - 3 - n);
+    else
+        std::memset(p + 2, 0xFF, k - 3 - n);
     p[k - n - 1] = 0x00;
     if (n)
         std::memcpy(p + k - n, data, n);
     out.addToSize(k);
     return true;
+}
+
+} // namespace
+
+bool Pkcs1::encodeType1(const unsigned char *data, uint32_t n, uint32_t k, DataBuffer &out)
+{
+    return k >= 11 && n <= k - 11 && writeBlock(0x01, nullptr, data, n, k, out);
 }
 
 bool Pkcs1::decodeType1(const unsigned char *block, uint32_t k, DataBuffer &out)
@@ -88,19 +100,7 @@ bool Pkcs1::encodeType2(const unsigned char *data, uint32_t n, uint32_t k, DataB
         return false;
     DataBuffer ps;
     ps.setSecure(true);
-    if (!ZandrelRand::genNonZeroRandomBytes(k - 3 - n, ps, log))
-        return false;
-    unsigned char *p = out.getAppendPtr(k);
-    if (!p)
-        return false;
-    p[0] = 0x00;
-    p[1] = 0x02;
-    std::memcpy(p + 2, ps.getData(), ps.getSize());
-    p[k - n - 1] = 0x00;
-    if (n)
-        std::memcpy(p + k - n, data, n);
-    out.addToSize(k);
-    return true;
+    return ZandrelRand::genNonZeroRandomBytes(k - 3 - n, ps, log) && writeBlock(0x02, ps.getData(), data, n, k, out);
 }
 
 bool Pkcs1::decodeType2(const unsigned char *block, uint32_t k, DataBuffer &out)

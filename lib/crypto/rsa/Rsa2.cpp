@@ -315,13 +315,13 @@ bool Rsa2::encryptPadded(const unsigned char *data, uint32_t n, int padding, con
     return appendReversedIf(littleEndian, c, out);
 }
 
-bool Rsa2::decryptPadded(const DataBuffer &cipher, const DataBuffer *label, int padding, const rsa_key &key,
-                         bool littleEndian, DataBuffer &out, LogBase &log)
+namespace {
+
+// The private-key operation on a ciphertext, then one unpadding (type 2, or
+// OAEP with hashId): both run in constant time and fail the same way.
+bool decryptBlock(const DataBuffer &cipher, bool littleEndian, bool oaep, int hashId, const rsa_key &key,
+                  DataBuffer &out, LogBase &log)
 {
-    if (label && !label->isEmpty()) {
-        log.logError("A non-empty OAEP label is not supported.");
-        return false;
-    }
     const uint32_t k = key.modulusBytes();
     DataBuffer c, em;
     em.setSecure(true);
@@ -329,13 +329,24 @@ bool Rsa2::decryptPadded(const DataBuffer &cipher, const DataBuffer *label, int 
         log.logError("RSA ciphertext is not the length of the modulus.");
         return false;
     }
-    if (!privateOp(c.getData(), c.getSize(), key, em, log))
+    if (!Rsa2::privateOp(c.getData(), c.getSize(), key, em, log))
         return false;
-    const bool ok = padding == kRsaPadOaep ? Pkcs1::decodeOaep(em.getData(), k, kHashSha1, out)
-                                           : Pkcs1::decodeType2(em.getData(), k, out);
+    const bool ok = oaep ? Pkcs1::decodeOaep(em.getData(), k, hashId, out) : Pkcs1::decodeType2(em.getData(), k, out);
     if (!ok)
         log.logError("RSA decryption failed.");
     return ok;
+}
+
+} // namespace
+
+bool Rsa2::decryptPadded(const DataBuffer &cipher, const DataBuffer *label, int padding, const rsa_key &key,
+                         bool littleEndian, DataBuffer &out, LogBase &log)
+{
+    if (label && !label->isEmpty()) {
+        log.logError("A non-empty OAEP label is not supported.");
+        return false;
+    }
+    return decryptBlock(cipher, littleEndian, padding == kRsaPadOaep, kHashSha1, key, out, log);
 }
 
 bool Rsa2::encryptOaep(const unsigned char *data, uint32_t n, int hashId, const rsa_key &key, DataBuffer &out,
@@ -352,18 +363,5 @@ bool Rsa2::encryptOaep(const unsigned char *data, uint32_t n, int hashId, const 
 
 bool Rsa2::decryptOaep(const DataBuffer &cipher, int hashId, const rsa_key &key, DataBuffer &out, LogBase &log)
 {
-    const uint32_t k = key.modulusBytes();
-    DataBuffer c, em;
-    em.setSecure(true);
-    if (!toModulusLength(cipher, false, k, c)) {
-        log.logError("RSA ciphertext is not the length of the modulus.");
-        return false;
-    }
-    if (!privateOp(c.getData(), c.getSize(), key, em, log))
-        return false;
-    if (!Pkcs1::decodeOaep(em.getData(), k, hashId, out)) {
-        log.logError("RSA decryption failed.");
-        return false;
-    }
-    return true;
+    return decryptBlock(cipher, false, true, hashId, key, out, log);
 }

@@ -282,24 +282,29 @@ Asn1 *decodeBitStringContent(Asn1 &node, LogBase &log)
 
 } // namespace
 
-bool Asn1::getBitStringMpInt(mp_int &out, LogBase &log)
+namespace {
+
+// Runs read on the node inside this BIT STRING and releases it.
+template <class Read> bool readBitStringContent(Asn1 &node, LogBase &log, Read read)
 {
-    Asn1 *inner = decodeBitStringContent(*this, log);
+    Asn1 *inner = decodeBitStringContent(node, log);
     if (!inner)
         return false;
-    const bool ok = inner->getMpInt(out);
+    const bool ok = read(*inner);
     inner->release();
     return ok;
 }
 
+} // namespace
+
+bool Asn1::getBitStringMpInt(mp_int &out, LogBase &log)
+{
+    return readBitStringContent(*this, log, [&](Asn1 &inner) { return inner.getMpInt(out); });
+}
+
 bool Asn1::getBitStringIntBase64(StringBuffer &out, LogBase &log)
 {
-    Asn1 *inner = decodeBitStringContent(*this, log);
-    if (!inner)
-        return false;
-    const bool ok = inner->getIntegerBase64(out);
-    inner->release();
-    return ok;
+    return readBitStringContent(*this, log, [&](Asn1 &inner) { return inner.getIntegerBase64(out); });
 }
 
 void Asn1::logIntegerHex(StringBuffer &out, const char *tag, LogBase &log)

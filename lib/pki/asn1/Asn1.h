@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/objects/RefCountedObject.h"
 
@@ -97,6 +98,9 @@ public:
     static Asn1 *newUniversalString(XString &text);
     static Asn1 *newUtcTimeNow();
     static Asn1 *newUtcTime(const char *text);
+    // Appends the children to parent and returns it; when parent or any child
+    // is null, releases them all and returns null (for building trees from factories).
+    static Asn1 *withChildren(Asn1 *parent, std::initializer_list<Asn1 *> children);
 
     // --- Setters ---
     bool setBoolean(bool value);

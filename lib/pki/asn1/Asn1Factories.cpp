@@ -252,6 +252,24 @@ Asn1 *Asn1::newUtcTime(const char *text)
     return newString(23, text);
 }
 
+Asn1 *Asn1::withChildren(Asn1 *parent, std::initializer_list<Asn1 *> children)
+{
+    bool ok = parent != nullptr;
+    for (Asn1 *c : children)
+        ok = ok && c;
+    if (!ok) {
+        for (Asn1 *c : children)
+            if (c)
+                c->release();
+        if (parent)
+            parent->release();
+        return nullptr;
+    }
+    for (Asn1 *c : children)
+        parent->appendSubItem(c);
+    return parent;
+}
+
 bool Asn1::setBoolean(bool value)
 {
     CritSecExitor lock(*this);

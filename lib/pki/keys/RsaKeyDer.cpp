@@ -101,23 +101,7 @@ bool loadTree(Asn1 &top, rsa_key &key, LogBase &log)
     return loadPkcs1(top, key);
 }
 
-Asn1 *newSequenceOf(std::initializer_list<Asn1 *> items)
-{
-    Asn1 *seq = Asn1::newSequence();
-    for (Asn1 *item : items) {
-        if (!seq || !item) {
-            for (Asn1 *i : items)
-                if (i)
-                    i->release();
-            if (seq)
-                seq->release();
-            return nullptr;
-        }
-    }
-    for (Asn1 *item : items)
-        seq->appendSubItem(item);
-    return seq;
-}
+Asn1 *newSequenceOf(std::initializer_list<Asn1 *> items) { return Asn1::withChildren(Asn1::newSequence(), items); }
 
 Asn1 *newInteger(const mp_int &v) { return ZandrelMp::isZero(v) ? Asn1::newIntegerFromInt(0) : Asn1::newIntegerFromMp(v); }
 

@@ -38,28 +38,9 @@ int rc2Version(int bits)
     }
 }
 
-// Builds a constructed node of the children; null (all released) when one is missing.
-Asn1 *withChildren(Asn1 *parent, std::initializer_list<Asn1 *> children)
-{
-    bool ok = parent != nullptr;
-    for (Asn1 *c : children)
-        ok = ok && c;
-    if (!ok) {
-        for (Asn1 *c : children)
-            if (c)
-                c->release();
-        if (parent)
-            parent->release();
-        return nullptr;
-    }
-    for (Asn1 *c : children)
-        parent->appendSubItem(c);
-    return parent;
-}
+Asn1 *hashAlgorithm(const char *hashOid) { return Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(hashOid)}); }
 
-Asn1 *hashAlgorithm(const char *hashOid) { return withChildren(Asn1::newSequence(), {Asn1::newOid(hashOid)}); }
-
-Asn1 *explicitTag(uint32_t tag, Asn1 *inner) { return withChildren(Asn1::newContextConstructed(tag), {inner}); }
+Asn1 *explicitTag(uint32_t tag, Asn1 *inner) { return Asn1::withChildren(Asn1::newContextConstructed(tag), {inner}); }
 
 bool freshRandom(uint32_t n, DataBuffer &out, LogBase &log)
 {
@@ -96,7 +77,7 @@ Asn1 *AlgorithmIdentifier::toDigestAsn()
 {
     if (m_oid.isEmpty())
         m_oid.setString(kSha1);
-    return withChildren(Asn1::newSequence(), {Asn1::newOid(m_oid.getString()), Asn1::newNull()});
+    return Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(m_oid.getString()), Asn1::newNull()});
 }
 
 bool AlgorithmIdentifier::setPbeParams(const char *oid, const unsigned char *salt, uint32_t saltLen, int iterations)
@@ -150,28 +131,28 @@ Asn1 *AlgorithmIdentifier::toEncryptionAsn(LogBase &log)
     } else if (m_oid.equals(kRc2Cbc)) {
         if (m_iv.getSize() != 8 && !freshRandom(8, m_iv, log))
             return nullptr;
-        params = withChildren(Asn1::newSequence(), {Asn1::newIntegerFromInt(rc2Version(m_keyLengthInBits)),
+        params = Asn1::withChildren(Asn1::newSequence(), {Asn1::newIntegerFromInt(rc2Version(m_keyLengthInBits)),
                                                     Asn1::newOctetString(m_iv.getData(), m_iv.getSize())});
     } else if (m_oid.equals(kAes128) || m_oid.equals(kAes192) || m_oid.equals(kAes256) || m_oid.equals(kDesCbc) ||
                m_oid.equals(kDesEde3)) {
         params = Asn1::newOctetString(m_iv.getData(), m_iv.getSize());
     } else if (m_oid.beginsWith(kPkcs12Pbe)) {
-        params = withChildren(Asn1::newSequence(), {Asn1::newOctetString(m_salt.getData(), m_salt.getSize()),
+        params = Asn1::withChildren(Asn1::newSequence(), {Asn1::newOctetString(m_salt.getData(), m_salt.getSize()),
                                                     Asn1::newIntegerFromInt(m_numIterations)});
     } else {
         log.logError("Unrecognized encryption algorithm OID");
         log.logDataSb("oid", m_oid);
         return nullptr;
     }
-    return withChildren(Asn1::newSequence(), {Asn1::newOid(oid), params});
+    return Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(oid), params});
 }
 
 Asn1 *AlgorithmIdentifier::pssAlgIdAsn(const char *hashOid, int saltLen)
 {
-    Asn1 *mgf = withChildren(Asn1::newSequence(), {Asn1::newOid(kMgf1), hashAlgorithm(hashOid)});
-    Asn1 *params = withChildren(Asn1::newSequence(), {explicitTag(0, hashAlgorithm(hashOid)), explicitTag(1, mgf),
+    Asn1 *mgf = Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(kMgf1), hashAlgorithm(hashOid)});
+    Asn1 *params = Asn1::withChildren(Asn1::newSequence(), {explicitTag(0, hashAlgorithm(hashOid)), explicitTag(1, mgf),
                                                       explicitTag(2, Asn1::newIntegerFromInt(saltLen))});
-    return withChildren(Asn1::newSequence(), {Asn1::newOid(kPss), params});
+    return Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(kPss), params});
 }
 
 Asn1 *AlgorithmIdentifier::oaepAlgIdAsn(const char *hashOid)
@@ -183,13 +164,13 @@ Asn1 *AlgorithmIdentifier::oaepAlgIdAsn(const char *hashOid)
         return nullptr;
     }
     if (hashOid && std::strcmp(hashOid, kSha1) != 0) {
-        Asn1 *mgf = withChildren(Asn1::newSequence(), {Asn1::newOid(kMgf1), hashAlgorithm(hashOid)});
+        Asn1 *mgf = Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(kMgf1), hashAlgorithm(hashOid)});
         if (!params->appendSubItem(explicitTag(1, mgf))) {
             params->release();
             return nullptr;
         }
     }
-    return withChildren(Asn1::newSequence(), {Asn1::newOid(kOaep), params});
+    return Asn1::withChildren(Asn1::newSequence(), {Asn1::newOid(kOaep), params});
 }
 
 void AlgorithmIdentifier::logParams(LogBase &log) const
