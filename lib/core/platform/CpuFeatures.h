@@ -21,6 +21,8 @@ enum CpuFeature : uint32_t {
     kCpuAvx512 = 1u << 9,
     // ADCX/ADOX (with MULX from BMI2: the big-integer kernels).
     kCpuAdx = 1u << 10,
+    // AVX-512 IFMA (52-bit multiply-add) with AVX-512 F and the ZMM registers saved.
+    kCpuIfma512 = 1u << 11,
 };
 
 // True when the processor has every feature in the set and the test mask allows them.

@@ -1,9 +1,10 @@
 #include "crypto/bignum/MpMont.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/platform/CpuFeatures.h"
 #include "crypto/bignum/MpMontKernel.h"
-
-#include <cstring>
 
 namespace mpnat {
 
@@ -18,21 +19,55 @@ inline u64 eqMask(u64 a, u64 b)
 
 } // namespace
 
+namespace {
+
+constexpr u64 kMask52 = (u64(1) << 52) - 1;
+
+// The low 52 * digits bits of a as 52-bit digits.
+void toDigits52(u64 *out, const Nat &a, size_t digits)
+{
+    for (size_t d = 0; d < digits; ++d) {
+        const size_t bit = 52 * d, limb = bit / 64, off = bit % 64;
+        u64 v = limb < a.size() ? a[limb] >> off : 0;
+        if (off > 12 && limb + 1 < a.size())
+            v |= a[limb + 1] << (64 - off);
+        out[d] = v & kMask52;
+    }
+}
+
+void fromDigits52(Nat &r, const u64 *digits, size_t count, size_t limbs)
+{
+    Nat out(limbs, 0);
+    for (size_t d = 0; d < count; ++d) {
+        const size_t bit = 52 * d, limb = bit / 64, off = bit % 64;
+        if (limb < limbs)
+            out[limb] |= digits[d] << off;
+        if (off > 12 && limb + 1 < limbs)
+            out[limb + 1] |= digits[d] >> (64 - off);
+    }
+    r.swap(out);
+}
+
+} // namespace
+
 bool MontContext::init(const Nat &modulus)
 {
     if (modulus.empty() || !(modulus[0] & 1))
         return false;
-    // A length of whole groups of four limbs: R = 2^(64k) only has to exceed n.
-    m_k = (modulus.size() + 3) & ~size_t(3);
     m_modulus = modulus;
-    m_n = modulus;
-    m_n.resize(m_k, 0);
-    m_adx = zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx);
     // Newton's iteration doubles the correct low bits each step: 1, 2, 4, ... 64.
     u64 inv = 1;
     for (int i = 0; i < 7; ++i)
         inv *= 2 - modulus[0] * inv;
     m_n0 = 0 - inv;
+    using namespace zandrel::crypto;
+    if (cpuHas(kCpuIfma512) && initIfma())
+        return true;
+    m_kernel = cpuHas(kCpuBmi2 | kCpuAdx) ? Kernel::Adx : Kernel::Portable;
+    // A length of whole groups of four limbs: R = 2^(64k) only has to exceed n.
+    m_k = (modulus.size() + 3) & ~size_t(3);
+    m_n = modulus;
+    m_n.resize(m_k, 0);
     Nat r2(2 * m_k + 1, 0);
     r2[2 * m_k] = 1;
     divmod(nullptr, &m_rr, r2, m_modulus);
@@ -40,19 +75,43 @@ bool MontContext::init(const Nat &modulus)
     return true;
 }
 
+bool MontContext::initIfma()
+{
+    const size_t bits = bitLength(m_modulus);
+    // R = 2^(52 digits) must exceed 4n; whole vectors of eight digits.
+    const size_t digits = ((bits + 2 + 51) / 52 + 7) & ~size_t(7);
+    if (bits < 512 || digits > 80)
+        return false;
+    m_kernel = Kernel::Ifma;
+    m_k = digits;
+    m_n.assign(digits, 0);
+    toDigits52(m_n.data(), m_modulus, digits);
+    Nat r2, rr;
+    shiftLeft(r2, Nat{1}, 2 * 52 * digits);
+    divmod(nullptr, &rr, r2, m_modulus);
+    m_rr.assign(digits, 0);
+    toDigits52(m_rr.data(), rr, digits);
+    m_n0 &= kMask52;
+    return true;
+}
+
 void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 {
-    if (m_adx)
-        montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
-    else
-        montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
+    switch (m_kernel) {
+    case Kernel::Ifma: return montMulIfma(r, a, b, m_n.data(), m_n0, m_k);
+    case Kernel::Adx: return montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
+    default: return montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
+    }
 }
 
 void MontContext::toMont(u64 *r, const Nat &a, u64 *scratch) const
 {
-    Nat padded(a);
-    padded.resize(m_k, 0);
-    mul(r, padded.data(), m_rr.data(), scratch);
+    Nat words(m_k, 0);
+    if (m_kernel == Kernel::Ifma)
+        toDigits52(words.data(), a, m_k);
+    else
+        std::copy(a.begin(), a.end(), words.begin());
+    mul(r, words.data(), m_rr.data(), scratch);
 }
 
 void MontContext::fromMont(Nat &r, const u64 *a, u64 *scratch) const
@@ -60,6 +119,17 @@ void MontContext::fromMont(Nat &r, const u64 *a, u64 *scratch) const
     Nat one(m_k, 0), out(m_k);
     one[0] = 1;
     mul(out.data(), a, one.data(), scratch);
+    if (m_kernel == Kernel::Ifma) {
+        // Below 2n: back to 64-bit limbs, then n off once by mask.
+        const size_t limbs = m_modulus.size();
+        Nat wide, n(m_modulus);
+        fromDigits52(wide, out.data(), m_k, limbs + 1);
+        n.resize(limbs + 1, 0);
+        Nat reduced(limbs + 1);
+        wide.push_back(0);
+        montFinalSubtract(reduced.data(), wide.data(), n.data(), limbs + 1);
+        out.swap(reduced);
+    }
     normalize(out);
     r.swap(out);
 }

@@ -14,8 +14,10 @@ public:
     size_t limbs() const { return m_k; }
     const Nat &modulus() const { return m_modulus; }
 
-    // r = a * b / R mod n, on k-limb values below n; r may alias a or b.
-    // Runs in time that depends only on k.
+    // r = a * b / R mod n; r may alias a or b. Runs in time that depends only
+    // on k. The values are k words in the kernel's own form (64-bit limbs
+    // below n, or with IFMA 52-bit digits below 2n): only toMont, mul and
+    // fromMont read them.
     void mul(u64 *r, const u64 *a, const u64 *b, u64 *scratch) const;
     // k limbs of a * R mod n, for a below n.
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
@@ -23,12 +25,15 @@ public:
     size_t scratchLimbs() const { return 2 * m_k + 2; }
 
 private:
+    enum class Kernel { Portable, Adx, Ifma };
+    bool initIfma();
+
     size_t m_k = 0;
     Nat m_modulus;
-    Nat m_n; // the modulus padded to k limbs
-    Nat m_rr; // R^2 mod n, k limbs
+    Nat m_n; // the modulus in k words of the kernel's form
+    Nat m_rr; // R^2 mod n, the same form
     u64 m_n0 = 0; // -n^-1 mod 2^64
-    bool m_adx = false;
+    Kernel m_kernel = Kernel::Portable;
 };
 
 // base^exp mod n with base < n. Variable time: for public exponents.
