@@ -4,6 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
 #include "crypto/bignum/ZandrelMp.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rsa/Pkcs1.h"
@@ -32,19 +33,37 @@ bool checkedInput(const unsigned char *in, uint32_t n, const rsa_key &key, mp_in
     return true;
 }
 
+// The next blinding pair (r^e, r^-1 mod n) of the key: the previous one
+// squared, or a fresh random r every 32 uses (the inverse is the costly part).
+bool nextBlinding(const rsa_key &key, mp_int &a, mp_int &ai)
+{
+    rsa_key::Blinding &b = key.m_blinding;
+    CritSecExitor lock(b.lock);
+    if (b.uses == 0 || b.uses >= 32) {
+        mp_int r;
+        for (int tries = 0;; ++tries) {
+            if (tries == 8 || ZandrelMp::randomBelow(key.N, r) != MP_OKAY)
+                return false;
+            if (ZandrelMp::compareDigit(r, 1) > 0 && ZandrelMp::invmod(r, key.N, b.ai) == MP_OKAY)
+                break;
+        }
+        if (ZandrelMp::exptmod(r, key.e, key.N, b.a) != MP_OKAY)
+            return false;
+        b.uses = 0;
+    } else if (ZandrelMp::mulmod(b.a, b.a, key.N, b.a) != MP_OKAY ||
+               ZandrelMp::mulmod(b.ai, b.ai, key.N, b.ai) != MP_OKAY) {
+        b.uses = 0;
+        return false;
+    }
+    ++b.uses;
+    return ZandrelMp::copy(b.a, a) == MP_OKAY && ZandrelMp::copy(b.ai, ai) == MP_OKAY;
+}
+
 // m = c^d mod n through the CRT, on a blinded input.
 bool privateValue(const mp_int &c, const rsa_key &key, mp_int &m)
 {
-    mp_int r, rInv, re, blinded, one;
-    ZandrelMp::setInt(one, 1);
-    // A random r in [2, n) with an inverse; the chance of none is negligible.
-    for (int tries = 0;; ++tries) {
-        if (tries == 8 || ZandrelMp::randomBelow(key.N, r) != MP_OKAY)
-            return false;
-        if (ZandrelMp::compareDigit(r, 1) > 0 && ZandrelMp::invmod(r, key.N, rInv) == MP_OKAY)
-            break;
-    }
-    if (ZandrelMp::exptmod(r, key.e, key.N, re) != MP_OKAY || ZandrelMp::mulmod(c, re, key.N, blinded) != MP_OKAY)
+    mp_int re, rInv, blinded;
+    if (!nextBlinding(key, re, rInv) || ZandrelMp::mulmod(c, re, key.N, blinded) != MP_OKAY)
         return false;
     mp_int result;
     if (key.hasCrt()) {

@@ -24,6 +24,8 @@ bool rsa_key::copyFrom(const rsa_key &other)
             return false;
     m_modulusBits = other.m_modulusBits;
     m_isPrivate = other.m_isPrivate;
+    CritSecExitor lock(m_blinding.lock);
+    m_blinding.uses = 0;
     return true;
 }
 
@@ -33,4 +35,8 @@ void rsa_key::clear()
         v->zero();
     m_modulusBits = 0;
     m_isPrivate = false;
+    CritSecExitor lock(m_blinding.lock);
+    m_blinding.a.zero();
+    m_blinding.ai.zero();
+    m_blinding.uses = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/objects/ZandrelCritSec.h"
 #include "crypto/CoreTypes.h"
 #include "crypto/bignum/MpInt.h"
 #include "crypto/rsa/ZdKeyBase.h"
@@ -31,6 +32,15 @@ public:
     // SubjectPublicKeyInfo with rsaEncryption and a NULL parameter.
     bool toSpkiDer(DataBuffer &out, LogBase &log) const;
     bool toPkcs8Der(DataBuffer &out, LogBase &log) const;
+
+    // The blinding pair of the private-key operations, (r^e, r^-1) mod n:
+    // squared on each use and drawn afresh every 32 uses or when the key changes.
+    struct Blinding {
+        ZandrelCritSec lock;
+        mp_int a, ai;
+        int uses = 0;
+    };
+    mutable Blinding m_blinding;
 
     uint32_t m_modulusBits = 0;
     bool m_isPrivate = false;

@@ -123,11 +123,12 @@ void appendModularPowers(std::string &lines)
 
 } // namespace
 
-// Under both Montgomery kernels: the portable one and MULX/ADX where present.
+// Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512 IFMA.
 TEST(ZandrelMp, ModularPowersAgreeWithPython)
 {
+    using namespace zandrel::crypto;
     std::string lines;
-    for (uint32_t mask : {0u, ~0u}) {
+    for (uint32_t mask : {0u, uint32_t(kCpuBmi2 | kCpuAdx), ~0u}) {
         const uint32_t saved = zandrel::crypto::setCpuFeatureMask(mask);
         appendModularPowers(lines);
         zandrel::crypto::setCpuFeatureMask(saved);
