@@ -182,43 +182,107 @@ void powPublic(Nat &r, const Nat &base, const Nat &exp, const MontContext &ctx)
     ctx.fromMont(r, acc.data(), scratch.data());
 }
 
-void powSecret(Nat &r, const Nat &base, const Nat &exp, size_t expBits, const MontContext &ctx)
-{
-    const size_t k = ctx.limbs();
-    Nat scratch(ctx.scratchLimbs());
-    const int w = expBits > 256 ? 5 : 4;
-    const size_t count = size_t(1) << w;
-    Nat table(count * k), acc(k), pick(k);
-    Nat one{1};
-    Nat rModN;
-    divmod(nullptr, &rModN, one, ctx.modulus());
-    ctx.toMont(table.data(), rModN, scratch.data());
-    ctx.toMont(&table[k], base, scratch.data());
-    for (size_t i = 2; i < count; ++i)
-        ctx.mul(&table[i * k], &table[(i - 1) * k], &table[k], scratch.data());
-    std::memcpy(acc.data(), table.data(), sizeof(u64) * k);
-    Nat e(exp);
-    e.resize((expBits + 63) / 64 + 1, 0);
-    const size_t windows = (expBits + w - 1) / w;
-    for (size_t win = windows; win-- > 0;) {
-        for (int s = 0; s < w; ++s)
-            ctx.mul(acc.data(), acc.data(), acc.data(), scratch.data());
+namespace {
+
+// One fixed-window exponentiation in progress: the table of powers, the
+// accumulator and the exponent padded to whole windows.
+struct SecretPower {
+    SecretPower(const Nat &base, const Nat &exp, size_t expBits, const MontContext &c)
+        : ctx(c), k(c.limbs()), w(expBits > 1024 ? 5 : 4), count(size_t(1) << w), scratch(c.scratchLimbs()),
+          table(count * k), acc(k), pick(k), e(exp)
+    {
+        Nat one{1}, rModN;
+        divmod(nullptr, &rModN, one, ctx.modulus());
+        ctx.toMont(table.data(), rModN, scratch.data());
+        ctx.toMont(&table[k], base, scratch.data());
+        for (size_t i = 2; i < count; ++i)
+            ctx.mul(&table[i * k], &table[(i - 1) * k], &table[k], scratch.data());
+        std::memcpy(acc.data(), table.data(), sizeof(u64) * k);
+        e.resize((expBits + 63) / 64 + 1, 0);
+    }
+
+    // Reads every entry so that the memory access pattern is the same for all windows.
+    void select(size_t win)
+    {
         u64 value = 0;
         for (int b = w - 1; b >= 0; --b) {
             const size_t bit = win * size_t(w) + size_t(b);
             value = (value << 1) | ((e[bit / 64] >> (bit % 64)) & 1);
         }
-        // Read every entry so that the memory access pattern is the same for all windows.
-        std::memset(pick.data(), 0, sizeof(u64) * k);
-        for (size_t idx = 0; idx < count; ++idx) {
+        u64 *__restrict out = pick.data();
+        const u64 *__restrict entry = table.data();
+        const size_t words = k;
+        std::memset(out, 0, sizeof(u64) * words);
+        for (size_t idx = 0; idx < count; ++idx, entry += words) {
             const u64 mask = eqMask(idx, value);
-            const u64 *entry = &table[idx * k];
-            for (size_t j = 0; j < k; ++j)
-                pick[j] |= entry[j] & mask;
+            for (size_t j = 0; j < words; ++j)
+                out[j] |= entry[j] & mask;
         }
-        ctx.mul(acc.data(), acc.data(), pick.data(), scratch.data());
     }
-    ctx.fromMont(r, acc.data(), scratch.data());
+
+    const MontContext &ctx;
+    size_t k;
+    int w;
+    size_t count;
+    Nat scratch, table, acc, pick, e;
+};
+
+// acc = acc * acc, or acc * pick, for every power; a pair shares one kernel call.
+void step(SecretPower *const *powers, int n, bool withPick)
+{
+    if (n == 2 && MontContext::pairable(powers[0]->ctx, powers[1]->ctx)) {
+        SecretPower &x = *powers[0], &y = *powers[1];
+        MontContext::mulPair(x.ctx, x.acc.data(), x.acc.data(), withPick ? x.pick.data() : x.acc.data(), y.ctx,
+                             y.acc.data(), y.acc.data(), withPick ? y.pick.data() : y.acc.data());
+        return;
+    }
+    for (int p = 0; p < n; ++p) {
+        SecretPower &x = *powers[p];
+        x.ctx.mul(x.acc.data(), x.acc.data(), withPick ? x.pick.data() : x.acc.data(), x.scratch.data());
+    }
+}
+
+void runWindows(SecretPower *const *powers, int n, size_t expBits)
+{
+    const int w = powers[0]->w;
+    for (size_t win = (expBits + size_t(w) - 1) / size_t(w); win-- > 0;) {
+        for (int s = 0; s < w; ++s)
+            step(powers, n, false);
+        for (int p = 0; p < n; ++p)
+            powers[p]->select(win);
+        step(powers, n, true);
+    }
+}
+
+} // namespace
+
+bool MontContext::pairable(const MontContext &x, const MontContext &y)
+{
+    return x.m_kernel == Kernel::Ifma && y.m_kernel == Kernel::Ifma && x.m_k == y.m_k;
+}
+
+void MontContext::mulPair(const MontContext &x, u64 *rx, const u64 *ax, const u64 *bx, const MontContext &y, u64 *ry,
+                          const u64 *ay, const u64 *by)
+{
+    montMulIfmaPair({rx, ax, bx, x.m_n.data(), x.m_n0}, {ry, ay, by, y.m_n.data(), y.m_n0}, x.m_k);
+}
+
+void powSecret(Nat &r, const Nat &base, const Nat &exp, size_t expBits, const MontContext &ctx)
+{
+    SecretPower power(base, exp, expBits, ctx);
+    SecretPower *powers[1] = {&power};
+    runWindows(powers, 1, expBits);
+    ctx.fromMont(r, power.acc.data(), power.scratch.data());
+}
+
+void powSecretPair(Nat &r1, const Nat &base1, const Nat &exp1, const MontContext &ctx1, Nat &r2, const Nat &base2,
+                   const Nat &exp2, const MontContext &ctx2, size_t expBits)
+{
+    SecretPower first(base1, exp1, expBits, ctx1), second(base2, exp2, expBits, ctx2);
+    SecretPower *powers[2] = {&first, &second};
+    runWindows(powers, 2, expBits);
+    ctx1.fromMont(r1, first.acc.data(), first.scratch.data());
+    ctx2.fromMont(r2, second.acc.data(), second.scratch.data());
 }
 
 } // namespace mpnat

@@ -23,6 +23,10 @@ public:
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
     void fromMont(Nat &r, const u64 *a, u64 *scratch) const;
     size_t scratchLimbs() const { return 2 * m_k + 2; }
+    // Two contexts whose products run together in one kernel call (IFMA, equal lengths).
+    static bool pairable(const MontContext &x, const MontContext &y);
+    static void mulPair(const MontContext &x, u64 *rx, const u64 *ax, const u64 *bx, const MontContext &y, u64 *ry,
+                        const u64 *ay, const u64 *by);
 
 private:
     enum class Kernel { Portable, Adx, Ifma };
@@ -41,5 +45,8 @@ void powPublic(Nat &r, const Nat &base, const Nat &exp, const MontContext &ctx);
 // The same over exactly expBits exponent bits (at least bitLength(exp)), with
 // a fixed window, the same operations and memory reads for every exponent.
 void powSecret(Nat &r, const Nat &base, const Nat &exp, size_t expBits, const MontContext &ctx);
+// Two such powers at once (the two halves of an RSA CRT operation).
+void powSecretPair(Nat &r1, const Nat &base1, const Nat &exp1, const MontContext &ctx1, Nat &r2, const Nat &base2,
+                   const Nat &exp2, const MontContext &ctx2, size_t expBits);
 
 } // namespace mpnat

@@ -14,6 +14,13 @@ void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t
 // IFMA: digits of 52 bits, a multiple of 8 from 16 to 80; a, b below 2n give
 // a result below 2n in normalised digits (needs 2^(52 digits) > 4n).
 void montMulIfma(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t digits);
+// Two independent IFMA products of the same length at once (their latencies overlap).
+struct MontOperands {
+    u64 *r;
+    const u64 *a, *b, *n;
+    u64 n0;
+};
+void montMulIfmaPair(const MontOperands &first, const MontOperands &second, size_t digits);
 // The final step shared by both: t[0..k] (t[k] <= 1) minus n when not below n, into r.
 void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k);
 

@@ -4,6 +4,8 @@
 // digit of b. Inputs below 2n give a result below 2n when 2^(52L) > 4n.
 #include "crypto/bignum/MpMontKernel.h"
 
+#include <type_traits>
+
 #include "crypto/kernels/Avx512Intrinsics.h"
 
 namespace mpnat {
@@ -12,45 +14,90 @@ namespace {
 
 constexpr u64 kMask52 = (u64(1) << 52) - 1;
 
-template <int V>
-__attribute__((target("avx512f,avx512ifma"))) void ammVectors(u64 *r, const u64 *a, const u64 *b, const u64 *n,
-                                                             u64 n0)
-{
-    __m512i A[V], N[V], acc[V + 1];
-    for (int v = 0; v < V; ++v) {
-        A[v] = _mm512_loadu_si512(a + 8 * v);
-        N[v] = _mm512_loadu_si512(n + 8 * v);
-        acc[v] = _mm512_setzero_si512();
-    }
-    acc[V] = _mm512_setzero_si512();
-    const u64 n0digit = n[0];
-    for (int i = 0; i < 8 * V; ++i) {
-        const __m512i bi = _mm512_set1_epi64(static_cast<long long>(b[i]));
-        for (int v = 0; v < V; ++v)
-            acc[v] = _mm512_madd52lo_epu64(acc[v], A[v], bi);
-        const u64 low = static_cast<u64>(_mm_cvtsi128_si64(_mm512_castsi512_si128(acc[0])));
-        const u64 m = (low * n0) & kMask52;
-        const __m512i mv = _mm512_set1_epi64(static_cast<long long>(m));
-        for (int v = 0; v < V; ++v)
-            acc[v] = _mm512_madd52lo_epu64(acc[v], N[v], mv);
-        // The low digit is now a multiple of 2^52: its carry rides into the next digit.
-        const u64 carry = (low + ((n0digit * m) & kMask52)) >> 52;
-        for (int v = 0; v < V; ++v)
-            acc[v] = _mm512_alignr_epi64(acc[v + 1], acc[v], 1);
-        acc[0] = _mm512_mask_add_epi64(acc[0], 1, acc[0], _mm512_set1_epi64(static_cast<long long>(carry)));
-        for (int v = 0; v < V; ++v) {
-            acc[v] = _mm512_madd52hi_epu64(acc[v], A[v], bi);
-            acc[v] = _mm512_madd52hi_epu64(acc[v], N[v], mv);
+// P independent products in lockstep: one product's chain of dependent steps
+// (lane extract, scalar multiply, broadcast) is latency-bound, two overlap.
+template <int V, int P> struct Amm {
+    const u64 *a[P], *b[P], *n[P];
+    u64 n0[P];
+    u64 *r[P];
+
+    __attribute__((target("avx512f,avx512ifma"))) void run() const
+    {
+        __m512i A[P][V], N[P][V], acc[P][V + 1];
+        for (int p = 0; p < P; ++p) {
+            for (int v = 0; v < V; ++v) {
+                A[p][v] = _mm512_loadu_si512(a[p] + 8 * v);
+                N[p][v] = _mm512_loadu_si512(n[p] + 8 * v);
+                acc[p][v] = _mm512_setzero_si512();
+            }
+            acc[p][V] = _mm512_setzero_si512();
+        }
+        for (int i = 0; i < 8 * V; ++i) {
+            __m512i bi[P], mv[P];
+            u64 low[P], m[P];
+            for (int p = 0; p < P; ++p) {
+                bi[p] = _mm512_set1_epi64(static_cast<long long>(b[p][i]));
+                for (int v = 0; v < V; ++v)
+                    acc[p][v] = _mm512_madd52lo_epu64(acc[p][v], A[p][v], bi[p]);
+                low[p] = static_cast<u64>(_mm_cvtsi128_si64(_mm512_castsi512_si128(acc[p][0])));
+            }
+            for (int p = 0; p < P; ++p) {
+                m[p] = (low[p] * n0[p]) & kMask52;
+                mv[p] = _mm512_set1_epi64(static_cast<long long>(m[p]));
+                for (int v = 0; v < V; ++v)
+                    acc[p][v] = _mm512_madd52lo_epu64(acc[p][v], N[p][v], mv[p]);
+            }
+            for (int p = 0; p < P; ++p) {
+                // The low digit is now a multiple of 2^52: its carry rides into the next digit.
+                const u64 carry = (low[p] + ((n[p][0] * m[p]) & kMask52)) >> 52;
+                for (int v = 0; v < V; ++v)
+                    acc[p][v] = _mm512_alignr_epi64(acc[p][v + 1], acc[p][v], 1);
+                acc[p][0] = _mm512_mask_add_epi64(acc[p][0], 1, acc[p][0],
+                                                  _mm512_set1_epi64(static_cast<long long>(carry)));
+                for (int v = 0; v < V; ++v) {
+                    acc[p][v] = _mm512_madd52hi_epu64(acc[p][v], A[p][v], bi[p]);
+                    acc[p][v] = _mm512_madd52hi_epu64(acc[p][v], N[p][v], mv[p]);
+                }
+            }
+        }
+        for (int p = 0; p < P; ++p) {
+            alignas(64) u64 digits[8 * V];
+            for (int v = 0; v < V; ++v)
+                _mm512_store_si512(digits + 8 * v, acc[p][v]);
+            u64 carry = 0;
+            for (int j = 0; j < 8 * V; ++j) {
+                const u64 x = digits[j] + carry;
+                r[p][j] = x & kMask52;
+                carry = x >> 52;
+            }
         }
     }
-    alignas(64) u64 digits[8 * V];
-    for (int v = 0; v < V; ++v)
-        _mm512_store_si512(digits + 8 * v, acc[v]);
-    u64 carry = 0;
-    for (int j = 0; j < 8 * V; ++j) {
-        const u64 x = digits[j] + carry;
-        r[j] = x & kMask52;
-        carry = x >> 52;
+};
+
+template <int P> void dispatch(const MontOperands *ops, size_t digits)
+{
+    auto go = [&](auto vectors) {
+        constexpr int V = decltype(vectors)::value;
+        Amm<V, P> amm;
+        for (int p = 0; p < P; ++p) {
+            amm.a[p] = ops[p].a;
+            amm.b[p] = ops[p].b;
+            amm.n[p] = ops[p].n;
+            amm.n0[p] = ops[p].n0;
+            amm.r[p] = ops[p].r;
+        }
+        amm.run();
+    };
+    switch (digits / 8) {
+    case 2: return go(std::integral_constant<int, 2>());
+    case 3: return go(std::integral_constant<int, 3>());
+    case 4: return go(std::integral_constant<int, 4>());
+    case 5: return go(std::integral_constant<int, 5>());
+    case 6: return go(std::integral_constant<int, 6>());
+    case 7: return go(std::integral_constant<int, 7>());
+    case 8: return go(std::integral_constant<int, 8>());
+    case 9: return go(std::integral_constant<int, 9>());
+    default: return go(std::integral_constant<int, 10>());
     }
 }
 
@@ -58,17 +105,14 @@ __attribute__((target("avx512f,avx512ifma"))) void ammVectors(u64 *r, const u64 
 
 void montMulIfma(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t digits)
 {
-    switch (digits / 8) {
-    case 2: return ammVectors<2>(r, a, b, n, n0);
-    case 3: return ammVectors<3>(r, a, b, n, n0);
-    case 4: return ammVectors<4>(r, a, b, n, n0);
-    case 5: return ammVectors<5>(r, a, b, n, n0);
-    case 6: return ammVectors<6>(r, a, b, n, n0);
-    case 7: return ammVectors<7>(r, a, b, n, n0);
-    case 8: return ammVectors<8>(r, a, b, n, n0);
-    case 9: return ammVectors<9>(r, a, b, n, n0);
-    default: return ammVectors<10>(r, a, b, n, n0);
-    }
+    const MontOperands op{r, a, b, n, n0};
+    dispatch<1>(&op, digits);
+}
+
+void montMulIfmaPair(const MontOperands &first, const MontOperands &second, size_t digits)
+{
+    const MontOperands ops[2] = {first, second};
+    dispatch<2>(ops, digits);
 }
 
 } // namespace mpnat

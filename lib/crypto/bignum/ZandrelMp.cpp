@@ -284,6 +284,30 @@ int ZandrelMp::exptmodSecret(const mp_int &g, const mp_int &x, const mp_int &p, 
     });
 }
 
+int ZandrelMp::exptmodSecretPair(const mp_int &g1, const mp_int &x1, const mp_int &p1, mp_int &out1,
+                                 const mp_int &g2, const mp_int &x2, const mp_int &p2, mp_int &out2)
+{
+    for (const mp_int *p : {&p1, &p2})
+        if (p->used == 0 || p->sign || !isOdd(*p))
+            return MP_VAL;
+    if (x1.sign || x2.sign)
+        return MP_VAL;
+    return guarded([&] {
+        const Nat n1 = load(p1), n2 = load(p2), e1 = load(x1), e2 = load(x2);
+        Nat b1, b2, r1, r2;
+        modNat(b1, load(g1), g1.sign, n1);
+        modNat(b2, load(g2), g2.sign, n2);
+        MontContext c1, c2;
+        c1.init(n1);
+        c2.init(n2);
+        size_t bits = 0;
+        for (const Nat *v : {&n1, &n2, &e1, &e2})
+            bits = bitLength(*v) > bits ? bitLength(*v) : bits;
+        powSecretPair(r1, b1, e1, c1, r2, b2, e2, c2, bits);
+        return store(out1, r1, 0) == MP_OKAY ? store(out2, r2, 0) : int(MP_MEM);
+    });
+}
+
 int ZandrelMp::gcd(const mp_int &a, const mp_int &b, mp_int &out)
 {
     return guarded([&] {

@@ -60,6 +60,10 @@ public:
     // The same for a secret x >= 0 and an odd p: constant-time in x, over
     // max(bits of p, bits of x) exponent bits.
     static int exptmodSecret(const mp_int &g, const mp_int &x, const mp_int &p, mp_int &out);
+    // Two secret powers at once (out1 = g1^x1 mod p1, out2 = g2^x2 mod p2): the
+    // halves of an RSA CRT operation, whose products can share the vector units.
+    static int exptmodSecretPair(const mp_int &g1, const mp_int &x1, const mp_int &p1, mp_int &out1,
+                                 const mp_int &g2, const mp_int &x2, const mp_int &p2, mp_int &out2);
     // out = a^-1 mod m; MP_VAL when no inverse exists.
     static int invmod(const mp_int &a, const mp_int &m, mp_int &out);
     static int gcd(const mp_int &a, const mp_int &b, mp_int &out);

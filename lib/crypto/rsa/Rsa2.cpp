@@ -69,8 +69,8 @@ bool privateValue(const mp_int &c, const rsa_key &key, mp_int &m)
     if (key.hasCrt()) {
         mp_int cp, cq, m1, m2, diff, h, hq;
         if (ZandrelMp::mod(blinded, key.p, cp) != MP_OKAY || ZandrelMp::mod(blinded, key.q, cq) != MP_OKAY ||
-            ZandrelMp::exptmodSecret(cp, key.dP, key.p, m1) != MP_OKAY ||
-            ZandrelMp::exptmodSecret(cq, key.dQ, key.q, m2) != MP_OKAY || ZandrelMp::sub(m1, m2, diff) != MP_OKAY ||
+            ZandrelMp::exptmodSecretPair(cp, key.dP, key.p, m1, cq, key.dQ, key.q, m2) != MP_OKAY ||
+            ZandrelMp::sub(m1, m2, diff) != MP_OKAY ||
             ZandrelMp::mulmod(diff, key.qInv, key.p, h) != MP_OKAY || ZandrelMp::mul(h, key.q, hq) != MP_OKAY ||
             ZandrelMp::add(hq, m2, result) != MP_OKAY)
             return false;

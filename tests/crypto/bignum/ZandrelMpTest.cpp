@@ -116,6 +116,13 @@ void appendModularPowers(std::string &lines)
             if (ZandrelMp::isOdd(p)) {
                 ASSERT_EQ(ZandrelMp::exptmodSecret(g, x, p, s), MP_OKAY);
                 EXPECT_EQ(hexOf(s), hexOf(r));
+                // Paired with a second power of the same size (the CRT form).
+                mp_int x2, s1, s2, r2;
+                setHex(x2, cryptotest::toHex(cryptotest::pseudoRandom(bytes, seed++)));
+                ASSERT_EQ(ZandrelMp::exptmodSecretPair(g, x, p, s1, r, x2, p, s2), MP_OKAY);
+                ASSERT_EQ(ZandrelMp::exptmod(r, x2, p, r2), MP_OKAY);
+                EXPECT_EQ(hexOf(s1), hexOf(s));
+                EXPECT_EQ(hexOf(s2), hexOf(r2));
             }
         }
     }
