@@ -7,7 +7,9 @@ for pages Python lacks, or from ICU's uconv for the one page neither knows
 (20838), with the Windows deviations the library documents:
 28591 carries the list of 1252; 28592..28596, 28598 and 28599 also map 0x80
 to U+20AC, and so does 936 (Python's GBK lacks it); 20127 holds only the best-fit U+00A0 -> 0x20, which the multi-byte
-lists carry too; 932 and 51932 map U+00A5 to 0x5C from UTF-16.
+lists carry too; 932 and 51932 map U+00A5 to 0x5C from UTF-16; the lists of
+ISO 6937 (20269) and T.61 (20261) carry each accent + letter pair that iconv
+reads as one character as a two-byte code.
 
 Each list is stored as "c" followed by the base64 of a compressed block: the
 magic 0xB394A7E1 and the list's length (both 32-bit little-endian), then a
@@ -36,6 +38,9 @@ SINGLE_PLAIN = [37, 500, 870, 875, 1026, 1047] + list(range(1140, 1150)) + [
                 10021, 20105, 20106, 20107, 20108, 20273, 20277, 20278, 20280, 20284, 20285,
                 20290, 20297, 20420, 20423, 20424, 20838, 20871, 20880, 20905, 20924, 21025]
 MULTI = [932, 936, 949, 950, 1361, 51932, 51949]
+# Pages whose non-spacing accent byte (0xC1..0xCF) and the letter after it
+# make one precomposed character: their lists carry the pairs as two-byte codes.
+COMBINING = [20261, 20269]
 
 PY = {437: 'cp437', 720: 'cp720', 737: 'cp737', 775: 'cp775', 850: 'cp850', 852: 'cp852',
       855: 'cp855', 857: 'cp857', 858: 'cp858', 860: 'cp860', 861: 'cp861', 862: 'cp862',
@@ -200,6 +205,21 @@ def multi_byte_pairs(cp):
     return s_rt + s_dec + best, d_rt + d_dec
 
 
+def accent_pairs(cp):
+    """(code, unit) records of the accent + letter pairs, round trips first."""
+    src = Source(cp)
+    doubles = {}
+    for accent in range(0xC1, 0xD0):
+        for letter in range(0x20, 0x100):
+            u = single_unit(src.decode(bytes([accent, letter])))
+            if u is not None:
+                doubles[(accent << 8) | letter] = u
+    round_trip, decode_only = [], []
+    for c, u in sorted(doubles.items()):
+        (round_trip if src.encode(chr(u)) in (bytes([c >> 8, c & 0xFF]), None) else decode_only).append((c, u))
+    return round_trip + decode_only
+
+
 def preferred_code(cp, src, unit, doubles):
     """The code Windows writes for unit. Windows never writes the
     NEC-selected IBM extensions ED40..EEFC of 932; it writes the IBM
@@ -278,7 +298,7 @@ def main():
             missing.append(cp)
             continue
         identity = cp in SINGLE_IDENTITY
-        data = delta_list(identity, single_byte_pairs(cp, identity), [])
+        data = delta_list(identity, single_byte_pairs(cp, identity), accent_pairs(cp) if cp in COMBINING else [])
         body.append(literal('kPage%d' % cp, stored(data)))
         entries.append(cp)
     for cp in MULTI:

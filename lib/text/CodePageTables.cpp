@@ -27,6 +27,8 @@ constexpr MultiBytePage kMultiBytePages[] = {
     {932, 932, 25183},     {936, 936, 46811},     {949, 949, 32749},
     {950, 950, 38459},     {1361, 1361, 32749},   {kMacJapanese, 932, 23021},
     {51932, 51932, 25873}, {51936, 936, 38459},   {51949, 51949, 32749},
+    // ISO 6937 and T.61: an accent byte and its letter are one two-byte code.
+    {20261, 20261, 1021},  {20269, 20269, 1021},
 };
 
 // One registry slot per page and direction.

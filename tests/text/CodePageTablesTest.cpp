@@ -48,6 +48,9 @@ pages = [cp for cp in g.SINGLE_IDENTITY + g.SINGLE_PLAIN if cp == 20127 or g.ava
 for cp in pages + g.MULTI:
     if cp == 20127:
         singles, doubles, src = [], [], None
+    elif cp in g.COMBINING:
+        singles, doubles = g.single_byte_pairs(cp, True), g.accent_pairs(cp)
+        src = g.Source(cp)
     elif cp in g.MULTI:
         singles, doubles = g.multi_byte_pairs(cp)
         src = g.Source(cp)

@@ -219,3 +219,42 @@ TEST(EncConvert, EucJpJisX0212CodesAreDroppedWhole)
     EXPECT_NE(text.find('z'), Bytes::npos) << text;
     EXPECT_EQ(convert(51932, 65001, "x\x8F\xB0"s), "x");
 }
+
+// ISO 6937 and T.61: a non-spacing accent byte and the letter after it are
+// one precomposed character both ways, as the iconv program reads and
+// writes them; an accent with nothing to carry it is dropped and flagged.
+TEST(EncConvert, AccentAndLetterArePrecomposed)
+{
+    const Bytes pairs = "Z\xC1" "A\xC2" "e\xC8" "u\xCB" "c\xC3" "o\xC1" "a\xCA" "a\xC5" "a\xC6" "g\xCF" "C!";
+    const struct {
+        int32_t codePage;
+        const char *iconvName;
+    } pages[] = {{20269, "ISO_6937"}, {20261, "T.61"}};
+    for (const auto &page : pages) {
+        const std::string iconv = std::string("import subprocess, sys\n"
+                                              "r = subprocess.run(['iconv', '-f', sys.argv[1], '-t', sys.argv[2]], "
+                                              "input=sys.stdin.buffer.read(), stdout=subprocess.PIPE)\n"
+                                              "assert r.returncode == 0, 'iconv failed'\n"
+                                              "sys.stdout.buffer.write(r.stdout)\n");
+        const auto run = [&](const char *from, const char *to, const Bytes &in) {
+            return runPython("import sys\nsys.argv = ['', '" + std::string(from) + "', '" + to + "']\n" + iconv, in);
+        };
+        const Bytes utf8 = run(page.iconvName, "UTF-8", pairs);
+        ASSERT_FALSE(utf8.empty()) << page.iconvName;
+        bool ok = false;
+        EXPECT_EQ(convert(page.codePage, 65001, pairs, &ok), utf8) << page.codePage;
+        EXPECT_TRUE(ok) << page.codePage;
+        EXPECT_EQ(hex(convert(65001, page.codePage, utf8, &ok)), hex(run("UTF-8", page.iconvName, utf8)))
+            << page.codePage;
+        EXPECT_TRUE(ok) << page.codePage;
+
+        for (const auto &[in, expect] : {std::pair<Bytes, Bytes>{"x\xC1", "x"}, {"\xC1 y", " y"}}) {
+            EncodingConvert conv;
+            LogNull log;
+            DataBuffer out;
+            conv.EncConvert(page.codePage, 65001, u8(in), static_cast<uint32_t>(in.size()), out, log);
+            EXPECT_EQ(bytesOf(out), expect) << page.codePage << " " << hex(in);
+            EXPECT_TRUE(conv.wasLossy()) << page.codePage << " " << hex(in);
+        }
+    }
+}
