@@ -1,6 +1,7 @@
 // The routines every conversion pivots through: a code page or UTF-8 to
 // UTF-16 and back (UTF-16 here is little-endian, the machine's order).
 #include "core/buffers/DataBuffer.h"
+#include "platform/codepages/StoredList.h"
 #include "text/CodePageTables.h"
 #include "text/EncodingConvert.h"
 #include "text/HashConvert.h"
@@ -24,20 +25,6 @@ bool consumesBadPair(int32_t codePage)
     default:
         return false;
     }
-}
-
-// EUC-JP's 8F announces a JIS X 0212 character in the next two bytes. The
-// stored page does not carry that set, so the whole code is one bad
-// sequence: reading its last two bytes as JIS X 0208 would give another
-// character.
-uint32_t jisX0212Length(int32_t codePage, const unsigned char *p, size_t left)
-{
-    if (codePage != 51932 || p[0] != 0x8F)
-        return 0;
-    uint32_t n = 1;
-    while (n < 3 && n < left && p[n] >= 0xA1 && p[n] <= 0xFE)
-        ++n;
-    return n;
 }
 
 void putSub(Stage &stage, const DataBuffer &sub) { stage.putBytes(sub.getData(), sub.getSize()); }
@@ -133,7 +120,7 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
     bool imperfect = false;
     const bool room = convertInChunks(out, length, [](size_t k) { return 2 * k + 32; }, work, [&](size_t i) {
         imperfect = true;
-        if (const uint32_t n = jisX0212Length(codePage, bytes + i, length - i)) {
+        if (const uint32_t n = codepagedata::unstoredSequenceLength(codePage, bytes + i, length - i)) {
             badSource(bytes + i, n, true, codePage, out, log);
             return i + n;
         }

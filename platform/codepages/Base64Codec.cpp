@@ -1,4 +1,4 @@
-#include "text/coding/Base64Codec.h"
+#include "platform/codepages/Base64Codec.h"
 
 #include <cstring>
 
