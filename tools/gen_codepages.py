@@ -176,18 +176,13 @@ def single_byte_pairs(cp, identity):
 def multi_byte_pairs(cp):
     """(single records, double records) of a multi-byte page."""
     src = Source(cp)
-    singles, doubles = {}, {}
+    singles = {}
     for b in range(0x80, 256):
         u = single_unit(src.decode(bytes([b])))
         if u is not None:
             singles[b] = u
-    for lead in range(0x81, 0xFF):
-        if lead in singles and cp != 51932:
-            continue
-        for trail in range(0x21, 0xFF):
-            u = single_unit(src.decode(bytes([lead, trail])))
-            if u is not None:
-                doubles[(lead << 8) | trail] = u
+    leads = [lead for lead in range(0x81, 0xFF) if lead not in singles or cp == 51932]
+    doubles = decoded_doubles(src, leads, range(0x21, 0xFF))
     if cp == 51932:
         # EUC-JP's 8E xx half-width katakana are two bytes, not single ones.
         singles = {}
@@ -206,15 +201,21 @@ def multi_byte_pairs(cp):
     return s_rt + s_dec + best, d_rt + d_dec
 
 
+def decoded_doubles(src, leads, trails):
+    """{code: unit} of the two-byte codes that decode to one character."""
+    doubles = {}
+    for lead in leads:
+        for trail in trails:
+            u = single_unit(src.decode(bytes([lead, trail])))
+            if u is not None:
+                doubles[(lead << 8) | trail] = u
+    return doubles
+
+
 def accent_pairs(cp):
     """(code, unit) records of the accent + letter pairs, round trips first."""
     src = Source(cp)
-    doubles = {}
-    for accent in range(0xC1, 0xD0):
-        for letter in range(0x20, 0x100):
-            u = single_unit(src.decode(bytes([accent, letter])))
-            if u is not None:
-                doubles[(accent << 8) | letter] = u
+    doubles = decoded_doubles(src, range(0xC1, 0xD0), range(0x20, 0x100))
     round_trip, decode_only = [], []
     for c, u in sorted(doubles.items()):
         (round_trip if src.encode(chr(u)) in (bytes([c >> 8, c & 0xFF]), None) else decode_only).append((c, u))
@@ -259,12 +260,7 @@ def ibm_extension_table():
     """Shift-JIS code of each cell of the JIS rows 0x79..0x7C (NEC-selected
     IBM extensions), as cp932 encodes the character the cell holds."""
     src = Source(932)
-    doubles = {}
-    for lead in range(0xFA, 0xFD):
-        for trail in range(0x40, 0xFD):
-            u = single_unit(src.decode(bytes([lead, trail])))
-            if u is not None:
-                doubles[(lead << 8) | trail] = u
+    doubles = decoded_doubles(src, range(0xFA, 0xFD), range(0x40, 0xFD))
     codes = bytearray()
     for row in range(0x79, 0x7D):
         for cell in range(0x21, 0x7F):
