@@ -10,9 +10,10 @@
 #include "core/objects/ClsBase.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/strings/StringBuffer.h"
+#include "core/strings/StringConsumer.h"
 #include "core/strings/XString.h"
 
-class ClsStringArray : public ClsBase {
+class ClsStringArray : public StringConsumer, public ClsBase {
 public:
     static constexpr int32_t kClassId = 23;
 

@@ -375,6 +375,19 @@ TEST(ClsStringArray, InternalOperations)
     EXPECT_EQ(found.getSize(), 0u);
 }
 
+// A list is also a string consumer that takes nothing in, and goes through either base.
+TEST(ClsStringArray, BasesAndClassId)
+{
+    ClsStringArray *a = ClsStringArray::createNew();
+    ASSERT_NE(a, nullptr);
+    StringConsumer &consumer = *a;
+    consumer.consumeString("ignored");
+    EXPECT_EQ(a->GetCount(), 0);
+    EXPECT_EQ(a->classId(), ClsStringArray::kClassId);
+    ClsBase *base = a;
+    base->release();
+}
+
 TEST(ClsStringArray, LoadFromFileUtf8LogsNoResult)
 {
     TempPath tmp;
