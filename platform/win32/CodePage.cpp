@@ -82,6 +82,7 @@ bool is1252Hole(uint32_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c ==
 
 void decodeWithTable(UINT page, const PageTable &t, const unsigned char *s, size_t n, std::wstring &out)
 {
+    const auto cp = static_cast<int32_t>(page);
     for (size_t i = 0; i < n;) {
         const unsigned char b = s[i];
         if (b == 0 || (t.identity && b < 0x80)) {
@@ -90,7 +91,7 @@ void decodeWithTable(UINT page, const PageTable &t, const unsigned char *s, size
         } else if (t.lead[b] && i + 1 < n && t.toUnit[b << 8 | s[i + 1]]) {
             out.push_back(t.toUnit[b << 8 | s[i + 1]]);
             i += 2;
-        } else if (const uint32_t bad = codepagedata::unstoredSequenceLength(static_cast<int32_t>(page), s + i, n - i)) {
+        } else if (const uint32_t bad = codepagedata::unstoredSequenceLength(cp, s + i, n - i)) {
             out.push_back(kReplacement);
             i += bad;
         } else {
