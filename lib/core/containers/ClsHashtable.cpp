@@ -9,7 +9,7 @@
 #include "core/strings/XString.h"
 #include "core/containers/ZdHashMap.h"
 #include "text/ClsStringTable.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 
 namespace {
 

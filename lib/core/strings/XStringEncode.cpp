@@ -4,7 +4,7 @@
 #include "core/platform/Psdk.h"
 #include "core/strings/XString.h"
 #include "text/HtmlHelp.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/coding/ContentCoding.h"
 
 namespace {
