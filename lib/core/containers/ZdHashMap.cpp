@@ -8,7 +8,6 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/strings/StringPair.h"
-#include "text/ZdStringTable.h"
 
 namespace {
 
@@ -154,15 +153,6 @@ bool _zdHashMap::removeKey(const char *key)
         return false;
     m_buckets[index]->removeItem(item);
     return true;
-}
-
-bool _zdHashMap::appendKeysToTable(_zdStringTable &table) const
-{
-    if (!isUsable())
-        return false;
-    bool ok = true;
-    forEach([&](const char *key, ZandrelObject *) { ok = ok && table.appendBytes(false, key, uint32_t(std::strlen(key))); });
-    return ok;
 }
 
 bool _zdHashMap::getKeysAndValues(ExtPtrArray &keys, ExtPtrArray &values) const
