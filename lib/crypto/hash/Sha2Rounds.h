@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace zandrel::crypto::sha2 {
 
@@ -34,6 +35,33 @@ template <class Word> inline Word Maj(Word x, Word y, Word z) { return (x & y) |
 
 #define ZD_SHA2_MSG(i) W[i]
 
+// Every round is spelled out at compile time, so the sixteen message words
+// are indexed by constants and stay in registers.
+template <class Traits, int I>
+__attribute__((always_inline)) inline void eightRounds(typename Traits::Word W[16], typename Traits::Word &a,
+                                                       typename Traits::Word &b, typename Traits::Word &c,
+                                                       typename Traits::Word &d, typename Traits::Word &e,
+                                                       typename Traits::Word &f, typename Traits::Word &g,
+                                                       typename Traits::Word &h, const typename Traits::Word *K)
+{
+    using Word = typename Traits::Word;
+    constexpr int i = I;
+    if constexpr (I < 16) {
+        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_MSG)
+    } else {
+        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_SCHED)
+    }
+}
+
+template <class Traits, int... G>
+__attribute__((always_inline)) inline void allRounds(typename Traits::Word W[16], typename Traits::Word v[8],
+                                                     const typename Traits::Word *K, std::integer_sequence<int, G...>)
+{
+    auto a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5], g = v[6], h = v[7];
+    (eightRounds<Traits, G * 8>(W, a, b, c, d, e, f, g, h, K), ...);
+    v[0] = a; v[1] = b; v[2] = c; v[3] = d; v[4] = e; v[5] = f; v[6] = g; v[7] = h;
+}
+
 template <class Traits>
 __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word st[8], const uint8_t *p,
                                                           size_t nblocks, const typename Traits::Word *K)
@@ -44,15 +72,10 @@ __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word 
         Word W[16];
         for (int i = 0; i < 16; ++i)
             W[i] = Traits::load(p + sizeof(Word) * i);
-        Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
-        for (int i = 0; i < 16; i += 8) {
-            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_MSG)
-        }
-        for (int i = 16; i < Traits::kRounds; i += 8) {
-            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_SCHED)
-        }
-        st[0] += a; st[1] += b; st[2] += c; st[3] += d;
-        st[4] += e; st[5] += f; st[6] += g; st[7] += h;
+        Word v[8] = {st[0], st[1], st[2], st[3], st[4], st[5], st[6], st[7]};
+        allRounds<Traits>(W, v, K, std::make_integer_sequence<int, Traits::kRounds / 8>{});
+        for (int i = 0; i < 8; ++i)
+            st[i] += v[i];
         p += kBlockBytes;
     }
 }

@@ -29,6 +29,15 @@ struct Sha256Traits {
     static uint32_t s1(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
 };
 
+// Without the SHA extensions the body runs with BMI2 where it can: rorx
+// rotates without touching the flags and keeps the rounds' chains short.
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) void compressBmi2(uint32_t st[8], const uint8_t *p, size_t nblocks)
+{
+    sha2::compressBlocks<Sha256Traits>(st, p, nblocks, kSha256RoundConstants);
+}
+#endif
+
 } // namespace
 
 void sha256CompressPortable(uint32_t st[8], const uint8_t *p, size_t nblocks)
@@ -43,6 +52,8 @@ void sha256Compress(uint32_t state[8], const uint8_t *blocks, size_t nblocks)
         sha256CompressShaNi(state, blocks, nblocks);
         return;
     }
+    if (cpuHas(kCpuBmi2))
+        return compressBmi2(state, blocks, nblocks);
 #endif
     sha256CompressPortable(state, blocks, nblocks);
 }
