@@ -13,9 +13,10 @@ template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (
 template <class Word> inline Word Maj(Word x, Word y, Word z) { return (x & y) | (z & (x | y)); }
 
 // One round with the variables renamed instead of moved.
-#define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, i, w)                                                          \
+// `wk` is the round's message word plus its constant.
+#define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk)                                                            \
     {                                                                                                        \
-        Word t1 = h + Traits::S1(e) + Ch(e, f, g) + K[i] + (w);                                              \
+        Word t1 = h + Traits::S1(e) + Ch(e, f, g) + (wk);                                                    \
         d += t1;                                                                                             \
         h = t1 + Traits::S0(a) + Maj(a, b, c);                                                               \
     }
@@ -23,17 +24,19 @@ template <class Word> inline Word Maj(Word x, Word y, Word z) { return (x & y) |
 #define ZD_SHA2_SCHED(i)                                                                                     \
     (W[(i) & 15] += Traits::s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + Traits::s0(W[((i) - 15) & 15]))
 
-#define ZD_SHA2_EIGHT_ROUNDS(i, w)                                                                           \
-    ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, i + 0, w(i + 0))                                                   \
-    ZD_SHA2_ROUND(h, a, b, c, d, e, f, g, i + 1, w(i + 1))                                                   \
-    ZD_SHA2_ROUND(g, h, a, b, c, d, e, f, i + 2, w(i + 2))                                                   \
-    ZD_SHA2_ROUND(f, g, h, a, b, c, d, e, i + 3, w(i + 3))                                                   \
-    ZD_SHA2_ROUND(e, f, g, h, a, b, c, d, i + 4, w(i + 4))                                                   \
-    ZD_SHA2_ROUND(d, e, f, g, h, a, b, c, i + 5, w(i + 5))                                                   \
-    ZD_SHA2_ROUND(c, d, e, f, g, h, a, b, i + 6, w(i + 6))                                                   \
-    ZD_SHA2_ROUND(b, c, d, e, f, g, h, a, i + 7, w(i + 7))
+#define ZD_SHA2_EIGHT_ROUNDS(i, wk)                                                                          \
+    ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk(i + 0))                                                         \
+    ZD_SHA2_ROUND(h, a, b, c, d, e, f, g, wk(i + 1))                                                         \
+    ZD_SHA2_ROUND(g, h, a, b, c, d, e, f, wk(i + 2))                                                         \
+    ZD_SHA2_ROUND(f, g, h, a, b, c, d, e, wk(i + 3))                                                         \
+    ZD_SHA2_ROUND(e, f, g, h, a, b, c, d, wk(i + 4))                                                         \
+    ZD_SHA2_ROUND(d, e, f, g, h, a, b, c, wk(i + 5))                                                         \
+    ZD_SHA2_ROUND(c, d, e, f, g, h, a, b, wk(i + 6))                                                         \
+    ZD_SHA2_ROUND(b, c, d, e, f, g, h, a, wk(i + 7))
 
-#define ZD_SHA2_MSG(i) W[i]
+#define ZD_SHA2_MSG(i) (K[i] + W[i])
+#define ZD_SHA2_MSG_SCHED(i) (K[i] + ZD_SHA2_SCHED(i))
+#define ZD_SHA2_PRESCHEDULED(i) (wk[i])
 
 // Every round is spelled out at compile time, so the sixteen message words
 // are indexed by constants and stay in registers.
@@ -49,7 +52,7 @@ __attribute__((always_inline)) inline void eightRounds(typename Traits::Word W[1
     if constexpr (I < 16) {
         ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_MSG)
     } else {
-        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_SCHED)
+        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_MSG_SCHED)
     }
 }
 
@@ -80,6 +83,23 @@ __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word 
     }
 }
 
+// All rounds of one block whose message words, each plus its constant, a
+// vector schedule has already computed.
+template <class Traits>
+__attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
+                                                              const typename Traits::Word *wk)
+{
+    using Word = typename Traits::Word;
+    Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
+    for (int i = 0; i < Traits::kRounds; i += 8) {
+        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+    }
+    st[0] += a; st[1] += b; st[2] += c; st[3] += d;
+    st[4] += e; st[5] += f; st[6] += g; st[7] += h;
+}
+
+#undef ZD_SHA2_PRESCHEDULED
+#undef ZD_SHA2_MSG_SCHED
 #undef ZD_SHA2_MSG
 #undef ZD_SHA2_EIGHT_ROUNDS
 #undef ZD_SHA2_SCHED
