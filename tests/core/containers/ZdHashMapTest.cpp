@@ -84,7 +84,7 @@ TEST(ZdHashMap, FastHashAndBucketMatchTheirDefinitions)
                 h = djb2Step(h, c);
             ASSERT_EQ(djb2Hash(key.c_str()), h) << len;
             ASSERT_EQ(map.bucketIndex(key.c_str()), h % count) << count << " " << len;
-            key += char(0x41 + len * 37);
+            key += char(0x41 + (len * 37) % 190); // high bytes too, never a NUL
         }
     }
 }
