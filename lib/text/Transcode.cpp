@@ -7,7 +7,7 @@
 #include "text/HashConvert.h"
 #include "text/TextStage.h"
 #include "text/UnicodeTransform.h"
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 #include "text/UtfBlocks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 
 #include <cstring>
 

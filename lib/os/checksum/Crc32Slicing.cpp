@@ -1,4 +1,4 @@
-#include "compress/Crc32Kernels.h"
+#include "os/checksum/Crc32Kernels.h"
 
 #include "core/platform/ByteOrder.h"
 

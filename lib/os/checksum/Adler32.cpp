@@ -1,4 +1,4 @@
-#include "crypto/hash/Adler32.h"
+#include "os/checksum/Adler32.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "text/CaseMapping.h"
+#include "core/strings/CaseMapping.h"
 
 #include <cstddef>
 
 namespace {
 
-#include "text/CaseTables.inc"
+#include "core/strings/CaseTables.inc"
 
 template <size_t Depth>
 uint16_t lookupPair(const uint16_t (&buckets)[100][Depth][2], uint16_t unit)

@@ -2,7 +2,7 @@
 // fold constants are x^(512+32), x^(512-32), x^(128+32) and x^(128-32) modulo
 // the CRC polynomial, bit-reflected and shifted left by one. The last 128-bit
 // remainder is reduced through the slicing tables instead of a Barrett step.
-#include "compress/Crc32Kernels.h"
+#include "os/checksum/Crc32Kernels.h"
 
 #include "core/platform/CpuFeatures.h"
 

@@ -8,7 +8,7 @@
 #include "core/platform/ZdStdio.h"
 #include "text/CharsetNaming.h"
 #include "text/EncodingConvert.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/coding/BigDecimal.h"
 #include "text/coding/ClsEncode.h"
 #include "text/coding/ContentCoding.h"

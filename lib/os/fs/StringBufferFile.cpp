@@ -8,7 +8,6 @@
 #include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
 #include "os/fs/ZandrelHandle.h"
-#include "text/EncodingConvert.h"
 
 namespace zandrel {
 

@@ -1,6 +1,6 @@
 // The CRC-32 of a whole file, read through a file source into a sink that
 // keeps nothing.
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "os/io/FileDataSource.h"
 #include "os/io/OutputNull.h"

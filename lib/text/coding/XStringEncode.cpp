@@ -1,10 +1,9 @@
 // XString: encoding the text's bytes in a charset and decoding them back,
-// markup helpers, variable substitution and scrambling.
+// MIME words and numeric entities.
 #include "core/log/LogBase.h"
-#include "core/platform/Psdk.h"
+#include "core/strings/UrlEncode.h"
 #include "core/strings/XString.h"
 #include "text/HtmlHelp.h"
-#include "text/UrlEncode.h"
 #include "text/coding/ContentCoding.h"
 
 namespace {
@@ -78,16 +77,6 @@ bool XString::decodeMimeWords()
     return ok;
 }
 
-// --- Markup ---
-
-void XString::entityEncodeAnsi()
-{
-    makeAnsiCurrent();
-    m_ansi.encodeHtmlEntitiesAnsi();
-    m_ansiValid = true;
-    narrowEdited(m_ansi, true);
-}
-
 void XString::decodeHtmlEntities()
 {
     makeUtf8Current(true);
@@ -96,50 +85,4 @@ void XString::decodeHtmlEntities()
     LogNull log;
     _zdHtmlHelp::decodeNumericEntities(m_utf8, decoded, 65001, log);
     setFromUtf8N(reinterpret_cast<const char *>(decoded.getData()), decoded.getSize());
-}
-
-void XString::linkifyUrls()
-{
-    StringBuffer copy;
-    copy.setSb(getUtf8Sb());
-    copy.linkifyUrls();
-    setFromUtf8(copy.getString());
-}
-
-// --- Variables and scrambling ---
-
-bool XString::substituteVars(const _zdHashMap &map, int32_t encodingId)
-{
-    if (m_tag != kTag) {
-        Psdk::corruptObjectHook(0);
-        return false;
-    }
-    makeUtf8Current(true);
-    narrowEdited(m_utf8, true);
-    m_utf8.substituteVars(map, encodingId);
-    return true;
-}
-
-bool XString::obfuscate()
-{
-    makeUtf8Current(true);
-    if (m_utf8.isEmpty())
-        return true;
-    StringBuffer scrambled;
-    scrambled.setSecure(m_secure);
-    if (!scrambled.setSb(m_utf8) || !scrambled.obfuscate())
-        return false;
-    return setFromUtf8N(scrambled.getString(), scrambled.getSize());
-}
-
-bool XString::unobfuscate()
-{
-    makeUtf8Current(true);
-    if (m_utf8.isEmpty())
-        return true;
-    StringBuffer plain;
-    plain.setSecure(m_secure);
-    if (!plain.setSb(m_utf8) || !plain.unobfuscate())
-        return false;
-    return setFromUtf8N(plain.getString(), plain.getSize());
 }

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/strings/StringBuffer.h"
-#include "core/log/ZandrelLog.h"
+#include "os/io/ZandrelLog.h"
 #include "core/log/ZdLogger.h"
 
 namespace {

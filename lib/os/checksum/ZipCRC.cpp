@@ -1,10 +1,10 @@
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 
-#include "compress/Crc32Kernels.h"
+#include "os/checksum/Crc32Kernels.h"
 
 using namespace zandrel::compress;
 

@@ -1,4 +1,4 @@
-#include "os/Semaphore.h"
+#include "core/tasks/Semaphore.h"
 
 #include "core/log/LogBase.h"
 #include "platform/win32/LastError.h"

@@ -1,4 +1,4 @@
-#include "core/log/ZandrelLog.h"
+#include "os/io/ZandrelLog.h"
 
 #include <cstdio>
 #include <string>

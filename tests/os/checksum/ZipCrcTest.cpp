@@ -1,4 +1,4 @@
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "compress/Crc32Kernels.h"
+#include "os/checksum/Crc32Kernels.h"
 #include "core/platform/CpuFeatures.h"
 
 namespace {
