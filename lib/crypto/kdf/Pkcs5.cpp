@@ -98,7 +98,7 @@ bool Pkcs5::pbkdf2Block(const unsigned char *password, uint32_t passwordLen, con
                         uint32_t saltLen, uint32_t iterations, uint32_t blockNo, int hashId, uint32_t keyLen,
                         DataBuffer &out)
 {
-    if (iterations < 1 || iterations > kMaxIterations)
+    if (iterations > kMaxIterations)
         return false;
     const uint32_t L = _zdHash::hashLen(hashId), B = Hmac::blockSize(hashId);
     const uint32_t n = keyLen < L ? keyLen : L;
@@ -167,9 +167,9 @@ bool Pkcs5::Pbkdf2(const DataBuffer &password, const char *hashName, const DataB
     LogContextExitor ctx(log, "Pbkdf2");
     out.clearData();
     out.setSecure(true);
-    // A negative count would otherwise run about 2^32 rounds.
-    if (iterations < 1) {
-        log.logError("Iteration count must be at least 1.");
+    // A negative count would otherwise run about 2^32 rounds; 0 acts as 1.
+    if (iterations < 0) {
+        log.logError("Iteration count must not be negative.");
         log.logDataLong("iterations", iterations);
         return false;
     }

@@ -42,6 +42,7 @@ TEST(KeyDerivation, Pbkdf2Rfc6070AndLengthRules)
         const char *dk;
     } kRfc6070[] = {
         {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 0, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"}, // 0 acts as 1
         {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
         {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
         {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
@@ -60,20 +61,20 @@ TEST(KeyDerivation, Pbkdf2Rfc6070AndLengthRules)
         << "an unknown hash name must not fall back to SHA-1";
 }
 
-// A count below 1 fails at once (a negative one used to run about 2^32
-// rounds), in every form that takes a count.
-TEST(KeyDerivation, Pbkdf2RefusesCountsBelowOne)
+// A negative count fails at once (it used to run about 2^32 rounds), in
+// every form that takes a count.
+TEST(KeyDerivation, Pbkdf2RefusesNegativeCounts)
 {
     const auto started = std::chrono::steady_clock::now();
     const Bytes salt = pseudoRandom(8, 3), iv = pseudoRandom(16, 4);
-    for (int iterations : {0, -1, -4096, INT32_MIN}) {
+    for (int iterations : {-1, -4096, INT32_MIN}) {
         RecordingLog log;
         DataBuffer out;
         out.append("old", 3);
         DataBuffer pw = db(asBytes("password"));
         EXPECT_FALSE(Pkcs5::Pbkdf2(pw, "sha256", db(salt), iterations, 32, out, log)) << iterations;
         EXPECT_EQ(out.getSize(), 0u) << iterations;
-        EXPECT_NE(log.errors.find("Iteration count must be at least 1."), std::string::npos) << log.errors;
+        EXPECT_NE(log.errors.find("Iteration count must not be negative."), std::string::npos) << log.errors;
         EXPECT_FALSE(Pkcs5::Pbkdf2Password("password", "sha1", db(salt), iterations, 20, out, log)) << iterations;
         DataBuffer in = db(pseudoRandom(16, 5)), enc;
         EXPECT_FALSE(Pkcs5::Pbes2Encrypt("pw", "sha256", 2, 128, 128, db(salt), iterations, db(iv), in, enc, log));
