@@ -285,7 +285,6 @@ private:
     bool loggedFileLoad(XString &path, bool autoTrim);
     // Applies one step of a path; null when it fails.
     TreeNode *pathStep(TreeNode *node, const char *seg, uint32_t len, bool create, LogBase &log);
-    bool accumulate(const char *tag, const char *skipList, StringBuffer &out);
 
     uint32_t m_handleTag = kHandleTag;
     TreeNode *m_tree = nullptr;
