@@ -91,7 +91,7 @@ TreeNode *TreeNode::insertNewChildAt(TreeNode *parent, int32_t index, const char
     if (!parent->isValid())
         return nullptr;
     TreeNode *child = createNew();
-    if (!child || !child->setTag(tag) || (content && *content && !child->setContent(content))) {
+    if (!child || !child->setTag(tag) || (content && !child->setContent(content))) {
         delete child;
         return nullptr;
     }
