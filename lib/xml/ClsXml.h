@@ -270,6 +270,39 @@ public:
     void GetAllContent(StringBuffer &out, char separator);
     bool collectBinaryContent(DataBuffer &out, ExtPtrArray *parts);
 
+    // ===== Encoded, encrypted and binary content =====
+    // Binary content is base64 (76-character CR LF lines) of the optionally
+    // AES-128-CBC encrypted (zero IV, key MD5 of the password, PKCS#7 padding)
+    // of the optionally raw-deflated bytes; the reader passes the same flags.
+    bool QEncodeContent(XString &charset, DataBuffer &bytes);
+    bool BEncodeContent(XString &charset, DataBuffer &bytes);
+    bool DecodeEntities(XString &text, XString &out);
+    bool DecodeContent(DataBuffer &out);
+    bool EncryptContent(XString &password);
+    // False for content that is not base64, a wrong password (bad padding) or a failed decryption.
+    bool DecryptContent(XString &password);
+    bool SetBinaryContent(DataBuffer &bytes, bool compress, bool encrypt, XString &password);
+    bool SetBinaryContent2(DataBuffer &bytes, bool compress, bool encrypt, XString &password);
+    bool SetBinaryContentFromFile(XString &path, bool compress, bool encrypt, XString &password);
+    // False also when the decryption or the inflate fails.
+    bool GetBinaryContent(bool decompress, bool decrypt, XString &password, DataBuffer &out);
+    bool SaveBinaryContent(XString &path, bool decompress, bool decrypt, XString &password);
+    bool setBinaryContent(const DataBuffer &bytes, bool compress, bool encrypt, const char *password, LogBase &log);
+    bool getBinaryContent(bool decompress, bool decrypt, const char *password, DataBuffer &out, LogBase &log);
+
+    // ===== Document prologue and output settings =====
+    void AddStyleSheet(XString &text);
+    void get_DocType(XString &out);
+    void put_DocType(XString &text);
+    bool get_Standalone();
+    void put_Standalone(bool on);
+    void put_Encoding(XString &text);
+    bool get_WriteBom();
+    void put_WriteBom(bool on);
+    bool get_CompactOutput();
+    void put_CompactOutput(bool on);
+    int32_t getDocumentSerial();
+
 private:
     friend class XmlMethodFrame;
     friend class XmlQuietFrame;
