@@ -86,6 +86,10 @@ public:
     // per item) as UTF-8. Only & < > " ' are escaped, so UTF-8 text passes as
     // it is. False for an unusable map.
     bool toXml(XString &out, LogBase &log) const;
+    // Inserts one entry per child of the document's root: its first child's
+    // content is the key, its second child's the value. Text that is not XML
+    // adds nothing and still succeeds. Defined with the XML layer it reads through.
+    bool addFromXml(XString &xml, LogBase &log);
 
 private:
     bool isUsable() const { return m_mapTag == kMapTag && m_buckets; }
