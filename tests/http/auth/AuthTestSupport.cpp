@@ -1,0 +1,139 @@
+#include "tests/http/auth/AuthTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace authtest {
+
+Bytes fromHex(const std::string &hex)
+{
+    Bytes out;
+    int hi = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(uint8_t(hi * 16 + v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+std::string toHex(const uint8_t *p, size_t n)
+{
+    static const char *digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+std::string toHex(const DataBuffer &db) { return toHex(db.getData(), db.getSize()); }
+
+DataBuffer toDb(const Bytes &b)
+{
+    DataBuffer db;
+    db.append(b.data(), uint32_t(b.size()));
+    return db;
+}
+
+std::string runCommand(const std::string &command, int *exitCode)
+{
+    std::string out;
+    FILE *f = popen(command.c_str(), "r");
+    if (!f) {
+        if (exitCode)
+            *exitCode = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    const int status = pclose(f);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::string shellQuote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::string runFixture(const std::string &script, const std::vector<std::string> &args, int *exitCode)
+{
+    std::string command = std::string(ZD_PYTHON) + " " + ZD_FIXTURE_DIR + "/http/" + script;
+    for (const auto &a : args)
+        command += " " + shellQuote(a);
+    return runCommand(command, exitCode);
+}
+
+bool havePythonModule(const char *name)
+{
+    int code = -1;
+    runCommand(std::string(ZD_PYTHON) + " -c 'import " + name + "' 2>/dev/null", &code);
+    return code == 0;
+}
+
+bool haveProgram(const char *name)
+{
+    int code = -1;
+    runCommand(std::string("PATH=$PATH:/usr/sbin command -v ") + name + " >/dev/null 2>&1", &code);
+    return code == 0;
+}
+
+std::string makeTempDir()
+{
+    char path[] = "/tmp/zdauthXXXXXX";
+    const char *made = mkdtemp(path);
+    return made ? std::string(made) : std::string();
+}
+
+void removeTree(const std::string &dir)
+{
+    if (dir.rfind("/tmp/zdauth", 0) == 0)
+        runCommand("rm -rf " + shellQuote(dir));
+}
+
+std::string jsonField(const std::string &json, const std::string &key)
+{
+    const std::string marker = "\"" + key + "\":";
+    size_t at = json.find(marker);
+    if (at == std::string::npos)
+        return {};
+    at += marker.size();
+    while (at < json.size() && json[at] == ' ')
+        ++at;
+    if (at < json.size() && json[at] == '"') {
+        const size_t end = json.find('"', at + 1);
+        return end == std::string::npos ? std::string() : json.substr(at + 1, end - at - 1);
+    }
+    size_t end = at;
+    while (end < json.size() && json[end] != ',' && json[end] != '}')
+        ++end;
+    return json.substr(at, end - at);
+}
+
+} // namespace authtest
