@@ -1,7 +1,13 @@
 #include "tests/http/auth/AuthTestSupport.h"
 
+#include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +140,94 @@ std::string jsonField(const std::string &json, const std::string &key)
     while (end < json.size() && json[end] != ',' && json[end] != '}')
         ++end;
     return json.substr(at, end - at);
+}
+
+BackgroundFixture::BackgroundFixture() : m_dir(makeTempDir()) {}
+
+BackgroundFixture::~BackgroundFixture()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    removeTree(m_dir);
+}
+
+bool BackgroundFixture::start(const std::string &script, const std::string &mode,
+                              const std::vector<std::string> &args)
+{
+    const std::string portFile = path("port");
+    std::vector<std::string> argv = {ZD_PYTHON, std::string(ZD_FIXTURE_DIR) + "/http/" + script, mode, portFile};
+    argv.insert(argv.end(), args.begin(), args.end());
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        std::vector<char *> raw;
+        for (auto &a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    for (int i = 0; i < 150 && m_pid > 0; ++i) {
+        std::ifstream in(portFile);
+        if (in >> m_port && m_port > 0)
+            return true;
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        ::usleep(100000);
+    }
+    return false;
+}
+
+int BackgroundFixture::wait(int seconds)
+{
+    for (int i = 0; i < seconds * 10 && m_pid > 0; ++i) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        ::usleep(100000);
+    }
+    return -1;
+}
+
+int connectLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    timeval limit{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendLine(int fd, const std::string &line)
+{
+    const std::string all = line + "\n";
+    return ::send(fd, all.data(), all.size(), MSG_NOSIGNAL) == ssize_t(all.size());
+}
+
+bool readLine(int fd, std::string &line)
+{
+    line.clear();
+    char c;
+    while (::recv(fd, &c, 1, 0) == 1) {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    return false;
 }
 
 } // namespace authtest

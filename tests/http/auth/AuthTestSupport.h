@@ -37,6 +37,36 @@ void removeTree(const std::string &dir);
 // The value of "key": in a flat JSON object of strings, numbers or booleans ("" when absent).
 std::string jsonField(const std::string &json, const std::string &key);
 
+// A peer server script of tests/fixtures/http run in the background: it is
+// started as "script mode PORT_FILE args...", writes its port into the file
+// and stops by itself; the destructor ends it if it still runs.
+class BackgroundFixture {
+public:
+    BackgroundFixture();
+    ~BackgroundFixture();
+    BackgroundFixture(const BackgroundFixture &) = delete;
+    BackgroundFixture &operator=(const BackgroundFixture &) = delete;
+
+    // False when it did not announce a port within 15 seconds.
+    bool start(const std::string &script, const std::string &mode, const std::vector<std::string> &args);
+    int port() const { return m_port; }
+    // A path in the fixture's own temporary folder.
+    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+    // Waits up to the given seconds for it to end; its exit code, or -1.
+    int wait(int seconds);
+
+private:
+    int m_pid = -1;
+    int m_port = 0;
+    std::string m_dir;
+};
+
+// A TCP connection to 127.0.0.1:port with a 20-second receive limit; -1 on failure.
+int connectLoopback(int port);
+bool sendLine(int fd, const std::string &line);
+// One line without its line end; false at the end of the stream.
+bool readLine(int fd, std::string &line);
+
 // Releases one reference at the end of the scope.
 template <typename T>
 class Ref {
