@@ -230,4 +230,32 @@ bool readLine(int fd, std::string &line)
     return false;
 }
 
+HttpReply httpGet(int port, const std::string &path, const std::string &authorization)
+{
+    HttpReply reply;
+    const int fd = connectLoopback(port);
+    if (fd < 0)
+        return reply;
+    std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+    if (!authorization.empty())
+        request += "Authorization: " + authorization + "\r\n";
+    request += "\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        all.append(buf, size_t(n));
+    ::close(fd);
+    if (all.rfind("HTTP/", 0) == 0 && all.size() > 12)
+        reply.status = std::atoi(all.c_str() + 9);
+    const std::string field = "\r\nWWW-Authenticate:";
+    const size_t at = all.find(field);
+    if (at != std::string::npos) {
+        const size_t start = all.find_first_not_of(' ', at + field.size());
+        reply.wwwAuthenticate = all.substr(start, all.find("\r\n", start) - start);
+    }
+    return reply;
+}
+
 } // namespace authtest

@@ -67,6 +67,14 @@ bool sendLine(int fd, const std::string &line);
 // One line without its line end; false at the end of the stream.
 bool readLine(int fd, std::string &line);
 
+// One HTTP/1.0 GET to 127.0.0.1 with an optional Authorization value; the
+// status code (0 on failure) and the first WWW-Authenticate value.
+struct HttpReply {
+    int status = 0;
+    std::string wwwAuthenticate;
+};
+HttpReply httpGet(int port, const std::string &path, const std::string &authorization = "");
+
 // Releases one reference at the end of the scope.
 template <typename T>
 class Ref {
