@@ -12,6 +12,10 @@ target_compile_features(zd_options INTERFACE cxx_std_20)
 find_package(Threads REQUIRED)
 target_link_libraries(zd_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
+# Test builds compile the hooks that script the clock and the random source.
+if(ZD_TESTS)
+  target_compile_definitions(zd_options INTERFACE ZD_TEST_HOOKS)
+endif()
 if(ZD_SANITIZE)
   target_compile_options(zd_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(zd_options INTERFACE -fsanitize=address,undefined)
