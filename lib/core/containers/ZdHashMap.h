@@ -78,7 +78,7 @@ public:
         if (!m_buckets)
             return;
         for (uint32_t i = 0; i < m_bucketCount; ++i)
-            for (ZD_ListItem *item = m_buckets[i] ? m_buckets[i]->getHead() : nullptr; item; item = item->getNext())
+            for (ZD_ListItem *item = m_buckets[i].getHead(); item; item = item->getNext())
                 fn(item->getKey() ? item->getKey() : "", item->getValue());
     }
 
@@ -92,9 +92,14 @@ private:
     // The C-string forms behind both key kinds (a StringBuffer key ends at its first NUL too).
     bool insertText(const char *key, ZandrelObject *value);
     ZD_ListItem *findText(const char *key) const;
-    ZD_ListItem *findItem(uint32_t index, const char *key) const;
+    // The item of key in the bucket of its djb2 hash.
+    ZD_ListItem *findItem(uint32_t hash, const char *key) const;
+    uint32_t bucketOf(uint32_t hash) const;
 
     uint32_t m_mapTag;
     uint32_t m_bucketCount;
-    ZD_List **m_buckets;
+    uint64_t m_bucketMagic; // 2^64 / m_bucketCount, rounded up, for bucketOf
+    // The bucket lists themselves, one block: a look-up reaches a chain
+    // without a pointer chase to a separate list object.
+    ZD_List *m_buckets;
 };
