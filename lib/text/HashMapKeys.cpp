@@ -12,7 +12,9 @@ bool _zdHashMap::appendKeysToTable(_zdStringTable &table) const
     if (!isUsable())
         return false;
     bool ok = true;
-    forEach([&](const char *key, ZandrelObject *) { ok = ok && table.appendBytes(false, key, uint32_t(std::strlen(key))); });
+    forEach([&](const char *key, ZandrelObject *) {
+        ok = ok && table.appendBytes(false, key, uint32_t(std::strlen(key)));
+    });
     return ok;
 }
 
