@@ -41,6 +41,14 @@ OM_uint32 importName(const Api &a, const std::string &text, gss_OID_desc &type, 
     return a.import_name(&minor, &buf, &type, &name);
 }
 
+OM_uint32 acquireWithPassword(const Api &a, gss_name_t name, const SEC_WINNT_AUTH_IDENTITY_A &id, gss_OID_desc &mech,
+                              gss_cred_id_t &cred, OM_uint32 &minor)
+{
+    gss_buffer_desc password{id.PasswordLength, id.Password};
+    gss_OID_set_desc mechs{1, &mech};
+    return a.acquire_cred_with_password(&minor, name, &password, 0, &mechs, GSS_C_INITIATE, &cred, nullptr, nullptr);
+}
+
 } // namespace
 
 SECURITY_STATUS GssPackage::acquireCredentials(const SEC_WINNT_AUTH_IDENTITY_A *identity, void **credential)
@@ -63,11 +71,14 @@ SECURITY_STATUS GssPackage::acquireCredentials(const SEC_WINNT_AUTH_IDENTITY_A *
             delete cred;
             return SEC_E_UNKNOWN_CREDENTIALS;
         }
-        gss_buffer_desc password{identity->PasswordLength, identity->Password};
-        gss_OID_set_desc mechs{1, &m_mech};
-        major = a->acquire_cred_with_password(&minor, name, &password, 0, &mechs, GSS_C_INITIATE, &cred->cred,
-                                              nullptr, nullptr);
         OM_uint32 ignored = 0;
+        major = acquireWithPassword(*a, name, *identity, m_mech, cred->cred, minor);
+        if (gssError(major) && !sameOid(m_mech, kMechKerberos)) {
+            // SPNEGO hides the Kerberos reason: ask Kerberos itself why.
+            gss_cred_id_t probe = nullptr;
+            if (!gssError(acquireWithPassword(*a, name, *identity, kMechKerberos, probe, minor)))
+                a->release_cred(&ignored, &probe);
+        }
         a->release_name(&ignored, &name);
         if (gssError(major)) {
             delete cred;

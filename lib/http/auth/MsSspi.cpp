@@ -176,6 +176,10 @@ bool MsSspi::acquireCredentials(int32_t packageIndex, XString &domain, XString &
         log.logData("status_code", name);
     else
         log.logDataHex32("status_code", uint32_t(status));
+    if (status == SEC_E_LOGON_DENIED)
+        log.logError("The logon was refused: wrong user name or password.");
+    if (status == SEC_E_NO_AUTHENTICATING_AUTHORITY)
+        log.logError("No authenticating authority (Kerberos KDC) could be reached.");
     if (useDefault && strcasecmp(m_packages[packageIndex].Name, "NTLM") == 0)
         log.logError("NTLM needs an explicit login here: this system keeps no NTLM credentials of a logged-on user.");
     return false;
