@@ -134,24 +134,23 @@ SECURITY_STATUS initializeContext(CredHandle *credential, CtxtHandle *context, c
 // No package here asks for a completion step.
 SECURITY_STATUS completeAuthToken(CtxtHandle *, SecBufferDesc *) { return SEC_E_OK; }
 
-SECURITY_STATUS deleteContext(CtxtHandle *context)
+// Hands a handle's object back to its package and clears the handle.
+template <typename Release>
+SECURITY_STATUS releaseHandle(SecHandle *handle, Release release)
 {
-    SspiPackage *package = context ? packageAt(context->dwLower) : nullptr;
+    SspiPackage *package = handle ? packageAt(handle->dwLower) : nullptr;
     if (!package)
         return SEC_E_INVALID_HANDLE;
-    package->deleteContext(reinterpret_cast<void *>(context->dwUpper));
-    *context = {};
+    (package->*release)(reinterpret_cast<void *>(handle->dwUpper));
+    *handle = {};
     return SEC_E_OK;
 }
 
+SECURITY_STATUS deleteContext(CtxtHandle *context) { return releaseHandle(context, &SspiPackage::deleteContext); }
+
 SECURITY_STATUS freeCredentials(CredHandle *credential)
 {
-    SspiPackage *package = credential ? packageAt(credential->dwLower) : nullptr;
-    if (!package)
-        return SEC_E_INVALID_HANDLE;
-    package->freeCredentials(reinterpret_cast<void *>(credential->dwUpper));
-    *credential = {};
-    return SEC_E_OK;
+    return releaseHandle(credential, &SspiPackage::freeCredentials);
 }
 
 SECURITY_STATUS freeContextBuffer(void *buffer)

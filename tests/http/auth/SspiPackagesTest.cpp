@@ -17,27 +17,6 @@ using namespace authtest;
 
 namespace {
 
-std::string logText(_zdLogger &log)
-{
-    StringBuffer text;
-    log.getText(text);
-    return text.getString();
-}
-
-std::string base64Of(const DataBuffer &db)
-{
-    StringBuffer sb;
-    db.encodeDb("base64", sb);
-    return sb.getString();
-}
-
-DataBuffer fromBase64(const std::string &text)
-{
-    DataBuffer db;
-    db.appendEncoded(text.c_str(), "base64");
-    return db;
-}
-
 TEST(SspiNtlmPackage, ExchangeWithOurServer)
 {
     ZandrelSSPI sspi;

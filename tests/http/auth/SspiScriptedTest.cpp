@@ -10,8 +10,10 @@
 #include "core/log/ZdLogger.h"
 #include "http/auth/MsSspi.h"
 #include "http/auth/ZandrelSSPI.h"
+#include "tests/http/auth/AuthTestSupport.h"
 
 using namespace win32;
+using authtest::logText;
 
 namespace {
 
@@ -94,13 +96,6 @@ SECURITY_STATUS freeBuffer(void *) { return SEC_E_OK; }
 
 const SecurityFunctionTableA kTable = {1, enumerate, acquire, initialize, complete, deleteContext, freeCredentials,
                                        freeBuffer};
-
-std::string logText(_zdLogger &log)
-{
-    StringBuffer text;
-    log.getText(text);
-    return text.getString();
-}
 
 class SspiScripted : public ::testing::Test {
 protected:
