@@ -178,6 +178,8 @@ bool MsSspi::acquireCredentials(int32_t packageIndex, XString &domain, XString &
         log.logDataHex32("status_code", uint32_t(status));
     if (status == SEC_E_LOGON_DENIED)
         log.logError("The logon was refused: wrong user name or password.");
+    if (status == SEC_E_UNSUPPORTED_FUNCTION)
+        log.logError("This system's security library cannot log on with an explicit password.");
     if (status == SEC_E_NO_AUTHENTICATING_AUTHORITY)
         log.logError("No authenticating authority (Kerberos KDC) could be reached.");
     if (useDefault && strcasecmp(m_packages[packageIndex].Name, "NTLM") == 0)

@@ -9,6 +9,7 @@
 
 #include "core/log/ZdLogger.h"
 #include "http/auth/MsSspi.h"
+#include "http/auth/SspiPackageExchange.h"
 #include "http/auth/ZandrelSSPI.h"
 #include "tests/http/auth/AuthTestSupport.h"
 
@@ -299,6 +300,55 @@ TEST_F(SspiScripted, FailedAcquisitionNeverLogsThePassword)
             EXPECT_EQ(text.find("Sup3rSecret!"), std::string::npos) << text;
         }
     }
+}
+
+// A transport that answers each of our tokens with "srv" and records the last one.
+class RecordingExchange : public SspiPackageExchange {
+public:
+    bool exchange(const DataBuffer &ours, DataBuffer &theirs, void *value1, void *, LogBase &) override
+    {
+        ++exchanges;
+        EXPECT_EQ(value1, this);
+        EXPECT_EQ(ours.getSize(), 5u);
+        theirs.append("srv", 3);
+        return exchangeOk;
+    }
+    bool finish(const DataBuffer &last, void *, void *, LogBase &) override
+    {
+        finishedWith = last.getSize();
+        return finishOk;
+    }
+    int exchanges = 0;
+    uint32_t finishedWith = 0;
+    bool exchangeOk = true, finishOk = true;
+};
+
+TEST_F(SspiScripted, AuthenticateRunsTheWholeExchange)
+{
+    XString d, u("u"), p("p");
+    EXPECT_FALSE(sspi.authenticate(1, d, u, p, "h", nullptr, nullptr, log));
+    EXPECT_NE(logText(log).find("ZandrelSSPI.authenticate: no package exchange object"), std::string::npos);
+
+    RecordingExchange transport;
+    sspi.setExchange(&transport);
+    g_script.initStatus = {SEC_I_CONTINUE_NEEDED, SEC_I_CONTINUE_NEEDED, SEC_E_OK};
+    EXPECT_TRUE(sspi.authenticate(1, d, u, p, "h", &transport, nullptr, log));
+    EXPECT_EQ(transport.exchanges, 2);
+    EXPECT_EQ(transport.finishedWith, 5u);
+    EXPECT_EQ(g_script.lastInputLength, 3u);
+
+    g_script = Script();
+    g_script.initStatus = {SEC_I_CONTINUE_NEEDED};
+    transport.exchangeOk = false;
+    EXPECT_FALSE(sspi.authenticate(1, d, u, p, "h", &transport, nullptr, log));
+    EXPECT_NE(logText(log).find("ZandrelSSPI.authenticate: exchange failed"), std::string::npos);
+
+    g_script = Script();
+    g_script.initStatus = {SEC_E_OK};
+    transport.finishOk = false;
+    EXPECT_FALSE(sspi.authenticate(1, d, u, p, "h", &transport, nullptr, log));
+    EXPECT_FALSE(sspi.authenticate(9, d, u, p, "h", &transport, nullptr, log));
+    EXPECT_NE(logText(log).find("package index out of range"), std::string::npos);
 }
 
 TEST(SspiNoPackages, BeginFailsClearly)

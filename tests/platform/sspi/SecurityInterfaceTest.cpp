@@ -152,7 +152,7 @@ TEST(SecurityInterface, GssFailuresWithoutRealm)
         outBuf.cbBuffer = uint32_t(buf.size());
         const SECURITY_STATUS status = t->InitializeSecurityContextA(
             &cred, nullptr, "HTTP@localhost", attrs, 0, SECURITY_NATIVE_DREP, nullptr, 0, &ctx, &out, &attrs, nullptr);
-        EXPECT_LT(status, 0);
+        EXPECT_EQ(status, SEC_E_NO_CREDENTIALS) << std::hex << status;
         EXPECT_EQ(outBuf.cbBuffer, 0u);
         t->FreeCredentialsHandle(&cred);
     }
