@@ -2,6 +2,9 @@
 
 add_library(zd_options INTERFACE)
 target_compile_options(zd_options INTERFACE -Wall -Wextra)
+if(ZD_WERROR)
+  target_compile_options(zd_options INTERFACE -Werror)
+endif()
 # gcc 12's optimiser reports impossible overlaps and sizes inside libstdc++'s
 # own string and container code (GCC bug 105329); later releases do not.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

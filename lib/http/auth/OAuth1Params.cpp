@@ -8,7 +8,7 @@
 #include "crypto/hash/Sha1.h"
 #include "crypto/mac/Hmac.h"
 #include "crypto/rng/ZandrelRand.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 
 namespace {
 
