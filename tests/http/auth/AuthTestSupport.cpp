@@ -57,6 +57,27 @@ DataBuffer toDb(const Bytes &b)
     return db;
 }
 
+std::string base64Of(const DataBuffer &db)
+{
+    StringBuffer sb;
+    db.encodeDb("base64", sb);
+    return sb.getString();
+}
+
+DataBuffer fromBase64(const std::string &text)
+{
+    DataBuffer db;
+    db.appendEncoded(text.c_str(), "base64");
+    return db;
+}
+
+std::string logText(_zdLogger &log)
+{
+    StringBuffer text;
+    log.getText(text);
+    return text.getString();
+}
+
 std::string runCommand(const std::string &command, int *exitCode)
 {
     std::string out;

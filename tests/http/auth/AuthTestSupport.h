@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/log/ZdLogger.h"
 #include "core/strings/XString.h"
 
 namespace authtest {
@@ -19,6 +20,13 @@ inline std::string toHex(const Bytes &b) { return toHex(b.data(), b.size()); }
 std::string toHex(const DataBuffer &db);
 DataBuffer toDb(const Bytes &b);
 inline DataBuffer hexDb(const std::string &hex) { return toDb(fromHex(hex)); }
+
+// Standard base64 of bytes, and the bytes of a base64 text.
+std::string base64Of(const DataBuffer &db);
+DataBuffer fromBase64(const std::string &text);
+
+// Everything the log has kept, as text.
+std::string logText(_zdLogger &log);
 
 // Runs a shell command and returns its standard output; exitCode receives its status.
 std::string runCommand(const std::string &command, int *exitCode = nullptr);

@@ -14,13 +14,6 @@ using namespace authtest;
 
 namespace {
 
-std::string logText(_zdLogger &log)
-{
-    StringBuffer text;
-    log.getText(text);
-    return text.getString();
-}
-
 void scriptCnonce(const char *hex)
 {
     const Bytes b = fromHex(hex);

@@ -16,12 +16,7 @@ using namespace authtest;
 
 namespace {
 
-std::string logText(_zdLogger &log)
-{
-    StringBuffer text;
-    log.getText(text);
-    return text.getString();
-}
+using authtest::logText;
 
 std::string logText(ClsBase &obj)
 {
@@ -32,18 +27,11 @@ std::string logText(ClsBase &obj)
 
 Bytes decode64(XString &text)
 {
-    DataBuffer db;
-    db.appendEncoded(text.getUtf8(), "base64");
+    const DataBuffer db = fromBase64(text.getUtf8());
     return Bytes(db.getData(), db.getData() + db.getSize());
 }
 
-std::string encode64(const Bytes &bytes)
-{
-    StringBuffer sb;
-    DataBuffer db = toDb(bytes);
-    db.encodeDb("base64", sb);
-    return sb.getString();
-}
+std::string encode64(const Bytes &bytes) { return base64Of(toDb(bytes)); }
 
 uint32_t le32(const Bytes &b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 

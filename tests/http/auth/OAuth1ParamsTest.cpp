@@ -16,13 +16,6 @@ using namespace authtest;
 
 namespace {
 
-std::string logText(_zdLogger &log)
-{
-    StringBuffer text;
-    log.getText(text);
-    return text.getString();
-}
-
 std::string jsonString(const std::string &s)
 {
     std::string out = "\"";
