@@ -94,10 +94,17 @@ public:
     bool seekPast(const char *str, StringBuffer &out);
     void removeCharFromPos(char c);
 
+    // The scans behind the cursor, for callers that walk text of their own.
+    // The first occurrence of str in text ignoring ASCII case, or null.
+    static const char *findNoCase(const char *text, const char *str);
+    // The first c outside quotes; when the quotes do not balance or there is
+    // none, the first c whatever the quotes, or the terminating NUL.
+    static const char *unquotedStop(const char *text, char c);
+
 private:
     bool captureToAnyOfN(const char *set, uint32_t n, StringBuffer &out);
     // Index of the next case-insensitive occurrence at or after the position, -1 when none.
-    int32_t findNoCase(const char *str) const;
+    int32_t findFromPos(const char *str) const;
     void reload() { m_chars = m_text.getString(); }
 
     StringBuffer m_text;
