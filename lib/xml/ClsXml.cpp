@@ -2,6 +2,7 @@
 // output, loading and saving.
 #include "xml/ClsXml.h"
 
+#include <cassert>
 #include <new>
 
 #include "core/buffers/DataBuffer.h"
@@ -84,6 +85,8 @@ void ClsXml::releaseTree()
     bool last;
     {
         CritSecExitor lock(doc);
+        // Debug builds check that the counts on the nodes add up to the document's.
+        assert(node->handleCountsConsistent());
         node->releaseHandleRef();
         last = doc->m_handleCount == 0;
     }
