@@ -1,16 +1,17 @@
 // The XML parser and serializer beside libxml2 (xmlReadMemory, xmlDocDumpMemory)
 // on the same generated documents, and the text cursor's meta-tag scan beside
-// a plain strcasestr/memchr loop, in one run. Counters report the resident
-// memory the parsed tree holds.
+// a plain strcasestr/memchr loop, in one run. Counters report the heap the
+// parsed tree holds.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "core/log/LogBase.h"
 #include "core/strings/ParseEngine.h"
@@ -49,15 +50,11 @@ const std::string &document(Shape shape)
     return s;
 }
 
-long residentKb()
+// Heap bytes in use (both parsers allocate through malloc), in KB.
+long heapKb()
 {
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 void setSize(benchmark::State &state, Shape shape)
@@ -74,9 +71,9 @@ void ZandrelParse(benchmark::State &state)
     long treeKb = 0;
     for (auto _ : state) {
         ClsXml *xml = ClsXml::create();
-        const long before = residentKb();
+        const long before = heapKb();
         benchmark::DoNotOptimize(xml->loadXml(text, true, log));
-        treeKb = residentKb() - before;
+        treeKb = heapKb() - before;
         state.PauseTiming();
         ClsBase::releaseIfValid(xml);
         state.ResumeTiming();
@@ -91,9 +88,9 @@ void LibxmlParse(benchmark::State &state)
     const std::string &doc = document(shape);
     long treeKb = 0;
     for (auto _ : state) {
-        const long before = residentKb();
+        const long before = heapKb();
         xmlDocPtr d = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
-        treeKb = residentKb() - before;
+        treeKb = heapKb() - before;
         benchmark::DoNotOptimize(d);
         state.PauseTiming();
         xmlFreeDoc(d);
@@ -167,6 +164,7 @@ void CursorMetaScan(benchmark::State &state)
             ++found;
         }
         benchmark::DoNotOptimize(found);
+        state.counters["tags"] = double(found);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(htmlBody().size()));
 }
@@ -186,6 +184,7 @@ void PlainMetaScan(benchmark::State &state)
             ++found;
         }
         benchmark::DoNotOptimize(found);
+        state.counters["tags"] = double(found);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }

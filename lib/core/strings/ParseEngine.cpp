@@ -20,7 +20,31 @@ inline bool inSet(const char *set, uint32_t n, char c)
 
 } // namespace
 
-ParseEngine::ParseEngine() : m_chars(m_text.getString()), m_pos(0) {}
+ParseEngine::ParseEngine() : m_chars(m_text.getString()), m_len(0), m_pos(0) {}
+
+void ParseEngine::borrowText(const char *text, uint32_t n)
+{
+    m_text.clear();
+    m_chars = text ? text : m_text.getString();
+    m_len = text ? uint32_t(strnlen(text, n)) : 0;
+    m_pos = 0;
+}
+
+void ParseEngine::ensureOwnText()
+{
+    if (m_chars == m_text.getString())
+        return;
+    StringBuffer copy;
+    copy.appendN(m_chars, m_len);
+    m_text.takeSb(copy);
+    reload();
+}
+
+StringBuffer &ParseEngine::textBuffer()
+{
+    ensureOwnText();
+    return m_text;
+}
 
 ParseEngine::ParseEngine(const char *text) : ParseEngine() { setString(text); }
 
@@ -51,7 +75,9 @@ bool ParseEngine::setString(const char *text)
 
 bool ParseEngine::setFromSb(const StringBuffer &sb)
 {
-    if (&sb != &m_text && !m_text.setSb(sb))
+    if (&sb == &m_text)
+        ensureOwnText();
+    else if (!m_text.setSb(sb))
         return false;
     reload();
     m_pos = 0;
@@ -79,17 +105,14 @@ bool ParseEngine::appendBytes(const void *p, uint32_t n)
     if (!p || n == 0)
         return false;
     StringBuffer copy;
+    ensureOwnText();
     if (!copy.appendN(p, n) || !m_text.appendSb(copy))
         return false;
     reload();
     return true;
 }
 
-void ParseEngine::advance(uint32_t n)
-{
-    while (n-- && m_chars[m_pos])
-        ++m_pos;
-}
+void ParseEngine::advance(uint32_t n) { m_pos += int32_t(strnlen(m_chars + m_pos, n)); }
 
 void ParseEngine::skipChar(char c)
 {
@@ -403,6 +426,7 @@ bool ParseEngine::captureBalanced(char open, char close, int32_t depth, StringBu
 
 void ParseEngine::removeCharFromPos(char c)
 {
+    ensureOwnText();
     m_text.removeCharFrom(c, uint32_t(m_pos));
     reload();
 }
