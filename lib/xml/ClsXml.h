@@ -308,6 +308,7 @@ private:
     friend class XmlQuietFrame;
     explicit ClsXml(bool withTree);
 
+    // The current document as its lock (TreeInfo), null without a valid one.
     ZandrelCritSec *docLock() const;
     // Puts the handle on node: the new reference first, then the old one released.
     bool moveTo(TreeNode *node);

@@ -93,6 +93,32 @@ TEST(ClsXmlLifetime, RemovedSubtreeLivesOnForItsHandles)
     EXPECT_TRUE(a->handleCountsConsistent());
 }
 
+TEST(ClsXmlLifetime, CuttingOutOwnElementFreesTheRest)
+{
+    XString doc("<r><c><g/></c><d/></r>"), own("|..|c"), none(""), tagPath("|..|d");
+    {
+        XmlHandle root;
+        ASSERT_TRUE(root->LoadXml(doc));
+        XmlHandle c(root->GetChild(0));
+        ClsBase::releaseIfValid(root.p);
+        root.p = nullptr;
+        // The path climbs to the parent and removes this handle's own element.
+        c->RemoveChild(own);
+        EXPECT_TRUE(c->tagEquals("c"));
+        EXPECT_FALSE(c->GetParent2());
+        EXPECT_TRUE(c->handleCountsConsistent());
+    }
+    XmlHandle root;
+    ASSERT_TRUE(root->LoadXml(doc));
+    XmlHandle d(root->GetChild(1));
+    ClsBase::releaseIfValid(root.p);
+    root.p = nullptr;
+    XmlHandle extracted(d->ExtractChildByName(tagPath, none, none));
+    ASSERT_TRUE(extracted);
+    EXPECT_EQ(extracted->treeNode(), d->treeNode());
+    EXPECT_EQ(d->treeNode()->getDocHandleCount(), 2);
+}
+
 TEST(ClsXmlLifetime, OppositeTwoHandleCallsDoNotDeadlock)
 {
     XmlHandle a, b;
