@@ -104,7 +104,11 @@ TEST_P(RoundTrip, SameTreeAsElementTree)
     freeDoc(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, testing::ValuesIn(kRoundTrips));
+const char *const kRoundTripNames[] = {"EntitiesAndQuotes", "Records", "Nested", "CdataAndCjk", "AttributeOrder"};
+
+std::string roundTripName(const testing::TestParamInfo<const char *> &info) { return kRoundTripNames[info.index]; }
+
+INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, testing::ValuesIn(kRoundTrips), roundTripName);
 
 TEST(XmlPeers, SearchCountsMatchXpath)
 {
