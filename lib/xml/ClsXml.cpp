@@ -23,6 +23,19 @@ ClsXml::ClsXml(bool withTree)
         replaceWithNewRoot("unnamed");
 }
 
+ClsXml::ClsXml(const ClsXml &source) : ClsBase()
+{
+    m_classId = kClassId;
+    TreeNode *node = source.m_handleTag == kHandleTag ? source.m_tree : nullptr;
+    if (!node || !node->isValid()) {
+        replaceWithNewRoot("unnamed");
+        return;
+    }
+    CritSecExitor docLocked(node->getDocument());
+    node->addHandleRef();
+    m_tree = node;
+}
+
 ClsXml::~ClsXml()
 {
     CritSecExitor lock(this);
@@ -113,11 +126,12 @@ ClsXml *ClsXml::handleOrNull(TreeNode *node) { return node && node->isValid() ? 
 
 bool ClsXml::takeTree(ClsXml &other)
 {
-    CritSecExitor lock(this);
-    if (&other == this || !checkTreeQuiet() || !other.checkTreeQuiet())
+    if (&other == this)
+        return false;
+    OrderedLocks locks(this, &other);
+    if (!checkTreeQuiet() || !other.checkTreeQuiet())
         return false;
     releaseTree();
-    CritSecExitor otherLock(&other);
     m_tree = other.m_tree;
     m_includeDeclaration = other.m_includeDeclaration;
     other.m_tree = nullptr;

@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t kHandleTag = 0x11BBDCE9;
 
     ClsXml();
+    // Stands on the source's element (a new "unnamed" document when that is not valid).
+    ClsXml(const ClsXml &source);
+    ClsXml &operator=(const ClsXml &) = delete;
     ~ClsXml() override;
     // A handle on a new "unnamed" document, with one reference; null when memory runs out.
     static ClsXml *create();

@@ -55,6 +55,18 @@ TEST(ClsXmlLifetime, DocumentLivesWhileAnyHandleStands)
     EXPECT_EQ(xmlOf(*a), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<unnamed />\r\n");
 }
 
+TEST(ClsXmlLifetime, CopyStandsOnSameElement)
+{
+    XmlHandle a;
+    XString doc("<r><c/></r>");
+    ASSERT_TRUE(a->LoadXml(doc));
+    ASSERT_TRUE(a->FirstChild2());
+    XmlHandle copy(new ClsXml(*a));
+    EXPECT_EQ(copy->treeNode(), a->treeNode());
+    EXPECT_EQ(a->treeNode()->getDocHandleCount(), 2);
+    EXPECT_TRUE(copy->get_IncludeDeclaration());
+}
+
 TEST(ClsXmlLifetime, SerialsCount)
 {
     const int32_t next = TreeInfo::peekNextSerial();
