@@ -10,19 +10,22 @@
 
 // Holds a document's lock for a method. A document that has lost its last
 // handle by the end (a path step reached the handle's own element and the
-// method cut it out) is deleted here, after its lock has been left.
+// method cut it out) is deleted by the outermost guard, after its lock has
+// been left.
 class DocLockGuard {
 public:
     explicit DocLockGuard(ZandrelCritSec *doc) : m_doc(static_cast<TreeInfo *>(doc))
     {
-        if (m_doc)
-            m_doc->enter();
+        if (m_doc && m_doc->enter())
+            ++t_depth;
+        else
+            m_doc = nullptr;
     }
     ~DocLockGuard()
     {
         if (!m_doc)
             return;
-        const bool orphaned = m_doc->m_handleCount == 0;
+        const bool orphaned = --t_depth == 0 && m_doc->m_handleCount == 0;
         m_doc->leave();
         if (orphaned)
             delete m_doc;
@@ -31,6 +34,7 @@ public:
     DocLockGuard &operator=(const DocLockGuard &) = delete;
 
 private:
+    static inline thread_local int t_depth = 0;
     TreeInfo *m_doc;
 };
 
