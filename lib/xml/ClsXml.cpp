@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/platform/Psdk.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
@@ -39,8 +40,10 @@ ClsXml::ClsXml(const ClsXml &source) : ClsBase()
 ClsXml::~ClsXml()
 {
     CritSecExitor lock(this);
-    if (m_handleTag != kHandleTag)
+    if (m_handleTag != kHandleTag) {
+        Psdk::corruptObjectHook(0);
         return;
+    }
     releaseTree();
     m_handleTag = 0;
 }
@@ -90,11 +93,13 @@ void ClsXml::releaseTree()
 {
     TreeNode *node = m_tree;
     m_tree = nullptr;
-    if (!node || !node->isValid())
+    if (!node)
         return;
     TreeInfo *doc = node->getDocument();
-    if (!doc || !doc->isValid())
+    if (!node->isValid() || !doc || !doc->isValid()) {
+        Psdk::corruptObjectHook(0);
         return;
+    }
     bool last;
     {
         CritSecExitor lock(doc);
