@@ -5,6 +5,7 @@
 
 #include "core/containers/ExtIntArray.h"
 #include "core/strings/CStrings.h"
+#include "xml/XmlEscape.h"
 
 AttributeSet::~AttributeSet() { clear(); }
 
@@ -239,28 +240,8 @@ void AttributeSet::removeAll(const char *name)
 
 void AttributeSet::appendEscapedValue(StringBuffer &out, const char *value, uint32_t len)
 {
-    if (!value)
-        return;
-    const char *run = value;
-    const char *end = value + len;
-    const char *p = value;
-    for (; p < end && *p; ++p) {
-        const char *entity = nullptr;
-        switch (*p) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '>': entity = "&gt;"; break;
-        case '<': entity = "&lt;"; break;
-        case '\'': entity = "&apos;"; break;
-        default: continue;
-        }
-        if (p > run)
-            out.appendN(run, uint32_t(p - run));
-        out.append(entity);
-        run = p + 1;
-    }
-    if (p > run)
-        out.appendN(run, uint32_t(p - run));
+    if (value)
+        xmlescape::appendEscaped(out, value, uint32_t(strnlen(value, len)), true);
 }
 
 void AttributeSet::emit(StringBuffer &out) const

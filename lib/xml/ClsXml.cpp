@@ -2,9 +2,11 @@
 // output, loading and saving.
 #include "xml/ClsXml.h"
 
+#include <cassert>
 #include <new>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/platform/Psdk.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
@@ -22,11 +24,26 @@ ClsXml::ClsXml(bool withTree)
         replaceWithNewRoot("unnamed");
 }
 
+ClsXml::ClsXml(const ClsXml &source) : ClsBase()
+{
+    m_classId = kClassId;
+    TreeNode *node = source.m_handleTag == kHandleTag ? source.m_tree : nullptr;
+    if (!node || !node->isValid()) {
+        replaceWithNewRoot("unnamed");
+        return;
+    }
+    CritSecExitor docLocked(node->getDocument());
+    node->addHandleRef();
+    m_tree = node;
+}
+
 ClsXml::~ClsXml()
 {
     CritSecExitor lock(this);
-    if (m_handleTag != kHandleTag)
+    if (m_handleTag != kHandleTag) {
+        Psdk::corruptObjectHook(0);
         return;
+    }
     releaseTree();
     m_handleTag = 0;
 }
@@ -76,14 +93,18 @@ void ClsXml::releaseTree()
 {
     TreeNode *node = m_tree;
     m_tree = nullptr;
-    if (!node || !node->isValid())
+    if (!node)
         return;
     TreeInfo *doc = node->getDocument();
-    if (!doc || !doc->isValid())
+    if (!node->isValid() || !doc || !doc->isValid()) {
+        Psdk::corruptObjectHook(0);
         return;
+    }
     bool last;
     {
         CritSecExitor lock(doc);
+        // Debug builds check that the counts on the nodes add up to the document's.
+        assert(node->handleCountsConsistent());
         node->releaseHandleRef();
         last = doc->m_handleCount == 0;
     }
@@ -110,11 +131,12 @@ ClsXml *ClsXml::handleOrNull(TreeNode *node) { return node && node->isValid() ? 
 
 bool ClsXml::takeTree(ClsXml &other)
 {
-    CritSecExitor lock(this);
-    if (&other == this || !checkTreeQuiet() || !other.checkTreeQuiet())
+    if (&other == this)
+        return false;
+    OrderedLocks locks(this, &other);
+    if (!checkTreeQuiet() || !other.checkTreeQuiet())
         return false;
     releaseTree();
-    CritSecExitor otherLock(&other);
     m_tree = other.m_tree;
     m_includeDeclaration = other.m_includeDeclaration;
     other.m_tree = nullptr;

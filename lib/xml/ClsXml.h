@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t kHandleTag = 0x11BBDCE9;
 
     ClsXml();
+    // Stands on the source's element (a new "unnamed" document when that is not valid).
+    ClsXml(const ClsXml &source);
+    ClsXml &operator=(const ClsXml &) = delete;
     ~ClsXml() override;
     // A handle on a new "unnamed" document, with one reference; null when memory runs out.
     static ClsXml *create();
@@ -308,6 +311,7 @@ private:
     friend class XmlQuietFrame;
     explicit ClsXml(bool withTree);
 
+    // The current document as its lock (TreeInfo), null without a valid one.
     ZandrelCritSec *docLock() const;
     // Puts the handle on node: the new reference first, then the old one released.
     bool moveTo(TreeNode *node);

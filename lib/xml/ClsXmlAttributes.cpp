@@ -6,17 +6,11 @@
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "xml/ClsXml.h"
+#include "xml/XmlArgs.h"
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
 
 namespace {
-
-StringBuffer decimal(int32_t value)
-{
-    StringBuffer sb;
-    sb.appendInt(value);
-    return sb;
-}
 
 uint32_t len(const char *s) { return s ? uint32_t(std::strlen(s)) : 0; }
 
@@ -36,7 +30,10 @@ bool ClsXml::addAttribute(const char *name, const char *value)
     return true;
 }
 
-bool ClsXml::addAttributeInt(const char *name, int32_t value) { return addAttribute(name, decimal(value).getString()); }
+bool ClsXml::addAttributeInt(const char *name, int32_t value)
+{
+    return addAttribute(name, xmlargs::decimal(value).getString());
+}
 
 bool ClsXml::updateAttribute(const char *name, const char *value, LogBase &log)
 {
@@ -52,7 +49,7 @@ bool ClsXml::updateAttribute(const char *name, const char *value, LogBase &log)
 
 bool ClsXml::updateAttributeInt(const char *name, int32_t value, LogBase &log)
 {
-    return updateAttribute(name, decimal(value).getString(), log);
+    return updateAttribute(name, xmlargs::decimal(value).getString(), log);
 }
 
 bool ClsXml::removeAttribute(const char *name)
@@ -175,10 +172,10 @@ bool ClsXml::AddToAttribute(XString &name, int32_t n)
     const char *attr = name.getUtf8();
     StringBuffer old;
     if (m_tree->getAttributeValueByName(attr, old)) {
-        const StringBuffer value = decimal(old.intValue() + n);
+        const StringBuffer value = xmlargs::decimal(old.intValue() + n);
         m_tree->updateAttribute(attr, len(attr), value.getString(), value.getSize(), false, false);
     } else {
-        const StringBuffer value = decimal(n);
+        const StringBuffer value = xmlargs::decimal(n);
         m_tree->addAttributeBytes(attr, len(attr), value.getString(), value.getSize(), false, false);
     }
     return true;

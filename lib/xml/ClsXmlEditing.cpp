@@ -7,18 +7,12 @@
 #include "core/strings/XString.h"
 #include "text/coding/ContentCoding.h"
 #include "xml/ClsXml.h"
+#include "xml/XmlArgs.h"
 #include "xml/TreeInfo.h"
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
 
 namespace {
-
-StringBuffer decimal(int32_t value)
-{
-    StringBuffer sb;
-    sb.appendInt(value);
-    return sb;
-}
 
 // Trimmed, with blanks as '_'; a '|' stays and is dropped by the tag cleaning.
 StringBuffer plainTag(const char *tag)
@@ -85,7 +79,7 @@ bool ClsXml::newChildQp(const char *tag, const StringBuffer &bytes)
     return db.appendSb(bytes) && db.encodeDb("qp", text) && newChild2(tag, text.getString());
 }
 
-bool ClsXml::newChildInt(const char *tag, int32_t value) { return newChild2(tag, decimal(value).getString()); }
+bool ClsXml::newChildInt(const char *tag, int32_t value) { return newChild2(tag, xmlargs::decimal(value).getString()); }
 
 bool ClsXml::newChildBool(const char *tag, bool value) { return newChild2(tag, value ? "true" : "false"); }
 
@@ -133,7 +127,7 @@ bool ClsXml::AppendToContent(XString &text)
 bool ClsXml::AddToContent(int32_t n)
 {
     XmlMethodFrame frame(*this, "AddToContent");
-    return frame.ok() && m_tree->setContent(decimal(m_tree->getContentInt() + n).getString());
+    return frame.ok() && m_tree->setContent(xmlargs::decimal(m_tree->getContentInt() + n).getString());
 }
 
 bool ClsXml::AddToChildContent(XString &tag, int32_t n)
@@ -142,14 +136,14 @@ bool ClsXml::AddToChildContent(XString &tag, int32_t n)
     if (!frame.ok())
         return false;
     if (TreeNode *child = m_tree->findChild(tag.getUtf8(), nullptr))
-        return child->setContent(decimal(child->getContentInt() + n).getString());
-    return newChild2(tag.getUtf8(), decimal(n).getString());
+        return child->setContent(xmlargs::decimal(child->getContentInt() + n).getString());
+    return newChild2(tag.getUtf8(), xmlargs::decimal(n).getString());
 }
 
 bool ClsXml::NewChildInt2(XString &tag, int32_t n)
 {
     XmlMethodFrame frame(*this, "NewChildInt2");
-    return frame.ok() && newChild2(tag.getUtf8(), decimal(n).getString());
+    return frame.ok() && newChild2(tag.getUtf8(), xmlargs::decimal(n).getString());
 }
 
 ClsXml *ClsXml::NewChildBefore(int32_t index, XString &tag, XString &content)

@@ -7,19 +7,9 @@
 #include "core/strings/CStrings.h"
 #include "core/strings/XString.h"
 #include "xml/ClsXml.h"
+#include "xml/XmlArgs.h"
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
-
-namespace {
-
-StringBuffer trimmed(const char *text)
-{
-    StringBuffer sb(text ? text : "");
-    sb.trimWhitespace();
-    return sb;
-}
-
-} // namespace
 
 // --- Finding children ---
 
@@ -76,7 +66,7 @@ bool ClsXml::HasChildWithTag(XString &tagPath)
     XmlMethodFrame frame(*this, "HasChildWithTag");
     if (!frame.ok())
         return false;
-    StringBuffer path = trimmed(tagPath.getUtf8()), last;
+    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8()), last;
     const TreeNode *parent = splitTagPath(m_tree, path, last, log());
     return parent && parent->hasChildWithTag(last.getString());
 }
@@ -86,8 +76,8 @@ ClsXml *ClsXml::ExtractChildByName(XString &tagPath, XString &attrName, XString 
     XmlMethodFrame frame(*this, "ExtractChildByName");
     if (!frame.ok())
         return nullptr;
-    StringBuffer path = trimmed(tagPath.getUtf8()), last;
-    const StringBuffer name = trimmed(attrName.getUtf8());
+    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8()), last;
+    const StringBuffer name = xmlargs::trimmed(attrName.getUtf8());
     TreeNode *parent = splitTagPath(m_tree, path, last, log());
     if (!parent)
         return nullptr;
@@ -193,7 +183,7 @@ ClsXml *ClsXml::getChildWithTag(const char *tagPath)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return nullptr;
-    StringBuffer path = trimmed(tagPath);
+    StringBuffer path = xmlargs::trimmed(tagPath);
     return handleOrNull(resolveTagPath(path, log()));
 }
 
@@ -291,7 +281,7 @@ TreeNode *ClsXml::appendNewChild(const char *tag, const char *content, LogBase &
 {
     if (!m_tree)
         return nullptr;
-    StringBuffer t = trimmed(tag);
+    StringBuffer t = xmlargs::trimmed(tag);
     t.replaceChar(' ', '_');
     TreeNode *parent = m_tree;
     if (const char *bar = t.findLastChar('|')) {

@@ -4,17 +4,11 @@
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "xml/ClsXml.h"
+#include "xml/XmlArgs.h"
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
 
 namespace {
-
-StringBuffer trimmed(const char *text)
-{
-    StringBuffer sb(text ? text : "");
-    sb.trimWhitespace();
-    return sb;
-}
 
 // The after handle's element, read without its lock (the caller leaves it alone meanwhile).
 const TreeNode *afterNode(ClsXml *after)
@@ -30,7 +24,7 @@ TreeNode *ClsXml::searchForTag(ClsXml *after, const char *tag)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return nullptr;
-    const StringBuffer t = trimmed(tag);
+    const StringBuffer t = xmlargs::trimmed(tag);
     return m_tree->searchForTag(afterNode(after), t.getString());
 }
 
@@ -39,7 +33,7 @@ TreeNode *ClsXml::searchForAttribute(ClsXml *after, const char *tag, const char 
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return nullptr;
-    const StringBuffer t = trimmed(tag), name = trimmed(attrName);
+    const StringBuffer t = xmlargs::trimmed(tag), name = xmlargs::trimmed(attrName);
     return m_tree->searchForAttribute(afterNode(after), tag ? t.getString() : nullptr, name.getString(), true, pattern);
 }
 
@@ -60,7 +54,7 @@ ClsXml *ClsXml::SearchForContent(ClsXml *after, XString &tag, XString &pattern)
     XmlMethodFrame frame(*this, "SearchForContent");
     if (!frame.ok())
         return nullptr;
-    const StringBuffer t = trimmed(tag.getUtf8());
+    const StringBuffer t = xmlargs::trimmed(tag.getUtf8());
     return handleOrNull(m_tree->searchForContent(afterNode(after), t.getString(), pattern.getUtf8()));
 }
 
@@ -69,7 +63,7 @@ bool ClsXml::SearchForContent2(ClsXml *after, XString &tag, XString &pattern)
     XmlMethodFrame frame(*this, "SearchForContent2");
     if (!frame.ok())
         return false;
-    const StringBuffer t = trimmed(tag.getUtf8());
+    const StringBuffer t = xmlargs::trimmed(tag.getUtf8());
     return moveTo(m_tree->searchForContent(afterNode(after), t.getString(), pattern.getUtf8()));
 }
 

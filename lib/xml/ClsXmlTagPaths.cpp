@@ -6,19 +6,9 @@
 #include "core/strings/CStrings.h"
 #include "core/strings/XString.h"
 #include "xml/ClsXml.h"
+#include "xml/XmlArgs.h"
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
-
-namespace {
-
-StringBuffer trimmedCopy(const char *text)
-{
-    StringBuffer sb(text ? text : "");
-    sb.trimWhitespace();
-    return sb;
-}
-
-} // namespace
 
 TreeNode *ClsXml::resolveTagPath(StringBuffer &path, LogBase &log)
 {
@@ -45,7 +35,7 @@ ClsXml *ClsXml::findChild(const char *tagPath)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return nullptr;
-    StringBuffer path = trimmedCopy(tagPath);
+    StringBuffer path = xmlargs::trimmed(tagPath);
     return handleOrNull(resolveTagPath(path, log()));
 }
 
@@ -54,7 +44,7 @@ bool ClsXml::moveToChildWithTag(const char *tagPath)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return false;
-    StringBuffer path = trimmedCopy(tagPath);
+    StringBuffer path = xmlargs::trimmed(tagPath);
     return moveTo(resolveTagPath(path, log()));
 }
 
@@ -63,7 +53,7 @@ int32_t ClsXml::numChildrenHavingTag(const char *tagPath)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return 0;
-    StringBuffer path = trimmedCopy(tagPath), last;
+    StringBuffer path = xmlargs::trimmed(tagPath), last;
     TreeNode *parent = splitTagPath(m_tree, path, last, log());
     return parent ? parent->numChildrenWithTag(last.getString()) : 0;
 }
@@ -73,7 +63,7 @@ ClsXml *ClsXml::getNthChildWithTag(const char *tagPath, int32_t n, LogBase &log)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return nullptr;
-    StringBuffer path = trimmedCopy(tagPath), last;
+    StringBuffer path = xmlargs::trimmed(tagPath), last;
     TreeNode *parent = splitTagPath(m_tree, path, last, log);
     return parent ? handleOrNull(parent->getNthChildWithTag(n, last.getString())) : nullptr;
 }
@@ -84,7 +74,7 @@ ClsXml *ClsXml::getChildWithAttr(const char *tagPath, const char *attrName, cons
     if (!frame.ok())
         return nullptr;
     LogNull quiet;
-    StringBuffer path = trimmedCopy(tagPath), last;
+    StringBuffer path = xmlargs::trimmed(tagPath), last;
     TreeNode *parent = splitTagPath(m_tree, path, last, quiet);
     return parent ? handleOrNull(parent->findChildWithAttr(last.getString(), attrName, pattern)) : nullptr;
 }
@@ -94,7 +84,7 @@ bool ClsXml::childContentEquals(const char *tag, const char *text)
     XmlQuietFrame frame(*this);
     if (!frame.ok())
         return false;
-    StringBuffer t = trimmedCopy(tag);
+    StringBuffer t = xmlargs::trimmed(tag);
     const TreeNode *child = m_tree->findChild(t.getString(), nullptr);
     return child && compareStrings(child->getContent(), text) == 0;
 }
@@ -178,7 +168,7 @@ bool ClsXml::HasChildWithTagAndContent(XString &tagPath, XString &content)
     XmlMethodFrame frame(*this, "HasChildWithTagAndContent");
     if (!frame.ok())
         return false;
-    StringBuffer path = trimmedCopy(tagPath.getUtf8()), last;
+    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8()), last;
     const TreeNode *parent = splitTagPath(m_tree, path, last, log());
     return parent && parent->hasChildWithTagAndContent(last.getString(), content.getUtf8());
 }
@@ -194,7 +184,7 @@ bool ClsXml::ChildContentMatches(XString &tagPath, XString &pattern, bool caseSe
     XmlMethodFrame frame(*this, "ChildContentMatches");
     if (!frame.ok())
         return false;
-    StringBuffer path = trimmedCopy(tagPath.getUtf8());
+    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8());
     const TreeNode *node = resolveTagPath(path, log());
     return node && node->contentMatches(pattern.getUtf8(), caseSensitive);
 }
@@ -204,7 +194,7 @@ ClsXml *ClsXml::FindNextRecord(XString &tagPath, XString &pattern)
     XmlMethodFrame frame(*this, "FindNextRecord");
     if (!frame.ok())
         return nullptr;
-    StringBuffer path = trimmedCopy(tagPath.getUtf8()), last;
+    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8()), last;
     TreeNode *start = splitTagPath(m_tree, path, last, log());
     return start ? handleOrNull(start->findNextRecord(last.getString(), pattern.getUtf8())) : nullptr;
 }

@@ -6,6 +6,37 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "xml/ClsXml.h"
+#include "xml/TreeInfo.h"
+
+// Holds a document's lock for a method. A document that has lost its last
+// handle by the end (a path step reached the handle's own element and the
+// method cut it out) is deleted by the outermost guard, after its lock has
+// been left.
+class DocLockGuard {
+public:
+    explicit DocLockGuard(ZandrelCritSec *doc) : m_doc(static_cast<TreeInfo *>(doc))
+    {
+        if (m_doc && m_doc->enter())
+            ++t_depth;
+        else
+            m_doc = nullptr;
+    }
+    ~DocLockGuard()
+    {
+        if (!m_doc)
+            return;
+        const bool orphaned = --t_depth == 0 && m_doc->m_handleCount == 0;
+        m_doc->leave();
+        if (orphaned)
+            delete m_doc;
+    }
+    DocLockGuard(const DocLockGuard &) = delete;
+    DocLockGuard &operator=(const DocLockGuard &) = delete;
+
+private:
+    static inline thread_local int t_depth = 0;
+    TreeInfo *m_doc;
+};
 
 class XmlMethodFrame {
 public:
@@ -31,7 +62,7 @@ private:
     CritSecExitor m_lock;
     LogContextExitor m_context;
     bool m_ok;
-    CritSecExitor m_docLock;
+    DocLockGuard m_docLock;
 };
 
 // The quiet frame of the internal operations: object lock, quiet check, document lock.
@@ -45,7 +76,7 @@ public:
 private:
     CritSecExitor m_lock;
     bool m_ok;
-    CritSecExitor m_docLock;
+    DocLockGuard m_docLock;
 };
 
 // Two locks entered in address order (the same lock once), so that opposite

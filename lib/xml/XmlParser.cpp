@@ -289,7 +289,7 @@ bool XmlParser::attributes(TreeNode &element, bool &empty)
 TreeNode *TreeNode::parseXml(ParseEngine &cursor, LogBase *, bool autoTrim, bool uniqueNames, bool lowerCaseNames,
                              bool *openedElement)
 {
-    if (cursor.textBuffer().isEmpty())
+    if (cursor.length() == 0)
         return nullptr;
     XmlParser parser(cursor, autoTrim, uniqueNames, lowerCaseNames);
     return parser.run(openedElement);
@@ -300,9 +300,9 @@ TreeNode *TreeNode::parseXmlSb(const StringBuffer &sb, LogBase *log, bool autoTr
 {
     if (sb.isEmpty())
         return nullptr;
+    // The parse only reads, so the cursor works on the caller's bytes.
     ParseEngine cursor;
-    if (!cursor.setFromSb(sb))
-        return nullptr;
+    cursor.borrowText(sb.getString(), sb.getSize());
     return parseXml(cursor, log, autoTrim, uniqueNames, lowerCaseNames, openedElement);
 }
 

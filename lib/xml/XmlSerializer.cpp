@@ -7,6 +7,7 @@
 #include "xml/AttributeSet.h"
 #include "xml/TreeInfo.h"
 #include "xml/TreeNode.h"
+#include "xml/XmlEscape.h"
 
 namespace {
 
@@ -55,27 +56,6 @@ const char *tagOrNothing(const TreeNode &node)
 {
     const char *tag = node.getTag();
     return *tag ? tag : "nothing";
-}
-
-void appendEscapedContent(StringBuffer &out, const char *p, uint32_t n)
-{
-    const char *end = p + n;
-    const char *run = p;
-    for (; p < end; ++p) {
-        const char *entity;
-        switch (*p) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        default: continue;
-        }
-        if (p > run)
-            out.appendN(run, uint32_t(p - run));
-        out.append(entity);
-        run = p + 1;
-    }
-    if (p > run)
-        out.appendN(run, uint32_t(p - run));
 }
 
 // A CDATA section cannot hold "]]>": each one ends the section and a new one
@@ -147,7 +127,7 @@ void TreeNode::emitContent(StringBuffer &out) const
     if (m_cdata)
         appendCdata(out, m_content->getString(), m_content->getSize());
     else
-        appendEscapedContent(out, m_content->getString(), m_content->getSize());
+        xmlescape::appendEscaped(out, m_content->getString(), m_content->getSize(), false);
 }
 
 void TreeNode::emitEndTag(bool compact, StringBuffer &out, int32_t level) const

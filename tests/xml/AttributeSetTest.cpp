@@ -29,6 +29,7 @@ TEST(AttributeSet, IndexReadsClearOnMiss)
 }
 
 struct MatchCase {
+    const char *name_;
     const char *stored;
     const char *value;
     const char *name;
@@ -48,15 +49,16 @@ TEST_P(AttrMatches, Rule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AttrMatches,
-                         testing::Values(MatchCase{"wsu:id", "7", "*:id", true, "*", true},
-                                         MatchCase{"id", "7", "*:id", true, "*", true},
-                                         MatchCase{"wsu:id", "7", "id", true, "*", false},
-                                         MatchCase{"id", "7", "Id", false, "*", true},
-                                         MatchCase{"id", "7", "Id", true, "*", false},
-                                         MatchCase{"id", "", "id", true, "", true},
-                                         MatchCase{"id", "7", "id", true, "", false},
-                                         MatchCase{"idx", "7", "id", true, "*", false},
-                                         MatchCase{"id", "abc", "id", true, "a*c", true}));
+                         testing::Values(MatchCase{"AnyPrefixPrefixed", "wsu:id", "7", "*:id", true, "*", true},
+                                         MatchCase{"AnyPrefixBare", "id", "7", "*:id", true, "*", true},
+                                         MatchCase{"PlainNameNotPrefixed", "wsu:id", "7", "id", true, "*", false},
+                                         MatchCase{"CaseFolded", "id", "7", "Id", false, "*", true},
+                                         MatchCase{"CaseKept", "id", "7", "Id", true, "*", false},
+                                         MatchCase{"EmptyMatchesEmpty", "id", "", "id", true, "", true},
+                                         MatchCase{"EmptyPatternNeedsEmpty", "id", "7", "id", true, "", false},
+                                         MatchCase{"StoredLengthCounts", "idx", "7", "id", true, "*", false},
+                                         MatchCase{"Wildcard", "id", "abc", "id", true, "a*c", true}),
+                         [](const auto &info) { return std::string(info.param.name_); });
 
 TEST(AttributeSet, EmitEscapes)
 {

@@ -55,6 +55,18 @@ TEST(ClsXmlLifetime, DocumentLivesWhileAnyHandleStands)
     EXPECT_EQ(xmlOf(*a), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<unnamed />\r\n");
 }
 
+TEST(ClsXmlLifetime, CopyStandsOnSameElement)
+{
+    XmlHandle a;
+    XString doc("<r><c/></r>");
+    ASSERT_TRUE(a->LoadXml(doc));
+    ASSERT_TRUE(a->FirstChild2());
+    XmlHandle copy(new ClsXml(*a));
+    EXPECT_EQ(copy->treeNode(), a->treeNode());
+    EXPECT_EQ(a->treeNode()->getDocHandleCount(), 2);
+    EXPECT_TRUE(copy->get_IncludeDeclaration());
+}
+
 TEST(ClsXmlLifetime, SerialsCount)
 {
     const int32_t next = TreeInfo::peekNextSerial();
@@ -91,6 +103,32 @@ TEST(ClsXmlLifetime, RemovedSubtreeLivesOnForItsHandles)
     EXPECT_EQ(xmlOf(*grand), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<c>\r\n    <g />\r\n</c>\r\n");
     EXPECT_TRUE(grand->handleCountsConsistent());
     EXPECT_TRUE(a->handleCountsConsistent());
+}
+
+TEST(ClsXmlLifetime, CuttingOutOwnElementFreesTheRest)
+{
+    XString doc("<r><c><g/></c><d/></r>"), own("|..|c"), none(""), tagPath("|..|d");
+    {
+        XmlHandle root;
+        ASSERT_TRUE(root->LoadXml(doc));
+        XmlHandle c(root->GetChild(0));
+        ClsBase::releaseIfValid(root.p);
+        root.p = nullptr;
+        // The path climbs to the parent and removes this handle's own element.
+        c->RemoveChild(own);
+        EXPECT_TRUE(c->tagEquals("c"));
+        EXPECT_FALSE(c->GetParent2());
+        EXPECT_TRUE(c->handleCountsConsistent());
+    }
+    XmlHandle root;
+    ASSERT_TRUE(root->LoadXml(doc));
+    XmlHandle d(root->GetChild(1));
+    ClsBase::releaseIfValid(root.p);
+    root.p = nullptr;
+    XmlHandle extracted(d->ExtractChildByName(tagPath, none, none));
+    ASSERT_TRUE(extracted);
+    EXPECT_EQ(extracted->treeNode(), d->treeNode());
+    EXPECT_EQ(d->treeNode()->getDocHandleCount(), 2);
 }
 
 TEST(ClsXmlLifetime, OppositeTwoHandleCallsDoNotDeadlock)

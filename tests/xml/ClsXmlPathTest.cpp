@@ -68,6 +68,29 @@ TEST_P(ZandrelPaths, Result)
 INSTANTIATE_TEST_SUITE_P(Table, ZandrelPaths, testing::ValuesIn(kPaths),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(ZandrelPath, CertificateStylePaths)
+{
+    XmlHandle x;
+    XString doc("<sequence><sequence><int>1</int><int>2</int><sequence><utctime>a</utctime><utctime>b</utctime>"
+                "</sequence></sequence><sequence><oid>1.2.840.113549.1.7.1</oid><contextSpecific tag=\"0\">"
+                "<octets>AQID</octets></contextSpecific></sequence><contextSpecific tag=\"3\"><sequence>"
+                "<int>9</int></sequence></contextSpecific></sequence>");
+    ASSERT_TRUE(x->LoadXml(doc));
+    const std::pair<const char *, const char *> cases[] = {
+        {"sequence|sequence|utctime[1]|*", "b"},
+        {"sequence[1]|oid{1.2.840.113549.1.7.1}|..|contextSpecific|octets|*", "AQID"},
+        {"|/A/contextSpecific,tag,3|sequence|int|*", "9"},
+    };
+    for (const auto &[path, want] : cases) {
+        XString p(path), out;
+        EXPECT_TRUE(x->ZandrelPath(p, out)) << path;
+        EXPECT_STREQ(out.getUtf8(), want) << path;
+    }
+    XString nav("/A/contextSpecific,tag,3|sequence|$"), out;
+    EXPECT_TRUE(x->ZandrelPath(nav, out));
+    EXPECT_STREQ(x->peekChildContent("int"), "9");
+}
+
 TEST(ZandrelPath, DollarMovesHandle)
 {
     XmlHandle x;

@@ -104,18 +104,21 @@ TEST_P(RoundTrip, SameTreeAsElementTree)
     freeDoc(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, testing::ValuesIn(kRoundTrips));
+const char *const kRoundTripNames[] = {"EntitiesAndQuotes", "Records", "Nested", "CdataAndCjk", "AttributeOrder"};
 
-TEST(XmlPeers, SearchCountsMatchXpath)
+std::string roundTripName(const testing::TestParamInfo<const char *> &info) { return kRoundTripNames[info.index]; }
+
+INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, testing::ValuesIn(kRoundTrips), roundTripName);
+
+TEST(XmlPeers, SearchAndGatherCountsMatchXpath)
 {
     if (!havePeer("xmllint"))
         return;
-    const char *doc = "<r><b/><a><b><b/></b><c><b/></c></a><b><d><b/></d></b></r>";
+    const char *doc = "<r><b>1</b><a><b>2<b>3</b></b><c><b>4</b></c></a><b>5<d><b>6</b></d></b><e k='v'/></r>";
     TempFile file(".xml");
     file.write(doc);
-    const PeerResult r = runPeer("xmllint --xpath 'count(//b)' " + file.path);
     XmlHandle x;
-    XString text(doc), b("b");
+    XString text(doc), b("b"), none(""), gathered;
     ASSERT_TRUE(x->LoadXml(text));
     int found = 0;
     ClsXml *after = nullptr;
@@ -125,7 +128,20 @@ TEST(XmlPeers, SearchCountsMatchXpath)
         after = next;
     }
     ClsBase::releaseIfValid(after);
-    EXPECT_EQ(std::to_string(found) + "\n", r.out);
+    EXPECT_EQ(std::to_string(found) + "\n", runPeer("xmllint --xpath 'count(//b)' " + file.path).out);
+    // Breadth-first: one level after the other.
+    ASSERT_TRUE(x->AccumulateTagContent(b, none, gathered));
+    EXPECT_STREQ(gathered.getUtf8(), "1 5 2 3 4 6");
+    int words = 1;
+    for (const char *p = gathered.getUtf8(); *p; ++p)
+        words += *p == ' ';
+    EXPECT_EQ(std::to_string(words) + "\n", runPeer("xmllint --xpath 'count(//b[text()])' " + file.path).out);
+    StringBuffer all;
+    x->GetAllContent(all, '|');
+    int elements = 1;
+    for (const char *p = all.getString(); *p; ++p)
+        elements += *p == '|';
+    EXPECT_EQ(std::to_string(elements) + "\n", runPeer("xmllint --xpath 'count(//*)' " + file.path).out);
 }
 
 struct EncodingCase {

@@ -20,7 +20,31 @@ inline bool inSet(const char *set, uint32_t n, char c)
 
 } // namespace
 
-ParseEngine::ParseEngine() : m_chars(m_text.getString()), m_pos(0) {}
+ParseEngine::ParseEngine() : m_chars(m_text.getString()), m_len(0), m_pos(0) {}
+
+void ParseEngine::borrowText(const char *text, uint32_t n)
+{
+    m_text.clear();
+    m_chars = text ? text : m_text.getString();
+    m_len = text ? uint32_t(strnlen(text, n)) : 0;
+    m_pos = 0;
+}
+
+void ParseEngine::ensureOwnText()
+{
+    if (m_chars == m_text.getString())
+        return;
+    StringBuffer copy;
+    copy.appendN(m_chars, m_len);
+    m_text.takeSb(copy);
+    reload();
+}
+
+StringBuffer &ParseEngine::textBuffer()
+{
+    ensureOwnText();
+    return m_text;
+}
 
 ParseEngine::ParseEngine(const char *text) : ParseEngine() { setString(text); }
 
@@ -51,7 +75,9 @@ bool ParseEngine::setString(const char *text)
 
 bool ParseEngine::setFromSb(const StringBuffer &sb)
 {
-    if (&sb != &m_text && !m_text.setSb(sb))
+    if (&sb == &m_text)
+        ensureOwnText();
+    else if (!m_text.setSb(sb))
         return false;
     reload();
     m_pos = 0;
@@ -79,17 +105,14 @@ bool ParseEngine::appendBytes(const void *p, uint32_t n)
     if (!p || n == 0)
         return false;
     StringBuffer copy;
+    ensureOwnText();
     if (!copy.appendN(p, n) || !m_text.appendSb(copy))
         return false;
     reload();
     return true;
 }
 
-void ParseEngine::advance(uint32_t n)
-{
-    while (n-- && m_chars[m_pos])
-        ++m_pos;
-}
+void ParseEngine::advance(uint32_t n) { m_pos += int32_t(strnlen(m_chars + m_pos, n)); }
 
 void ParseEngine::skipChar(char c)
 {
@@ -160,12 +183,11 @@ bool ParseEngine::lookAheadFor(char target, const char *stops) const
     return false;
 }
 
-int32_t ParseEngine::findNoCase(const char *str) const
+const char *ParseEngine::findNoCase(const char *text, const char *str)
 {
-    if (!str || !*str)
-        return -1;
-    const char *base = m_chars;
-    const char *p = base + m_pos;
+    if (!text || !str || !*str)
+        return nullptr;
+    const char *p = text;
     const char first = foldAscii(str[0]);
     const char *rest = str + 1;
     const size_t restLen = std::strlen(rest);
@@ -178,24 +200,30 @@ int32_t ParseEngine::findNoCase(const char *str) const
         } else {
             p = std::strchr(p, first);
             if (!p)
-                return -1;
+                return nullptr;
         }
         if (!*p)
-            return -1;
+            return nullptr;
         size_t i = 0;
         while (i < restLen && p[1 + i] && foldAscii(p[1 + i]) == foldAscii(rest[i]))
             ++i;
         if (i == restLen)
-            return int32_t(p - base);
+            return p;
         if (!p[1 + i])
-            return -1;
+            return nullptr;
         ++p;
     }
 }
 
+int32_t ParseEngine::findFromPos(const char *str) const
+{
+    const char *hit = findNoCase(m_chars + m_pos, str);
+    return hit ? int32_t(hit - m_chars) : -1;
+}
+
 bool ParseEngine::seekTo(const char *str)
 {
-    const int32_t at = findNoCase(str);
+    const int32_t at = findFromPos(str);
     if (at < 0)
         return false;
     m_pos = at;
@@ -204,7 +232,7 @@ bool ParseEngine::seekTo(const char *str)
 
 bool ParseEngine::skipPast(const char *str)
 {
-    const int32_t at = findNoCase(str);
+    const int32_t at = findFromPos(str);
     if (at < 0)
         return false;
     m_pos = at + int32_t(std::strlen(str));
@@ -233,7 +261,7 @@ bool ParseEngine::lookingAtNoCase(const char *str) const
 
 bool ParseEngine::seekPast(const char *str, StringBuffer &out)
 {
-    const int32_t at = findNoCase(str);
+    const int32_t at = findFromPos(str);
     if (at < 0)
         return false;
     const int32_t end = at + int32_t(std::strlen(str));
@@ -312,25 +340,30 @@ bool ParseEngine::captureToUnescapedChar(char c, StringBuffer &out)
     return m_pos == start || out.appendN(m_chars + start, uint32_t(m_pos - start));
 }
 
-void ParseEngine::captureToUnquotedChar(char c, StringBuffer &out)
+const char *ParseEngine::unquotedStop(const char *text, char c)
 {
-    const int32_t start = m_pos;
-    const char *p = m_chars + m_pos;
     char quote = 0;
-    for (char x = *p; x; x = *++p) {
+    for (const char *p = text; *p; ++p) {
+        const char x = *p;
         if (quote) {
             if (x == quote)
                 quote = 0;
         } else if (x == c) {
-            out.appendN(m_chars + start, uint32_t(p - (m_chars + start)));
-            m_pos = int32_t(p - m_chars);
-            return;
+            return p;
         } else if (x == '"' || x == '\'') {
             quote = x;
         }
     }
-    m_pos = start;
-    captureToChar(c, out);
+    const char *plain = std::strchr(text, c);
+    return plain ? plain : text + std::strlen(text);
+}
+
+void ParseEngine::captureToUnquotedChar(char c, StringBuffer &out)
+{
+    const char *start = m_chars + m_pos;
+    const char *stop = unquotedStop(start, c);
+    out.appendN(start, uint32_t(stop - start));
+    m_pos = int32_t(stop - m_chars);
 }
 
 bool ParseEngine::captureToUnquotedCharIso2022(char c, StringBuffer &out)
@@ -393,6 +426,7 @@ bool ParseEngine::captureBalanced(char open, char close, int32_t depth, StringBu
 
 void ParseEngine::removeCharFromPos(char c)
 {
+    ensureOwnText();
     m_text.removeCharFrom(c, uint32_t(m_pos));
     reload();
 }

@@ -31,15 +31,19 @@ public:
     bool setFromSb(const StringBuffer &sb);
     // Takes over the buffer's text without a copy; sb is left empty.
     bool takeSb(StringBuffer &sb);
+    // Reads text that the caller keeps alive and unchanged meanwhile, without a
+    // copy; any change to the cursor's text copies it first.
+    void borrowText(const char *text, uint32_t n);
     bool appendText(const char *text);
     bool appendBytes(const void *p, uint32_t n);
-    StringBuffer &textBuffer() { return m_text; }
+    StringBuffer &textBuffer();
+    uint32_t length() const { return m_len; }
 
     // --- Position ---
     int32_t position() const { return m_pos; }
     const char *current() const { return m_chars + m_pos; }
     char peek() const { return m_chars[m_pos]; }
-    bool atEnd() const { return m_chars[m_pos] == 0 || uint32_t(m_pos) >= m_text.getSize(); }
+    bool atEnd() const { return m_chars[m_pos] == 0 || uint32_t(m_pos) >= m_len; }
     // The byte at the position (0 at the end), stepping over it unless it is 0.
     char nextChar()
     {
@@ -94,13 +98,26 @@ public:
     bool seekPast(const char *str, StringBuffer &out);
     void removeCharFromPos(char c);
 
+    // The scans behind the cursor, for callers that walk text of their own.
+    // The first occurrence of str in text ignoring ASCII case, or null.
+    static const char *findNoCase(const char *text, const char *str);
+    // The first c outside quotes; when the quotes do not balance or there is
+    // none, the first c whatever the quotes, or the terminating NUL.
+    static const char *unquotedStop(const char *text, char c);
+
 private:
     bool captureToAnyOfN(const char *set, uint32_t n, StringBuffer &out);
     // Index of the next case-insensitive occurrence at or after the position, -1 when none.
-    int32_t findNoCase(const char *str) const;
-    void reload() { m_chars = m_text.getString(); }
+    int32_t findFromPos(const char *str) const;
+    void reload()
+    {
+        m_chars = m_text.getString();
+        m_len = m_text.getSize();
+    }
+    void ensureOwnText();
 
     StringBuffer m_text;
     const char *m_chars;
+    uint32_t m_len;
     int32_t m_pos;
 };
