@@ -1,0 +1,112 @@
+#include "json/ZdJsonBase.h"
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/objects/ZdWeakPtr.h"
+#include "json/ZdJsonDoc.h"
+#include "json/ZdJsonMember.h"
+#include "json/ZdJsonObject.h"
+#include "json/ZdJsonValue.h"
+
+const char *jsonTypeName(int32_t code)
+{
+    switch (code) {
+    case kJsonString: return "string";
+    case kJsonNumber: return "number";
+    case kJsonObject: return "object";
+    case kJsonArray: return "array";
+    case kJsonBool: return "bool";
+    case kJsonNull: return "null";
+    default: return "unknown";
+    }
+}
+
+_zdWeakPtr *_zdJsonBase::getDocRootRef() const
+{
+    _zdJsonDoc *doc = m_nodeType == kDocNode ? static_cast<_zdJsonDoc *>(const_cast<_zdJsonBase *>(this)) : m_doc;
+    if (!doc || !doc->topObject())
+        return nullptr;
+    return doc->topObject()->getWeakRef();
+}
+
+_zdWeakPtr *_zdJsonBase::nodeWeakRef(_zdJsonBase *node)
+{
+    if (!node)
+        return nullptr;
+    if (node->nodeType() == kObjectNode)
+        return static_cast<_zdJsonObject *>(node)->getWeakRef();
+    if (node->nodeType() == kValueNode)
+        return static_cast<_zdJsonValue *>(node)->getWeakRef();
+    return nullptr;
+}
+
+// Each node class moves the nodes it owns onto the stack and is left
+// without children, so that a subtree is deleted one node at a time.
+static void detachChildren(_zdJsonBase *node, JsonStack<_zdJsonBase *> &out)
+{
+    switch (node->nodeType()) {
+    case _zdJsonBase::kObjectNode: static_cast<_zdJsonObject *>(node)->detachChildren(out); break;
+    case _zdJsonBase::kMemberNode: static_cast<_zdJsonMember *>(node)->detachChildren(out); break;
+    case _zdJsonBase::kValueNode: static_cast<_zdJsonValue *>(node)->detachChildren(out); break;
+    case _zdJsonBase::kDocNode: static_cast<_zdJsonDoc *>(node)->detachChildren(out); break;
+    default: break;
+    }
+}
+
+void deleteJsonTree(_zdJsonBase *node)
+{
+    if (!node)
+        return;
+    JsonStack<_zdJsonBase *> pending;
+    _zdJsonBase *current = node;
+    for (;;) {
+        // Children that find no room on the stack stay with their parent,
+        // whose destructor then deletes them through this function again.
+        detachChildren(current, pending);
+        ZandrelObject::deleteObject(current);
+        if (pending.empty())
+            return;
+        current = pending.pop();
+    }
+}
+
+void deleteJsonNodeList(ExtPtrArray *list)
+{
+    if (!list)
+        return;
+    for (int32_t i = list->getSize() - 1; i >= 0; --i)
+        deleteJsonTree(static_cast<_zdJsonBase *>(list->removeAt(i)));
+    delete list;
+}
+
+void detachJsonNodeList(ExtPtrArray *&list, JsonStack<_zdJsonBase *> &out)
+{
+    if (!list)
+        return;
+    for (int32_t i = list->getSize() - 1; i >= 0; --i) {
+        ZandrelObject *node = list->elementAt(i);
+        if (node && !out.push(static_cast<_zdJsonBase *>(node)))
+            return;
+        list->removeAt(i);
+    }
+    delete list;
+    list = nullptr;
+}
+
+_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node)
+{
+    if (!self)
+        self = _zdWeakPtr::createNew(node);
+    if (!self)
+        return nullptr;
+    self->addRef();
+    return self;
+}
+
+void dropSelfRef(_zdWeakPtr *&self)
+{
+    if (!self)
+        return;
+    self->setTarget(nullptr);
+    self->release();
+    self = nullptr;
+}

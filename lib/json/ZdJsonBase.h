@@ -1,0 +1,62 @@
+// The common base of the JSON document nodes, the type codes shared by the
+// whole JSON layer, and the deletion of a subtree.
+#pragma once
+
+#include <cstdint>
+
+#include "core/objects/ZandrelObject.h"
+#include "json/JsonStack.h"
+
+class _zdJsonDoc;
+class _zdWeakPtr;
+class ExtPtrArray;
+
+// Type codes of JSON values.
+enum : int32_t {
+    kJsonString = 1,
+    kJsonNumber = 2,
+    kJsonObject = 3,
+    kJsonArray = 4,
+    kJsonBool = 5,
+    kJsonNull = 6,
+};
+
+// "string", "number", "object", "array", "bool", "null", else "unknown".
+const char *jsonTypeName(int32_t code);
+
+class _zdJsonBase : public ZandrelObject {
+public:
+    static constexpr uint8_t kObjectNode = 1;
+    static constexpr uint8_t kMemberNode = 2;
+    static constexpr uint8_t kValueNode = 3;
+    static constexpr uint8_t kDocNode = 4;
+
+    uint8_t nodeType() const { return m_nodeType; }
+    _zdJsonDoc *doc() const { return m_doc; }
+
+    // The top object's self reference with one reference added; null when
+    // there is no document or top object, or the reference cannot be made.
+    _zdWeakPtr *getDocRootRef() const;
+    // The self reference of an object or array value, one reference added.
+    static _zdWeakPtr *nodeWeakRef(_zdJsonBase *node);
+
+protected:
+    _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_doc(doc) {}
+
+    uint8_t m_nodeType;
+    _zdJsonDoc *m_doc;
+};
+
+// Deletes a node and everything below it, whatever the depth.
+void deleteJsonTree(_zdJsonBase *node);
+// Deletes a list of member or element nodes with their subtrees, and the list.
+void deleteJsonNodeList(ExtPtrArray *list);
+// Moves the nodes of a list onto the stack; the emptied list is deleted and
+// set to null (nodes without room on the stack stay in it).
+void detachJsonNodeList(ExtPtrArray *&list, JsonStack<_zdJsonBase *> &out);
+
+// A node's self reference, made on first request; the node keeps one
+// reference and the caller gets another (null when memory runs out).
+_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node);
+// Run by a dying node: holders of the reference find no target afterwards.
+void dropSelfRef(_zdWeakPtr *&self);
