@@ -15,7 +15,7 @@ packages=(
   default-jdk-headless libxml2-utils jq curl socat microsocks dante-server tinyproxy
   tzdata faketime locales icu-devtools
   # benchmark peers (Release builds only)
-  zlib1g-dev libbz2-dev libssl-dev
+  zlib1g-dev libbz2-dev libssl-dev rapidjson-dev
 )
 
 missing=()
