@@ -1,9 +1,12 @@
 #include "json/ZdJsonBase.h"
 
-#include "core/containers/ExtPtrArray.h"
+#include <cstdlib>
+
 #include "core/objects/ZdWeakPtr.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
+#include "json/ZdJsonNodeList.h"
+#include "json/ZdJsonPool.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
@@ -47,7 +50,7 @@ static void detachChildren(_zdJsonBase *node, JsonStack<_zdJsonBase *> &out)
     case _zdJsonBase::kObjectNode: static_cast<_zdJsonObject *>(node)->detachChildren(out); break;
     case _zdJsonBase::kMemberNode: static_cast<_zdJsonMember *>(node)->detachChildren(out); break;
     case _zdJsonBase::kValueNode: static_cast<_zdJsonValue *>(node)->detachChildren(out); break;
-    case _zdJsonBase::kDocNode: static_cast<_zdJsonDoc *>(node)->detachChildren(out); break;
+    // A document goes last of all: its nodes live in its pool.
     default: break;
     }
 }
@@ -69,28 +72,63 @@ void deleteJsonTree(_zdJsonBase *node)
     }
 }
 
-void deleteJsonNodeList(ExtPtrArray *list)
+void deleteJsonNodeList(_zdJsonNodeList *list)
 {
     if (!list)
         return;
     for (int32_t i = list->getSize() - 1; i >= 0; --i)
-        deleteJsonTree(static_cast<_zdJsonBase *>(list->removeAt(i)));
-    delete list;
+        deleteJsonTree(list->removeAt(i));
+    _zdJsonNodeList::destroy(list);
 }
 
-void detachJsonNodeList(ExtPtrArray *&list, JsonStack<_zdJsonBase *> &out)
+void detachJsonNodeList(_zdJsonNodeList *&list, JsonStack<_zdJsonBase *> &out)
 {
     if (!list)
         return;
     for (int32_t i = list->getSize() - 1; i >= 0; --i) {
-        ZandrelObject *node = list->elementAt(i);
-        if (node && !out.push(static_cast<_zdJsonBase *>(node)))
+        if (!out.push(list->elementAt(i)))
             return;
         list->removeAt(i);
     }
-    delete list;
+    _zdJsonNodeList::destroy(list);
     list = nullptr;
 }
+
+// A block starts with the pool it came from; the node follows.
+static constexpr size_t kNodeHeader = sizeof(_zdJsonPool *);
+
+void *_zdJsonBase::operator new(size_t size, _zdJsonPool *pool, const std::nothrow_t &) noexcept
+{
+    void *block = pool ? pool->allocate(size + kNodeHeader) : std::malloc(size + kNodeHeader);
+    if (!block)
+        return nullptr;
+    *static_cast<_zdJsonPool **>(block) = pool;
+    return static_cast<char *>(block) + kNodeHeader;
+}
+
+void _zdJsonBase::operator delete(void *node, size_t size) noexcept
+{
+    if (!node)
+        return;
+    void *block = static_cast<char *>(node) - kNodeHeader;
+    _zdJsonPool *pool = *static_cast<_zdJsonPool **>(block);
+    if (pool)
+        pool->release(block, size + kNodeHeader);
+    else
+        std::free(block);
+}
+
+void _zdJsonBase::operator delete(void *node, _zdJsonPool *pool, const std::nothrow_t &) noexcept
+{
+    if (!node)
+        return;
+    // Only reached when a constructor throws, which none does; a pool block
+    // then stays with the pool until the document goes.
+    if (!pool)
+        std::free(static_cast<char *>(node) - kNodeHeader);
+}
+
+_zdJsonPool *_zdJsonBase::nodePool() const { return m_doc ? m_doc->pool() : nullptr; }
 
 _zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node)
 {

@@ -2,14 +2,17 @@
 // whole JSON layer, and the deletion of a subtree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/objects/ZandrelObject.h"
 #include "json/JsonStack.h"
 
 class _zdJsonDoc;
 class _zdWeakPtr;
-class ExtPtrArray;
+class _zdJsonNodeList;
+class _zdJsonPool;
 
 // Type codes of JSON values.
 enum : int32_t {
@@ -40,6 +43,13 @@ public:
     // The self reference of an object or array value, one reference added.
     static _zdWeakPtr *nodeWeakRef(_zdJsonBase *node);
 
+    // Nodes live in their document's pool (or on the heap without one).
+    static void *operator new(size_t size, _zdJsonPool *pool, const std::nothrow_t &) noexcept;
+    static void operator delete(void *node, _zdJsonPool *pool, const std::nothrow_t &) noexcept;
+    static void operator delete(void *node, size_t size) noexcept;
+    // The pool of the node's document, null without one.
+    _zdJsonPool *nodePool() const;
+
 protected:
     _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_doc(doc) {}
 
@@ -50,10 +60,10 @@ protected:
 // Deletes a node and everything below it, whatever the depth.
 void deleteJsonTree(_zdJsonBase *node);
 // Deletes a list of member or element nodes with their subtrees, and the list.
-void deleteJsonNodeList(ExtPtrArray *list);
+void deleteJsonNodeList(_zdJsonNodeList *list);
 // Moves the nodes of a list onto the stack; the emptied list is deleted and
 // set to null (nodes without room on the stack stay in it).
-void detachJsonNodeList(ExtPtrArray *&list, JsonStack<_zdJsonBase *> &out);
+void detachJsonNodeList(_zdJsonNodeList *&list, JsonStack<_zdJsonBase *> &out);
 
 // A node's self reference, made on first request; the node keeps one
 // reference and the caller gets another (null when memory runs out).

@@ -4,19 +4,13 @@
 
 #include "json/ZdJsonObject.h"
 
-_zdJsonDoc *_zdJsonDoc::createNew() { return new (std::nothrow) _zdJsonDoc(); }
+_zdJsonDoc *_zdJsonDoc::createNew() { return new (nullptr, std::nothrow) _zdJsonDoc(); }
 
 _zdJsonDoc::~_zdJsonDoc()
 {
     deleteJsonTree(m_top);
     m_top = nullptr;
     m_source.freeData();
-}
-
-void _zdJsonDoc::detachChildren(JsonStack<_zdJsonBase *> &out)
-{
-    if (m_top && out.push(m_top))
-        m_top = nullptr;
 }
 
 bool _zdJsonDoc::replaceTopObject()

@@ -7,6 +7,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonBase.h"
+#include "json/ZdJsonPool.h"
 #include "json/ZdJsonText.h"
 
 class LogBase;
@@ -19,6 +20,7 @@ public:
     ~_zdJsonDoc() override;
 
     _zdJsonObject *topObject() const { return m_top; }
+    _zdJsonPool *pool() { return &m_pool; }
     const DataBuffer &source() const { return m_source; }
 
     // Deletes the tree, starts a new empty top object and clears the source.
@@ -31,13 +33,13 @@ public:
     bool appendSpan(const _zdJsonSpan &span, StringBuffer &out) const;
     bool decodeSpan(const _zdJsonSpan &span, StringBuffer &out) const;
 
-    void detachChildren(JsonStack<_zdJsonBase *> &out);
-
 private:
     _zdJsonDoc() : _zdJsonBase(kDocNode, nullptr) {}
     // Deletes the top object with its tree and starts a new empty one.
     bool replaceTopObject();
 
+    // Destroyed after the tree, which the destructor deletes first.
+    _zdJsonPool m_pool;
     _zdJsonObject *m_top = nullptr;
     DataBuffer m_source;
 };

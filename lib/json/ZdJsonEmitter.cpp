@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "core/containers/ExtPtrArray.h"
 #include "json/ZdJsonMember.h"
+#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
 namespace {
 
 struct Frame {
-    ExtPtrArray *list;
+    _zdJsonNodeList *list;
     int32_t next;
     int32_t current;
     // The output length before the current member, for leaving it out.
@@ -56,7 +56,7 @@ private:
     }
 
     bool openObject(_zdJsonObject *object, bool &pushed);
-    bool openArray(ExtPtrArray *list, bool &pushed);
+    bool openArray(_zdJsonNodeList *list, bool &pushed);
     // Writes a value; a container is opened and its frame pushed.
     bool startValue(_zdJsonValue *value, bool &empty, bool &pushed);
     bool writeScalar(_zdJsonValue *value, bool &empty);
@@ -87,7 +87,7 @@ bool JsonEmitter::openObject(_zdJsonObject *object, bool &pushed)
     return true;
 }
 
-bool JsonEmitter::openArray(ExtPtrArray *list, bool &pushed)
+bool JsonEmitter::openArray(_zdJsonNodeList *list, bool &pushed)
 {
     pushed = false;
     if (!indentFreshLine() || !m_out.appendChar('[') || !lineEnd())
@@ -140,7 +140,7 @@ bool JsonEmitter::startValue(_zdJsonValue *value, bool &empty, bool &pushed)
         return openObject(object, pushed);
     }
     if (value->kind() == _zdJsonValue::kArray) {
-        ExtPtrArray *list = value->elements();
+        _zdJsonNodeList *list = value->elements();
         empty = !list || list->getSize() == 0;
         return list && openArray(list, pushed);
     }
@@ -229,7 +229,7 @@ bool JsonEmitter::run()
             continue;
         }
         const int32_t index = frame.next++;
-        _zdJsonBase *node = static_cast<_zdJsonBase *>(frame.list->elementAt(index));
+        _zdJsonBase *node = frame.list->elementAt(index);
         if (!node)
             continue;
         frame.current = index;

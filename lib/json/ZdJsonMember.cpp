@@ -3,10 +3,14 @@
 #include <new>
 
 #include "core/log/LogBase.h"
+#include "json/ZdJsonDoc.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
-_zdJsonMember *_zdJsonMember::createNew(_zdJsonDoc *doc) { return new (std::nothrow) _zdJsonMember(doc); }
+_zdJsonMember *_zdJsonMember::createNew(_zdJsonDoc *doc)
+{
+    return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonMember(doc);
+}
 
 _zdJsonMember::~_zdJsonMember()
 {

@@ -2,13 +2,17 @@
 
 #include <new>
 
-#include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZdWeakPtr.h"
+#include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
+#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonValue.h"
 
-_zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc) { return new (std::nothrow) _zdJsonObject(doc); }
+_zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc)
+{
+    return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonObject(doc);
+}
 
 _zdJsonObject::~_zdJsonObject()
 {
@@ -80,7 +84,7 @@ _zdJsonBase *_zdJsonObject::resolveValueAt(int32_t i, bool valueNode) const
 bool _zdJsonObject::ensureMembers()
 {
     if (!m_members)
-        m_members = new (std::nothrow) ExtPtrArray();
+        m_members = _zdJsonNodeList::createNew(nodePool());
     return m_members != nullptr;
 }
 
@@ -91,13 +95,13 @@ bool _zdJsonObject::insertMember(int32_t i, _zdJsonMember *member, LogBase *log)
     bool ok;
     const char *failure;
     if (i < 0) {
-        ok = m_members->appendObject(member);
+        ok = m_members->append(member);
         failure = "Failed to append member object.";
     } else if (i < m_members->getSize()) {
         ok = m_members->insertAt(i, member);
         failure = "Failed to insert member object.";
     } else {
-        ok = m_members->appendObject(member);
+        ok = m_members->append(member);
         failure = "Failed to append member object..";
     }
     if (!ok && log)
@@ -147,7 +151,7 @@ bool _zdJsonObject::addValueAt(int32_t i, const StringBuffer &name, const String
 bool _zdJsonObject::removeMemberAt(int32_t i)
 {
     if (m_members && i >= 0 && i < m_members->getSize())
-        deleteJsonTree(static_cast<_zdJsonBase *>(m_members->removeAt(i)));
+        deleteJsonTree(m_members->removeAt(i));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonBase.h"
 
-class ExtPtrArray;
+class _zdJsonNodeList;
 class LogBase;
 class _zdJsonMember;
 class _zdJsonValue;
@@ -20,7 +20,7 @@ public:
     static _zdJsonObject *createNew(_zdJsonDoc *doc);
     ~_zdJsonObject() override;
 
-    ExtPtrArray *members() const { return m_members; }
+    _zdJsonNodeList *members() const { return m_members; }
     int32_t getNumMembers() const;
     _zdJsonMember *getMemberAt(int32_t i) const;
     // Index of the first member whose stored name equals the bytes, -1 when none.
@@ -64,5 +64,5 @@ private:
     bool insertNewMember(int32_t i, _zdJsonMember *member, LogBase *log);
 
     _zdWeakPtr *m_self = nullptr;
-    ExtPtrArray *m_members = nullptr;
+    _zdJsonNodeList *m_members = nullptr;
 };

@@ -5,10 +5,10 @@
 // quotes (as spans of the source in a fresh document, as copies otherwise).
 #include <cstring>
 
-#include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
+#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
@@ -192,7 +192,7 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
         _zdJsonMember *member = _zdJsonMember::createNew(m_doc);
         if (!member)
             return Scan::NoMemory;
-        if (!object->ensureMembers() || !object->members()->appendObject(member)) {
+        if (!object->ensureMembers() || !object->members()->append(member)) {
             deleteJsonTree(member);
             return Scan::NoMemory;
         }

@@ -5,7 +5,6 @@
 // length needs no call per step.
 #include <cstring>
 
-#include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonMember.h"

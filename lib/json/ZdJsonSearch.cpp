@@ -1,7 +1,6 @@
 // The search for the first object that has a member of a given name: depth
 // first, pre-order, an object's own members before its nested content. The
 // walk keeps its pending nodes on a stack of its own, so any depth is searched.
-#include "core/containers/ExtPtrArray.h"
 #include "json/ZdJsonMember.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZdWeakPtr.h"
 #include "core/platform/Psdk.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonEmitter.h"
+#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonObject.h"
 
 _zdJsonValue::_zdJsonValue(_zdJsonDoc *doc, bool stringFlag)
@@ -19,7 +19,7 @@ _zdJsonValue::_zdJsonValue(_zdJsonDoc *doc, bool stringFlag)
 
 _zdJsonValue *_zdJsonValue::createNew(_zdJsonDoc *doc, bool stringFlag)
 {
-    return new (std::nothrow) _zdJsonValue(doc, stringFlag);
+    return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonValue(doc, stringFlag);
 }
 
 _zdJsonValue::~_zdJsonValue()
@@ -30,6 +30,11 @@ _zdJsonValue::~_zdJsonValue()
     }
     m_valueTag = 0;
     dropSelfRef(m_self);
+    freeContent();
+}
+
+void _zdJsonValue::freeContent()
+{
     if (m_kind == kArray)
         deleteJsonNodeList(m_content.elements);
     else if (m_kind == kObject)
@@ -63,12 +68,7 @@ void _zdJsonValue::clearValue()
 {
     if (!checkTag())
         return;
-    if (m_kind == kArray)
-        deleteJsonNodeList(m_content.elements);
-    else if (m_kind == kObject)
-        deleteJsonTree(m_content.object);
-    else
-        m_content.text.release(m_kind);
+    freeContent();
     m_content.text.setEmpty(m_kind);
 }
 
@@ -112,7 +112,7 @@ bool _zdJsonValue::makeArray()
     if (!checkTag())
         return false;
     clearValue();
-    ExtPtrArray *list = new (std::nothrow) ExtPtrArray();
+    _zdJsonNodeList *list = _zdJsonNodeList::createNew(nodePool());
     if (!list)
         return false;
     m_content.elements = list;
@@ -179,7 +179,7 @@ bool _zdJsonValue::ensureArray()
     if (!checkTag() || m_kind != kArray)
         return false;
     if (!m_content.elements)
-        m_content.elements = new (std::nothrow) ExtPtrArray();
+        m_content.elements = _zdJsonNodeList::createNew(nodePool());
     return m_content.elements != nullptr;
 }
 
@@ -187,10 +187,10 @@ bool _zdJsonValue::addAt(int32_t i, _zdJsonBase *node)
 {
     if (!node || !ensureArray())
         return false;
-    ExtPtrArray *list = m_content.elements;
+    _zdJsonNodeList *list = m_content.elements;
     if (i >= 0 && i < list->getSize())
         return list->insertAt(i, node);
-    return list->appendObject(node);
+    return list->append(node);
 }
 
 // Links a new element, deleting it when that fails.
@@ -245,7 +245,7 @@ _zdJsonBase *_zdJsonValue::elementAt(int32_t i) const
 {
     if (!checkTag() || m_kind != kArray || !m_content.elements)
         return nullptr;
-    return static_cast<_zdJsonBase *>(m_content.elements->elementAt(i));
+    return m_content.elements->elementAt(i);
 }
 
 bool _zdJsonValue::setValueAt(int32_t i, const StringBuffer &text, bool stringFlag, LogBase &log)
@@ -260,7 +260,7 @@ bool _zdJsonValue::deleteAt(int32_t i)
 {
     if (!elementAt(i))
         return false;
-    deleteJsonTree(static_cast<_zdJsonBase *>(m_content.elements->removeAt(i)));
+    deleteJsonTree(m_content.elements->removeAt(i));
     return true;
 }
 

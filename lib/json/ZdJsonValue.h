@@ -9,7 +9,7 @@
 #include "json/ZdJsonBase.h"
 #include "json/ZdJsonText.h"
 
-class ExtPtrArray;
+class _zdJsonNodeList;
 class LogBase;
 class _zdJsonObject;
 class _zdWeakPtr;
@@ -31,7 +31,7 @@ public:
     uint8_t kind() const { return m_kind; }
     bool isString() const { return m_stringFlag != 0; }
     bool isArray() const { return m_kind == kArray; }
-    ExtPtrArray *elements() const { return m_kind == kArray ? m_content.elements : nullptr; }
+    _zdJsonNodeList *elements() const { return m_kind == kArray ? m_content.elements : nullptr; }
     _zdJsonObject *object() const { return m_kind == kObject ? m_content.object : nullptr; }
 
     void clearValue();
@@ -78,12 +78,14 @@ public:
 private:
     _zdJsonValue(_zdJsonDoc *doc, bool stringFlag);
     bool checkTag() const;
+    // Frees a heap text, the element list or the object; the kind is left as it was.
+    void freeContent();
 
     uint32_t m_valueTag = kValueTag;
     _zdWeakPtr *m_self = nullptr;
     union {
         _zdJsonText text;
-        ExtPtrArray *elements;
+        _zdJsonNodeList *elements;
         _zdJsonObject *object;
     } m_content;
     uint8_t m_kind;
