@@ -72,60 +72,51 @@ void deleteJsonTree(_zdJsonBase *node)
     }
 }
 
-void deleteJsonNodeList(_zdJsonNodeList *list)
+void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool)
 {
-    if (!list)
-        return;
-    for (int32_t i = list->getSize() - 1; i >= 0; --i)
-        deleteJsonTree(list->removeAt(i));
-    _zdJsonNodeList::destroy(list);
+    for (int32_t i = list.getSize() - 1; i >= 0; --i)
+        deleteJsonTree(list.removeAt(i));
+    list.release(pool);
 }
 
-void detachJsonNodeList(_zdJsonNodeList *&list, JsonStack<_zdJsonBase *> &out)
+bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out)
 {
-    if (!list)
-        return;
-    for (int32_t i = list->getSize() - 1; i >= 0; --i) {
-        if (!out.push(list->elementAt(i)))
-            return;
-        list->removeAt(i);
+    for (int32_t i = list.getSize() - 1; i >= 0; --i) {
+        if (!out.push(list.elementAt(i)))
+            return false;
+        list.removeAt(i);
     }
-    _zdJsonNodeList::destroy(list);
-    list = nullptr;
+    list.release(pool);
+    return true;
 }
 
-// A block starts with the pool it came from; the node follows.
-static constexpr size_t kNodeHeader = sizeof(_zdJsonPool *);
+// A node of a document lives in the document's pool, any other on the heap;
+// the destructor leaves the pool here for the operator delete that follows.
+static thread_local _zdJsonPool *t_releasePool = nullptr;
+
+_zdJsonBase::~_zdJsonBase() { t_releasePool = nodePool(); }
 
 void *_zdJsonBase::operator new(size_t size, _zdJsonPool *pool, const std::nothrow_t &) noexcept
 {
-    void *block = pool ? pool->allocate(size + kNodeHeader) : std::malloc(size + kNodeHeader);
-    if (!block)
-        return nullptr;
-    *static_cast<_zdJsonPool **>(block) = pool;
-    return static_cast<char *>(block) + kNodeHeader;
+    return pool ? pool->allocate(size) : std::malloc(size);
 }
 
 void _zdJsonBase::operator delete(void *node, size_t size) noexcept
 {
-    if (!node)
-        return;
-    void *block = static_cast<char *>(node) - kNodeHeader;
-    _zdJsonPool *pool = *static_cast<_zdJsonPool **>(block);
+    _zdJsonPool *pool = t_releasePool;
+    t_releasePool = nullptr;
     if (pool)
-        pool->release(block, size + kNodeHeader);
+        pool->release(node, size);
     else
-        std::free(block);
+        std::free(node);
 }
 
 void _zdJsonBase::operator delete(void *node, _zdJsonPool *pool, const std::nothrow_t &) noexcept
 {
-    if (!node)
-        return;
     // Only reached when a constructor throws, which none does; a pool block
     // then stays with the pool until the document goes.
     if (!pool)
-        std::free(static_cast<char *>(node) - kNodeHeader);
+        std::free(node);
 }
 
 _zdJsonPool *_zdJsonBase::nodePool() const { return m_doc ? m_doc->pool() : nullptr; }

@@ -52,6 +52,8 @@ public:
 
 protected:
     _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_doc(doc) {}
+    // Tells operator delete, which runs next, where the node's memory goes.
+    ~_zdJsonBase() override;
 
     uint8_t m_nodeType;
     _zdJsonDoc *m_doc;
@@ -59,11 +61,12 @@ protected:
 
 // Deletes a node and everything below it, whatever the depth.
 void deleteJsonTree(_zdJsonBase *node);
-// Deletes a list of member or element nodes with their subtrees, and the list.
-void deleteJsonNodeList(_zdJsonNodeList *list);
-// Moves the nodes of a list onto the stack; the emptied list is deleted and
-// set to null (nodes without room on the stack stay in it).
-void detachJsonNodeList(_zdJsonNodeList *&list, JsonStack<_zdJsonBase *> &out);
+// Deletes the nodes of a member or element list with their subtrees and
+// frees the list's storage.
+void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool);
+// Moves the nodes of a list onto the stack and frees its storage; false
+// when some found no room on the stack (they stay in the list).
+bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out);
 
 // A node's self reference, made on first request; the node keeps one
 // reference and the caller gets another (null when memory runs out).

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "json/ZdJsonPool.h"
 
@@ -20,44 +19,33 @@ void freeTo(_zdJsonPool *pool, void *block, size_t n)
 
 } // namespace
 
-_zdJsonNodeList *_zdJsonNodeList::createNew(_zdJsonPool *pool)
+void _zdJsonNodeList::release(_zdJsonPool *pool)
 {
-    void *block = allocFrom(pool, sizeof(_zdJsonNodeList));
-    return block ? new (block) _zdJsonNodeList(pool) : nullptr;
+    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+    reset();
 }
 
-void _zdJsonNodeList::destroy(_zdJsonNodeList *list)
+bool _zdJsonNodeList::grow(_zdJsonPool *pool)
 {
-    if (!list)
-        return;
-    _zdJsonPool *pool = list->m_pool;
-    list->~_zdJsonNodeList();
-    freeTo(pool, list, sizeof(_zdJsonNodeList));
-}
-
-_zdJsonNodeList::~_zdJsonNodeList() { freeTo(m_pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *)); }
-
-bool _zdJsonNodeList::grow()
-{
-    const int64_t capacity = m_capacity ? int64_t(m_capacity) * 2 : 4;
+    const int64_t capacity = m_capacity ? int64_t(m_capacity) * 2 : 2;
     if (capacity > INT32_MAX / int64_t(sizeof(_zdJsonBase *)))
         return false;
-    auto *slots = static_cast<_zdJsonBase **>(allocFrom(m_pool, size_t(capacity) * sizeof(_zdJsonBase *)));
+    auto *slots = static_cast<_zdJsonBase **>(allocFrom(pool, size_t(capacity) * sizeof(_zdJsonBase *)));
     if (!slots)
         return false;
     if (m_count)
         std::memcpy(slots, m_slots, size_t(m_count) * sizeof(_zdJsonBase *));
-    freeTo(m_pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
     m_slots = slots;
     m_capacity = int32_t(capacity);
     return true;
 }
 
-bool _zdJsonNodeList::insertAt(int32_t i, _zdJsonBase *node)
+bool _zdJsonNodeList::insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node)
 {
     if (!node || i < 0 || i > m_count)
         return false;
-    if (m_count == m_capacity && !grow())
+    if (m_count == m_capacity && !grow(pool))
         return false;
     if (i < m_count)
         std::memmove(m_slots + i + 1, m_slots + i, size_t(m_count - i) * sizeof(_zdJsonBase *));

@@ -6,7 +6,6 @@
 #include "core/objects/ZdWeakPtr.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
-#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonValue.h"
 
 _zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc)
@@ -17,17 +16,27 @@ _zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc)
 _zdJsonObject::~_zdJsonObject()
 {
     dropSelfRef(m_self);
-    deleteJsonNodeList(m_members);
-    m_members = nullptr;
+    dropMembers();
 }
 
-void _zdJsonObject::detachChildren(JsonStack<_zdJsonBase *> &out) { detachJsonNodeList(m_members, out); }
+void _zdJsonObject::dropMembers()
+{
+    if (m_hasMembers)
+        deleteJsonNodeList(m_members, nodePool());
+    m_hasMembers = false;
+}
 
-int32_t _zdJsonObject::getNumMembers() const { return m_members ? m_members->getSize() : 0; }
+void _zdJsonObject::detachChildren(JsonStack<_zdJsonBase *> &out)
+{
+    if (m_hasMembers && detachJsonNodeList(m_members, nodePool(), out))
+        m_hasMembers = false;
+}
+
+int32_t _zdJsonObject::getNumMembers() const { return m_members.getSize(); }
 
 _zdJsonMember *_zdJsonObject::getMemberAt(int32_t i) const
 {
-    return m_members ? static_cast<_zdJsonMember *>(m_members->elementAt(i)) : nullptr;
+    return static_cast<_zdJsonMember *>(m_members.elementAt(i));
 }
 
 int32_t _zdJsonObject::findMember(const char *name, uint32_t n) const
@@ -83,9 +92,8 @@ _zdJsonBase *_zdJsonObject::resolveValueAt(int32_t i, bool valueNode) const
 
 bool _zdJsonObject::ensureMembers()
 {
-    if (!m_members)
-        m_members = _zdJsonNodeList::createNew(nodePool());
-    return m_members != nullptr;
+    m_hasMembers = true;
+    return true;
 }
 
 bool _zdJsonObject::insertMember(int32_t i, _zdJsonMember *member, LogBase *log)
@@ -95,13 +103,13 @@ bool _zdJsonObject::insertMember(int32_t i, _zdJsonMember *member, LogBase *log)
     bool ok;
     const char *failure;
     if (i < 0) {
-        ok = m_members->append(member);
+        ok = m_members.append(nodePool(), member);
         failure = "Failed to append member object.";
-    } else if (i < m_members->getSize()) {
-        ok = m_members->insertAt(i, member);
+    } else if (i < m_members.getSize()) {
+        ok = m_members.insertAt(nodePool(), i, member);
         failure = "Failed to insert member object.";
     } else {
-        ok = m_members->append(member);
+        ok = m_members.append(nodePool(), member);
         failure = "Failed to append member object..";
     }
     if (!ok && log)
@@ -150,15 +158,13 @@ bool _zdJsonObject::addValueAt(int32_t i, const StringBuffer &name, const String
 
 bool _zdJsonObject::removeMemberAt(int32_t i)
 {
-    if (m_members && i >= 0 && i < m_members->getSize())
-        deleteJsonTree(m_members->removeAt(i));
+    deleteJsonTree(m_members.removeAt(i));
     return true;
 }
 
 bool _zdJsonObject::clearMembers()
 {
-    deleteJsonNodeList(m_members);
-    m_members = nullptr;
+    dropMembers();
     return ensureMembers();
 }
 

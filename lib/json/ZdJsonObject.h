@@ -6,8 +6,8 @@
 
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonBase.h"
+#include "json/ZdJsonNodeList.h"
 
-class _zdJsonNodeList;
 class LogBase;
 class _zdJsonMember;
 class _zdJsonValue;
@@ -20,7 +20,8 @@ public:
     static _zdJsonObject *createNew(_zdJsonDoc *doc);
     ~_zdJsonObject() override;
 
-    _zdJsonNodeList *members() const { return m_members; }
+    // Null while the object has no member list.
+    _zdJsonNodeList *members() { return m_hasMembers ? &m_members : nullptr; }
     int32_t getNumMembers() const;
     _zdJsonMember *getMemberAt(int32_t i) const;
     // Index of the first member whose stored name equals the bytes, -1 when none.
@@ -58,11 +59,13 @@ public:
     void detachChildren(JsonStack<_zdJsonBase *> &out);
 
 private:
-    explicit _zdJsonObject(_zdJsonDoc *doc) : _zdJsonBase(kObjectNode, doc) {}
+    explicit _zdJsonObject(_zdJsonDoc *doc) : _zdJsonBase(kObjectNode, doc) { m_members.reset(); }
+    void dropMembers();
     _zdJsonValue *memberValueAt(int32_t i) const;
     // Inserts a new member, deleting it when that fails.
     bool insertNewMember(int32_t i, _zdJsonMember *member, LogBase *log);
 
     _zdWeakPtr *m_self = nullptr;
-    _zdJsonNodeList *m_members = nullptr;
+    _zdJsonNodeList m_members;
+    bool m_hasMembers = false;
 };

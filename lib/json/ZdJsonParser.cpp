@@ -192,7 +192,7 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
         _zdJsonMember *member = _zdJsonMember::createNew(m_doc);
         if (!member)
             return Scan::NoMemory;
-        if (!object->ensureMembers() || !object->members()->append(member)) {
+        if (!object->ensureMembers() || !object->members()->append(object->nodePool(), member)) {
             deleteJsonTree(member);
             return Scan::NoMemory;
         }

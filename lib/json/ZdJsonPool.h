@@ -19,8 +19,8 @@ public:
     void release(void *block, size_t n);
 
 private:
-    static constexpr size_t kGrain = 16;
-    static constexpr size_t kClasses = 16;
+    static constexpr size_t kGrain = 8;
+    static constexpr size_t kClasses = 32;
     static constexpr size_t kMaxSmall = kGrain * kClasses;
 
     struct FreeBlock {

@@ -36,7 +36,7 @@ _zdJsonValue::~_zdJsonValue()
 void _zdJsonValue::freeContent()
 {
     if (m_kind == kArray)
-        deleteJsonNodeList(m_content.elements);
+        deleteJsonNodeList(m_content.elements, nodePool());
     else if (m_kind == kObject)
         deleteJsonTree(m_content.object);
     else
@@ -56,8 +56,7 @@ void _zdJsonValue::detachChildren(JsonStack<_zdJsonBase *> &out)
     if (!checkTag())
         return;
     if (m_kind == kArray) {
-        detachJsonNodeList(m_content.elements, out);
-        if (!m_content.elements)
+        if (detachJsonNodeList(m_content.elements, nodePool(), out))
             m_content.text.setEmpty(m_kind);
     } else if (m_kind == kObject && out.push(m_content.object)) {
         m_content.text.setEmpty(m_kind);
@@ -112,10 +111,7 @@ bool _zdJsonValue::makeArray()
     if (!checkTag())
         return false;
     clearValue();
-    _zdJsonNodeList *list = _zdJsonNodeList::createNew(nodePool());
-    if (!list)
-        return false;
-    m_content.elements = list;
+    m_content.elements.reset();
     m_kind = kArray;
     return true;
 }
@@ -169,28 +165,24 @@ int32_t _zdJsonValue::getJsonType() const
 
 int32_t _zdJsonValue::getArraySize() const
 {
-    if (!checkTag() || m_kind != kArray || !m_content.elements)
+    if (!checkTag() || m_kind != kArray)
         return 0;
-    return m_content.elements->getSize();
+    return m_content.elements.getSize();
 }
 
 bool _zdJsonValue::ensureArray()
 {
-    if (!checkTag() || m_kind != kArray)
-        return false;
-    if (!m_content.elements)
-        m_content.elements = _zdJsonNodeList::createNew(nodePool());
-    return m_content.elements != nullptr;
+    return checkTag() && m_kind == kArray;
 }
 
 bool _zdJsonValue::addAt(int32_t i, _zdJsonBase *node)
 {
     if (!node || !ensureArray())
         return false;
-    _zdJsonNodeList *list = m_content.elements;
-    if (i >= 0 && i < list->getSize())
-        return list->insertAt(i, node);
-    return list->append(node);
+    _zdJsonNodeList &list = m_content.elements;
+    if (i >= 0 && i < list.getSize())
+        return list.insertAt(nodePool(), i, node);
+    return list.append(nodePool(), node);
 }
 
 // Links a new element, deleting it when that fails.
@@ -243,9 +235,9 @@ bool _zdJsonValue::addValueAt(int32_t i, const StringBuffer &text, bool stringFl
 
 _zdJsonBase *_zdJsonValue::elementAt(int32_t i) const
 {
-    if (!checkTag() || m_kind != kArray || !m_content.elements)
+    if (!checkTag() || m_kind != kArray)
         return nullptr;
-    return m_content.elements->elementAt(i);
+    return m_content.elements.elementAt(i);
 }
 
 bool _zdJsonValue::setValueAt(int32_t i, const StringBuffer &text, bool stringFlag, LogBase &log)
@@ -260,7 +252,7 @@ bool _zdJsonValue::deleteAt(int32_t i)
 {
     if (!elementAt(i))
         return false;
-    deleteJsonTree(m_content.elements->removeAt(i));
+    deleteJsonTree(m_content.elements.removeAt(i));
     return true;
 }
 

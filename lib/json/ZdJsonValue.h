@@ -7,9 +7,9 @@
 
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonBase.h"
+#include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonText.h"
 
-class _zdJsonNodeList;
 class LogBase;
 class _zdJsonObject;
 class _zdWeakPtr;
@@ -31,7 +31,8 @@ public:
     uint8_t kind() const { return m_kind; }
     bool isString() const { return m_stringFlag != 0; }
     bool isArray() const { return m_kind == kArray; }
-    _zdJsonNodeList *elements() const { return m_kind == kArray ? m_content.elements : nullptr; }
+    _zdJsonNodeList *elements() { return m_kind == kArray ? &m_content.elements : nullptr; }
+    const _zdJsonNodeList *elements() const { return m_kind == kArray ? &m_content.elements : nullptr; }
     _zdJsonObject *object() const { return m_kind == kObject ? m_content.object : nullptr; }
 
     void clearValue();
@@ -82,12 +83,12 @@ private:
     void freeContent();
 
     uint32_t m_valueTag = kValueTag;
+    uint8_t m_kind;
+    uint8_t m_stringFlag;
     _zdWeakPtr *m_self = nullptr;
     union {
         _zdJsonText text;
-        _zdJsonNodeList *elements;
+        _zdJsonNodeList elements;
         _zdJsonObject *object;
     } m_content;
-    uint8_t m_kind;
-    uint8_t m_stringFlag;
 };
