@@ -11,6 +11,88 @@
 
 namespace {
 
+// The output in front of the caller's buffer: bytes collect in a block of
+// their own and reach the buffer in large appends. The emitter looks at and
+// takes back only the last few bytes, which are mostly still in the block.
+class JsonOutput {
+public:
+    explicit JsonOutput(StringBuffer &sb) : m_sb(sb) {}
+    JsonOutput(const JsonOutput &) = delete;
+    JsonOutput &operator=(const JsonOutput &) = delete;
+
+    bool flush()
+    {
+        const bool ok = m_sb.appendN(m_block, m_len);
+        m_len = 0;
+        return ok;
+    }
+    uint32_t size() const { return m_sb.getSize() + m_len; }
+    bool put(char c)
+    {
+        if (m_len == kBlock && !flush())
+            return false;
+        m_block[m_len++] = c;
+        return true;
+    }
+    bool put(const char *bytes, uint32_t n)
+    {
+        if (n > kBlock - m_len) {
+            if (!flush())
+                return false;
+            if (n > kBlock)
+                return m_sb.appendN(bytes, n);
+        }
+        std::memcpy(m_block + m_len, bytes, n);
+        m_len += n;
+        return true;
+    }
+    bool fill(char c, uint32_t n)
+    {
+        for (; n; --n)
+            if (!put(c))
+                return false;
+        return true;
+    }
+    // The byte k places before the end (1 is the last), 0 when there is none.
+    char fromEnd(uint32_t k) const
+    {
+        if (k <= m_len)
+            return m_block[m_len - k];
+        const uint32_t flushed = m_sb.getSize();
+        const uint32_t back = k - m_len;
+        return back <= flushed ? m_sb.charAt(flushed - back) : 0;
+    }
+    void shortenTo(uint32_t n)
+    {
+        const uint32_t flushed = m_sb.getSize();
+        if (n >= flushed) {
+            if (n - flushed < m_len)
+                m_len = n - flushed;
+            return;
+        }
+        m_len = 0;
+        m_sb.shortenTo(n);
+    }
+    // Removes the byte k places before the end.
+    void removeFromEnd(uint32_t k)
+    {
+        if (k <= m_len) {
+            std::memmove(m_block + m_len - k, m_block + m_len - k + 1, k - 1);
+            --m_len;
+            return;
+        }
+        flush();
+        m_sb.removeRange(m_sb.getSize() - k, 1);
+    }
+
+private:
+    static constexpr uint32_t kBlock = 32 * 1024;
+
+    StringBuffer &m_sb;
+    uint32_t m_len = 0;
+    char m_block[kBlock];
+};
+
 struct Frame {
     _zdJsonNodeList *list;
     int32_t next;
@@ -34,16 +116,16 @@ private:
     {
         if (m_params.compact)
             return true;
-        return m_params.crlf ? m_out.appendChar2('\r', '\n') : m_out.appendChar('\n');
+        return (!m_params.crlf || m_out.put('\r')) && m_out.put('\n');
     }
     bool indent()
     {
         if (m_params.compact || m_params.indentLevel <= 0)
             return true;
-        return m_out.appendCharN(' ', uint32_t(m_params.indentLevel) * 2);
+        return m_out.fill(' ', uint32_t(m_params.indentLevel) * 2);
     }
     // An object or array that starts a fresh line is indented first.
-    bool indentFreshLine() { return m_out.lastChar() != '\n' || indent(); }
+    bool indentFreshLine() { return m_out.fromEnd(1) != '\n' || indent(); }
     void enterLevel()
     {
         if (!m_params.compact)
@@ -51,9 +133,10 @@ private:
     }
     void takeBack(char c)
     {
-        if (m_out.lastChar() == c)
-            m_out.shorten(1);
+        if (m_out.fromEnd(1) == c)
+            m_out.shortenTo(m_out.size() - 1);
     }
+    bool finish(bool ok) { return m_out.flush() && ok; }
 
     bool openObject(_zdJsonObject *object, bool &pushed);
     bool openArray(_zdJsonNodeList *list, bool &pushed);
@@ -66,7 +149,7 @@ private:
     bool closeFrame(const Frame &frame);
     bool run();
 
-    StringBuffer &m_out;
+    JsonOutput m_out;
     _zdJsonEmitParams &m_params;
     JsonStack<Frame> m_stack;
 };
@@ -74,10 +157,10 @@ private:
 bool JsonEmitter::openObject(_zdJsonObject *object, bool &pushed)
 {
     pushed = false;
-    if (!indentFreshLine() || !m_out.appendChar('{'))
+    if (!indentFreshLine() || !m_out.put('{'))
         return false;
     if (!object->members())
-        return m_out.appendChar('}');
+        return m_out.put('}');
     if (!lineEnd())
         return false;
     enterLevel();
@@ -90,7 +173,7 @@ bool JsonEmitter::openObject(_zdJsonObject *object, bool &pushed)
 bool JsonEmitter::openArray(_zdJsonNodeList *list, bool &pushed)
 {
     pushed = false;
-    if (!indentFreshLine() || !m_out.appendChar('[') || !lineEnd())
+    if (!indentFreshLine() || !m_out.put('[') || !lineEnd())
         return false;
     enterLevel();
     if (!m_stack.push({list, 0, -1, 0, false, false}))
@@ -105,13 +188,13 @@ bool JsonEmitter::writeSubstituted(const char *bytes, uint32_t n, bool &empty)
     if (!text.appendN(bytes, n))
         return false;
     const bool bare = (text.beginsWith("{$i.") || text.beginsWith("{$b.")) && text.lastChar() == '}';
-    if (!bare && !m_out.appendChar('"'))
+    if (!bare && !m_out.put('"'))
         return false;
     text.substituteVars(*m_params.variables, 22);
     empty = text.getSize() == 0;
-    if (!m_out.appendSb(text))
+    if (!m_out.put(text.getString(), text.getSize()))
         return false;
-    return bare || m_out.appendChar('"');
+    return bare || m_out.put('"');
 }
 
 bool JsonEmitter::writeScalar(_zdJsonValue *value, bool &empty)
@@ -121,11 +204,11 @@ bool JsonEmitter::writeScalar(_zdJsonValue *value, bool &empty)
     if (!value->rawText(bytes, n))
         return false;
     if (!value->isString())
-        return m_out.appendN(bytes, n);
+        return m_out.put(bytes, n);
     if (m_params.substitute && m_params.variables)
         return writeSubstituted(bytes, n, empty);
     empty = n == 0;
-    return m_out.appendChar('"') && m_out.appendN(bytes, n) && m_out.appendChar('"');
+    return m_out.put('"') && m_out.put(bytes, n) && m_out.put('"');
 }
 
 bool JsonEmitter::startValue(_zdJsonValue *value, bool &empty, bool &pushed)
@@ -152,11 +235,14 @@ bool JsonEmitter::startChild(_zdJsonBase *node, bool &pushed)
     pushed = false;
     Frame &frame = m_stack.top();
     if (frame.isObject) {
-        frame.memberStart = m_out.getSize();
+        frame.memberStart = m_out.size();
         _zdJsonMember *member = static_cast<_zdJsonMember *>(node);
-        if (!indent() || !member->writeName(m_out, true) || !m_out.appendChar(':'))
+        const char *name;
+        uint32_t n;
+        if (!indent() || !member->rawName(name, n) || !m_out.put('"') || !m_out.put(name, n) || !m_out.put('"') ||
+            !m_out.put(':'))
             return false;
-        if (!m_params.compact && !m_out.appendChar(' '))
+        if (!m_params.compact && !m_out.put(' '))
             return false;
         _zdJsonValue *value = member->value();
         if (!value)
@@ -192,7 +278,7 @@ bool JsonEmitter::finishChild(Frame &frame)
     // Takes back the line end a nested container wrote after its bracket.
     takeBack('\n');
     takeBack('\r');
-    if (frame.current != frame.list->getSize() - 1 && !m_out.appendChar(','))
+    if (frame.current != frame.list->getSize() - 1 && !m_out.put(','))
         return false;
     return lineEnd();
 }
@@ -201,16 +287,17 @@ bool JsonEmitter::closeFrame(const Frame &frame)
 {
     if (frame.isObject) {
         // Members after the last comma were all left out.
-        const char *end = m_params.compact ? "," : (m_params.crlf ? ",\r\n" : ",\n");
-        if (m_out.endsWith(end))
-            m_out.removeRange(m_out.getSize() - uint32_t(std::strlen(end)), 1);
+        const uint32_t comma = m_params.compact ? 1 : (m_params.crlf ? 3 : 2);
+        const bool lineEndBehind = comma == 1 || (m_out.fromEnd(1) == '\n' && (comma == 2 || m_out.fromEnd(2) == '\r'));
+        if (lineEndBehind && m_out.fromEnd(comma) == ',')
+            m_out.removeFromEnd(comma);
     }
     if (!m_params.compact && m_params.indentLevel > 0) {
         --m_params.indentLevel;
         if (!indent())
             return false;
     }
-    return m_out.appendChar(frame.isObject ? '}' : ']') && lineEnd();
+    return m_out.put(frame.isObject ? '}' : ']') && lineEnd();
 }
 
 bool JsonEmitter::run()
@@ -246,16 +333,16 @@ bool JsonEmitter::emitObject(_zdJsonObject *object)
 {
     bool pushed;
     if (!openObject(object, pushed))
-        return false;
-    return !pushed || run();
+        return finish(false);
+    return finish(!pushed || run());
 }
 
 bool JsonEmitter::emitValue(_zdJsonValue *value, bool &empty)
 {
     bool pushed;
     if (!startValue(value, empty, pushed))
-        return false;
-    return !pushed || run();
+        return finish(false);
+    return finish(!pushed || run());
 }
 
 } // namespace

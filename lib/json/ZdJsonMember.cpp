@@ -38,17 +38,6 @@ bool _zdJsonMember::getName(StringBuffer &out) const
     return m_name.raw(m_nameMode, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
 }
 
-bool _zdJsonMember::writeName(StringBuffer &out, bool quoted) const
-{
-    const char *bytes;
-    uint32_t n;
-    if (!m_name.raw(m_nameMode, m_doc, bytes, n))
-        return false;
-    if (!quoted)
-        return out.appendN(bytes, n);
-    return out.appendChar('"') && out.appendN(bytes, n) && out.appendChar('"');
-}
-
 bool _zdJsonMember::getValueText(StringBuffer &out) const { return m_value && m_value->getText(out); }
 
 void _zdJsonMember::setValue(_zdJsonValue *value)

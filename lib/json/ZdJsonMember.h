@@ -24,8 +24,8 @@ public:
     bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nameMode, m_doc, text, n); }
     // Appends the decoded name.
     bool getName(StringBuffer &out) const;
-    // Appends the stored name as it is, between double quotes when quoted.
-    bool writeName(StringBuffer &out, bool quoted) const;
+    // The stored name as it is; false when its span lies outside the source.
+    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nameMode, m_doc, bytes, n); }
     bool getValueText(StringBuffer &out) const;
 
     _zdJsonValue *value() const { return m_value; }
