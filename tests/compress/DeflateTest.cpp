@@ -3,6 +3,9 @@
 // the SSH transport, and the streaming decompression with its output limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "CompressTestSupport.h"
 #include "compress/ZandrelDeflate.h"
 #include "core/buffers/DataBuffer.h"
@@ -175,6 +178,57 @@ TEST(Deflate, StreamingDecompressionBytewiseAndItsLimit)
     EXPECT_FALSE(limited.beginDecompress(true, z.data(), static_cast<uint32_t>(z.size()), part, log, nullptr));
     EXPECT_TRUE(log.hasError("decompressed output exceeds the limit set for it"));
     EXPECT_LE(part.getSize(), 50000u);
+}
+
+// Streams data through the object in pieces and ends it; false where any step fails.
+bool streamInflate(bool zlib, const Bytes &z, size_t piece, Bytes *out = nullptr)
+{
+    ZandrelDeflate d;
+    DataBuffer got;
+    RecordingLog log;
+    bool ok = d.beginDecompress(zlib, z.data(), 0, got, log, nullptr);
+    for (size_t at = 0; ok && at < z.size(); at += piece)
+        ok = d.moreDecompress(z.data() + at, static_cast<uint32_t>(std::min(piece, z.size() - at)), got, log, nullptr);
+    ok = d.endDecompress(got, log, nullptr) && ok;
+    if (out)
+        *out = toBytes(got);
+    return ok;
+}
+
+TEST(Deflate, StreamingDecompressionChecksTheZlibEnd)
+{
+    Bytes data = textSample(20000);
+    Bytes z = pythonZlib(data, 6);
+    Bytes back;
+    ASSERT_TRUE(streamInflate(true, z, 999, &back));
+    EXPECT_TRUE(back == data);
+    std::mt19937 rng(23);
+    int accepted = 0;
+    for (int i = 0; i < 300; ++i) {
+        Bytes bad = z;
+        // Anywhere but the last deflate byte, whose padding bits carry nothing.
+        size_t pos = rng() % (bad.size() - 5);
+        bad[pos] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        accepted += streamInflate(true, bad, 999) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 0);
+    for (size_t cut : {size_t(2), z.size() / 2, z.size() - 5, z.size() - 1})
+        EXPECT_FALSE(streamInflate(true, Bytes(z.begin(), z.begin() + static_cast<long>(cut)), 999)) << cut;
+}
+
+TEST(Deflate, StreamingRawDecompressionNeedNotEnd)
+{
+    // Packet compression: every piece decodes as it comes; the stream has no end.
+    Bytes data = textSample(30000);
+    Bytes raw = unframe(runPython(std::string(kPythonFraming) + R"PY(
+import zlib
+c = zlib.compressobj(6, zlib.DEFLATED, -15)
+write_items([c.compress(read_items()[0]) + c.flush(zlib.Z_SYNC_FLUSH)])
+)PY",
+                                  frame({data})))[0];
+    Bytes back;
+    EXPECT_TRUE(streamInflate(false, raw, 1000, &back));
+    EXPECT_TRUE(back == data);
 }
 
 TEST(Deflate, FilesRoundTrip)
