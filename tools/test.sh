@@ -29,10 +29,12 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
     name=$(basename "$target")
     corpus=tests/fuzz/corpus/${name#fuzz_}
     work=build/fuzz/corpus/${name#fuzz_}
-    mkdir -p "$work"
+    # A crash input is kept beside the corpus, where the test build replays it.
+    crashes=tests/fuzz/crashes/${name#fuzz_}
+    mkdir -p "$work" "$crashes"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/$name.log \
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$crashes/" "$work" 2>build/fuzz/$name.log \
       || { tail -n 60 build/fuzz/$name.log; exit 1; }
   done
 fi

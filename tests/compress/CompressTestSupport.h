@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 class DataBuffer;
 
 namespace ctest {
@@ -22,16 +24,8 @@ Bytes toBytes(const DataBuffer &db);
 Bytes concat(std::initializer_list<Bytes> parts);
 void setBuffer(DataBuffer &db, const Bytes &b);
 
-// A fresh directory under the build tree, removed by the destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
-
-private:
-    std::string m_dir;
-};
+// A fresh directory, removed by the destructor.
+using TempDir = zdtest::TempDir;
 
 bool writeFile(const std::string &path, const Bytes &b);
 Bytes readFile(const std::string &path);

@@ -235,15 +235,15 @@ TEST(Deflate, FilesRoundTrip)
 {
     TempDir dir;
     Bytes data = textSample(100000);
-    ASSERT_TRUE(writeFile(dir.path("in.txt"), data));
-    XString in(dir.path("in.txt").c_str()), packed(dir.path("in.z").c_str()), back(dir.path("back.txt").c_str());
+    ASSERT_TRUE(writeFile(dir.file("in.txt"), data));
+    XString in(dir.file("in.txt").c_str()), packed(dir.file("in.z").c_str()), back(dir.file("back.txt").c_str());
     RecordingLog log;
     ASSERT_TRUE(ZandrelDeflate::deflateFile(true, in, packed, 9, false, nullptr, log)) << log.all();
-    std::vector<Bytes> decoded = pythonInflate({readFile(dir.path("in.z"))}, 15);
+    std::vector<Bytes> decoded = pythonInflate({readFile(dir.file("in.z"))}, 15);
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_TRUE(decoded[0] == data);
     ASSERT_TRUE(ZandrelDeflate::inflateFile(true, packed, back, false, nullptr, log)) << log.all();
-    EXPECT_TRUE(readFile(dir.path("back.txt")) == data);
+    EXPECT_TRUE(readFile(dir.file("back.txt")) == data);
 }
 
 } // namespace

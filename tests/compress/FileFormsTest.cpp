@@ -47,10 +47,10 @@ TEST(FileForms, MissingInputFails)
     for (const auto &f : forms) {
         TempDir dir;
         const Bytes kept = textSample(100);
-        ASSERT_TRUE(writeFile(dir.path("out"), kept));
+        ASSERT_TRUE(writeFile(dir.file("out"), kept));
         RecordingLog log;
-        EXPECT_FALSE(f.run(dir.path("missing").c_str(), dir.path("out").c_str(), log)) << f.name;
-        EXPECT_TRUE(readFile(dir.path("out")) == kept) << f.name;
+        EXPECT_FALSE(f.run(dir.file("missing").c_str(), dir.file("out").c_str(), log)) << f.name;
+        EXPECT_TRUE(readFile(dir.file("out")) == kept) << f.name;
     }
 }
 

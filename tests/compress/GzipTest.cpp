@@ -275,7 +275,7 @@ TEST(Gzip, FilesAndTheirName)
 {
     TempDir dir;
     Bytes data = textSample(90000);
-    std::string in = dir.path("a.txt"), gz = dir.path("a.txt.gz"), back = dir.path("back.txt");
+    std::string in = dir.file("a.txt"), gz = dir.file("a.txt.gz"), back = dir.file("back.txt");
     ASSERT_TRUE(writeFile(in, data));
     struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(utimes(in.c_str(), times), 0);
@@ -294,14 +294,14 @@ TEST(Gzip, FilesAndTheirName)
     DataBuffer mem;
     ASSERT_TRUE(Gzip::unGzipFileToData(gz.c_str(), mem, log, nullptr));
     EXPECT_TRUE(toBytes(mem) == data);
-    EXPECT_FALSE(Gzip::unGzipFileToData(dir.path("missing.gz").c_str(), mem, log, nullptr));
+    EXPECT_FALSE(Gzip::unGzipFileToData(dir.file("missing.gz").c_str(), mem, log, nullptr));
 }
 
 TEST(Gzip, InPlaceKeepsThePrefixAndReplacesOnlyOnSuccess)
 {
     TempDir dir;
     Bytes prefix = randomBytes(100, 7), data = binarySample(80000);
-    std::string path = dir.path("download.bin");
+    std::string path = dir.file("download.bin");
     RecordingLog log;
 
     ASSERT_TRUE(writeFile(path, concat({prefix, pythonGzip(data)})));

@@ -187,7 +187,7 @@ TEST_F(DirOps, RenameMovesEntriesAndRelinksMovedDirectories)
     unmount();
     expectClean();
     std::string output;
-    ASSERT_EQ(mtools("mcopy -n", image, "\"::B/Renamed Plain.TXT\" " + dir.file("out"), &output), 0) << output;
+    output = zdtest::mustMtools("mcopy -n", image, "\"::B/Renamed Plain.TXT\" " + dir.file("out"));
     EXPECT_EQ(readFile(dir.file("out")), "plain");
     EXPECT_NE(peer("mdir", "-b \"::top level\"").find("top level/f.txt"), std::string::npos);
 }

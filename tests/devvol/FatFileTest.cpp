@@ -18,7 +18,7 @@ std::string mcopyOut(const ScratchDir &dir, const std::string &image, const std:
 {
     std::string output;
     std::string out = dir.file("peer.out");
-    EXPECT_EQ(mtools("mcopy -n", image, "::" + name + " " + out, &output), 0) << output;
+    output = zdtest::mustMtools("mcopy -n", image, "::" + name + " " + out);
     return readFile(out);
 }
 
@@ -42,7 +42,7 @@ TEST_P(PeerFiles, FilesWrittenHereAndByMtoolsReadTheSameBothWays)
     for (uint32_t size : sizes) {
         std::string in = dir.file("in" + std::to_string(size));
         writeFile(in, patternBytes(size, size + 100));
-        ASSERT_EQ(mtools("mcopy", image, in + " ::M" + std::to_string(size) + ".BIN", &output), 0) << output;
+        output = zdtest::mustMtools("mcopy", image, in + " ::M" + std::to_string(size) + ".BIN");
     }
     {
         MountedImage mounted(image, c.family);
@@ -88,8 +88,8 @@ TEST_P(RecordedSector, FirstReadOfAFileRecordsItsFirstSectorForTheRawLayer)
     std::string control = patternBytes(1024, 9);
     writeFile(dir.file("AppVer.txt"), control);
     std::string output;
-    ASSERT_EQ(mtools("mmd", image, "::Linkscou ::Linkscou/App", &output), 0) << output;
-    ASSERT_EQ(mtools("mcopy", image, dir.file("AppVer.txt") + " ::Linkscou/App/AppVer.txt", &output), 0) << output;
+    output = zdtest::mustMtools("mmd", image, "::Linkscou ::Linkscou/App");
+    output = zdtest::mustMtools("mcopy", image, dir.file("AppVer.txt") + " ::Linkscou/App/AppVer.txt");
 
     MountedImage mounted(image, GetParam());
     FatFile file{};
@@ -199,9 +199,9 @@ TEST_F(FileOnImage, OpenRefusesDirectoriesReadOnlyFilesAndExistingNamesAsAsked)
     makeImage("-F 12", 2048);
     std::string output;
     writeFile(dir.file("ro.txt"), "read only");
-    ASSERT_EQ(mtools("mcopy", image, dir.file("ro.txt") + " ::RO.TXT", &output), 0);
-    ASSERT_EQ(mtools("mattrib", image, "+r ::RO.TXT", &output), 0) << output;
-    ASSERT_EQ(mtools("mmd", image, "::SUB", &output), 0);
+    output = zdtest::mustMtools("mcopy", image, dir.file("ro.txt") + " ::RO.TXT");
+    output = zdtest::mustMtools("mattrib", image, "+r ::RO.TXT");
+    output = zdtest::mustMtools("mmd", image, "::SUB");
     ImageTest::mount();
 
     struct Case { const char16_t *path; uint8_t mode; FatResult result; };

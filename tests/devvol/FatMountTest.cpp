@@ -42,7 +42,7 @@ TEST_P(ClusterThreshold, MountsTheTypeOfTheCountAndWritesWhatPeersRead)
     std::string report = fsckReport(image, &clean);
     EXPECT_TRUE(clean) << report;
     std::string copied;
-    ASSERT_EQ(mtools("mcopy", image, "::T.BIN " + dir.file("out.bin")), 0);
+    zdtest::mustMtools("mcopy", image, "::T.BIN " + dir.file("out.bin"));
     EXPECT_TRUE(readFile(dir.file("out.bin")) == data);
 }
 
@@ -85,13 +85,13 @@ TEST(PartitionedImage, MountsTheFatVolumeBehindAnMbrAndSharesFilesWithMtools)
     ScratchDir dir;
     std::string image = dir.file("disk.img");
     std::string output;
-    ASSERT_EQ(runCommand("truncate -s 48M " + image + " && printf 'start=2048, size=40960, type=83\\n"
-                         "start=43008, type=6\\n' | sfdisk -q " + image, &output), 0) << output;
+    output = zdtest::mustRun("truncate -s 48M " + image + " && printf 'start=2048, size=40960, type=83\\n"
+                         "start=43008, type=6\\n' | sfdisk -q " + image);
     // The first partition holds no FAT (no signature), so the second one is used.
     makeFatImage(image, "-F 16 --offset=43008", 0);
     std::string data = patternBytes(5000, 7);
     writeFile(dir.file("in.txt"), data);
-    ASSERT_EQ(mtools("mcopy", image + "@@" + std::to_string(43008 * 512), dir.file("in.txt") + " ::IN.TXT", &output), 0) << output;
+    output = zdtest::mustMtools("mcopy", image + "@@" + std::to_string(43008 * 512), dir.file("in.txt") + " ::IN.TXT");
 
     MountedImage mounted(image);
     EXPECT_TRUE(readFatFile(u"0:/IN.TXT") == data);

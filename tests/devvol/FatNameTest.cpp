@@ -200,7 +200,7 @@ TEST_F(NamesOnImage, CollidingLongNamesGetNumberedThenHashedShortNames)
     for (int i = 1; i <= 8; ++i) {
         std::string name = "longfilename" + std::to_string(i) + ".txt";
         std::string output;
-        ASSERT_EQ(mtools("mcopy -n", image, "::" + name + " " + dir.file("got"), &output), 0) << output;
+        output = zdtest::mustMtools("mcopy -n", image, "::" + name + " " + dir.file("got"));
         EXPECT_EQ(readFile(dir.file("got")), name);
     }
 }
@@ -230,10 +230,10 @@ TEST_F(NamesOnImage, NamesWrittenByMtoolsAreFoundIgnoringCaseAndByTheirShortName
 {
     std::string output;
     writeFile(dir.file("src"), "peer data");
-    ASSERT_EQ(mtools("mmd", image, "\"::Long Directory Name\"", &output), 0) << output;
+    output = zdtest::mustMtools("mmd", image, "\"::Long Directory Name\"");
     for (const char *name : {"Long Directory Name/Some Long File.text", "Long Directory Name/longfilename1.txt",
                              "Long Directory Name/longfilename2.txt", "UPPER.TXT"})
-        ASSERT_EQ(mtools("mcopy", image, dir.file("src") + " \"::" + std::string(name) + "\"", &output), 0) << output;
+        output = zdtest::mustMtools("mcopy", image, dir.file("src") + " \"::" + std::string(name) + "\"");
     mount();
     const char16_t *paths[] = {u"long directory name/SOME LONG FILE.TEXT", u"LONGDI~1/SOMELO~1.TEX",
                                u"Long Directory Name/LONGFI~2.TXT", u"/Long Directory Name\\longfilename1.txt",
