@@ -244,6 +244,8 @@ TEST_F(DirOps, ADirectoryThatCannotBeRegisteredGivesItsClusterBack)
     FatVolume *volume = nullptr;
     ASSERT_EQ(fatGetFree(u"", &before, &volume), FatOk);
     EXPECT_EQ(fatMakeDir(u"NOROOM"), FatAccessDenied);
+    // The device holds the freed cluster already, before anything else is written.
+    expectClean();
     ASSERT_EQ(fatGetFree(u"", &after, &volume), FatOk);
     EXPECT_EQ(after, before);
     ASSERT_EQ(fatSyncVolume(volume), FatOk);

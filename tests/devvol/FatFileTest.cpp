@@ -470,3 +470,32 @@ TEST_F(FileOnMemory, WholeSectorsGoStraightToTheCallerAndSeeTheDirtyBuffer)
 }
 
 } // namespace
+
+namespace {
+
+class Fat12Window : public ImageTest {};
+
+// Cluster 341's FAT12 entry has its low byte at the end of the first FAT sector
+// and its high nibble at the start of the second: both reach the device when it
+// is written, not when the window next moves.
+TEST_F(Fat12Window, AnEntryAcrossTwoSectorsIsWrittenWhole)
+{
+    makeImage("-F 12 -s 1", 1440);
+    mount();
+    FatFile file{};
+    ASSERT_EQ(fatOpen(&file, u"0:/LONG.BIN", FatModeWrite | FatModeCreateAlways), FatOk);
+    const std::string data = patternBytes(360 * 512, 5);
+    uint32_t written = 0;
+    ASSERT_EQ(fatWrite(&file, data.data(), uint32_t(data.size()), &written), FatOk);
+    ASSERT_EQ(written, data.size());
+    ASSERT_EQ(file.startCluster, 2u) << "the file must start at the first cluster for the entries below";
+    // The device as it is now, with the file still open (a cable pulled here).
+    const std::vector<uint8_t> fat = readSectors(image, 1, 2);
+    const uint32_t entry341 = uint32_t(fat[511] >> 4) | uint32_t(fat[512]) << 4;
+    EXPECT_EQ(entry341, 342u);
+    ASSERT_EQ(fatClose(&file), FatOk);
+    unmount();
+    expectClean();
+}
+
+} // namespace

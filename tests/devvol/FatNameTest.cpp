@@ -263,3 +263,43 @@ TEST_F(NamesOnImage, ASubDirectoryStretchesByZeroedClustersAndTheFixedRootDoesNo
 }
 
 } // namespace
+
+namespace {
+
+struct WideNameCase {
+    const char *name;
+    std::u16string path;  // a unit whose low byte once stood for another character
+};
+
+void PrintTo(const WideNameCase &c, std::ostream *os) { *os << c.name; }
+
+class NamesBeyondAscii : public NamesOnImage, public ::testing::WithParamInterface<WideNameCase> {};
+
+// The module has no code page: a name with a unit above 0x7F is refused by every
+// operation and nothing is written, rather than stored as another name.
+TEST_P(NamesBeyondAscii, AreRefusedByEveryOperationAndWriteNothing)
+{
+    const std::u16string &path = GetParam().path;
+    mount();
+    writeFatFile(u"0:/plain.txt", "plain");
+    const std::string listing = mdir("");
+    FatFile file{};
+    EXPECT_EQ(fatOpen(&file, path.c_str(), FatModeWrite | FatModeCreateAlways), FatBadName);
+    EXPECT_EQ(fatOpen(&file, path.c_str(), FatModeRead), FatBadName);
+    EXPECT_EQ(fatMakeDir(path.c_str()), FatBadName);
+    EXPECT_EQ(fatRename(u"0:/plain.txt", path.c_str()), FatBadName);
+    FatFileInfo info{};
+    EXPECT_EQ(fatStat(path.c_str(), &info), FatBadName);
+    EXPECT_EQ(fatStat(u"0:/plain.txt", &info), FatOk);
+    expectClean();
+    EXPECT_EQ(mdir(""), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesBeyondAscii,
+    ::testing::Values(WideNameCase{"Korean", u"0:/데이터.bin"}, WideNameCase{"LowByteBackslash", u"0:/한.txt"},
+                      WideNameCase{"LowByteSlash", u"0:/넯.txt"}, WideNameCase{"Cyrillic", u"0:/Привет.txt"},
+                      WideNameCase{"Latin1", u"0:/caf\u00e9.txt"}, WideNameCase{"InAFolderName", u"0:/Ж/a.txt"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
