@@ -47,6 +47,8 @@ struct LocaleCase {
     const wchar_t *language;
 };
 
+void PrintTo(const LocaleCase &c, std::ostream *os) { *os << c.name; }
+
 class MainDialogLocale : public MainDialog, public ::testing::WithParamInterface<LocaleCase> {};
 
 TEST_P(MainDialogLocale, ShowsTheCaptionsOfTheUsersLanguage)

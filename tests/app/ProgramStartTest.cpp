@@ -21,6 +21,8 @@ struct StartCase {
     const char *says;
 };
 
+void PrintTo(const StartCase &c, std::ostream *os) { *os << c.name; }
+
 class ProgramStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(ProgramStart, WithoutADisplaySaysWhatIsMissingInOneLine)

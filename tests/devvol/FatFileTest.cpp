@@ -28,6 +28,16 @@ struct PeerCase {
     const char *family;
 };
 
+// "-F 16 -s 2", 16384, "nt" -> "Fat16_Cluster2_16384KiB_nt".
+std::string caseName(const PeerCase &c)
+{
+    std::string options = c.options, name = "Fat" + options.substr(3, 2);
+    const size_t s = options.find("-s ");
+    name += s == std::string::npos ? "_ClusterAuto" : "_Cluster" + options.substr(s + 3);
+    return name + "_" + std::to_string(c.kib) + "KiB_" + c.family;
+}
+void PrintTo(const PeerCase &c, std::ostream *os) { *os << caseName(c); }
+
 class PeerFiles : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerFiles, FilesWrittenHereAndByMtoolsReadTheSameBothWays)
@@ -74,7 +84,8 @@ TEST_P(PeerFiles, FilesWrittenHereAndByMtoolsReadTheSameBothWays)
 INSTANTIATE_TEST_SUITE_P(Types, PeerFiles,
                          ::testing::Values(PeerCase{"-F 12", 2048, "nt"}, PeerCase{"-F 16 -s 2", 16384, "nt"},
                                            PeerCase{"-F 32 -s 1", 40000, "nt"}, PeerCase{"-F 32 -s 8", 300000, "nt"},
-                                           PeerCase{"-F 16 -s 2", 16384, "9x"}, PeerCase{"-F 12", 2048, "95"}));
+                                           PeerCase{"-F 16 -s 2", 16384, "9x"}, PeerCase{"-F 12", 2048, "95"}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class RecordedSector : public ::testing::TestWithParam<const char *> {};
 

@@ -104,6 +104,14 @@ struct ImageFormat {
     uint8_t type;
 };
 
+std::string caseName(const ImageFormat &f)
+{
+    return std::string(f.type == Fat12 ? "Fat12" : f.type == Fat16 ? "Fat16" : "Fat32") +
+           (f.rule == FatFormatWholeDevice ? "_WholeDevice_" : "_Partitioned_") + std::to_string(f.kib) + "KiB_" +
+           (f.unit ? "Cluster" + std::to_string(f.unit) : std::string("ClusterAuto"));
+}
+void PrintTo(const ImageFormat &f, std::ostream *os) { *os << caseName(f); }
+
 class FormatOnImage : public ::testing::TestWithParam<ImageFormat> {};
 
 TEST_P(FormatOnImage, FormattedVolumesAreCleanForFsckAndUsableByMtools)
@@ -156,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FormatOnImage,
                                            ImageFormat{16384, FatFormatWholeDevice, 1024, Fat16},
                                            ImageFormat{40960, FatFormatWholeDevice, 512, Fat32},
                                            ImageFormat{16384, FatFormatPartitioned, 0, Fat12},
-                                           ImageFormat{40960, FatFormatPartitioned, 512, Fat32}));
+                                           ImageFormat{40960, FatFormatPartitioned, 512, Fat32}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class TextIo : public ::testing::Test {
 protected:

@@ -20,6 +20,12 @@ struct ThresholdCase {
     bool peersAgree; // dosfstools and mtools put 4085 and 65525 clusters in the next type
 };
 
+std::string caseName(const ThresholdCase &c)
+{
+    return "Fat" + std::to_string(c.fatBits) + "Made_" + std::to_string(c.clusters) + "Clusters";
+}
+void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << caseName(c); }
+
 class ClusterThreshold : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(ClusterThreshold, MountsTheTypeOfTheCountAndWritesWhatPeersRead)
@@ -52,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, ClusterThreshold,
                                            ThresholdCase{16, 4086, Fat16, true},
                                            ThresholdCase{16, 65524, Fat16, true},
                                            ThresholdCase{16, 65525, Fat16, false},
-                                           ThresholdCase{32, 65526, Fat32, true}));
+                                           ThresholdCase{32, 65526, Fat32, true}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class FatCopies : public ::testing::TestWithParam<int> {};
 
