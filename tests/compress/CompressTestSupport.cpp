@@ -270,6 +270,19 @@ Bytes BitStream::finish()
 
 namespace ctest {
 
+std::vector<Bytes> bitFlipped(const Bytes &z, int count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Bytes> out;
+    for (int i = 0; i < count; ++i) {
+        Bytes bad = z;
+        const size_t pos = rng() % (bad.size() - 5);
+        bad[pos] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        out.push_back(std::move(bad));
+    }
+    return out;
+}
+
 Bytes pythonZlib(const Bytes &data, int level)
 {
     std::vector<Bytes> items = unframe(runPython(std::string(kPythonFraming) +

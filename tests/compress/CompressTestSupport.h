@@ -38,6 +38,9 @@ Bytes runPeer(const std::string &command, const Bytes &input, int *exitCode = nu
 Bytes runPython(const std::string &program, const Bytes &input, int *exitCode = nullptr);
 // python's zlib.compress of the data at the level (zlib wrapper).
 Bytes pythonZlib(const Bytes &data, int level);
+// Copies of a zlib stream, each with one bit flipped anywhere but in the last
+// deflate byte (whose padding bits carry nothing) and the trailer.
+std::vector<Bytes> bitFlipped(const Bytes &z, int count, uint32_t seed);
 
 } // namespace ctest
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "CompressTestSupport.h"
 #include "compress/ZandrelDeflate.h"
@@ -202,15 +201,9 @@ TEST(Deflate, StreamingDecompressionChecksTheZlibEnd)
     Bytes back;
     ASSERT_TRUE(streamInflate(true, z, 999, &back));
     EXPECT_TRUE(back == data);
-    std::mt19937 rng(23);
     int accepted = 0;
-    for (int i = 0; i < 300; ++i) {
-        Bytes bad = z;
-        // Anywhere but the last deflate byte, whose padding bits carry nothing.
-        size_t pos = rng() % (bad.size() - 5);
-        bad[pos] ^= static_cast<uint8_t>(1u << (rng() % 8));
+    for (const Bytes &bad : bitFlipped(z, 300, 23))
         accepted += streamInflate(true, bad, 999) ? 1 : 0;
-    }
     EXPECT_EQ(accepted, 0);
     for (size_t cut : {size_t(2), z.size() / 2, z.size() - 5, z.size() - 1})
         EXPECT_FALSE(streamInflate(true, Bytes(z.begin(), z.begin() + static_cast<long>(cut)), 999)) << cut;
