@@ -22,7 +22,7 @@ fi
 
 if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF >/dev/null
+    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
