@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/FatImage.h"
+#include "tests/support/FusefatMount.h"
 
 namespace apptest {
 

@@ -1,6 +1,7 @@
 // The kernel's view of our volumes: files written through a fusefat mount are read by
 // the module, and what the module writes is read back through fusefat.
 #include "DevvolTestSupport.h"
+#include "tests/support/FusefatMount.h"
 
 #include <gtest/gtest.h>
 
