@@ -6,8 +6,8 @@
 
 #include "compress/Gzip.h"
 #include "compress/InflateState.h"
-#include "compress/ZipCRC.h"
 #include "core/buffers/DataBuffer.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"
