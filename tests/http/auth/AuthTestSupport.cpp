@@ -99,19 +99,6 @@ bool haveProgram(const char *name)
     return zdtest::runCommand(std::string("PATH=$PATH:/usr/sbin command -v ") + name + " >/dev/null 2>&1").ok();
 }
 
-std::string makeTempDir()
-{
-    char path[] = "/tmp/zdauthXXXXXX";
-    const char *made = mkdtemp(path);
-    return made ? std::string(made) : std::string();
-}
-
-void removeTree(const std::string &dir)
-{
-    if (dir.rfind("/tmp/zdauth", 0) == 0)
-        zdtest::runCommand("rm -rf " + shellQuote(dir));
-}
-
 std::string jsonField(const std::string &json, const std::string &key)
 {
     const std::string marker = "\"" + key + "\":";
@@ -131,7 +118,7 @@ std::string jsonField(const std::string &json, const std::string &key)
     return json.substr(at, end - at);
 }
 
-BackgroundFixture::BackgroundFixture() : m_dir(makeTempDir()) {}
+BackgroundFixture::BackgroundFixture() = default;
 
 BackgroundFixture::~BackgroundFixture()
 {
@@ -139,7 +126,6 @@ BackgroundFixture::~BackgroundFixture()
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
     }
-    removeTree(m_dir);
 }
 
 bool BackgroundFixture::start(const std::string &script, const std::string &mode,

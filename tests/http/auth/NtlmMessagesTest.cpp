@@ -357,13 +357,12 @@ TEST_F(NtlmMessages, XmlRenderingsAreEscapedAndWellFormed)
     EXPECT_NE(std::string(xml[2].getUtf8()).find("<username>a&amp;b&lt;c&gt;&quot;d&apos;</username>\r\n"),
               std::string::npos);
     EXPECT_EQ(std::string(xml[0].getUtf8()).rfind("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<ntmlType1>\r\n\t<flags>", 0), 0u);
-    const std::string dir = makeTempDir();
+    zdtest::TempDir dir;
     for (int i = 0; i < 3; ++i) {
-        const std::string path = dir + "/m" + std::to_string(i) + ".xml";
+        const std::string path = dir.file("m" + std::to_string(i) + ".xml");
         std::ofstream(path) << xml[i].getUtf8();
         EXPECT_TRUE(zdtest::runCommand("xmllint --noout " + path, {}, zdtest::Stderr::Merge).ok()) << xml[i].getUtf8();
     }
-    removeTree(dir);
 }
 
 TEST_F(NtlmMessages, UnletteredFlagShowsButIsNotKept)
