@@ -26,17 +26,19 @@ fi
 
 if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
+    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=tests/fuzz/corpus/${name#fuzz_}
     work=build/fuzz/corpus/${name#fuzz_}
-    mkdir -p "$work"
+    # A crash input is kept beside the corpus, where the test build replays it.
+    crashes=tests/fuzz/crashes/${name#fuzz_}
+    mkdir -p "$work" "$crashes"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/$name.log \
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$crashes/" "$work" 2>build/fuzz/$name.log \
       || { tail -n 60 build/fuzz/$name.log; exit 1; }
   done
 fi

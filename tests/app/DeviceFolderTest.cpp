@@ -23,6 +23,8 @@ struct DetectionCase {
     const wchar_t *top;
 };
 
+void PrintTo(const DetectionCase &c, std::ostream *os) { *os << c.name; }
+
 class DeviceDetection : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(DeviceDetection, FirstDriveInLetterOrderWins)

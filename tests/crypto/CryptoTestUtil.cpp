@@ -4,6 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/Command.h"
+
 using namespace zandrel::crypto;
 
 namespace cryptotest {
@@ -23,18 +25,9 @@ std::string writeTempFile(const Bytes &data, const std::string &suffix)
 
 std::string runPeer(const std::string &command, const Bytes &input)
 {
-    std::string in = writeTempFile(input, ".in");
-    std::string full = "( " + command + " ) < " + in + " 2>/dev/null";
-    std::string out;
-    if (FILE *f = popen(full.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        pclose(f);
-    }
-    std::remove(in.c_str());
-    return out;
+    return zdtest::runCommand(command, std::string_view(reinterpret_cast<const char *>(input.data()), input.size()),
+                              zdtest::Stderr::Drop)
+        .out;
 }
 
 std::vector<CpuVariant> cpuVariants()

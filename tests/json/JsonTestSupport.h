@@ -13,7 +13,7 @@
 #include "core/strings/XString.h"
 #include "json/ClsJsonArray.h"
 #include "json/ClsJsonObject.h"
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 
 // One reference to an API object, released at the end of the scope.
 template <typename Cls>
@@ -114,8 +114,8 @@ inline void requirePeer(const char *program)
 inline bool peersAccept(const std::string &text)
 {
     TempFile file(text);
-    PeerResult jq = runPeer("jq -e . " + file.path() + " >/dev/null 2>&1; echo $?");
-    PeerResult py = runPeer(std::string(ZD_PYTHON) +
+    zdtest::CommandResult jq = zdtest::runCommand("jq -e . " + file.path() + " >/dev/null 2>&1; echo $?");
+    zdtest::CommandResult py = zdtest::runCommand(std::string(ZD_PYTHON) +
                             " -c 'import json,sys; json.load(open(sys.argv[1],encoding=\"utf-8\"))' " + file.path() +
                             " 2>&1 && echo ok");
     EXPECT_EQ(jq.out, "0\n") << "jq rejects: " << text;
@@ -127,5 +127,5 @@ inline bool peersAccept(const std::string &text)
 inline std::string jqCanonical(const std::string &text, const std::string &filter = ".")
 {
     TempFile file(text);
-    return runPeer("jq -S -c '" + filter + "' " + file.path() + " 2>&1").out;
+    return zdtest::runCommand("jq -S -c '" + filter + "' " + file.path() + " 2>&1").out;
 }

@@ -45,7 +45,7 @@ TEST(JsonPeers, HostileNamesAndValuesInEveryLayout)
     }
     for (const auto &[filter, expected] :
          {std::pair{entries, strings}, std::pair{arrays, inArrays}, std::pair{objects, strings}}) {
-        PeerResult r = runPeer("jq -j '" + filter + " | map(. + \"\\u001e\") | add' " + file.path());
+        zdtest::CommandResult r = zdtest::runCommand("jq -j '" + filter + " | map(. + \"\\u001e\") | add' " + file.path());
         EXPECT_EQ(r.out, expected) << filter;
     }
 }
@@ -80,7 +80,7 @@ TEST(JsonPeers, PythonGeneratedDocument)
                                "  if r<0.6: return [v(d+1) for _ in range(random.randint(0,4))]\n"
                                "  return {\"k%d\\\\\" % i: v(d+1) for i in range(random.randint(0,4))}\n"
                                "print(json.dumps({\"root\": v(0), \"more\": [v(0) for _ in range(30)]}))'";
-    PeerResult doc = runPeer(script);
+    zdtest::CommandResult doc = zdtest::runCommand(script);
     ASSERT_EQ(doc.status, 0);
     const std::string out = roundTrip(doc.out);
     EXPECT_EQ(jqCanonical(out), jqCanonical(doc.out));

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ Sample sampleOf(const PageCase &page)
                                "    text += u\n"
                                "sys.stdout.write(raw.hex() + ' ' + text.encode('utf-32-le').hex())\n\" " +
                                page.codec;
-    const PeerResult r = runPeer(script);
+    const zdtest::CommandResult r = zdtest::runCommand(script);
     EXPECT_EQ(r.status, 0) << "python3 is needed: " << script;
     Sample s;
     const size_t space = r.out.find(' ');

@@ -17,7 +17,7 @@ DataBuffer dbOf(const std::string &s)
 
 std::string md5Hex(const std::string &password)
 {
-    return runPeer("printf %s " + shellQuote(password) + " | openssl dgst -md5 -r | cut -c1-32").out.substr(0, 32);
+    return zdtest::runCommand("printf %s " + shellQuote(password) + " | openssl dgst -md5 -r | cut -c1-32").out.substr(0, 32);
 }
 
 const std::string kPayload = [] {
@@ -62,13 +62,13 @@ TEST(ClsXmlContent, RawDeflateReadByPythonZlib)
     EXPECT_FALSE(raw.getData()[0] == 0x78 && raw.getData()[1] == 0x9C);
     TempFile file(".bin");
     file.write(bytesOf(raw));
-    const PeerResult r = runPeer("python3 -c \"import sys,zlib;sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read(),-15))\" " + file.path);
+    const zdtest::CommandResult r = zdtest::runCommand("python3 -c \"import sys,zlib;sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read(),-15))\" " + file.path);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kPayload);
     // Python's raw deflate reads back here.
     TempFile plain(".bin");
     plain.write(kPayload);
-    const PeerResult enc = runPeer("python3 -c \"import sys,zlib,base64;c=zlib.compressobj(9,zlib.DEFLATED,-15);"
+    const zdtest::CommandResult enc = zdtest::runCommand("python3 -c \"import sys,zlib,base64;c=zlib.compressobj(9,zlib.DEFLATED,-15);"
                                    "d=c.compress(open(sys.argv[1],'rb').read())+c.flush();"
                                    "sys.stdout.write(base64.b64encode(d).decode())\" " + plain.path);
     ASSERT_EQ(enc.status, 0);
@@ -89,14 +89,14 @@ TEST(ClsXmlContent, CipherMatchesOpenssl)
         ASSERT_TRUE(x->EncryptContent(pw));
         TempFile b64(".b64");
         b64.write(x->getContentPtr());
-        const PeerResult dec = runPeer("openssl enc -d -aes-128-cbc -K " + md5Hex(password) +
+        const zdtest::CommandResult dec = zdtest::runCommand("openssl enc -d -aes-128-cbc -K " + md5Hex(password) +
                                        " -iv 00000000000000000000000000000000 -a -in " + b64.path);
         EXPECT_EQ(dec.status, 0) << password;
         EXPECT_EQ(dec.out, "The quick brown fox, sixteen+ bytes.");
         // openssl's ciphertext decrypts here.
         TempFile plain(".txt");
         plain.write("from openssl");
-        const PeerResult enc = runPeer("openssl enc -aes-128-cbc -K " + md5Hex(password) +
+        const zdtest::CommandResult enc = zdtest::runCommand("openssl enc -aes-128-cbc -K " + md5Hex(password) +
                                        " -iv 00000000000000000000000000000000 -a -A -in " + plain.path);
         x->setContent(enc.out.c_str());
         ASSERT_TRUE(x->DecryptContent(pw));

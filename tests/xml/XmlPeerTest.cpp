@@ -34,7 +34,7 @@ TEST(XmlPeers, XmllintAcceptsBothLayouts)
     for (const bool compact : {false, true}) {
         TempFile file(".xml");
         file.write(serialize(*x, compact));
-        const PeerResult r = runPeer("xmllint --noout " + file.path + " 2>&1");
+        const zdtest::CommandResult r = zdtest::runCommand("xmllint --noout " + file.path + " 2>&1");
         EXPECT_EQ(r.status, 0) << r.out;
         // And the same bytes come back through our own parser.
         XmlHandle back;
@@ -69,8 +69,8 @@ TEST_P(RoundTrip, CanonicalFormsAgree)
     ASSERT_TRUE(x->LoadXml(text));
     x->put_IncludeDeclaration(false);
     out.write(serialize(*x, true));
-    const PeerResult a = runPeer("xmllint --c14n " + in.path + " 2>&1");
-    const PeerResult b = runPeer("xmllint --c14n " + out.path + " 2>&1");
+    const zdtest::CommandResult a = zdtest::runCommand("xmllint --c14n " + in.path + " 2>&1");
+    const zdtest::CommandResult b = zdtest::runCommand("xmllint --c14n " + out.path + " 2>&1");
     EXPECT_EQ(a.status, 0) << a.out;
     EXPECT_EQ(a.out, b.out);
 }
@@ -97,7 +97,7 @@ TEST_P(RoundTrip, SameTreeAsElementTree)
     TempFile in(".xml"), script(".py");
     in.write(GetParam());
     script.write(kPythonDump);
-    const PeerResult py = runPeer("python3 " + script.path + " " + in.path);
+    const zdtest::CommandResult py = zdtest::runCommand("python3 " + script.path + " " + in.path);
     ASSERT_EQ(py.status, 0) << py.out;
     TreeNode *root = parse(GetParam(), false);
     EXPECT_EQ(dumpTree(root), py.out);
@@ -128,20 +128,20 @@ TEST(XmlPeers, SearchAndGatherCountsMatchXpath)
         after = next;
     }
     ClsBase::releaseIfValid(after);
-    EXPECT_EQ(std::to_string(found) + "\n", runPeer("xmllint --xpath 'count(//b)' " + file.path).out);
+    EXPECT_EQ(std::to_string(found) + "\n", zdtest::runCommand("xmllint --xpath 'count(//b)' " + file.path).out);
     // Breadth-first: one level after the other.
     ASSERT_TRUE(x->AccumulateTagContent(b, none, gathered));
     EXPECT_STREQ(gathered.getUtf8(), "1 5 2 3 4 6");
     int words = 1;
     for (const char *p = gathered.getUtf8(); *p; ++p)
         words += *p == ' ';
-    EXPECT_EQ(std::to_string(words) + "\n", runPeer("xmllint --xpath 'count(//b[text()])' " + file.path).out);
+    EXPECT_EQ(std::to_string(words) + "\n", zdtest::runCommand("xmllint --xpath 'count(//b[text()])' " + file.path).out);
     StringBuffer all;
     x->GetAllContent(all, '|');
     int elements = 1;
     for (const char *p = all.getString(); *p; ++p)
         elements += *p == '|';
-    EXPECT_EQ(std::to_string(elements) + "\n", runPeer("xmllint --xpath 'count(//*)' " + file.path).out);
+    EXPECT_EQ(std::to_string(elements) + "\n", zdtest::runCommand("xmllint --xpath 'count(//*)' " + file.path).out);
 }
 
 struct EncodingCase {
@@ -170,7 +170,7 @@ TEST_P(Encodings, FileLoadsAsUtf8)
     const EncodingCase &c = GetParam();
     TempFile utf8(".xml"), file(".xml");
     utf8.write(std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\"?><r><t>" + c.text + "</t></r>");
-    const PeerResult conv = runPeer("iconv -f UTF-8 -t " + std::string(c.iconvTarget) + " " + utf8.path + " | od -An -v -tx1");
+    const zdtest::CommandResult conv = zdtest::runCommand("iconv -f UTF-8 -t " + std::string(c.iconvTarget) + " " + utf8.path + " | od -An -v -tx1");
     ASSERT_EQ(conv.status, 0);
     std::string hex;
     for (char ch : conv.out)
@@ -198,7 +198,7 @@ TEST(XmlPeers, SaveWritesDeclaredCharset)
         XString path(out.path.c_str());
         ASSERT_TRUE(x->SaveXml(path));
         EXPECT_EQ(out.read().find(text), std::string::npos) << charset;
-        const PeerResult back = runPeer("iconv -f " + std::string(charset) + " -t UTF-8 " + out.path);
+        const zdtest::CommandResult back = zdtest::runCommand("iconv -f " + std::string(charset) + " -t UTF-8 " + out.path);
         EXPECT_EQ(back.status, 0);
         EXPECT_NE(back.out.find(std::string("<r>") + text + "</r>"), std::string::npos) << back.out;
     }

@@ -12,7 +12,7 @@
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "xml/AttributeSet.h"
 #include "xml/ClsXml.h"
 #include "xml/TreeInfo.h"
@@ -106,15 +106,9 @@ struct TempFile {
 // Fails the test clearly when a peer program is missing.
 inline bool havePeer(const char *program)
 {
-    const bool found = runPeer(std::string("command -v ") + program + " >/dev/null 2>&1 && echo y").out == "y\n";
+    const bool found = zdtest::runCommand(std::string("command -v ") + program + " >/dev/null 2>&1 && echo y").out == "y\n";
     EXPECT_TRUE(found) << "peer program '" << program << "' is missing (tools/setup-debian.sh installs it)";
     return found;
 }
 
-inline std::string shellQuote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using zdtest::shellQuote;

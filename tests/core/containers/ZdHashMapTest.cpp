@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/core/CountedObject.h"
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/containers/HashMapRc.h"
 #include "core/log/LogBase.h"
@@ -246,14 +246,14 @@ TEST(ZdHashMap, XmlRoundTripsThroughAParser)
         std::ofstream f(path, std::ios::binary);
         f << xml.getUtf8();
     }
-    EXPECT_EQ(runPeer("xmllint --noout '" + path + "' 2>&1").status, 0);
+    EXPECT_EQ(zdtest::runCommand("xmllint --noout '" + path + "' 2>&1").status, 0);
 
     const std::string script = "import sys, xml.etree.ElementTree as E\n"
                                "r = E.parse(sys.argv[1]).getroot()\n"
                                "for e in r:\n"
                                "    k, v = e[0].text or '', e[1].text or ''\n"
                                "    print(k.encode().hex(), v.encode().hex())\n";
-    PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c \"" + script + "\" '" + path + "'");
+    zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c \"" + script + "\" '" + path + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     size_t seen = 0;
     size_t pos = 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "tests/core/StringTestSupport.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
@@ -54,7 +54,7 @@ std::vector<PeerForms> peerFormsOfSamples()
     std::string cmd = std::string(ZD_PYTHON) + " -c \"" + script.str() + "\"";
     for (const std::string &t : sampleTexts())
         cmd += " x" + toHex(t.data(), t.size());
-    const PeerResult r = runPeer(cmd);
+    const zdtest::CommandResult r = zdtest::runCommand(cmd);
     EXPECT_EQ(r.status, 0) << cmd;
     std::vector<PeerForms> all;
     std::istringstream lines(r.out);
@@ -269,7 +269,7 @@ TEST(XStringAnsi, LossyConversionLeavesAnsiStale)
 TEST(XStringOutput, BinaryToTextCodePages)
 {
     const std::string text = "h\xC3\xA9 a/b~";
-    const PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c \"import base64,quopri,urllib.parse\n"
+    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c \"import base64,quopri,urllib.parse\n"
                                  "b=bytes.fromhex('" + toHex(text.data(), text.size()) + "')\n"
                                  "print(base64.b64encode(b).decode())\n"
                                  "print(quopri.encodestring(b).decode())\n"

@@ -78,70 +78,25 @@ std::string logText(_zdLogger &log)
     return text.getString();
 }
 
-std::string runCommand(const std::string &command, int *exitCode)
-{
-    std::string out;
-    FILE *f = popen(command.c_str(), "r");
-    if (!f) {
-        if (exitCode)
-            *exitCode = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const int status = pclose(f);
-    if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-std::string shellQuote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
 std::string runFixture(const std::string &script, const std::vector<std::string> &args, int *exitCode)
 {
     std::string command = std::string(ZD_PYTHON) + " " + ZD_FIXTURE_DIR + "/http/" + script;
     for (const auto &a : args)
         command += " " + shellQuote(a);
-    return runCommand(command, exitCode);
+    const zdtest::CommandResult r = zdtest::runCommand(command);
+    if (exitCode)
+        *exitCode = r.status;
+    return r.out;
 }
 
 bool havePythonModule(const char *name)
 {
-    int code = -1;
-    runCommand(std::string(ZD_PYTHON) + " -c 'import " + name + "' 2>/dev/null", &code);
-    return code == 0;
+    return zdtest::runCommand(std::string(ZD_PYTHON) + " -c 'import " + name + "'", {}, zdtest::Stderr::Drop).ok();
 }
 
 bool haveProgram(const char *name)
 {
-    int code = -1;
-    runCommand(std::string("PATH=$PATH:/usr/sbin command -v ") + name + " >/dev/null 2>&1", &code);
-    return code == 0;
-}
-
-std::string makeTempDir()
-{
-    char path[] = "/tmp/zdauthXXXXXX";
-    const char *made = mkdtemp(path);
-    return made ? std::string(made) : std::string();
-}
-
-void removeTree(const std::string &dir)
-{
-    if (dir.rfind("/tmp/zdauth", 0) == 0)
-        runCommand("rm -rf " + shellQuote(dir));
+    return zdtest::runCommand(std::string("PATH=$PATH:/usr/sbin command -v ") + name + " >/dev/null 2>&1").ok();
 }
 
 std::string jsonField(const std::string &json, const std::string &key)
@@ -163,7 +118,7 @@ std::string jsonField(const std::string &json, const std::string &key)
     return json.substr(at, end - at);
 }
 
-BackgroundFixture::BackgroundFixture() : m_dir(makeTempDir()) {}
+BackgroundFixture::BackgroundFixture() = default;
 
 BackgroundFixture::~BackgroundFixture()
 {
@@ -171,7 +126,6 @@ BackgroundFixture::~BackgroundFixture()
         ::kill(m_pid, SIGTERM);
         ::waitpid(m_pid, nullptr, 0);
     }
-    removeTree(m_dir);
 }
 
 bool BackgroundFixture::start(const std::string &script, const std::string &mode,

@@ -9,6 +9,8 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/ZdLogger.h"
 #include "core/strings/XString.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 
 namespace authtest {
 
@@ -28,19 +30,13 @@ DataBuffer fromBase64(const std::string &text);
 // Everything the log has kept, as text.
 std::string logText(_zdLogger &log);
 
-// Runs a shell command and returns its standard output; exitCode receives its status.
-std::string runCommand(const std::string &command, int *exitCode = nullptr);
 // Runs a script of tests/fixtures/http with /usr/bin/python3 and the quoted arguments.
 std::string runFixture(const std::string &script, const std::vector<std::string> &args, int *exitCode = nullptr);
 // A Python module importable by /usr/bin/python3.
 bool havePythonModule(const char *name);
 // A program found on the PATH (or in /usr/sbin).
 bool haveProgram(const char *name);
-// A single-quoted shell word.
-std::string shellQuote(const std::string &s);
-// A fresh private temporary folder.
-std::string makeTempDir();
-void removeTree(const std::string &dir);
+using zdtest::shellQuote;
 
 // The value of "key": in a flat JSON object of strings, numbers or booleans ("" when absent).
 std::string jsonField(const std::string &json, const std::string &key);
@@ -59,14 +55,14 @@ public:
     bool start(const std::string &script, const std::string &mode, const std::vector<std::string> &args);
     int port() const { return m_port; }
     // A path in the fixture's own temporary folder.
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+    std::string path(const std::string &name) const { return m_dir.file(name); }
     // Waits up to the given seconds for it to end; its exit code, or -1.
     int wait(int seconds);
 
 private:
     int m_pid = -1;
     int m_port = 0;
-    std::string m_dir;
+    zdtest::TempDir m_dir;
 };
 
 // A TCP connection to 127.0.0.1:port with a 20-second receive limit; -1 on failure.

@@ -357,15 +357,12 @@ TEST_F(NtlmMessages, XmlRenderingsAreEscapedAndWellFormed)
     EXPECT_NE(std::string(xml[2].getUtf8()).find("<username>a&amp;b&lt;c&gt;&quot;d&apos;</username>\r\n"),
               std::string::npos);
     EXPECT_EQ(std::string(xml[0].getUtf8()).rfind("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<ntmlType1>\r\n\t<flags>", 0), 0u);
-    const std::string dir = makeTempDir();
+    zdtest::TempDir dir;
     for (int i = 0; i < 3; ++i) {
-        const std::string path = dir + "/m" + std::to_string(i) + ".xml";
+        const std::string path = dir.file("m" + std::to_string(i) + ".xml");
         std::ofstream(path) << xml[i].getUtf8();
-        int code = -1;
-        runCommand("xmllint --noout " + path + " 2>&1", &code);
-        EXPECT_EQ(code, 0) << xml[i].getUtf8();
+        EXPECT_TRUE(zdtest::runCommand("xmllint --noout " + path, {}, zdtest::Stderr::Merge).ok()) << xml[i].getUtf8();
     }
-    removeTree(dir);
 }
 
 TEST_F(NtlmMessages, UnletteredFlagShowsButIsNotKept)
@@ -446,9 +443,9 @@ TEST_F(NtlmMessages, CurlClientAgainstOurType2)
     BackgroundFixture fixture;
     ASSERT_TRUE(fixture.start("ntlm_peer.py", "http-server", {t2.getUtf8(), "s3cret", fixture.path("record")}));
     const std::string url = "http://127.0.0.1:" + std::to_string(fixture.port()) + "/";
-    int code = -1;
-    const std::string status = runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --ntlm -u "
-                                          "'CORP\\carol:s3cret' " + url, &code);
+    const std::string status = zdtest::runCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --ntlm -u "
+                                                  "'CORP\\carol:s3cret' " + url)
+                                   .out;
     EXPECT_EQ(status, "200");
     fixture.wait(10);
 

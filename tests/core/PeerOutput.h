@@ -1,27 +1,9 @@
-// Runs a peer program (python3, xmllint, iconv) for a test and captures its output.
+// Reading what peer programs print: hex, and texts with numbers in them.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-struct PeerResult {
-    int status = -1;
-    std::string out;
-};
-
-inline PeerResult runPeer(const std::string &command)
-{
-    PeerResult r;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    r.status = pclose(p);
-    return r;
-}
+#include "tests/support/Command.h"
 
 inline std::string toHex(const void *data, size_t n)
 {
