@@ -2,7 +2,7 @@
 
 #include "app/Resource.h"
 
-CAboutDlg::CAboutDlg() : CDialogEx(IDD_ABOUTBOX) {}
+CAboutDlg::CAboutDlg(CWnd *parent) : CDialogEx(IDD_ABOUTBOX, parent) {}
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialogEx)
 END_MESSAGE_MAP()

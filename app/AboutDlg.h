@@ -4,7 +4,8 @@
 
 class CAboutDlg : public CDialogEx {
 public:
-    CAboutDlg();
+    // The parent places the box over it (its transient parent).
+    explicit CAboutDlg(CWnd *parent = nullptr);
 
     DECLARE_MESSAGE_MAP()
 };

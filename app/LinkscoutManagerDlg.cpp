@@ -83,7 +83,7 @@ BOOL CLinkscoutManagerDlg::OnInitDialog()
 void CLinkscoutManagerDlg::OnSysCommand(UINT id, LPARAM lParam)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
+        CAboutDlg about(this);
         about.DoModal();
     } else {
         CDialogEx::OnSysCommand(id, lParam);

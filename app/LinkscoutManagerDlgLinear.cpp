@@ -98,7 +98,8 @@ bool CLinkscoutManagerDlg::FileLinearCheck(const CString &name)
         fatClose(&file);
         return true;
     }
-    fatSeek(&file, size - kSectorSize);
+    // The last whole sector: the partial one after it is not looked at.
+    fatSeek(&file, size - size % kSectorSize - kSectorSize);
     fatRead(&file, head, sizeof head, &got);
     uint32_t last = fatLastReadSector;
     fatClose(&file);

@@ -8,31 +8,37 @@ fuzz_seconds=${ZD_FUZZ_SECONDS:-20}
 
 export QT_QPA_PLATFORM=offscreen
 
+# The layer order first: it takes a second and needs no build.
+python3 tools/check_layers_test.py
+python3 tools/check_layers.py
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DZD_SANITIZE=ON -DZD_TESTS=ON >/dev/null
+  -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_TSAN=ON -DZD_APP=OFF >/dev/null
-  cmake --build build/tsan -j "$jobs" --target tests_core
-  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_core\.' --output-on-failure --timeout 600
+    -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
+  cmake --build build/tsan -j "$jobs" --target tests_core tests_json
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json)\.' --output-on-failure --timeout 600
 fi
 
 if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF >/dev/null
+    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=tests/fuzz/corpus/${name#fuzz_}
     work=build/fuzz/corpus/${name#fuzz_}
-    mkdir -p "$work"
+    # A crash input is kept beside the corpus, where the test build replays it.
+    crashes=tests/fuzz/crashes/${name#fuzz_}
+    mkdir -p "$work" "$crashes"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/$name.log \
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$crashes/" "$work" 2>build/fuzz/$name.log \
       || { tail -n 60 build/fuzz/$name.log; exit 1; }
   done
 fi

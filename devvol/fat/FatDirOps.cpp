@@ -232,7 +232,9 @@ FatResult fatMakeDir(const char16_t *path)
     if (result == FatOk)
         result = fatDirAddEntry(&dir);
     if (result != FatOk) {
-        fatFreeChain(volume, cluster);
+        // The cluster is freed on the device too before the failure is reported.
+        if (fatFreeChain(volume, cluster) == FatOk)
+            fatSyncVolume(volume);
         return result;
     }
     dir.entry[FatDirAttr] = FatAttrDirectory;

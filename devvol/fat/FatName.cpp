@@ -12,11 +12,6 @@ constexpr uint32_t MaxLfnParts = 20;
 
 bool isLeadByte(uint32_t b) { return b >= 0x81 && b <= 0xFE; }
 
-bool isTrailByte(uint32_t b)
-{
-    return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
-}
-
 // First name index of an entry's part, or -1 for a part number outside 1..20.
 int partStart(const uint8_t *entry)
 {
@@ -66,15 +61,10 @@ FatResult parseLongName(const char16_t **path, uint32_t *length, char16_t *ender
             break;
         if (n >= FatMaxLongName)
             return FatBadName;
-        uint32_t ch = unit & 0xFF;
-        if (isLeadByte(ch)) {
-            uint32_t trail = *p++ & 0xFF;
-            if (!isTrailByte(trail))
-                return FatBadName;
-            ch = ch << 8 | trail;
-        }
-        ch = fatConvertCodePage(uint16_t(ch), 1);
-        if (ch == 0 || (ch < 0x80 && fatFindChar("\"*:<>?|\x7F", int(ch))))
+        // The module has no code page: a unit beyond ASCII would be stored as
+        // another name, so it is refused.
+        uint32_t ch = fatConvertCodePage(unit, 1);
+        if (ch == 0 || fatFindChar("\"*:<>?|\x7F", int(ch)))
             return FatBadName;
         name[n++] = char16_t(ch);
     }

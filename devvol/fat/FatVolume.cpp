@@ -314,6 +314,12 @@ FatResult fatWriteFatEntry(FatVolume *volume, uint32_t cluster, uint32_t value)
             return result;
         p = w + (b + 1) % FatSectorSize;
         *p = odd ? uint8_t(value >> 4) : uint8_t((*p & 0xF0) | ((value >> 8) & 0x0F));
+        // An entry across two sectors reaches the device whole: the first sector
+        // went out when the second was loaded, and the second goes out now.
+        if ((b + 1) / FatSectorSize != b / FatSectorSize) {
+            volume->windowDirty = 1;
+            return fatFlushWindow(volume);
+        }
         break;
     }
     case Fat16:

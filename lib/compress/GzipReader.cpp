@@ -1,11 +1,13 @@
 // Reading gzip members: the header, the deflate data and the trailer's
 // CRC-32 and size, member after member (RFC 1952 2.2).
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "compress/Gzip.h"
 #include "compress/InflateState.h"
-#include "compress/ZipCRC.h"
+#include "core/buffers/DataBuffer.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"
@@ -18,21 +20,45 @@ constexpr uint8_t kFlagExtra = 0x04;
 constexpr uint8_t kFlagName = 0x08;
 constexpr uint8_t kFlagComment = 0x10;
 
-// Reads n bytes unless the source ends first; bytes already taken from the
-// source (the magic of a following member) are served first.
+// The source of a run of members. The bytes the inflater read past a
+// member's deflate data (its trailer, the next member) are handed back here
+// and served first, so the source itself never has to seek back.
+class MemberSource : public DataSource {
+public:
+    explicit MemberSource(DataSource *source) : m_source(source) {}
+
+    bool unread(const DataBuffer &bytes) { return bytes.isEmpty() || m_pending.prepend(bytes.getData(), bytes.getSize()); }
+    bool unread(const uint8_t *bytes, uint32_t n) { return m_pending.prepend(bytes, n); }
+
+    bool readChunk(unsigned char *dest, uint32_t maxCount, uint32_t &numRead, bool &eos, _zdIoParams &params,
+                   uint32_t waitMs, LogBase &log) override
+    {
+        if (m_pending.isEmpty())
+            return m_source->readSource(dest, maxCount, numRead, eos, params, waitMs, log);
+        numRead = m_pending.getSize() < maxCount ? m_pending.getSize() : maxCount;
+        std::memcpy(dest, m_pending.getData(), numRead);
+        m_pending.removeFront(numRead);
+        eos = false;
+        return true;
+    }
+    bool endOfStream() override { return m_pending.isEmpty() && m_source->checkEndOfStream(); }
+
+private:
+    DataSource *m_source;
+    DataBuffer m_pending;
+};
+
+// Reads n bytes unless the source ends first.
 class HeaderInput {
 public:
-    HeaderInput(DataSource *source, _zdIoParams &io, uint32_t timeoutMs, LogBase &log, const uint8_t *pre = nullptr,
-                uint32_t preLen = 0)
-        : m_source(source), m_io(io), m_timeoutMs(timeoutMs), m_log(log), m_pre(pre), m_preLen(preLen)
+    HeaderInput(DataSource *source, _zdIoParams &io, uint32_t timeoutMs, LogBase &log)
+        : m_source(source), m_io(io), m_timeoutMs(timeoutMs), m_log(log)
     {
     }
 
     uint32_t read(uint8_t *buf, uint32_t n)
     {
         uint32_t got = 0;
-        while (got < n && m_preUsed < m_preLen)
-            buf[got++] = m_pre[m_preUsed++];
         while (got < n) {
             uint32_t r = m_source->readSourceBytes(buf + got, n - got, m_io, m_timeoutMs, m_log);
             if (r == 0)
@@ -58,9 +84,6 @@ private:
     _zdIoParams &m_io;
     uint32_t m_timeoutMs;
     LogBase &m_log;
-    const uint8_t *m_pre;
-    uint32_t m_preLen;
-    uint32_t m_preUsed = 0;
 };
 
 // A name or comment: its bytes count into the header length.
@@ -127,7 +150,7 @@ int32_t readHeader(HeaderInput &in, LogBase &log)
 
 // Inflates one member's data and checks its trailer; produced counts the
 // output of all members so far, for the limit.
-bool inflateMember(DataSource *source, _zdOutput *out, _zdIoParams &io, uint32_t timeoutMs, uint64_t maxOutput,
+bool inflateMember(MemberSource *source, _zdOutput *out, _zdIoParams &io, uint32_t timeoutMs, uint64_t maxOutput,
                    uint64_t &produced, LogBase &log)
 {
     InflateState state;
@@ -141,6 +164,10 @@ bool inflateMember(DataSource *source, _zdOutput *out, _zdIoParams &io, uint32_t
         return false;
     }
     produced += state.totalOut();
+    if (!source->unread(state.leftover())) {
+        log.logError("Out of memory for the bytes after the gzip member's data.");
+        return false;
+    }
     HeaderInput in(source, io, timeoutMs, log);
     uint8_t trailer[8];
     if (in.read(trailer, 8) != 8) {
@@ -173,23 +200,23 @@ bool Gzip::unGzipSource(DataSource *source, _zdOutput *out, _zdIoParams *io, Log
     LogContextExitor ctx(log, "unGzipSource");
     _zdIoParams noParams;
     _zdIoParams &params = io ? *io : noParams;
-    if (consumeGzipHeader(source, timeoutMs, &params, log) == 0)
+    MemberSource members(source);
+    HeaderInput in(&members, params, timeoutMs, log);
+    if (readHeader(in, log) == 0)
         return false;
     uint64_t produced = 0;
     for (;;) {
-        if (!inflateMember(source, out, params, timeoutMs, maxOutput, produced, log))
+        if (!inflateMember(&members, out, params, timeoutMs, maxOutput, produced, log))
             return false;
         uint8_t magic[2];
-        HeaderInput peek(source, params, timeoutMs, log);
-        uint32_t got = peek.read(magic, 2);
+        uint32_t got = in.read(magic, 2);
         if (got == 0)
             return true;
         if (got < 2 || magic[0] != 0x1F || magic[1] != 0x8B) {
             log.logInfo("Ignoring bytes after the last gzip member.");
             return true;
         }
-        HeaderInput next(source, params, timeoutMs, log, magic, 2);
-        if (readHeader(next, log) == 0)
+        if (!members.unread(magic, 2) || readHeader(in, log) == 0)
             return false;
     }
 }

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"
@@ -713,6 +713,7 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
     _zdIoParams &params = io ? *io : noParams;
     ProgressMonitor *monitor = params.m_progressMonitor;
     out->beginPerformance(monitor, log);
+    m_leftover.clearData();
     bool ok = true;
     while (!m_done && !source->checkEndOfStream()) {
         uint32_t n = 0;
@@ -736,8 +737,13 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
             ok = false;
             break;
         }
-        if (m_done && leftover != 0)
-            source->seekRelative(-static_cast<int64_t>(leftover), log);
+        if (m_done && leftover > 0) {
+            const uint32_t kept = static_cast<uint32_t>(leftover) < n ? static_cast<uint32_t>(leftover) : n;
+            if (!m_leftover.append(chunk.get() + n - kept, kept)) {
+                log.logError("Out of memory for the bytes after the deflate data.");
+                ok = false;
+            }
+        }
     }
     out->endPerformance(monitor, log);
     if (ok && !m_done) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "compress/HuffDecodeTable.h"
+#include "core/buffers/DataBuffer.h"
 
 class DataSource;
 class LogBase;
@@ -26,8 +27,9 @@ public:
     // stream has ended to the input bytes it did not need.
     bool inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,
                       ProgressMonitor *monitor, LogBase &log);
-    // Pulls the source in chunks until the stream ends, then moves the source
-    // back to the first byte after it. False when the source ends first.
+    // Pulls the source in chunks until the stream ends; the bytes it read
+    // past the end stay in leftover(), so a one-way source works too. False
+    // when the source ends first.
     bool inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io, uint32_t timeoutMs,
                        LogBase &log);
 
@@ -55,6 +57,8 @@ public:
     bool isZlib() const { return m_zlib; }
     uint32_t receivedAdler() const { return m_receivedAdler; }
     uint64_t totalOut() const { return m_totalOut; }
+    // What inflateSource read past the end of the stream.
+    const DataBuffer &leftover() const { return m_leftover; }
 
     // Decoding states; 0 expects a zlib header, 1 a block header.
     enum : int32_t {
@@ -125,4 +129,5 @@ private:
     bool m_outputLimited = false;
     uint64_t m_maxOutput = 0;
     ZipCRC *m_outputCrc = nullptr;
+    DataBuffer m_leftover;
 };

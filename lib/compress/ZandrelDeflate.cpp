@@ -168,6 +168,9 @@ bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput 
     }
     bool ok = state.inflateSource(source, kChunk, out, io, timeoutMs, log);
     out->m_computeAdler = adlerWasOn;
+    // A source that can seek is left at the first byte after the stream.
+    if (ok && !state.leftover().isEmpty())
+        source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
     if (!ok) {
         log.logError("Inflate from source failed.");
         return false;

@@ -66,6 +66,8 @@ public:
     bool moreDecompress(const DataBuffer &in, DataBuffer &out, LogBase &log, ProgressMonitor *monitor);
     bool moreDecompress(const uint8_t *data, uint32_t length, DataBuffer &out, LogBase &log,
                         ProgressMonitor *monitor);
+    // Ends the stream; a zlib stream fails unless it reached its final block
+    // and its Adler-32 matched (raw streams may end anywhere).
     bool endDecompress(DataBuffer &out, LogBase &log, ProgressMonitor *monitor);
 
     // Bounds the total output of the streaming decompression (0 = none);
@@ -87,4 +89,7 @@ private:
     uint8_t *m_workBuffer = nullptr;
     uint32_t m_workSize = 0;
     uint64_t m_maxOutput = 0;
+    // The zlib wrapper of the open inflater, and the Adler-32 of its output so far.
+    bool m_inflateZlib = false;
+    uint32_t m_inflateAdler = 1;
 };

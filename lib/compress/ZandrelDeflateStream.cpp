@@ -182,6 +182,8 @@ bool ZandrelDeflate::beginDecompress(bool zlib, const uint8_t *data, uint32_t le
     if (!zlib)
         m_inflater->setRawDeflate();
     m_inflater->setMaxOutput(m_maxOutput);
+    m_inflateZlib = zlib;
+    m_inflateAdler = 1;
     if (length == 0)
         return true;
     return moreDecompress(data, length, out, log, monitor);
@@ -203,6 +205,8 @@ bool ZandrelDeflate::moreDecompress(const uint8_t *data, uint32_t length, DataBu
     if (length == 0)
         return true;
     OutputDataBuffer sink(&out);
+    sink.m_computeAdler = m_inflateZlib;
+    sink.m_adler32 = m_inflateAdler;
     // inflateBlock takes a signed 32-bit count.
     constexpr uint32_t kPiece = 1u << 30;
     for (uint32_t done = 0; done < length;) {
@@ -212,6 +216,12 @@ bool ZandrelDeflate::moreDecompress(const uint8_t *data, uint32_t length, DataBu
             return false;
         done += n;
     }
+    m_inflateAdler = sink.m_adler32;
+    // The trailer is checked as soon as it arrives.
+    if (m_inflateZlib && m_inflater->isDone() && m_inflater->receivedAdler() != m_inflateAdler) {
+        log.logError("Computed and received Adler checksums do NOT match.");
+        return false;
+    }
     return true;
 }
 
@@ -220,9 +230,19 @@ bool ZandrelDeflate::moreDecompress(const DataBuffer &in, DataBuffer &out, LogBa
     return moreDecompress(in.getData(), in.getSize(), out, log, monitor);
 }
 
-bool ZandrelDeflate::endDecompress(DataBuffer &, LogBase &, ProgressMonitor *)
+bool ZandrelDeflate::endDecompress(DataBuffer &, LogBase &log, ProgressMonitor *)
 {
+    bool ok = true;
+    if (m_inflater && m_inflateZlib) {
+        if (!m_inflater->isDone()) {
+            log.logError("The zlib stream ended before its final block and checksum.");
+            ok = false;
+        } else if (m_inflater->receivedAdler() != m_inflateAdler) {
+            log.logError("Computed and received Adler checksums do NOT match.");
+            ok = false;
+        }
+    }
     delete m_inflater;
     m_inflater = nullptr;
-    return true;
+    return ok;
 }

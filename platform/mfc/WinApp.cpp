@@ -5,8 +5,70 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 CWinApp *g_app = nullptr;
+
+const char *environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// The toolkit aborts when it cannot open its window system; the program says
+// in one line what is missing instead. Null when a display is at hand.
+const char *missingDisplay()
+{
+    const char *platform = environment("QT_QPA_PLATFORM");
+    const bool x11 = environment("DISPLAY") != nullptr, wayland = environment("WAYLAND_DISPLAY") != nullptr;
+    if (!platform)
+        return x11 || wayland ? nullptr : "LinkscoutManager: no display: set DISPLAY, or run under xvfb-run.";
+    if (std::strncmp(platform, "xcb", 3) == 0 && !x11)
+        return "LinkscoutManager: no display: set DISPLAY, or run under xvfb-run.";
+    if (std::strncmp(platform, "wayland", 7) == 0 && !wayland)
+        return "LinkscoutManager: no display: set WAYLAND_DISPLAY, or run under xvfb-run.";
+    return nullptr;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> g_held;
+
+// While the application is built, the toolkit's messages are held back: a
+// fatal one (no usable display) ends the process with the reason in one line
+// and exit code 1; otherwise they are passed on once it is built.
+void startupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        g_held.push_back({type, QByteArray(context.category ? context.category : ""), text});
+        return;
+    }
+    const char *display = environment("DISPLAY");
+    std::fprintf(stderr, "LinkscoutManager: cannot open the display%s%s: set DISPLAY to a running X server, or run under "
+                         "xvfb-run.\n",
+                 display ? " " : "", display ? display : "");
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+void passOnHeldMessages()
+{
+    for (const HeldMessage &m : g_held) {
+        QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        g_previousHandler(m.type, context, m.text);
+    }
+    g_held.clear();
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
@@ -56,7 +118,14 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *init)
 
 int AfxWinMain(CWinApp &app, int argc, char **argv)
 {
+    if (const char *missing = missingDisplay()) {
+        std::fprintf(stderr, "%s\n", missing);
+        return 1;
+    }
+    g_previousHandler = qInstallMessageHandler(startupMessage);
     afx::ensureApplication(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    passOnHeldMessages();
     if (!app.InitInstance())
         return app.ExitInstance();
     return app.Run();

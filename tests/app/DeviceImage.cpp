@@ -1,56 +1,15 @@
 #include "DeviceImage.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "tests/support/FatImage.h"
+
 namespace apptest {
 
-namespace {
-
-std::string quote(const std::string &text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string mtools(const std::string &command, const std::filesystem::path &image)
-{
-    return "MTOOLS_SKIP_CHECK=1 " + command + " -i " + quote(image.string());
-}
-
-bool isMountPoint(const std::filesystem::path &path)
-{
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line, wanted = " " + path.string() + " ";
-    while (std::getline(mounts, line))
-        if (line.find(wanted) != std::string::npos)
-            return true;
-    return false;
-}
-
-} // namespace
-
-int runCommand(const std::string &command, std::string *output)
-{
-    std::FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 512> chunk;
-    std::string text;
-    while (size_t got = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        text.append(chunk.data(), got);
-    int status = ::pclose(pipe);
-    if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using zdtest::shellQuote;
 
 DeviceImage::DeviceImage(const std::string &name, const std::string &topFolder, int firmwareVersion, int sizeKiB)
 {
@@ -60,7 +19,7 @@ DeviceImage::DeviceImage(const std::string &name, const std::string &topFolder, 
     m_image = m_folder / "device.img";
     m_mountPoint = m_folder / "mnt";
     m_marker = "control-file-" + name + "-" + std::to_string(::getpid());
-    runCommand("mkfs.fat -C " + quote(m_image.string()) + " " + std::to_string(sizeKiB));
+    zdtest::makeFatImage(m_image.string(), "", static_cast<uint32_t>(sizeKiB));
     for (const char *folder : {"", "/App", "/DB", "/Image", "/Font"})
         addFolder("/" + topFolder + folder);
     // The control file: the version at its start, a marker that finds its first
@@ -81,48 +40,32 @@ DeviceImage::~DeviceImage()
 
 void DeviceImage::addFolder(const std::string &devicePath) const
 {
-    runCommand(mtools("mmd", m_image) + " " + quote("::" + devicePath));
+    zdtest::mustMtools("mmd", m_image.string(), shellQuote("::" + devicePath));
 }
 
 void DeviceImage::addFile(const std::string &devicePath, const std::string &content) const
 {
     std::filesystem::path staged = m_folder / "staged.bin";
     std::ofstream(staged, std::ios::binary) << content;
-    runCommand(mtools("mcopy -o", m_image) + " " + quote(staged.string()) + " " + quote("::" + devicePath));
+    zdtest::mustMtools("mcopy -o", m_image.string(), shellQuote(staged.string()) + " " + shellQuote("::" + devicePath));
     std::filesystem::remove(staged);
 }
 
 void DeviceImage::removeFile(const std::string &devicePath) const
 {
-    runCommand(mtools("mdel", m_image) + " " + quote("::" + devicePath));
+    zdtest::mustMtools("mdel", m_image.string(), shellQuote("::" + devicePath));
 }
 
 bool DeviceImage::mount()
 {
-    if (m_mounted)
-        return true;
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        m_why = "/dev/fuse is not available to this process";
+    if (!m_mount.mount(m_image.string(), m_mountPoint.string(), true)) {
+        m_why = m_mount.why();
         return false;
     }
-    std::string output;
-    if (runCommand("fusefat -o rw+ " + quote(m_image.string()) + " " + quote(m_mountPoint.string()), &output) != 0 ||
-        !isMountPoint(m_mountPoint)) {
-        m_why = "fusefat could not mount the image: " + output;
-        return false;
-    }
-    m_mounted = true;
     return true;
 }
 
-void DeviceImage::unmount()
-{
-    if (!m_mounted && !isMountPoint(m_mountPoint))
-        return;
-    if (runCommand("fusermount -u " + quote(m_mountPoint.string())) != 0)
-        runCommand("fusermount -u -z " + quote(m_mountPoint.string()));
-    m_mounted = false;
-}
+void DeviceImage::unmount() { m_mount.unmount(); }
 
 std::string DeviceImage::driveEntry(char letter) const
 {
@@ -141,15 +84,16 @@ uint64_t DeviceImage::mailboxOffset() const
 
 std::string DeviceImage::clusters(const std::string &devicePath) const
 {
-    std::string output;
-    runCommand(mtools("mshowfat", m_image) + " " + quote("::" + devicePath), &output);
+    std::string output = zdtest::mustMtools("mshowfat", m_image.string(), shellQuote("::" + devicePath));
     size_t at = output.find('<');
     return at == std::string::npos ? std::string() : output.substr(at, output.find_last_of('>') - at + 1);
 }
 
 bool DeviceImage::consistent() const
 {
-    return runCommand("fsck.fat -n " + quote(m_image.string())) == 0;
+    bool clean = false;
+    zdtest::fsckReport(m_image.string(), &clean);
+    return clean;
 }
 
 } // namespace apptest

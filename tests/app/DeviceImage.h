@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/FusefatMount.h"
+
 namespace apptest {
 
 class DeviceImage {
@@ -18,7 +20,8 @@ public:
     DeviceImage(const DeviceImage &) = delete;
     DeviceImage &operator=(const DeviceImage &) = delete;
 
-    // Before mounting: a folder, or a file copied in with mtools.
+    // Before mounting: a folder, or a file copied in with mtools. Every step that
+    // fails stops the test at once with the command and its output.
     void addFolder(const std::string &devicePath) const;
     void addFile(const std::string &devicePath, const std::string &content) const;
     void removeFile(const std::string &devicePath) const;
@@ -26,7 +29,7 @@ public:
     // Mounts with fusefat; false (with the reason in why()) when FUSE is not at hand.
     bool mount();
     void unmount();
-    bool mounted() const { return m_mounted; }
+    bool mounted() const { return m_mount.mounted(); }
     const std::string &why() const { return m_why; }
 
     const std::filesystem::path &image() const { return m_image; }
@@ -46,11 +49,8 @@ private:
     std::filesystem::path m_image;
     std::filesystem::path m_mountPoint;
     std::string m_marker;
-    bool m_mounted = false;
+    zdtest::FusefatMount m_mount;
     std::string m_why;
 };
-
-// Runs a shell command; its exit code (and its output into *output when given).
-int runCommand(const std::string &command, std::string *output = nullptr);
 
 } // namespace apptest

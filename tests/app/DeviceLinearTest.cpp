@@ -181,3 +181,52 @@ TEST_F(DeviceLinear, ExitDuringTheCheckEndsTheDialogAfterIt)
 }
 
 } // namespace
+
+namespace {
+
+struct SizeCase {
+    const char *name;
+    size_t size;
+    bool fragmented;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
+
+class DeviceLinearSize : public DeviceLinear, public ::testing::WithParamInterface<SizeCase> {};
+
+// The check reads within the last whole sector, so the partial one after it
+// never moves the count: right for every size, contiguous or not.
+TEST_P(DeviceLinearSize, CountsWholeSectorsWhateverTheTail)
+{
+    const SizeCase &c = GetParam();
+    const std::string content = randomBytes(c.size, 11);
+    if (c.fragmented)
+        addFragmented(*device, "/Linkscou/Font/Font.100", content);
+    else
+        device->addFile("/Linkscou/Font/Font.100", content);
+    ASSERT_EQ(oneRun(device->clusters("/Linkscou/Font/Font.100")), !c.fragmented);
+    mount();
+    MessageBoxRecorder boxes;
+    CLinkscoutManagerDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
+    if (c.fragmented)
+        EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
+                                                            L"Before org file is removed."}));
+    else
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().size() << " boxes";
+}
+
+constexpr size_t kWhole = 20 * 512;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, DeviceLinearSize,
+    ::testing::Values(SizeCase{"Tail0_Contiguous", kWhole, false}, SizeCase{"Tail1_Contiguous", kWhole + 1, false},
+                      SizeCase{"Tail480_Contiguous", kWhole + 480, false},
+                      SizeCase{"Tail481_Contiguous", kWhole + 481, false},
+                      SizeCase{"Tail511_Contiguous", kWhole + 511, false}, SizeCase{"Tail0_Fragmented", kWhole, true},
+                      SizeCase{"Tail1_Fragmented", kWhole + 1, true}, SizeCase{"Tail480_Fragmented", kWhole + 480, true},
+                      SizeCase{"Tail481_Fragmented", kWhole + 481, true},
+                      SizeCase{"Tail511_Fragmented", kWhole + 511, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -77,6 +77,8 @@ struct ReplyCase {
     uint32_t serialAfterChange;
 };
 
+void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
+
 class DeviceReply : public DeviceMailbox, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(DeviceReply, ReadsTheDeviceInformationOnlyFromAValidReply)

@@ -47,6 +47,8 @@ struct LocaleCase {
     const wchar_t *language;
 };
 
+void PrintTo(const LocaleCase &c, std::ostream *os) { *os << c.name; }
+
 class MainDialogLocale : public MainDialog, public ::testing::WithParamInterface<LocaleCase> {};
 
 TEST_P(MainDialogLocale, ShowsTheCaptionsOfTheUsersLanguage)
@@ -112,14 +114,18 @@ TEST_F(MainDialog, SystemMenuHasTheAboutItemAfterASeparator)
 
     // The about box is modal; a task in its loop reads it and presses OK.
     CString caption;
+    CWnd *aboutParent = nullptr;
     AfxPostTask([&] {
         CWnd *about = CWnd::GetActiveWindow();
         ASSERT_NE(about, nullptr);
         about->GetWindowText(caption);
+        aboutParent = about->GetParent();
         about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     });
     dialog.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
     EXPECT_EQ(caption, CString(L"About LinkscoutManager"));
+    // Placed over the dialog by the window manager, not at a corner of the screen.
+    EXPECT_EQ(aboutParent, &dialog);
 
     dialog.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
     EXPECT_TRUE(dialog.IsIconic());

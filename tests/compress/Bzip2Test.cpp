@@ -312,13 +312,13 @@ TEST(Bzip2, HeaderedFormAndFiles)
     EXPECT_FALSE(bz.decompressWithHeader(packed, back));
 
     TempDir dir;
-    ASSERT_TRUE(writeFile(dir.path("in.txt"), data));
+    ASSERT_TRUE(writeFile(dir.file("in.txt"), data));
     RecordingLog log;
-    ASSERT_TRUE(bz.compressFile(dir.path("in.txt").c_str(), dir.path("in.bz2").c_str(), log, nullptr));
+    ASSERT_TRUE(bz.compressFile(dir.file("in.txt").c_str(), dir.file("in.bz2").c_str(), log, nullptr));
     int rc = -1;
-    EXPECT_TRUE(runPeer("bzip2 -dc " + dir.path("in.bz2"), {}, &rc) == data);
-    ASSERT_TRUE(bz.decompressFile(dir.path("in.bz2").c_str(), dir.path("back.txt").c_str(), log, nullptr));
-    EXPECT_TRUE(readFile(dir.path("back.txt")) == data);
+    EXPECT_TRUE(runPeer("bzip2 -dc " + dir.file("in.bz2"), {}, &rc) == data);
+    ASSERT_TRUE(bz.decompressFile(dir.file("in.bz2").c_str(), dir.file("back.txt").c_str(), log, nullptr));
+    EXPECT_TRUE(readFile(dir.file("back.txt")) == data);
 }
 
 TEST(Bzip2, IncrementalOverSeveralBuffers)

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/buffers/DataBuffer.h"
+#include "tests/support/PythonPeer.h"
 
 namespace ctest {
 
@@ -78,20 +79,6 @@ void setBuffer(DataBuffer &db, const Bytes &b)
     db.append(b.data(), static_cast<uint32_t>(b.size()));
 }
 
-TempDir::TempDir()
-{
-    static int counter = 0;
-    m_dir = std::string(ZD_BINARY_DIR) + "/tmp_compress_" + std::to_string(::getpid()) + "_" +
-            std::to_string(counter++);
-    std::filesystem::create_directories(m_dir);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-}
-
 bool writeFile(const std::string &path, const Bytes &b)
 {
     std::ofstream f(path, std::ios::binary);
@@ -109,52 +96,20 @@ bool fileExists(const std::string &path) { return std::filesystem::exists(path);
 
 Bytes runPeer(const std::string &command, const Bytes &input, int *exitCode)
 {
-    // A peer that stops reading early must not kill the test with SIGPIPE.
-    static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
-    (void)ignored;
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[0]), close(toChild[1]), close(fromChild[0]), close(fromChild[1]);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    // Feed the child from a thread so that a large output cannot block it.
-    std::thread feeder([&] {
-        size_t off = 0;
-        while (off < input.size()) {
-            ssize_t w = write(toChild[1], input.data() + off, input.size() - off);
-            if (w <= 0)
-                break;
-            off += static_cast<size_t>(w);
-        }
-        close(toChild[1]);
-    });
-    Bytes out;
-    uint8_t buf[65536];
-    for (ssize_t r; (r = read(fromChild[0], buf, sizeof buf)) > 0;)
-        out.insert(out.end(), buf, buf + r);
-    close(fromChild[0]);
-    feeder.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
+    zdtest::CommandResult r =
+        zdtest::runCommand(command, std::string_view(reinterpret_cast<const char *>(input.data()), input.size()));
     if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+        *exitCode = r.status;
+    return Bytes(r.out.begin(), r.out.end());
 }
 
 Bytes runPython(const std::string &program, const Bytes &input, int *exitCode)
 {
-    TempDir dir;
-    std::string script = dir.path("peer.py");
-    writeFile(script, Bytes(program.begin(), program.end()));
-    return runPeer(std::string(ZD_PYTHON) + " " + script, input, exitCode);
+    zdtest::CommandResult r =
+        zdtest::runPython(program, std::string_view(reinterpret_cast<const char *>(input.data()), input.size()));
+    if (exitCode)
+        *exitCode = r.status;
+    return Bytes(r.out.begin(), r.out.end());
 }
 
 } // namespace ctest
@@ -314,6 +269,19 @@ Bytes BitStream::finish()
 } // namespace ctest
 
 namespace ctest {
+
+std::vector<Bytes> bitFlipped(const Bytes &z, int count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Bytes> out;
+    for (int i = 0; i < count; ++i) {
+        Bytes bad = z;
+        const size_t pos = rng() % (bad.size() - 5);
+        bad[pos] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        out.push_back(std::move(bad));
+    }
+    return out;
+}
 
 Bytes pythonZlib(const Bytes &data, int level)
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 class DataBuffer;
 
 namespace ctest {
@@ -22,16 +24,8 @@ Bytes toBytes(const DataBuffer &db);
 Bytes concat(std::initializer_list<Bytes> parts);
 void setBuffer(DataBuffer &db, const Bytes &b);
 
-// A fresh directory under the build tree, removed by the destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
-
-private:
-    std::string m_dir;
-};
+// A fresh directory, removed by the destructor.
+using TempDir = zdtest::TempDir;
 
 bool writeFile(const std::string &path, const Bytes &b);
 Bytes readFile(const std::string &path);
@@ -44,6 +38,9 @@ Bytes runPeer(const std::string &command, const Bytes &input, int *exitCode = nu
 Bytes runPython(const std::string &program, const Bytes &input, int *exitCode = nullptr);
 // python's zlib.compress of the data at the level (zlib wrapper).
 Bytes pythonZlib(const Bytes &data, int level);
+// Copies of a zlib stream, each with one bit flipped anywhere but in the last
+// deflate byte (whose padding bits carry nothing) and the trailer.
+std::vector<Bytes> bitFlipped(const Bytes &z, int count, uint32_t seed);
 
 } // namespace ctest
 

@@ -3,6 +3,8 @@
 // the SSH transport, and the streaming decompression with its output limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CompressTestSupport.h"
 #include "compress/ZandrelDeflate.h"
 #include "core/buffers/DataBuffer.h"
@@ -177,19 +179,64 @@ TEST(Deflate, StreamingDecompressionBytewiseAndItsLimit)
     EXPECT_LE(part.getSize(), 50000u);
 }
 
+// Streams data through the object in pieces and ends it; false where any step fails.
+bool streamInflate(bool zlib, const Bytes &z, size_t piece, Bytes *out = nullptr)
+{
+    ZandrelDeflate d;
+    DataBuffer got;
+    RecordingLog log;
+    bool ok = d.beginDecompress(zlib, z.data(), 0, got, log, nullptr);
+    for (size_t at = 0; ok && at < z.size(); at += piece)
+        ok = d.moreDecompress(z.data() + at, static_cast<uint32_t>(std::min(piece, z.size() - at)), got, log, nullptr);
+    ok = d.endDecompress(got, log, nullptr) && ok;
+    if (out)
+        *out = toBytes(got);
+    return ok;
+}
+
+TEST(Deflate, StreamingDecompressionChecksTheZlibEnd)
+{
+    Bytes data = textSample(20000);
+    Bytes z = pythonZlib(data, 6);
+    Bytes back;
+    ASSERT_TRUE(streamInflate(true, z, 999, &back));
+    EXPECT_TRUE(back == data);
+    int accepted = 0;
+    for (const Bytes &bad : bitFlipped(z, 300, 23))
+        accepted += streamInflate(true, bad, 999) ? 1 : 0;
+    EXPECT_EQ(accepted, 0);
+    for (size_t cut : {size_t(2), z.size() / 2, z.size() - 5, z.size() - 1})
+        EXPECT_FALSE(streamInflate(true, Bytes(z.begin(), z.begin() + static_cast<long>(cut)), 999)) << cut;
+}
+
+TEST(Deflate, StreamingRawDecompressionNeedNotEnd)
+{
+    // Packet compression: every piece decodes as it comes; the stream has no end.
+    Bytes data = textSample(30000);
+    Bytes raw = unframe(runPython(std::string(kPythonFraming) + R"PY(
+import zlib
+c = zlib.compressobj(6, zlib.DEFLATED, -15)
+write_items([c.compress(read_items()[0]) + c.flush(zlib.Z_SYNC_FLUSH)])
+)PY",
+                                  frame({data})))[0];
+    Bytes back;
+    EXPECT_TRUE(streamInflate(false, raw, 1000, &back));
+    EXPECT_TRUE(back == data);
+}
+
 TEST(Deflate, FilesRoundTrip)
 {
     TempDir dir;
     Bytes data = textSample(100000);
-    ASSERT_TRUE(writeFile(dir.path("in.txt"), data));
-    XString in(dir.path("in.txt").c_str()), packed(dir.path("in.z").c_str()), back(dir.path("back.txt").c_str());
+    ASSERT_TRUE(writeFile(dir.file("in.txt"), data));
+    XString in(dir.file("in.txt").c_str()), packed(dir.file("in.z").c_str()), back(dir.file("back.txt").c_str());
     RecordingLog log;
     ASSERT_TRUE(ZandrelDeflate::deflateFile(true, in, packed, 9, false, nullptr, log)) << log.all();
-    std::vector<Bytes> decoded = pythonInflate({readFile(dir.path("in.z"))}, 15);
+    std::vector<Bytes> decoded = pythonInflate({readFile(dir.file("in.z"))}, 15);
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_TRUE(decoded[0] == data);
     ASSERT_TRUE(ZandrelDeflate::inflateFile(true, packed, back, false, nullptr, log)) << log.all();
-    EXPECT_TRUE(readFile(dir.path("back.txt")) == data);
+    EXPECT_TRUE(readFile(dir.file("back.txt")) == data);
 }
 
 } // namespace

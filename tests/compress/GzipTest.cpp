@@ -9,6 +9,10 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
 #include "os/io/MemoryDataSource.h"
+#include "os/io/OutputDataBuffer.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ctest;
 
@@ -161,6 +165,71 @@ TEST(Gzip, BadTrailersAndCutOffMembersFail)
     EXPECT_EQ(zip.log.data("initialBytes").rfind("504B", 0), 0u) << zip.log.all();
 }
 
+// The standard output of a shell pipeline, read in pieces of at most `piece`
+// bytes; like ClsStream and sockets it cannot seek.
+class PipeSource : public DataSource {
+public:
+    PipeSource(const std::string &command, uint32_t piece) : m_pipe(popen(command.c_str(), "r")), m_piece(piece) {}
+    ~PipeSource() override
+    {
+        if (m_pipe)
+            pclose(m_pipe);
+    }
+    bool readChunk(unsigned char *dest, uint32_t maxCount, uint32_t &numRead, bool &eos, _zdIoParams &, uint32_t,
+                   LogBase &) override
+    {
+        numRead = 0;
+        if (!m_pipe || m_eos) {
+            eos = true;
+            return true;
+        }
+        const ssize_t got = read(fileno(m_pipe), dest, maxCount < m_piece ? maxCount : m_piece);
+        m_eos = got <= 0;
+        numRead = got > 0 ? static_cast<uint32_t>(got) : 0;
+        eos = m_eos;
+        return got >= 0;
+    }
+    bool endOfStream() override { return m_eos; }
+
+private:
+    FILE *m_pipe;
+    uint32_t m_piece;
+    bool m_eos = false;
+};
+
+TEST(Gzip, MembersFromASourceThatCannotSeek)
+{
+    struct Case {
+        const char *name;
+        const char *pipeline;
+        const char *expected;  // the command whose output the members hold; null: must fail
+    };
+    const Case cases[] = {
+        {"hello", "printf 'hello world\\n' | gzip -c", "printf 'hello world\\n'"},
+        {"two members", "(printf a | gzip -c; printf bc | gzip -9c)", "printf abc"},
+        {"zero padding", "(printf x | gzip -c; head -c 100 /dev/zero)", "printf x"},
+        {"large", "seq 1 60000 | gzip -c", "seq 1 60000"},
+        {"trailer cut", "printf 'hello world\\n' | gzip -c | head -c -3", nullptr},
+    };
+    for (const Case &c : cases)
+        for (uint32_t piece : {1u, 7u, 65536u}) {
+            PipeSource source(c.pipeline, piece);
+            DataBuffer out;
+            OutputDataBuffer sink(&out);
+            RecordingLog log;
+            const bool ok = Gzip::unGzipSource(&source, &sink, nullptr, log, 0, 0);
+            if (!c.expected) {
+                EXPECT_FALSE(ok) << c.name;
+                EXPECT_TRUE(log.hasError("The gzip member ends before its trailer.")) << c.name << log.all();
+                continue;
+            }
+            int rc = -1;
+            const Bytes expected = runPeer(c.expected, {}, &rc);
+            EXPECT_TRUE(ok) << c.name << " piece " << piece << "\n" << log.all();
+            EXPECT_TRUE(toBytes(out) == expected) << c.name << " piece " << piece;
+        }
+}
+
 TEST(Gzip, OutputLimitCoversAllMembers)
 {
     Bytes zeros(400000, 0);
@@ -206,7 +275,7 @@ TEST(Gzip, FilesAndTheirName)
 {
     TempDir dir;
     Bytes data = textSample(90000);
-    std::string in = dir.path("a.txt"), gz = dir.path("a.txt.gz"), back = dir.path("back.txt");
+    std::string in = dir.file("a.txt"), gz = dir.file("a.txt.gz"), back = dir.file("back.txt");
     ASSERT_TRUE(writeFile(in, data));
     struct timeval times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(utimes(in.c_str(), times), 0);
@@ -225,14 +294,14 @@ TEST(Gzip, FilesAndTheirName)
     DataBuffer mem;
     ASSERT_TRUE(Gzip::unGzipFileToData(gz.c_str(), mem, log, nullptr));
     EXPECT_TRUE(toBytes(mem) == data);
-    EXPECT_FALSE(Gzip::unGzipFileToData(dir.path("missing.gz").c_str(), mem, log, nullptr));
+    EXPECT_FALSE(Gzip::unGzipFileToData(dir.file("missing.gz").c_str(), mem, log, nullptr));
 }
 
 TEST(Gzip, InPlaceKeepsThePrefixAndReplacesOnlyOnSuccess)
 {
     TempDir dir;
     Bytes prefix = randomBytes(100, 7), data = binarySample(80000);
-    std::string path = dir.path("download.bin");
+    std::string path = dir.file("download.bin");
     RecordingLog log;
 
     ASSERT_TRUE(writeFile(path, concat({prefix, pythonGzip(data)})));

@@ -2,7 +2,6 @@
 // streams of python's zlib (every level and strategy) fed whole and byte by byte.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "CompressTestSupport.h"
 #include "compress/InflateState.h"
@@ -385,16 +384,9 @@ TEST(Inflate, BitFlipsAreCaughtOrDecodeSafely)
 {
     Bytes data = textSample(20000);
     Bytes z = pythonZlib(data, 6);
-    std::mt19937 rng(17);
     int caught = 0;
-    for (int i = 0; i < 300; ++i) {
-        Bytes bad = z;
-        // Anywhere but the last deflate byte, whose padding bits carry nothing.
-        size_t pos = rng() % (bad.size() - 5);
-        bad[pos] ^= static_cast<uint8_t>(1u << (rng() % 8));
-        Result r = inflateWhole(bad, true);
-        caught += r.ok ? 0 : 1;
-    }
+    for (const Bytes &bad : bitFlipped(z, 300, 17))
+        caught += inflateWhole(bad, true).ok ? 0 : 1;
     EXPECT_EQ(caught, 300);
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/Command.h"
+
 using namespace zandrel::crypto;
 
 namespace cryptotest {
@@ -23,18 +25,9 @@ std::string writeTempFile(const Bytes &data, const std::string &suffix)
 
 std::string runPeer(const std::string &command, const Bytes &input)
 {
-    std::string in = writeTempFile(input, ".in");
-    std::string full = "( " + command + " ) < " + in + " 2>/dev/null";
-    std::string out;
-    if (FILE *f = popen(full.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        pclose(f);
-    }
-    std::remove(in.c_str());
-    return out;
+    return zdtest::runCommand(command, std::string_view(reinterpret_cast<const char *>(input.data()), input.size()),
+                              zdtest::Stderr::Drop)
+        .out;
 }
 
 std::vector<CpuVariant> cpuVariants()
@@ -44,6 +37,7 @@ std::vector<CpuVariant> cpuVariants()
         {"ssse3", kCpuSsse3 | kCpuSse41},
         {"aesni", kCpuAesNi | kCpuSsse3 | kCpuSse41},
         {"aesni+pclmul", kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
+        {"bmi2", kCpuBmi2},
         {"avx2", kCpuAvx2 | kCpuSsse3 | kCpuSse41 | kCpuBmi2},
         {"avx512", kCpuAvx512 | kCpuAvx2 | kCpuSsse3 | kCpuSse41},
         {"shani", kCpuShaNi | kCpuSsse3 | kCpuSse41},

@@ -61,7 +61,7 @@ TEST_F(DeviceDriver, LinksTakeDriveZeroThenOneThenAreRefused)
 TEST_F(DeviceDriver, ReadsAndWritesReachTheirOwnSectorsBeyondFourGigabytes)
 {
     std::string image = dir.file("big.img");
-    ASSERT_EQ(runCommand("truncate -s 5G " + image), 0);
+    zdtest::mustRun("truncate -s 5G " + image);
     mapImage(image);
     char path[4];
     ASSERT_EQ(fatLinkDriver(&deviceSectorDriver, path), 0);

@@ -35,46 +35,6 @@ uint32_t load32(const std::string &b, size_t at) { return load16(b, at) | load16
 
 } // namespace
 
-ScratchDir::ScratchDir()
-{
-    char pattern[] = "/tmp/devvol-test-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    m_path = made ? made : "/tmp";
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    if (m_path != "/tmp")
-        std::filesystem::remove_all(m_path, ignored);
-}
-
-int runCommand(const std::string &command, std::string *output)
-{
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        text.append(chunk, n);
-    int status = pclose(pipe);
-    if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void makeFatImage(const std::string &image, const std::string &options, uint32_t kib)
-{
-    std::string output;
-    std::string command = kib ? "mkfs.fat -C " + options + " " + image + " " + std::to_string(kib)
-                              : "mkfs.fat " + options + " " + image;
-    int status = runCommand(command, &output);
-    ASSERT_EQ(status, 0) << output;
-}
-
 void makeImageWithClusters(const std::string &image, int fatBits, uint32_t clusters)
 {
     // A mkfs.fat volume near the count (mkfs.fat keeps out of 4085..4086 and 65525),
@@ -115,15 +75,6 @@ void makeImageWithClusters(const std::string &image, int fatBits, uint32_t clust
     writeFile(image, bytes);
 }
 
-std::string fsckReport(const std::string &image, bool *clean)
-{
-    std::string output;
-    int status = runCommand("fsck.fat -n " + image, &output);
-    *clean = status == 0 && output.find("Leaving filesystem unchanged") == std::string::npos &&
-             output.find("differ") == std::string::npos;
-    return output;
-}
-
 void expectClean(const std::string &image)
 {
     bool clean = false;
@@ -139,14 +90,7 @@ void ImageTest::makeImage(const std::string &options, uint32_t kib)
 
 std::string ImageTest::peer(const std::string &tool, const std::string &args)
 {
-    std::string output;
-    EXPECT_EQ(mtools(tool, image, args, &output), 0) << tool << " " << args << "\n" << output;
-    return output;
-}
-
-int mtools(const std::string &tool, const std::string &image, const std::string &args, std::string *output)
-{
-    return runCommand("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + image + " " + args, output);
+    return zdtest::mustMtools(tool, image, args);
 }
 
 std::string readFile(const std::string &path)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FatImage.h"
+#include "tests/support/TempDir.h"
+
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -20,33 +23,13 @@ inline void PrintTo(DriveResult result, std::ostream *os) { *os << int(result); 
 
 namespace devvol_test {
 
-// A fresh folder under /tmp, removed with everything in it at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-    const std::string &path() const { return m_path; }
-    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
+using ScratchDir = zdtest::TempDir;
+using zdtest::fsckReport;
+using zdtest::makeFatImage;
 
-private:
-    std::string m_path;
-};
-
-// Runs a shell command; returns its exit status and leaves stdout+stderr in *output.
-int runCommand(const std::string &command, std::string *output = nullptr);
-
-// mkfs.fat -C <options> <image> <kib> (kib 0: on the existing file); fails the test on error.
-void makeFatImage(const std::string &image, const std::string &options, uint32_t kib);
 // A mkfs.fat image cut or grown to exactly the given cluster count (boot record,
 // its backup and FSInfo patched; the FAT mkfs.fat made must be large enough).
 void makeImageWithClusters(const std::string &image, int fatBits, uint32_t clusters);
-
-// fsck.fat -n output; *clean set when it exits 0 and reports nothing to repair.
-std::string fsckReport(const std::string &image, bool *clean);
-// An mtools command ("mcopy", "mdir", ...) on the image with MTOOLS_SKIP_CHECK=1.
-int mtools(const std::string &tool, const std::string &image, const std::string &args, std::string *output = nullptr);
 
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, std::string_view data);

@@ -31,9 +31,9 @@ protected:
         makeFatImage(image, options, kib);
         std::string output;
         writeFile(dir.file("big"), patternBytes(20000, 1));
-        ASSERT_EQ(mtools("mmd", image, "::SUB", &output), 0) << output;
-        ASSERT_EQ(mtools("mcopy", image, dir.file("big") + " ::BIG.BIN", &output), 0) << output;
-        ASSERT_EQ(mtools("mcopy", image, dir.file("big") + " \"::SUB/Long Name.bin\"", &output), 0) << output;
+        output = zdtest::mustMtools("mmd", image, "::SUB");
+        output = zdtest::mustMtools("mcopy", image, dir.file("big") + " ::BIG.BIN");
+        output = zdtest::mustMtools("mcopy", image, dir.file("big") + " \"::SUB/Long Name.bin\"");
         memoryDisk(0).load(image);
         char path[4];
         linkMemoryDisk(0, &volume, path);
@@ -132,8 +132,8 @@ TEST_F(Damaged, ATruncatedImageGivesDeviceErrors)
     makeFatImage(image, "-F 16 -s 1", 8192);
     std::string output;
     writeFile(dir.file("big"), patternBytes(200000, 1));
-    ASSERT_EQ(mtools("mcopy", image, dir.file("big") + " ::BIG.BIN", &output), 0) << output;
-    ASSERT_EQ(runCommand("truncate -s 200K " + image), 0);
+    output = zdtest::mustMtools("mcopy", image, dir.file("big") + " ::BIG.BIN");
+    zdtest::mustRun("truncate -s 200K " + image);
     MountedImage mounted(image);
     EXPECT_EQ(readWhole(u"BIG.BIN"), FatDeviceError);
     FatFile file{};

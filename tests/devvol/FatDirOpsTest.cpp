@@ -187,7 +187,7 @@ TEST_F(DirOps, RenameMovesEntriesAndRelinksMovedDirectories)
     unmount();
     expectClean();
     std::string output;
-    ASSERT_EQ(mtools("mcopy -n", image, "\"::B/Renamed Plain.TXT\" " + dir.file("out"), &output), 0) << output;
+    output = zdtest::mustMtools("mcopy -n", image, "\"::B/Renamed Plain.TXT\" " + dir.file("out"));
     EXPECT_EQ(readFile(dir.file("out")), "plain");
     EXPECT_NE(peer("mdir", "-b \"::top level\"").find("top level/f.txt"), std::string::npos);
 }
@@ -236,19 +236,30 @@ TEST_F(DirOps, TimeStampsAreStoredAndShownByPeers)
 
 TEST_F(DirOps, ADirectoryThatCannotBeRegisteredGivesItsClusterBack)
 {
-    makeImage("-F 12 -r 16", 1024);
-    mount();
-    for (int i = 0; i < 16; ++i)
-        writeFatFile(u16("F" + std::to_string(i)), "");
-    uint32_t before = 0, after = 0;
-    FatVolume *volume = nullptr;
-    ASSERT_EQ(fatGetFree(u"", &before, &volume), FatOk);
-    EXPECT_EQ(fatMakeDir(u"NOROOM"), FatAccessDenied);
-    ASSERT_EQ(fatGetFree(u"", &after, &volume), FatOk);
-    EXPECT_EQ(after, before);
-    ASSERT_EQ(fatSyncVolume(volume), FatOk);
-    unmount();
-    expectClean();
+    // A small fixed root, and the 224 entries of a floppy's.
+    const struct {
+        const char *options;
+        uint32_t kib;
+        int files;
+    } cases[] = {{"-F 12 -r 16", 1024, 16}, {"-F 12", 1440, 224}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        makeImage(c.options, c.kib);
+        mount();
+        for (int i = 0; i < c.files; ++i)
+            writeFatFile(u16("F" + std::to_string(i)), "");
+        uint32_t before = 0, after = 0;
+        FatVolume *volume = nullptr;
+        ASSERT_EQ(fatGetFree(u"", &before, &volume), FatOk);
+        EXPECT_EQ(fatMakeDir(u"0:/NEWDIR"), FatAccessDenied);
+        // The device holds the freed cluster already, before anything else is written.
+        expectClean();
+        ASSERT_EQ(fatGetFree(u"", &after, &volume), FatOk);
+        EXPECT_EQ(after, before);
+        ASSERT_EQ(fatSyncVolume(volume), FatOk);
+        unmount();
+        expectClean();
+    }
 }
 
 } // namespace

@@ -18,7 +18,7 @@ std::string mcopyOut(const ScratchDir &dir, const std::string &image, const std:
 {
     std::string output;
     std::string out = dir.file("peer.out");
-    EXPECT_EQ(mtools("mcopy -n", image, "::" + name + " " + out, &output), 0) << output;
+    output = zdtest::mustMtools("mcopy -n", image, "::" + name + " " + out);
     return readFile(out);
 }
 
@@ -27,6 +27,16 @@ struct PeerCase {
     uint32_t kib;
     const char *family;
 };
+
+// "-F 16 -s 2", 16384, "nt" -> "Fat16_Cluster2_16384KiB_nt".
+std::string caseName(const PeerCase &c)
+{
+    std::string options = c.options, name = "Fat" + options.substr(3, 2);
+    const size_t s = options.find("-s ");
+    name += s == std::string::npos ? "_ClusterAuto" : "_Cluster" + options.substr(s + 3);
+    return name + "_" + std::to_string(c.kib) + "KiB_" + c.family;
+}
+void PrintTo(const PeerCase &c, std::ostream *os) { *os << caseName(c); }
 
 class PeerFiles : public ::testing::TestWithParam<PeerCase> {};
 
@@ -42,7 +52,7 @@ TEST_P(PeerFiles, FilesWrittenHereAndByMtoolsReadTheSameBothWays)
     for (uint32_t size : sizes) {
         std::string in = dir.file("in" + std::to_string(size));
         writeFile(in, patternBytes(size, size + 100));
-        ASSERT_EQ(mtools("mcopy", image, in + " ::M" + std::to_string(size) + ".BIN", &output), 0) << output;
+        output = zdtest::mustMtools("mcopy", image, in + " ::M" + std::to_string(size) + ".BIN");
     }
     {
         MountedImage mounted(image, c.family);
@@ -74,7 +84,8 @@ TEST_P(PeerFiles, FilesWrittenHereAndByMtoolsReadTheSameBothWays)
 INSTANTIATE_TEST_SUITE_P(Types, PeerFiles,
                          ::testing::Values(PeerCase{"-F 12", 2048, "nt"}, PeerCase{"-F 16 -s 2", 16384, "nt"},
                                            PeerCase{"-F 32 -s 1", 40000, "nt"}, PeerCase{"-F 32 -s 8", 300000, "nt"},
-                                           PeerCase{"-F 16 -s 2", 16384, "9x"}, PeerCase{"-F 12", 2048, "95"}));
+                                           PeerCase{"-F 16 -s 2", 16384, "9x"}, PeerCase{"-F 12", 2048, "95"}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class RecordedSector : public ::testing::TestWithParam<const char *> {};
 
@@ -88,8 +99,8 @@ TEST_P(RecordedSector, FirstReadOfAFileRecordsItsFirstSectorForTheRawLayer)
     std::string control = patternBytes(1024, 9);
     writeFile(dir.file("AppVer.txt"), control);
     std::string output;
-    ASSERT_EQ(mtools("mmd", image, "::Linkscou ::Linkscou/App", &output), 0) << output;
-    ASSERT_EQ(mtools("mcopy", image, dir.file("AppVer.txt") + " ::Linkscou/App/AppVer.txt", &output), 0) << output;
+    output = zdtest::mustMtools("mmd", image, "::Linkscou ::Linkscou/App");
+    output = zdtest::mustMtools("mcopy", image, dir.file("AppVer.txt") + " ::Linkscou/App/AppVer.txt");
 
     MountedImage mounted(image, GetParam());
     FatFile file{};
@@ -199,9 +210,9 @@ TEST_F(FileOnImage, OpenRefusesDirectoriesReadOnlyFilesAndExistingNamesAsAsked)
     makeImage("-F 12", 2048);
     std::string output;
     writeFile(dir.file("ro.txt"), "read only");
-    ASSERT_EQ(mtools("mcopy", image, dir.file("ro.txt") + " ::RO.TXT", &output), 0);
-    ASSERT_EQ(mtools("mattrib", image, "+r ::RO.TXT", &output), 0) << output;
-    ASSERT_EQ(mtools("mmd", image, "::SUB", &output), 0);
+    output = zdtest::mustMtools("mcopy", image, dir.file("ro.txt") + " ::RO.TXT");
+    output = zdtest::mustMtools("mattrib", image, "+r ::RO.TXT");
+    output = zdtest::mustMtools("mmd", image, "::SUB");
     ImageTest::mount();
 
     struct Case { const char16_t *path; uint8_t mode; FatResult result; };
@@ -467,6 +478,35 @@ TEST_F(FileOnMemory, WholeSectorsGoStraightToTheCallerAndSeeTheDirtyBuffer)
     expected[601] = 'Y';
     EXPECT_TRUE(back == expected);
     ASSERT_EQ(fatClose(&file), FatOk);
+}
+
+} // namespace
+
+namespace {
+
+class Fat12Window : public ImageTest {};
+
+// Cluster 341's FAT12 entry has its low byte at the end of the first FAT sector
+// and its high nibble at the start of the second: both reach the device when it
+// is written, not when the window next moves.
+TEST_F(Fat12Window, AnEntryAcrossTwoSectorsIsWrittenWhole)
+{
+    makeImage("-F 12 -s 1", 1440);
+    mount();
+    FatFile file{};
+    ASSERT_EQ(fatOpen(&file, u"0:/LONG.BIN", FatModeWrite | FatModeCreateAlways), FatOk);
+    const std::string data = patternBytes(360 * 512, 5);
+    uint32_t written = 0;
+    ASSERT_EQ(fatWrite(&file, data.data(), uint32_t(data.size()), &written), FatOk);
+    ASSERT_EQ(written, data.size());
+    ASSERT_EQ(file.startCluster, 2u) << "the file must start at the first cluster for the entries below";
+    // The device as it is now, with the file still open (a cable pulled here).
+    const std::vector<uint8_t> fat = readSectors(image, 1, 2);
+    const uint32_t entry341 = uint32_t(fat[511] >> 4) | uint32_t(fat[512]) << 4;
+    EXPECT_EQ(entry341, 342u);
+    ASSERT_EQ(fatClose(&file), FatOk);
+    unmount();
+    expectClean();
 }
 
 } // namespace

@@ -104,6 +104,14 @@ struct ImageFormat {
     uint8_t type;
 };
 
+std::string caseName(const ImageFormat &f)
+{
+    return std::string(f.type == Fat12 ? "Fat12" : f.type == Fat16 ? "Fat16" : "Fat32") +
+           (f.rule == FatFormatWholeDevice ? "_WholeDevice_" : "_Partitioned_") + std::to_string(f.kib) + "KiB_" +
+           (f.unit ? "Cluster" + std::to_string(f.unit) : std::string("ClusterAuto"));
+}
+void PrintTo(const ImageFormat &f, std::ostream *os) { *os << caseName(f); }
+
 class FormatOnImage : public ::testing::TestWithParam<ImageFormat> {};
 
 TEST_P(FormatOnImage, FormattedVolumesAreCleanForFsckAndUsableByMtools)
@@ -112,7 +120,7 @@ TEST_P(FormatOnImage, FormattedVolumesAreCleanForFsckAndUsableByMtools)
     ScratchDir dir;
     std::string image = dir.file("new.img");
     std::string output;
-    ASSERT_EQ(runCommand("truncate -s " + std::to_string(c.kib) + "K " + image, &output), 0);
+    output = zdtest::mustRun("truncate -s " + std::to_string(c.kib) + "K " + image);
     std::string data = patternBytes(100000, c.kib);
     uint32_t freeClusters = 0, clusterBytes = 0;
     {
@@ -130,17 +138,17 @@ TEST_P(FormatOnImage, FormattedVolumesAreCleanForFsckAndUsableByMtools)
     std::string target = c.rule == FatFormatPartitioned ? image + "@@" + std::to_string(63 * 512) : image;
     std::string volume = image;
     if (c.rule == FatFormatPartitioned) {
-        ASSERT_EQ(runCommand("sfdisk -d " + image, &output), 0) << output;
+        output = zdtest::mustRun("sfdisk -d " + image);
         EXPECT_NE(output.find("start=          63"), std::string::npos) << output;
         volume = dir.file("partition.img");
-        ASSERT_EQ(runCommand("dd if=" + image + " of=" + volume + " bs=512 skip=63 status=none", &output), 0) << output;
+        output = zdtest::mustRun("dd if=" + image + " of=" + volume + " bs=512 skip=63 status=none");
     }
     bool clean = false;
     std::string report = fsckReport(volume, &clean);
     EXPECT_TRUE(clean) << report;
-    ASSERT_EQ(mtools("mcopy -n", target, "\"::Formatted Volume File.bin\" " + dir.file("out"), &output), 0) << output;
+    output = zdtest::mustMtools("mcopy -n", target, "\"::Formatted Volume File.bin\" " + dir.file("out"));
     EXPECT_TRUE(readFile(dir.file("out")) == data);
-    ASSERT_EQ(mtools("mdir", target, "::", &output), 0) << output;
+    output = zdtest::mustMtools("mdir", target, "::");
     std::string freeText = std::to_string(uint64_t(freeClusters) * clusterBytes);
     std::string grouped;
     for (size_t i = 0; i < freeText.size(); ++i) {
@@ -156,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FormatOnImage,
                                            ImageFormat{16384, FatFormatWholeDevice, 1024, Fat16},
                                            ImageFormat{40960, FatFormatWholeDevice, 512, Fat32},
                                            ImageFormat{16384, FatFormatPartitioned, 0, Fat12},
-                                           ImageFormat{40960, FatFormatPartitioned, 512, Fat32}));
+                                           ImageFormat{40960, FatFormatPartitioned, 512, Fat32}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class TextIo : public ::testing::Test {
 protected:

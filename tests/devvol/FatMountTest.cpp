@@ -20,6 +20,12 @@ struct ThresholdCase {
     bool peersAgree; // dosfstools and mtools put 4085 and 65525 clusters in the next type
 };
 
+std::string caseName(const ThresholdCase &c)
+{
+    return "Fat" + std::to_string(c.fatBits) + "Made_" + std::to_string(c.clusters) + "Clusters";
+}
+void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << caseName(c); }
+
 class ClusterThreshold : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(ClusterThreshold, MountsTheTypeOfTheCountAndWritesWhatPeersRead)
@@ -42,7 +48,7 @@ TEST_P(ClusterThreshold, MountsTheTypeOfTheCountAndWritesWhatPeersRead)
     std::string report = fsckReport(image, &clean);
     EXPECT_TRUE(clean) << report;
     std::string copied;
-    ASSERT_EQ(mtools("mcopy", image, "::T.BIN " + dir.file("out.bin")), 0);
+    zdtest::mustMtools("mcopy", image, "::T.BIN " + dir.file("out.bin"));
     EXPECT_TRUE(readFile(dir.file("out.bin")) == data);
 }
 
@@ -52,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, ClusterThreshold,
                                            ThresholdCase{16, 4086, Fat16, true},
                                            ThresholdCase{16, 65524, Fat16, true},
                                            ThresholdCase{16, 65525, Fat16, false},
-                                           ThresholdCase{32, 65526, Fat32, true}));
+                                           ThresholdCase{32, 65526, Fat32, true}),
+                         [](const auto &info) { return caseName(info.param); });
 
 class FatCopies : public ::testing::TestWithParam<int> {};
 
@@ -85,13 +92,13 @@ TEST(PartitionedImage, MountsTheFatVolumeBehindAnMbrAndSharesFilesWithMtools)
     ScratchDir dir;
     std::string image = dir.file("disk.img");
     std::string output;
-    ASSERT_EQ(runCommand("truncate -s 48M " + image + " && printf 'start=2048, size=40960, type=83\\n"
-                         "start=43008, type=6\\n' | sfdisk -q " + image, &output), 0) << output;
+    output = zdtest::mustRun("truncate -s 48M " + image + " && printf 'start=2048, size=40960, type=83\\n"
+                         "start=43008, type=6\\n' | sfdisk -q " + image);
     // The first partition holds no FAT (no signature), so the second one is used.
     makeFatImage(image, "-F 16 --offset=43008", 0);
     std::string data = patternBytes(5000, 7);
     writeFile(dir.file("in.txt"), data);
-    ASSERT_EQ(mtools("mcopy", image + "@@" + std::to_string(43008 * 512), dir.file("in.txt") + " ::IN.TXT", &output), 0) << output;
+    output = zdtest::mustMtools("mcopy", image + "@@" + std::to_string(43008 * 512), dir.file("in.txt") + " ::IN.TXT");
 
     MountedImage mounted(image);
     EXPECT_TRUE(readFatFile(u"0:/IN.TXT") == data);

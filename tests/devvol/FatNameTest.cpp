@@ -200,7 +200,7 @@ TEST_F(NamesOnImage, CollidingLongNamesGetNumberedThenHashedShortNames)
     for (int i = 1; i <= 8; ++i) {
         std::string name = "longfilename" + std::to_string(i) + ".txt";
         std::string output;
-        ASSERT_EQ(mtools("mcopy -n", image, "::" + name + " " + dir.file("got"), &output), 0) << output;
+        output = zdtest::mustMtools("mcopy -n", image, "::" + name + " " + dir.file("got"));
         EXPECT_EQ(readFile(dir.file("got")), name);
     }
 }
@@ -230,10 +230,10 @@ TEST_F(NamesOnImage, NamesWrittenByMtoolsAreFoundIgnoringCaseAndByTheirShortName
 {
     std::string output;
     writeFile(dir.file("src"), "peer data");
-    ASSERT_EQ(mtools("mmd", image, "\"::Long Directory Name\"", &output), 0) << output;
+    output = zdtest::mustMtools("mmd", image, "\"::Long Directory Name\"");
     for (const char *name : {"Long Directory Name/Some Long File.text", "Long Directory Name/longfilename1.txt",
                              "Long Directory Name/longfilename2.txt", "UPPER.TXT"})
-        ASSERT_EQ(mtools("mcopy", image, dir.file("src") + " \"::" + std::string(name) + "\"", &output), 0) << output;
+        output = zdtest::mustMtools("mcopy", image, dir.file("src") + " \"::" + std::string(name) + "\"");
     mount();
     const char16_t *paths[] = {u"long directory name/SOME LONG FILE.TEXT", u"LONGDI~1/SOMELO~1.TEX",
                                u"Long Directory Name/LONGFI~2.TXT", u"/Long Directory Name\\longfilename1.txt",
@@ -261,5 +261,45 @@ TEST_F(NamesOnImage, ASubDirectoryStretchesByZeroedClustersAndTheFixedRootDoesNo
     for (int i = 0; i < 40; ++i)
         EXPECT_NE(listing.find("a long entry name number " + std::to_string(i) + "\n"), std::string::npos) << i;
 }
+
+} // namespace
+
+namespace {
+
+struct WideNameCase {
+    const char *name;
+    std::u16string path;  // a unit whose low byte once stood for another character
+};
+
+void PrintTo(const WideNameCase &c, std::ostream *os) { *os << c.name; }
+
+class NamesBeyondAscii : public NamesOnImage, public ::testing::WithParamInterface<WideNameCase> {};
+
+// The module has no code page: a name with a unit above 0x7F is refused by every
+// operation and nothing is written, rather than stored as another name.
+TEST_P(NamesBeyondAscii, AreRefusedByEveryOperationAndWriteNothing)
+{
+    const std::u16string &path = GetParam().path;
+    mount();
+    writeFatFile(u"0:/plain.txt", "plain");
+    const std::string listing = mdir("");
+    FatFile file{};
+    EXPECT_EQ(fatOpen(&file, path.c_str(), FatModeWrite | FatModeCreateAlways), FatBadName);
+    EXPECT_EQ(fatOpen(&file, path.c_str(), FatModeRead), FatBadName);
+    EXPECT_EQ(fatMakeDir(path.c_str()), FatBadName);
+    EXPECT_EQ(fatRename(u"0:/plain.txt", path.c_str()), FatBadName);
+    FatFileInfo info{};
+    EXPECT_EQ(fatStat(path.c_str(), &info), FatBadName);
+    EXPECT_EQ(fatStat(u"0:/plain.txt", &info), FatOk);
+    expectClean();
+    EXPECT_EQ(mdir(""), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesBeyondAscii,
+    ::testing::Values(WideNameCase{"Korean", u"0:/데이터.bin"}, WideNameCase{"LowByteBackslash", u"0:/한.txt"},
+                      WideNameCase{"LowByteSlash", u"0:/넯.txt"}, WideNameCase{"Cyrillic", u"0:/Привет.txt"},
+                      WideNameCase{"Latin1", u"0:/caf\u00e9.txt"}, WideNameCase{"InAFolderName", u"0:/Ж/a.txt"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         image = dir.file("big.img");
-        ASSERT_EQ(runCommand("truncate -s 5G " + image), 0);
+        zdtest::mustRun("truncate -s 5G " + image);
         setenv("LINKSCOUT_DRIVES", ("E=/mnt/e:" + image + ";F=/mnt/f").c_str(), 1);
         if (std::string(GetParam()) != "nt")
             setenv("ZANDREL_WINDOWS_FAMILY", GetParam(), 1);

@@ -230,11 +230,10 @@ TEST(DateParser, AgreesWithPythonEmailUtils)
         "    d = datetime.datetime.fromtimestamp(r.randrange(0, 4102444800), datetime.timezone(off))\n"
         "    print('G', int(d.timestamp()), email.utils.format_datetime(d))\n";
     ostest::writeFile(dir.file("peer.py"), script);
-    int status = -1;
-    std::istringstream peer(ostest::runCommand(std::string(ZD_PYTHON) + " " + dir.file("peer.py") + " "
-                                                   + dir.file("ours.txt"),
-                                               &status));
-    ASSERT_EQ(status, 0);
+    const zdtest::CommandResult run = zdtest::runCommand(std::string(ZD_PYTHON) + " " + dir.file("peer.py") + " "
+                                                   + dir.file("ours.txt"));
+    ASSERT_EQ(run.status, 0);
+    std::istringstream peer(run.out);
     size_t parsed = 0, generated = 0;
     std::string kind;
     while (peer >> kind) {
@@ -266,9 +265,9 @@ TEST(DateParser, AgreesWithPythonIsoFormat)
         "    off = datetime.timedelta(minutes=r.randrange(-720, 841, 15))\n"
         "    d = datetime.datetime.fromtimestamp(r.randrange(0, 4102444800), datetime.timezone(off))\n"
         "    print(int(d.timestamp()), d.isoformat(timespec='seconds'))\n";
-    int status = -1;
-    std::istringstream peer(ostest::runCommand(std::string(ZD_PYTHON) + " -c \"" + script + "\"", &status));
-    ASSERT_EQ(status, 0);
+    const zdtest::CommandResult run = zdtest::runCommand(std::string(ZD_PYTHON) + " -c \"" + script + "\"");
+    ASSERT_EQ(run.status, 0);
+    std::istringstream peer(run.out);
     int n = 0;
     int64_t epoch;
     std::string text;

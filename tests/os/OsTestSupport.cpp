@@ -10,41 +10,6 @@
 
 namespace ostest {
 
-ScratchDir::ScratchDir()
-{
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info ? info->test_suite_name() : "x") + "_" + (info ? info->name() : "y");
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    m_path = std::filesystem::temp_directory_path() / ("zdos_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_path, ec);
-}
-
-std::string runCommand(const std::string &command, int *status)
-{
-    std::string out;
-    FILE *p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    int rc = ::pclose(p);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
 bool runSelfUnderZone(const std::string &zone, const std::string &filter, std::string &output)
 {
     char exe[4096];
@@ -52,11 +17,11 @@ bool runSelfUnderZone(const std::string &zone, const std::string &filter, std::s
     if (n <= 0)
         return false;
     exe[n] = 0;
-    int status = -1;
-    output = runCommand("TZ='" + zone + "' '" + std::string(exe) + "' --gtest_filter='" + filter
-                            + "' 2>&1",
-                        &status);
-    return status == 0 && output.find("[       OK ]") != std::string::npos && output.find("SKIPPED") == std::string::npos;
+    const zdtest::CommandResult run =
+        zdtest::runCommand("TZ='" + zone + "' '" + std::string(exe) + "' --gtest_filter='" + filter + "'", {},
+                           zdtest::Stderr::Merge);
+    output = run.out;
+    return run.ok() && output.find("[       OK ]") != std::string::npos && output.find("SKIPPED") == std::string::npos;
 }
 
 void writeFile(const std::string &path, const std::string &bytes)

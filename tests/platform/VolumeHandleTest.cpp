@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,17 +82,15 @@ struct LoopDevice {
 
     explicit LoopDevice(const std::string &image)
     {
-        FILE *attach = popen(("losetup -f --show " + image + " 2>&1").c_str(), "r");
-        char line[256] = {};
-        if (attach && fgets(line, sizeof line, attach))
-            error = line;
-        if (attach && pclose(attach) == 0 && error.starts_with("/dev/loop"))
+        zdtest::CommandResult attach = zdtest::runCommand("losetup -f --show " + image, {}, zdtest::Stderr::Merge);
+        error = attach.out;
+        if (attach.ok() && error.starts_with("/dev/loop"))
             path = error.substr(0, error.find('\n'));
     }
     ~LoopDevice()
     {
         if (!path.empty()) {
-            EXPECT_EQ(std::system(("losetup -d " + path).c_str()), 0);
+            EXPECT_TRUE(zdtest::runCommand("losetup -d " + path).ok());
         }
     }
 };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/PythonPeer.h"
 #include "text/EncodingConvert.h"
 
 namespace texttest {
@@ -39,28 +40,9 @@ std::string firstDifference(const Bytes &ours, const Bytes &expected)
 
 Bytes runPython(const std::string &script, const Bytes &input)
 {
-    char inPath[] = "/tmp/zd_text_inXXXXXX";
-    char pyPath[] = "/tmp/zd_text_pyXXXXXX";
-    const int inFd = mkstemp(inPath);
-    const int pyFd = mkstemp(pyPath);
-    EXPECT_GE(inFd, 0);
-    EXPECT_GE(pyFd, 0);
-    EXPECT_EQ(write(inFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    EXPECT_EQ(write(pyFd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-    close(inFd);
-    close(pyFd);
-    const std::string cmd = std::string(ZD_PYTHON) + " " + pyPath + " < " + inPath;
-    FILE *p = popen(cmd.c_str(), "r");
-    Bytes out;
-    char buf[65536];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = p ? pclose(p) : -1;
-    unlink(inPath);
-    unlink(pyPath);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python failed: " << script;
-    return out;
+    zdtest::CommandResult r = zdtest::runPython(script, input);
+    EXPECT_TRUE(r.ok()) << "python failed: " << script;
+    return r.out;
 }
 
 Bytes pythonEncode(const std::string &codec, const Bytes &utf8)

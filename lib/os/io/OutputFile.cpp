@@ -6,6 +6,44 @@
 
 #include <new>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A fresh file replaces only a regular file or a symbolic link (the link
+// itself, never its target); a device, FIFO, socket or directory stays.
+bool clearPathForNewFile(const char *path, LogBase *log)
+{
+    struct stat st;
+    if (::lstat(path, &st) != 0)
+        return true;
+    const char *kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                      : nullptr;
+    if (kind) {
+        if (log) {
+            log->logError("The path names something that is not a file; it is not replaced.");
+            log->logData("kind", kind);
+            log->logData("path", path);
+        }
+        return false;
+    }
+    if (::unlink(path) != 0 && errno != ENOENT) {
+        if (log) {
+            log->logError("Failed to remove the old file.");
+            log->logData("path", path);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 OutputFile::OutputFile() { m_kind = 2; }
 
 OutputFile::OutputFile(const char *pathUtf8) : OutputFile() { m_path.setFromUtf8(pathUtf8 ? pathUtf8 : ""); }
@@ -34,7 +72,8 @@ OutputFile::~OutputFile() { closeFile(); }
 
 bool OutputFile::createFresh(LogBase *log)
 {
-    FileSys::deleteFile(m_path, nullptr);
+    if (!clearPathForNewFile(m_path.getUtf8(), log))
+        return false;
     int32_t kind = 0;
     return FileSys::openForReadWriteIntoHandle(m_handle, m_path, true, kind, log);
 }
@@ -92,9 +131,10 @@ OutputFile *OutputFile::createForWrite(const char *pathUtf8, bool hidden, int32_
     OutputFile *f = new (std::nothrow) OutputFile(pathUtf8);
     if (!f)
         return nullptr;
-    FileSys::deleteFile(f->m_path, nullptr);
-    const bool ok = hidden ? FileSys::openHiddenForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log)
-                           : FileSys::openForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log);
+    bool ok = clearPathForNewFile(f->m_path.getUtf8(), &log);
+    if (ok)
+        ok = hidden ? FileSys::openHiddenForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log)
+                    : FileSys::openForWriteIntoHandle(f->m_handle, f->m_path, failKind, &log);
     if (!ok) {
         delete f;
         return nullptr;

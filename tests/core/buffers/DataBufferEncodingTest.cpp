@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
@@ -117,7 +117,7 @@ TEST(DataBufferEncoding, AgreesWithPython)
     std::string args;
     for (const std::string &s : samples)
         args += " x" + toHex(s.data(), s.size());
-    const PeerResult r = runPeer(std::string(ZD_PYTHON) +
+    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) +
                                  " -c 'import sys,base64,binascii,quopri\n"
                                  "for a in sys.argv[1:]:\n"
                                  "    b=bytes.fromhex(a[1:])\n"

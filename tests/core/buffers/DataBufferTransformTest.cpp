@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/strings/XString.h"
 #include "core/log/ZdLogger.h"
 

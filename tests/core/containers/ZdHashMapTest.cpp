@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "tests/core/CountedObject.h"
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/containers/HashMapRc.h"
 #include "core/log/LogBase.h"
 #include "core/objects/RefCountedObject.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "core/containers/Djb2Hash.h"
 #include "core/containers/ZdHashMap.h"
 #include "core/strings/StringPair.h"
 #include "text/ZdStringTable.h"
@@ -67,6 +68,25 @@ TEST(ZdHashMap, HashTakesBytesAsSigned)
     EXPECT_EQ(map.bucketIndex(""), 171u);
     _zdHashMap small(50);
     EXPECT_EQ(small.bucketIndex(""), 28u);
+}
+
+// The hash folds four bytes per step and the bucket comes from a multiply:
+// both must give exactly the one-byte-at-a-time djb2 modulo the count.
+TEST(ZdHashMap, FastHashAndBucketMatchTheirDefinitions)
+{
+    std::string key;
+    for (uint32_t count : {101u, 521u, 10000u, 65536u, 999983u}) {
+        _zdHashMap map(count);
+        key.clear();
+        for (int len = 0; len < 23; ++len) {
+            uint32_t h = kDjb2Start;
+            for (char c : key)
+                h = djb2Step(h, c);
+            ASSERT_EQ(djb2Hash(key.c_str()), h) << len;
+            ASSERT_EQ(map.bucketIndex(key.c_str()), h % count) << count << " " << len;
+            key += char(0x41 + (len * 37) % 190); // high bytes too, never a NUL
+        }
+    }
 }
 
 TEST(ZdHashMap, InsertReplaceRemoveAndKeysWithoutValues)
@@ -226,14 +246,14 @@ TEST(ZdHashMap, XmlRoundTripsThroughAParser)
         std::ofstream f(path, std::ios::binary);
         f << xml.getUtf8();
     }
-    EXPECT_EQ(runPeer("xmllint --noout '" + path + "' 2>&1").status, 0);
+    EXPECT_EQ(zdtest::runCommand("xmllint --noout '" + path + "' 2>&1").status, 0);
 
     const std::string script = "import sys, xml.etree.ElementTree as E\n"
                                "r = E.parse(sys.argv[1]).getroot()\n"
                                "for e in r:\n"
                                "    k, v = e[0].text or '', e[1].text or ''\n"
                                "    print(k.encode().hex(), v.encode().hex())\n";
-    PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c \"" + script + "\" '" + path + "'");
+    zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c \"" + script + "\" '" + path + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     size_t seen = 0;
     size_t pos = 0;

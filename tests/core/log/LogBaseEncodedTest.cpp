@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/objects/ClsBase.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
@@ -35,7 +35,7 @@ const unsigned char *bytesOf(const char *s) { return reinterpret_cast<const unsi
 
 std::string pythonOut(const std::string &expr)
 {
-    PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c \"import base64, hashlib, quopri, binascii; print(" + expr +
+    zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c \"import base64, hashlib, quopri, binascii; print(" + expr +
                            ", end='')\"");
     EXPECT_EQ(r.status, 0) << expr;
     return r.out;

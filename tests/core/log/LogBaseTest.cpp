@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"

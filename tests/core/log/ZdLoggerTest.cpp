@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "tests/core/StringTestSupport.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -32,9 +32,9 @@ std::string xmllintString(const std::string &xml, const std::string &xpath)
 {
     TempFile file("log.xml");
     file.write(xml);
-    const PeerResult wf = runPeer("xmllint --noout " + file.path + " 2>&1");
+    const zdtest::CommandResult wf = zdtest::runCommand("xmllint --noout " + file.path + " 2>&1");
     EXPECT_EQ(wf.status, 0) << wf.out << "\n" << xml;
-    PeerResult r = runPeer("xmllint --xpath 'string(" + xpath + ")' " + file.path + " 2>/dev/null");
+    zdtest::CommandResult r = zdtest::runCommand("xmllint --xpath 'string(" + xpath + ")' " + file.path + " 2>/dev/null");
     if (!r.out.empty() && r.out.back() == '\n')
         r.out.pop_back(); // xmllint ends its answer with a line feed
     return r.out;

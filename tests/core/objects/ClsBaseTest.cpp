@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/objects/ClsBaseHolder.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/platform/Psdk.h"
@@ -48,9 +48,9 @@ std::vector<std::string> methodItemNames(const std::string &xml)
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(xml.data(), 1, xml.size(), f);
     fclose(f);
-    const PeerResult wf = runPeer("xmllint --noout " + path + " 2>&1");
+    const zdtest::CommandResult wf = zdtest::runCommand("xmllint --noout " + path + " 2>&1");
     EXPECT_EQ(wf.status, 0) << wf.out << xml;
-    const PeerResult r = runPeer(std::string(ZD_PYTHON) +
+    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) +
                                  " -c \"import sys,xml.dom.minidom as m;d=m.parse(sys.argv[1]);"
                                  "[print(n.tagName) for n in d.documentElement.getElementsByTagName('*')[0].childNodes "
                                  "if n.nodeType==1]\" " + path);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "tests/core/StringTestSupport.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/StringPair.h"
@@ -152,9 +152,9 @@ TEST(StringBufferXml, CdataSplitKeepsDocumentsWellFormed)
     ASSERT_NE(f, nullptr);
     fwrite(doc.getString(), 1, doc.getSize(), f);
     fclose(f);
-    PeerResult lint = runPeer("xmllint --noout '" + path + "' 2>&1");
+    zdtest::CommandResult lint = zdtest::runCommand("xmllint --noout '" + path + "' 2>&1");
     EXPECT_EQ(lint.status, 0) << lint.out;
-    PeerResult parsed = runPeer(std::string(ZD_PYTHON) +
+    zdtest::CommandResult parsed = zdtest::runCommand(std::string(ZD_PYTHON) +
                                 " -c \"import sys,xml.dom.minidom as m;"
                                 "d=m.parse(sys.argv[1]);v=d.getElementsByTagName('value')[0];"
                                 "sys.stdout.write(''.join(n.data for n in v.childNodes))\" '" +

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "core/strings/CStrings.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(StringBufferEscape, JsonEscapeParsesBackInPython)
                             "    bad+=v.encode(\"utf-8\",\"surrogateescape\")!=raw\n"
                             "print(\"bad\",bad)'" +
                             args;
-    const PeerResult r = runPeer(cmd);
+    const zdtest::CommandResult r = zdtest::runCommand(cmd);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("bad 0"), std::string::npos) << r.out.substr(0, 2000);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 
 TEST(StringBufferTokens, LeadingRuns)
 {
@@ -137,6 +137,6 @@ TEST(StringBufferTokens, XmlElementsAreWellFormed)
     StringBuffer attrs;
     attrs.appendXmlElement("e", "t &amp; u", 3, names, values);
     EXPECT_STREQ(attrs.getString(), "<e a=\"say &quot;hi&quot; &amp; &lt;go&gt;\" c=\"\">t &amp; u</e>");
-    const PeerResult r = runPeer("printf '%s' '" + std::string(attrs.getString()) + "' | xmllint --noout - 2>&1");
+    const zdtest::CommandResult r = zdtest::runCommand("printf '%s' '" + std::string(attrs.getString()) + "' | xmllint --noout - 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
 }

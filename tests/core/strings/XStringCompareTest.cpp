@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 #include "tests/core/StringTestSupport.h"
 #include "core/platform/Psdk.h"
 #include "os/time/ZandrelSysTime.h"
