@@ -48,3 +48,20 @@ public:
     bool m_connectFailed = false;
     StringBuffer m_proxyResponseHeader;
 };
+
+// The SocketParams behind an _zdIoParams a generic reader or writer passed on;
+// a plain _zdIoParams gets a stand-in carrying its progress monitor.
+class SocketParamsOf {
+public:
+    explicit SocketParamsOf(_zdIoParams &params)
+        : m_local(params.m_progressMonitor), m_sp(dynamic_cast<SocketParams *>(&params))
+    {
+        if (!m_sp)
+            m_sp = &m_local;
+    }
+    SocketParams &get() { return *m_sp; }
+
+private:
+    SocketParams m_local;
+    SocketParams *m_sp;
+};

@@ -1,0 +1,357 @@
+// SOCKS4, SOCKS5 and HTTP CONNECT against microsocks, danted, tinyproxy and a
+// stub for the answers those do not send; secrets never reach the log.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "net/socket/HttpProxyClient.h"
+#include "net/socket/Socket2.h"
+#include "net/tls/TlsSettings.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/ProxyPeers.h"
+
+namespace {
+
+// Everything a log was told, as one text.
+std::string allOf(const RecordingLog &log)
+{
+    std::string all;
+    for (const auto *v : {&log.errors, &log.infos, &log.data, &log.contexts})
+        for (const std::string &s : *v)
+            all += s + "\n";
+    return all;
+}
+
+struct Tunnel {
+    _clsTls settings;
+    SocketParams sp{nullptr};
+    RecordingLog log;
+    Socket2 *sock = nullptr;
+
+    Tunnel()
+    {
+        sock = Socket2::createNewSocket2(0);
+        sock->addRef();
+        settings.put_ConnectTimeoutMs(3000);
+    }
+    ~Tunnel() { sock->release(); }
+    bool connect(const char *host, int port)
+    {
+        StringBuffer h(host);
+        return sock->socket2Connect(h, port, false, settings, 3000, sp, log);
+    }
+    // A round trip through the echo peer at the end of the tunnel.
+    bool echoes()
+    {
+        StringBuffer msg("through the proxy");
+        if (!sock->sendString(msg, 0, 2000, log, sp))
+            return false;
+        DataBuffer back;
+        return sock->receiveAtLeast(back, msg.getSize(), 4096, 2000, sp, log) &&
+               back.equalsBytes(msg.getString(), msg.getSize());
+    }
+};
+
+void setSocks(_clsTls &s, int version, int port, const char *user = "", const char *password = "")
+{
+    s.put_SocksVersion(version);
+    s.put_SocksPort(port);
+    XString h("127.0.0.1"), u(user), p(password);
+    s.put_SocksHostname(h);
+    s.put_SocksUsername(u);
+    s.put_SocksPassword(p);
+}
+
+class ProxyRoads : public ::testing::Test {
+protected:
+    void SetUp() override { m_echoPort = startTcpPeer(m_echo, "echo"); ASSERT_GT(m_echoPort, 0); }
+    PeerProcess m_echo;
+    int m_echoPort = 0;
+    TempDir m_dir;
+};
+
+TEST_F(ProxyRoads, Socks5WithoutAuthenticationToNameAndAddress)
+{
+    ProxyPeer ms;
+    ASSERT_TRUE(startMicrosocks(ms)) << ms.error;
+    for (const char *target : {"127.0.0.1", "localhost"}) {
+        Tunnel t;
+        setSocks(t.settings, 5, ms.port);
+        ASSERT_TRUE(t.connect(target, m_echoPort)) << target << "\n" << allOf(t.log);
+        EXPECT_TRUE(t.log.hasInfo("SOCKS5 server is allowing no authentication."));
+        EXPECT_TRUE(t.echoes());
+    }
+}
+
+TEST_F(ProxyRoads, Socks5UserAndPassword)
+{
+    ProxyPeer ms;
+    ASSERT_TRUE(startMicrosocks(ms, "alice", "s0cks-Secret")) << ms.error;
+    Tunnel good;
+    setSocks(good.settings, 5, ms.port, "alice", "s0cks-Secret");
+    ASSERT_TRUE(good.connect("127.0.0.1", m_echoPort)) << allOf(good.log);
+    EXPECT_TRUE(good.log.hasInfo("SOCKS5 server selected username/password authentication."));
+    EXPECT_TRUE(good.echoes());
+
+    Tunnel wrong;
+    setSocks(wrong.settings, 5, ms.port, "alice", "not-it");
+    EXPECT_FALSE(wrong.connect("127.0.0.1", m_echoPort));
+    EXPECT_TRUE(wrong.log.hasError("SOCKS5 server rejected username/password"));
+    EXPECT_TRUE(wrong.sock->isSocketInvalid());
+
+    // A user name without a password offers no authentication, which this server refuses.
+    Tunnel half;
+    setSocks(half.settings, 5, ms.port, "alice", "");
+    EXPECT_FALSE(half.connect("127.0.0.1", m_echoPort));
+    EXPECT_TRUE(half.log.hasInfo("No SOCKS5 username and/or password, requesting No-Authentication..."));
+}
+
+TEST_F(ProxyRoads, Socks5RefusesBadNumericTargetBeforeConnecting)
+{
+    Tunnel t;
+    setSocks(t.settings, 5, PeerProcess::freePort());
+    EXPECT_FALSE(t.connect("10.1.2", m_echoPort));
+    EXPECT_TRUE(t.log.hasError("Invalid SOCKS5 destination IP address"));
+    EXPECT_FALSE(t.log.hasError("Failed to connect to SOCKS5 server."));
+}
+
+TEST_F(ProxyRoads, Socks4GrantedAndRefused)
+{
+    const int blocked = PeerProcess::freePort();
+    ProxyPeer d;
+    ASSERT_TRUE(startDanted(d, m_dir, blocked)) << d.error;
+    for (const char *target : {"127.0.0.1", "localhost"}) {
+        Tunnel t;
+        setSocks(t.settings, 4, d.port);
+        ASSERT_TRUE(t.connect(target, m_echoPort)) << target << "\n" << allOf(t.log);
+        EXPECT_TRUE(t.echoes());
+    }
+    Tunnel refused;
+    setSocks(refused.settings, 4, d.port);
+    EXPECT_FALSE(refused.connect("127.0.0.1", blocked));
+    EXPECT_TRUE(refused.log.hasError("SOCKS4 connect request denied."));
+    EXPECT_TRUE(refused.log.hasData("resultCode=91"));
+}
+
+struct ConnectCase {
+    const char *name;
+    const char *method;
+    const char *password;
+    bool ok;
+    int basicLines; // requests that carried credentials
+};
+
+class TinyproxyConnect : public ProxyRoads, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(TinyproxyConnect, BasicRules)
+{
+    const ConnectCase &c = GetParam();
+    ProxyPeer tp;
+    ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort, "bob", "tiny-Pass")) << tp.error;
+    _clsTls settings;
+    XString host("127.0.0.1"), method(c.method), user("bob"), password(c.password);
+    settings.put_HttpProxyHostname(host);
+    settings.put_HttpProxyPort(tp.port);
+    settings.put_HttpProxyAuthMethod(method);
+    settings.put_HttpProxyUsername(user);
+    settings.put_HttpProxyPassword(password);
+    ZandrelSocket sock;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer target("127.0.0.1");
+    EXPECT_EQ(HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 3000, settings, sp, log), c.ok)
+        << allOf(log);
+    if (c.ok) {
+        uint32_t sent = 0;
+        ASSERT_TRUE(sock.sockSend(reinterpret_cast<const unsigned char *>("ping"), 4, 0, false, 2000, sent, log, sp));
+        unsigned char b[4];
+        uint32_t n = 4;
+        ASSERT_TRUE(sock.sockRecvN(b, n, false, 2000, sp, log));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(b), 4), "ping");
+    } else {
+        // tinyproxy answers wrong credentials with 401, not a second 407.
+        EXPECT_TRUE(log.hasError("Non-success CONNECT response.")) << allOf(log);
+    }
+    int redacted = 0;
+    for (const std::string &d : log.data)
+        if (d.rfind("connectRequest=", 0) == 0 && d.find("Proxy-Authorization: Basic ********") != std::string::npos)
+            ++redacted;
+    EXPECT_EQ(redacted, c.basicLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TinyproxyConnect,
+                         ::testing::Values(ConnectCase{"BasicConfigured", "basic", "tiny-Pass", true, 1},
+                                           ConnectCase{"RetryAfter407", "", "tiny-Pass", true, 1},
+                                           ConnectCase{"WrongAfterRetry", "", "wrong", false, 1},
+                                           ConnectCase{"ConfiguredWrong", "Basic", "wrong", false, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProxyRoads, TinyproxyWithoutAuthenticationAndPortOutsideConnectPort)
+{
+    ProxyPeer tp;
+    ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort)) << tp.error;
+    _clsTls settings;
+    XString host("127.0.0.1");
+    settings.put_HttpProxyHostname(host);
+    settings.put_HttpProxyPort(tp.port);
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    ZandrelSocket ok;
+    StringBuffer target("127.0.0.1");
+    EXPECT_TRUE(HttpProxyClient::httpProxyConnect(false, ok, target, m_echoPort, 3000, settings, sp, log));
+    ZandrelSocket refused;
+    EXPECT_FALSE(HttpProxyClient::httpProxyConnect(false, refused, target, m_echoPort + 1, 3000, settings, sp, log));
+    EXPECT_TRUE(log.hasError("Non-success CONNECT response."));
+}
+
+struct StubCase {
+    const char *name;
+    const char *answers;
+    bool ok;
+    int requests;
+};
+
+class ConnectStub : public ProxyRoads, public ::testing::WithParamInterface<StubCase> {};
+
+TEST_P(ConnectStub, AnswersReadWhole)
+{
+    const StubCase &c = GetParam();
+    ProxyPeer stub;
+    std::string record;
+    ASSERT_TRUE(startConnectStub(stub, m_dir, c.answers, record)) << stub.error;
+    _clsTls settings;
+    XString host("127.0.0.1"), user("carol"), password("stub-Secret");
+    settings.put_HttpProxyHostname(host);
+    settings.put_HttpProxyPort(stub.port);
+    settings.put_HttpProxyUsername(user);
+    settings.put_HttpProxyPassword(password);
+    ZandrelSocket sock;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer target("example.test");
+    EXPECT_EQ(HttpProxyClient::httpProxyConnect(false, sock, target, 80, 3000, settings, sp, log), c.ok)
+        << allOf(log);
+    if (c.requests == 2 && !c.ok) {
+        EXPECT_EQ(sp.m_connectFailReason, 50);
+    }
+    const std::string requests = TempDir::read(record);
+    // The first request carries no credentials; the retry after a 407 does (redacted in the log).
+    EXPECT_EQ(requests.find("Proxy-Authorization: Basic Y2Fyb2w6c3R1Yi1TZWNyZXQ=") != std::string::npos,
+              c.requests == 2);
+    size_t count = 0;
+    for (size_t at = requests.find("====="); at != std::string::npos; at = requests.find("=====", at + 1))
+        ++count;
+    EXPECT_EQ(count, static_cast<size_t>(c.requests)) << requests;
+    // The authority form, also for port 80, in the request line and in Host.
+    EXPECT_NE(requests.find("CONNECT example.test:80 HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(requests.find("Host: example.test:80\r\n"), std::string::npos);
+    if (c.ok) {
+        // The tunnel starts right after the answer: nothing of a body is left to read.
+        uint32_t sent = 0;
+        ASSERT_TRUE(sock.sockSend(reinterpret_cast<const unsigned char *>("abc"), 3, 0, false, 2000, sent, log, sp));
+        unsigned char b[3];
+        uint32_t n = 3;
+        ASSERT_TRUE(sock.sockRecvN(b, n, false, 2000, sp, log));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(b), 3), "abc");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConnectStub,
+    ::testing::Values(
+        StubCase{"Chunked407ThenOk",
+                 "HTTP/1.1 407 Proxy Authentication Required\\r\\nProxy-Authenticate: Basic realm=\"x\"\\r\\n"
+                 "Transfer-Encoding: chunked\\r\\n\\r\\n5\\r\\nhello\\r\\n0\\r\\n\\r\\n\n=====\n"
+                 "HTTP/1.1 200 Connection established\\r\\n\\r\\n",
+                 true, 2},
+        StubCase{"Length407ThenOk",
+                 "HTTP/1.1 407 Proxy Authentication Required\\r\\nProxy-Authenticate: Basic realm=\"x\"\\r\\n"
+                 "content-length: 11\\r\\n\\r\\nnot allowed\n=====\nHTTP/1.1 200 OK\\r\\nContent-Length: 0\\r\\n\\r\\n",
+                 true, 2},
+        StubCase{"Http10Ok", "HTTP/1.0 200\\r\\n\\r\\n", true, 1},
+        StubCase{"OkInReasonTextIsNotOk", "HTTP/1.1 302 Moved 200 away\\r\\n\\r\\n", false, 1},
+        StubCase{"GarbageStatusLine", "ICY 200 OK\\r\\n\\r\\n", false, 1},
+        StubCase{"Http10ProxyAuthTwice",
+                 "HTTP/1.0 407 Denied\\r\\nProxy-Authenticate: Basic realm=\"x\"\\r\\n\\r\\n\n=====\n"
+                 "HTTP/1.0 407 Denied\\r\\nProxy-Authenticate: Basic realm=\"x\"\\r\\n\\r\\n",
+                 false, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProxyRoads, NtlmFailsClearlyWithoutTheAuthenticationModule)
+{
+    _clsTls settings;
+    XString host("127.0.0.1"), method("NTLM"), user("dave"), password("pw");
+    settings.put_HttpProxyHostname(host);
+    settings.put_HttpProxyPort(PeerProcess::freePort());
+    settings.put_HttpProxyAuthMethod(method);
+    settings.put_HttpProxyUsername(user);
+    settings.put_HttpProxyPassword(password);
+    ZandrelSocket sock;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer target("127.0.0.1");
+    EXPECT_FALSE(HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 2000, settings, sp, log));
+    EXPECT_TRUE(log.hasError("NTLM proxy authentication is not available: this build of the library has no NTLM "
+                             "module."));
+    EXPECT_TRUE(log.hasInfo("NTLM proxy connect failed"));
+}
+
+// The passwords of every proxy road, and their base64 forms, never reach a log.
+TEST_F(ProxyRoads, SecretsStayOutOfTheLog)
+{
+    ProxyPeer ms, tp;
+    ASSERT_TRUE(startMicrosocks(ms, "erin", "Sock5-Pw")) << ms.error;
+    ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort, "frank", "Tiny-Pw")) << tp.error;
+    struct Road {
+        const char *secret;
+        const char *base64;
+        std::function<void(Tunnel &)> configure;
+    } roads[] = {
+        {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
+        {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
+        {"Tiny-Pw", "ZnJhbms6VGlueS1Qdw==", [&](Tunnel &t) {
+             XString h("127.0.0.1"), m("basic"), u("frank"), p("Tiny-Pw");
+             t.settings.put_HttpProxyHostname(h);
+             t.settings.put_HttpProxyPort(tp.port);
+             t.settings.put_HttpProxyAuthMethod(m);
+             t.settings.put_HttpProxyUsername(u);
+             t.settings.put_HttpProxyPassword(p);
+         }},
+    };
+    for (auto &road : roads) {
+        Tunnel t;
+        t.log.m_verboseLogging = true;
+        road.configure(t);
+        StringBuffer target("127.0.0.1");
+        if (t.settings.hasHttpProxy()) {
+            ZandrelSocket sock;
+            EXPECT_TRUE(HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 3000, t.settings, t.sp,
+                                                          t.log));
+            t.settings.httpProxyInfo(t.log);
+        } else {
+            EXPECT_TRUE(t.connect("127.0.0.1", m_echoPort));
+        }
+        const std::string all = allOf(t.log);
+        EXPECT_EQ(all.find(road.secret), std::string::npos) << all;
+        if (road.base64) {
+            EXPECT_EQ(all.find(road.base64), std::string::npos) << all;
+        }
+    }
+}
+
+TEST(ProxyText, StatusLinesAndRedaction)
+{
+    const struct {
+        const char *line;
+        int code;
+    } rows[] = {{"HTTP/1.1 200 Connection established", 200}, {"HTTP/1.0 200", 200},
+                {"HTTP/1.1 407 Proxy Authentication Required", 407}, {"HTTP/1.1 2000 x", -1},
+                {"HTTP/2 200", -1}, {"xHTTP/1.1 200 OK", -1}, {"HTTP/1.1  200 OK", -1}};
+    for (const auto &r : rows)
+        EXPECT_EQ(HttpProxyClient::parseStatusCode(StringBuffer(r.line)), r.code) << r.line;
+    StringBuffer req("CONNECT a:1 HTTP/1.1\r\nproxy-authorization: NTLM TlRMTVNTUAAB\r\nHost: a:1\r\n");
+    HttpProxyClient::redactProxyAuthorization(req);
+    EXPECT_STREQ(req.getString(), "CONNECT a:1 HTTP/1.1\r\nproxy-authorization: NTLM ********\r\nHost: a:1\r\n");
+}
+
+} // namespace
