@@ -7,7 +7,6 @@
 #include <netdb.h>
 #include <new>
 #include <sys/socket.h>
-#include <thread>
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
@@ -15,6 +14,7 @@
 #include "core/strings/XString.h"
 #include "net/socket/DnsCache.h"
 #include "net/socket/IpAddressText.h"
+#include "net/socket/LookupWorker.h"
 #include "net/socket/SocketErrors.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/SocketSys.h"
@@ -56,21 +56,9 @@ void fireInfo(ProgressMonitor *pm, const char *name, const char *value)
         pm->progressInfo(name, value);
 }
 
-bool readsAsDottedQuad(const char *text, unsigned char *bytes)
-{
-    int a, b, c, d;
-    if (std::sscanf(text, "%d.%d.%d.%d", &a, &b, &c, &d) != 4)
-        return false;
-    bytes[0] = static_cast<unsigned char>(a);
-    bytes[1] = static_cast<unsigned char>(b);
-    bytes[2] = static_cast<unsigned char>(c);
-    bytes[3] = static_cast<unsigned char>(d);
-    return true;
-}
-
 } // namespace
 
-void cleanHostForLookup(const StringBuffer &host, StringBuffer &out)
+bool cleanHostForLookup(const StringBuffer &host, StringBuffer &out, LogBase &log)
 {
     out.setSb(host);
     out.replaceFirst("http://", "");
@@ -82,6 +70,11 @@ void cleanHostForLookup(const StringBuffer &host, StringBuffer &out)
     if (colon >= 0)
         out.shortenTo(static_cast<uint32_t>(colon));
     out.trimWhitespace();
+    if (!out.isEmpty())
+        return true;
+    log.logError("Invalid hostname for resolving hostname to IP address.");
+    log.logDataSb("hostname", host);
+    return false;
 }
 
 HostnameResolve *HostnameResolve::createNew() { return new (std::nothrow) HostnameResolve(); }
@@ -107,30 +100,20 @@ bool HostnameResolve::resolveInBackground(const StringBuffer &host, uint32_t tim
     aborted = timedOut = false;
     ipText.clear();
     std::memset(ipv4Bytes, 0, 4);
-    cleanHostForLookup(host, m_hostname);
-    if (m_hostname.isEmpty()) {
-        log.logError("Invalid hostname for resolving hostname to IP address.");
-        log.logDataSb("hostname", host);
+    if (!cleanHostForLookup(host, m_hostname, log))
         return false;
-    }
     fireInfo(pm, "HostnameResolve", m_hostname.getString());
     log.logDataSb("dnsCacheLookup", m_hostname);
     StringBuffer cached;
     if (numericOrCachedAddress(m_hostname, cached) && !cached.isEmpty() &&
-        readsAsDottedQuad(cached.getString(), ipv4Bytes)) {
+        scanDottedQuad(cached.getString(), ipv4Bytes)) {
         ipText.setSb(cached);
         fireInfo(pm, "ResolvedToIp", cached.getString());
         log.logDataSb("dnsCacheHit", cached);
         return true;
     }
-    m_busy.store(true, std::memory_order_release);
-    addRef();
     const uint32_t start = SocketSys::tickCount();
-    try {
-        std::thread([this] { threadLookup(); }).detach();
-    } catch (...) {
-        m_busy.store(false);
-        release();
+    if (!startLookupWorker(*this, m_busy, [this] { threadLookup(); })) {
         log.logError("Failed to start background thread for resolving IPV4 domain name.");
         return false;
     }

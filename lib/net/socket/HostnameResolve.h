@@ -49,5 +49,6 @@ bool zd_gethostbyname(const char *name, ZdHostEntry &entry, LogBase &log);
 bool canonicalHostName(const char *host, StringBuffer &name);
 bool isDottedIpv4(const char *text);
 bool numericOrCachedAddress(const StringBuffer &host, StringBuffer &ipText);
-// The host part of a text that may carry a scheme, a port and a path.
-void cleanHostForLookup(const StringBuffer &host, StringBuffer &out);
+// The host part of a text that may carry a scheme, a port and a path; false
+// (logged) when nothing is left.
+bool cleanHostForLookup(const StringBuffer &host, StringBuffer &out, LogBase &log);

@@ -5,12 +5,12 @@
 #include <netdb.h>
 #include <new>
 #include <sys/socket.h>
-#include <thread>
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/progress/ProgressMonitor.h"
 #include "net/socket/HostnameResolve.h"
+#include "net/socket/LookupWorker.h"
 #include "net/socket/SocketErrors.h"
 #include "net/socket/SocketSys.h"
 #include "net/socket/WinsockStartup.h"
@@ -101,12 +101,8 @@ bool HostnameResolveIpv6::resolveHostname6(const StringBuffer &host, int32_t por
     LogContextExitor ctx(log, "resolveHostname6");
     aborted = timedOut = false;
     m_port = port;
-    cleanHostForLookup(host, m_hostname);
-    if (m_hostname.isEmpty()) {
-        log.logError("Invalid hostname for resolving hostname to IP address.");
-        log.logDataSb("hostname", host);
+    if (!cleanHostForLookup(host, m_hostname, log))
         return false;
-    }
     if (pm)
         pm->progressInfo("HostnameResolve", m_hostname.getString());
     if (!pm || pm->heartbeatMs() == 0)
@@ -115,14 +111,8 @@ bool HostnameResolveIpv6::resolveHostname6(const StringBuffer &host, int32_t por
     freeAddrInfoList(m_result, log);
     m_result = nullptr;
     m_success = false;
-    m_busy.store(true, std::memory_order_release);
-    addRef();
     const uint32_t start = SocketSys::tickCount();
-    try {
-        std::thread([this] { threadLookup(); }).detach();
-    } catch (...) {
-        m_busy.store(false);
-        release();
+    if (!startLookupWorker(*this, m_busy, [this] { threadLookup(); })) {
         log.logError("Failed to start background thread for resolving domain name.");
         return false;
     }

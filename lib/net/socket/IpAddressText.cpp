@@ -1,5 +1,6 @@
 #include "net/socket/IpAddressText.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool formatIpv4Address(const unsigned char *bytes, StringBuffer &text)
@@ -200,4 +201,16 @@ bool isNumericAddress(int32_t family, const char *text, unsigned char *bytes)
     if (family == 23)
         return parseIpv6Text(text, bytes);
     return false;
+}
+
+bool scanDottedQuad(const char *text, unsigned char *bytes)
+{
+    int a, b, c, d;
+    if (!text || std::sscanf(text, "%d.%d.%d.%d", &a, &b, &c, &d) != 4)
+        return false;
+    bytes[0] = static_cast<unsigned char>(a);
+    bytes[1] = static_cast<unsigned char>(b);
+    bytes[2] = static_cast<unsigned char>(c);
+    bytes[3] = static_cast<unsigned char>(d);
+    return true;
 }

@@ -18,3 +18,6 @@ bool parseIpv6Text(const char *text, unsigned char *bytes);
 bool isNumericIpAddress(const char *text, unsigned char *bytes);
 // Family 2: the strict dotted quad; family 23: the IPv6 parser; any other family: false.
 bool isNumericAddress(int32_t family, const char *text, unsigned char *bytes);
+// Four decimal numbers separated by dots (each taken as one byte), as the
+// lookup results and SOCKS targets are read.
+bool scanDottedQuad(const char *text, unsigned char *bytes);

@@ -167,6 +167,12 @@ private:
     bool sendRest(const unsigned char *bytes, uint32_t count, uint32_t sent, uint32_t chunkSize, uint32_t timeoutMs,
                   LogBase &log, SocketParams &sp);
     bool abortedAfterSend(SocketParams &sp, const char *text, LogBase &log);
+    // After a SOCKS or CONNECT tunnel: TCP_NODELAY, then TLS when asked.
+    bool afterTunnel(StringBuffer &host, bool useTls, _clsTls &settings, SocketParams &sp, LogBase &log,
+                     const char *tlsFailText, bool closeOnTlsFailure);
+    // The send of every order-C road, with the abort check after it.
+    bool sendRouted(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait, uint32_t timeoutMs,
+                    uint32_t &sent, LogBase &log, SocketParams &sp, const char *abortText);
 
     // The reference-counted object's tag, checked by the operations that must not run on a freed object.
     uint32_t m_objectTag = kRcTag;

@@ -48,49 +48,43 @@ bool Socket2::socket2Connect(StringBuffer &host, int32_t port, bool useTls, _cls
     if (wantsProxyTunnel(settings, useTls, host, log)) {
         if (log.m_verboseLogging)
             log.logInfo("Using HTTP proxy CONNECT...");
-        if (!HttpProxyClient::httpProxyConnect(useTls, m_plain, host, port, m_idleTimeoutMs, settings, sp, log))
-            return false;
-        if (m_tcpNoDelay)
-            m_plain.setTcpNoDelay(true, log);
-        if (useTls && !convertToTls(host, settings, m_idleTimeoutMs, sp, log)) {
-            log.logError("Failed to establish SSL/TLS channel after HTTP proxy connection.");
-            m_plain.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
-            return false;
-        }
-        return true;
+        return HttpProxyClient::httpProxyConnect(useTls, m_plain, host, port, m_idleTimeoutMs, settings, sp, log) &&
+               afterTunnel(host, useTls, settings, sp, log,
+                           "Failed to establish SSL/TLS channel after HTTP proxy connection.", true);
     }
     return connect2(host, port, useTls, settings, sp, log);
+}
+
+bool Socket2::afterTunnel(StringBuffer &host, bool useTls, _clsTls &settings, SocketParams &sp, LogBase &log,
+                          const char *tlsFailText, bool closeOnTlsFailure)
+{
+    if (m_tcpNoDelay)
+        m_plain.setTcpNoDelay(true, log);
+    if (!useTls || convertToTls(host, settings, m_idleTimeoutMs, sp, log))
+        return true;
+    log.logError(tlsFailText);
+    if (closeOnTlsFailure)
+        m_plain.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+    return false;
 }
 
 bool Socket2::socks4Connect(StringBuffer &host, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,
                             LogBase &log)
 {
     LogContextExitor ctx(log, "socks4Connect");
-    if (!SocksClient::Socks4Connect(m_plain, host, port, m_idleTimeoutMs, settings, sp, log))
-        return false;
-    if (m_tcpNoDelay)
-        m_plain.setTcpNoDelay(true, log);
-    if (useTls && !convertToTls(host, settings, m_idleTimeoutMs, sp, log)) {
-        log.logError("Failed to establish SSL/TLS channel after SOCKS4 connection.");
-        return false;
-    }
-    return true;
+    // After SOCKS4 a failed TLS start leaves the connection open.
+    return SocksClient::Socks4Connect(m_plain, host, port, m_idleTimeoutMs, settings, sp, log) &&
+           afterTunnel(host, useTls, settings, sp, log, "Failed to establish SSL/TLS channel after SOCKS4 connection.",
+                       false);
 }
 
 bool Socket2::socks5Connect(StringBuffer &host, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,
                             LogBase &log)
 {
     LogContextExitor ctx(log, "socks5Connect");
-    if (!SocksClient::Socks5Connect(m_plain, host, port, m_idleTimeoutMs, settings, sp, log))
-        return false;
-    if (m_tcpNoDelay)
-        m_plain.setTcpNoDelay(true, log);
-    if (useTls && !convertToTls(host, settings, m_idleTimeoutMs, sp, log)) {
-        log.logError("Failed to establish SSL/TLS channel after SOCKS5 connection.");
-        m_plain.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
-        return false;
-    }
-    return true;
+    return SocksClient::Socks5Connect(m_plain, host, port, m_idleTimeoutMs, settings, sp, log) &&
+           afterTunnel(host, useTls, settings, sp, log, "Failed to establish SSL/TLS channel after SOCKS5 connection.",
+                       true);
 }
 
 bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,

@@ -29,8 +29,8 @@ bool Socket2::abortedAfterSend(SocketParams &sp, const char *text, LogBase &log)
     return true;
 }
 
-bool Socket2::sendBytes2(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait,
-                         uint32_t timeoutMs, uint32_t &sent, LogBase &log, SocketParams &sp)
+bool Socket2::sendRouted(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait,
+                         uint32_t timeoutMs, uint32_t &sent, LogBase &log, SocketParams &sp, const char *abortText)
 {
     sent = 0;
     const Route r = routeC();
@@ -41,38 +41,29 @@ bool Socket2::sendBytes2(const unsigned char *bytes, uint32_t count, uint32_t ch
         CritSecExitor lock(m_sendLock);
         ok = m_plain.sockSend(bytes, count, chunkSize, noWait, timeoutMs, sent, log, sp);
     }
-    return ok && !abortedAfterSend(sp, "Socket SendBytes2 aborted by application.", log);
+    return ok && !abortedAfterSend(sp, abortText, log);
+}
+
+bool Socket2::sendBytes2(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait,
+                         uint32_t timeoutMs, uint32_t &sent, LogBase &log, SocketParams &sp)
+{
+    return sendRouted(bytes, count, chunkSize, noWait, timeoutMs, sent, log, sp,
+                      "Socket SendBytes2 aborted by application.");
 }
 
 bool Socket2::sendDb(const DataBuffer &db, uint32_t chunkSize, bool noWait, uint32_t timeoutMs, uint32_t &sent,
                      LogBase &log, SocketParams &sp)
 {
     sent = 0;
-    const Route r = routeC();
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
-    bool ok;
-    {
-        CritSecExitor lock(m_sendLock);
-        ok = m_plain.sendDb(db, chunkSize, noWait, timeoutMs, sent, log, sp);
-    }
-    return ok && !abortedAfterSend(sp, "Socket SendBytes aborted by application.", log);
+    return !db.isEmpty() && sendRouted(db.getData(), db.getSize(), chunkSize, noWait, timeoutMs, sent, log, sp,
+                                       "Socket SendBytes aborted by application.");
 }
 
 bool Socket2::sendString2(const StringBuffer &text, uint32_t chunkSize, uint32_t timeoutMs, uint32_t &sent,
                           LogBase &log, SocketParams &sp)
 {
-    sent = 0;
-    const Route r = routeC();
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
-    bool ok;
-    {
-        CritSecExitor lock(m_sendLock);
-        ok = m_plain.sockSend(reinterpret_cast<const unsigned char *>(text.getString()), text.getSize(), chunkSize,
-                              false, timeoutMs, sent, log, sp);
-    }
-    return ok && !abortedAfterSend(sp, "Socket SendString aborted by application.", log);
+    return sendRouted(reinterpret_cast<const unsigned char *>(text.getString()), text.getSize(), chunkSize, false,
+                      timeoutMs, sent, log, sp, "Socket SendString aborted by application.");
 }
 
 bool Socket2::sendString(const StringBuffer &text, uint32_t chunkSize, uint32_t timeoutMs, LogBase &log,

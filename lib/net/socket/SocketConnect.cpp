@@ -42,6 +42,15 @@ void failConnect(SocketParams &sp, int32_t reason)
     sp.m_connectFailReason = reason;
 }
 
+void logTarget(const char *hostTag, const StringBuffer &host, int32_t port, _clsTcp &settings, LogBase &log)
+{
+    if (!log.m_verboseLogging)
+        return;
+    log.logDataSb(hostTag, host);
+    log.logDataLong("port", port);
+    log.logDataLong("connectTimeoutMs", settings.get_ConnectTimeoutMs());
+}
+
 void logWaitState(int fd, uint32_t timeoutMs, bool poll, bool forConnect, LogBase &log)
 {
     log.logDataLong("socketNum", fd);
@@ -78,11 +87,7 @@ bool ZandrelSocket::normalizeHostForConnect(StringBuffer &host, SocketParams &sp
 bool ZandrelSocket::connectSocket(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "connectSocket");
-    if (log.m_verboseLogging) {
-        log.logDataSb("domainOrIpAddress", host);
-        log.logDataLong("port", port);
-        log.logDataLong("connectTimeoutMs", settings.get_ConnectTimeoutMs());
-    }
+    logTarget("domainOrIpAddress", host, port, settings, log);
     sp.m_connectFailReason = 0;
     StringBuffer target;
     hostPortText(host, port, target);
@@ -106,11 +111,7 @@ bool ZandrelSocket::connectSocket(StringBuffer &host, int32_t port, _clsTcp &set
 bool ZandrelSocket::connect_ipv4(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "connect_ipv4");
-    if (log.m_verboseLogging) {
-        log.logDataSb("hostname", host);
-        log.logDataLong("port", port);
-        log.logDataLong("connectTimeoutMs", settings.get_ConnectTimeoutMs());
-    }
+    logTarget("hostname", host, port, settings, log);
     sp.clearResultFlags();
     m_remoteAddress.clear();
     if (!normalizeHostForConnect(host, sp, log) || !ensureWinsockStarted())

@@ -94,13 +94,14 @@ bool ZandrelSocket::bindListener(_clsTcp &settings, uint16_t port, LogBase &log)
     return bindForFamily(settings.get_PreferIpv6(), port, orNull(addr), log);
 }
 
-bool ZandrelSocket::listenAnyPort(_clsTcp &settings, LogBase &log)
+bool ZandrelSocket::listenSingle(_clsTcp &settings, uint16_t port, bool exclusive, LogBase &log)
 {
     closeSocket();
-    if (!createForListening(settings, log))
+    if (!createForListening(settings, log) || (exclusive && !setExclusiveAddrUse(true)))
         return false;
-    if (!bindListener(settings, 0, log)) {
-        log.logError("Failed to bind socket.");
+    if (!bindListener(settings, port, log)) {
+        if (!exclusive)
+            log.logError("Failed to bind socket.");
         closeSocket();
         return false;
     }
@@ -113,22 +114,11 @@ bool ZandrelSocket::listenAnyPort(_clsTcp &settings, LogBase &log)
     return true;
 }
 
+bool ZandrelSocket::listenAnyPort(_clsTcp &settings, LogBase &log) { return listenSingle(settings, 0, false, log); }
+
 bool ZandrelSocket::listenOnPortExclusive(_clsTcp &settings, int32_t port, LogBase &log)
 {
-    closeSocket();
-    if (!createForListening(settings, log) || !setExclusiveAddrUse(true))
-        return false;
-    if (!bindListener(settings, static_cast<uint16_t>(port), log)) {
-        closeSocket();
-        return false;
-    }
-    if (::listen(getSocketHandle(), 1) != 0) {
-        log.logError("Failed to listen on socket.");
-        closeSocket();
-        return false;
-    }
-    m_listening = true;
-    return true;
+    return listenSingle(settings, static_cast<uint16_t>(port), true, log);
 }
 
 bool ZandrelSocket::listenInPortRange(_clsTcp &settings, int32_t first, int32_t last, int32_t backlog, LogBase &log)

@@ -7,6 +7,7 @@
 #include "core/progress/ProgressMonitor.h"
 #include "core/strings/XString.h"
 #include "net/socket/HostnameResolve.h"
+#include "net/socket/IpAddressText.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/ZandrelSocket.h"
@@ -26,19 +27,6 @@ bool recvExactly(ZandrelSocket &sock, unsigned char *buf, uint32_t n, uint32_t t
 {
     uint32_t got = 0;
     return sock.sockRecvN_buf(buf, n, timeoutMs, sp, log, got) && got == n;
-}
-
-bool readsAsDottedQuad(const char *text, unsigned char *out)
-{
-    int a, b, c, d;
-    char tail;
-    if (std::sscanf(text, "%d.%d.%d.%d%c", &a, &b, &c, &d, &tail) != 4)
-        return false;
-    out[0] = static_cast<unsigned char>(a);
-    out[1] = static_cast<unsigned char>(b);
-    out[2] = static_cast<unsigned char>(c);
-    out[3] = static_cast<unsigned char>(d);
-    return true;
 }
 
 void hostPort(const StringBuffer &host, int32_t port, StringBuffer &out)
@@ -101,7 +89,7 @@ bool SocksClient::Socks4Connect(ZandrelSocket &sock, StringBuffer &targetHost, i
         return false;
     }
     unsigned char addr[4];
-    if (!readsAsDottedQuad(ip.getUtf8(), addr)) {
+    if (!scanDottedQuad(ip.getUtf8(), addr)) {
         log.logError("Invalid SOCKS4 destination IP address");
         log.logData("ipAddr", ip.getUtf8());
         return false;
@@ -171,7 +159,7 @@ bool SocksClient::Socks5Connect(ZandrelSocket &sock, StringBuffer &targetHost, i
             numeric = false;
     }
     unsigned char addr[4] = {};
-    if (numeric && !readsAsDottedQuad(target.getString(), addr)) {
+    if (numeric && !scanDottedQuad(target.getString(), addr)) {
         log.logError("Invalid SOCKS5 destination IP address");
         log.logDataSb("ipAddress3", target);
         return false;

@@ -88,6 +88,26 @@ void ZandrelSocket::forgetSocket()
 
 // ----- creation -----
 
+bool ZandrelSocket::finishCreation(int fd, int32_t libFamily, _clsTcp &settings, LogBase &log, bool bind)
+{
+    m_socket.store(fd, std::memory_order_release);
+    m_family = libFamily;
+    if (!settings.sendBufIsDefault())
+        applySendBufSize(log);
+    if (!settings.recvBufIsDefault())
+        applyRecvBufSize(log);
+    if (!bind || settings.clientIpAddress().isEmpty())
+        return true;
+    log.logDataSb("bindIpAddr", settings.clientIpAddress());
+    bool inUse = false;
+    const char *addr = settings.clientIpAddress().getString();
+    if (libFamily == SocketSys::kFamilyIpv6 ? bindIpv6(0, addr, inUse, log) : bindIpv4(0, addr, inUse, log))
+        return true;
+    log.logError("Failed to bind to local IP address");
+    closeSocket();
+    return false;
+}
+
 bool ZandrelSocket::createFor(int family, int32_t libFamily, _clsTcp &settings, LogBase &log, bool bind)
 {
     const bool v6 = family == AF_INET6;
@@ -110,23 +130,7 @@ bool ZandrelSocket::createFor(int family, int32_t libFamily, _clsTcp &settings, 
                         : "Failed to create TCP socket (AF_INET / SOCK_STREAM)");
         return false;
     }
-    m_socket.store(fd, std::memory_order_release);
-    m_family = libFamily;
-    if (!settings.sendBufIsDefault())
-        applySendBufSize(log);
-    if (!settings.recvBufIsDefault())
-        applyRecvBufSize(log);
-    if (bind && !settings.clientIpAddress().isEmpty()) {
-        log.logDataSb("bindIpAddr", settings.clientIpAddress());
-        bool inUse = false;
-        const char *addr = settings.clientIpAddress().getString();
-        if (!(v6 ? bindIpv6(0, addr, inUse, log) : bindIpv4(0, addr, inUse, log))) {
-            log.logError("Failed to bind to local IP address");
-            closeSocket();
-            return false;
-        }
-    }
-    return true;
+    return finishCreation(fd, libFamily, settings, log, bind);
 }
 
 bool ZandrelSocket::createSocket_ipv4(_clsTcp &settings, LogBase &log, bool bind)
@@ -154,10 +158,11 @@ bool ZandrelSocket::createSocket(_clsTcp &settings, const addrinfo *entry, LogBa
         const int f = (entry->ai_family == AF_INET || entry->ai_family == AF_INET6) ? entry->ai_family : AF_INET;
         fd = ::socket(f, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     }
-    m_family = SocketSys::libraryFamily(entry->ai_family);
+    const int32_t family = SocketSys::libraryFamily(entry->ai_family);
     if (fd < 0) {
+        m_family = family;
         const int32_t code = SocketSys::captureErrno();
-        log.logDataLong("ai_family", m_family);
+        log.logDataLong("ai_family", family);
         log.logDataLong("ai_socktype", entry->ai_socktype);
         log.logDataLong("ai_protocol", entry->ai_protocol);
         logLastSocketError(log);
@@ -166,23 +171,7 @@ bool ZandrelSocket::createSocket(_clsTcp &settings, const addrinfo *entry, LogBa
                         "supported on this host (see socket(2)).");
         return false;
     }
-    m_socket.store(fd, std::memory_order_release);
-    if (!settings.sendBufIsDefault())
-        applySendBufSize(log);
-    if (!settings.recvBufIsDefault())
-        applyRecvBufSize(log);
-    if (bind && !settings.clientIpAddress().isEmpty()) {
-        log.logDataSb("bindIpAddr", settings.clientIpAddress());
-        bool inUse = false;
-        const char *addr = settings.clientIpAddress().getString();
-        const bool ok = m_family == SocketSys::kFamilyIpv6 ? bindIpv6(0, addr, inUse, log) : bindIpv4(0, addr, inUse, log);
-        if (!ok) {
-            log.logError("Failed to bind to local IP address");
-            closeSocket();
-            return false;
-        }
-    }
-    return true;
+    return finishCreation(fd, family, settings, log, bind);
 }
 
 // ----- buffer sizes and options -----
@@ -212,43 +201,38 @@ void ZandrelSocket::applyBufSizes(LogBase &log)
     applySendBufSize(log);
 }
 
+void ZandrelSocket::changeBufSize(bool send, uint32_t bytes, LogBase &log)
+{
+    uint32_t &size = send ? m_sendBufSize : m_recvBufSize;
+    if (bytes == size || bytes < 4096)
+        return;
+    size = bytes > kMaxBufSize ? kMaxBufSize : (bytes & ~4095u);
+    applyBufSize(send, log);
+}
+
 void ZandrelSocket::setSendBufSize(uint32_t bytes, LogBase &log)
 {
     if (m_tag != kTag) {
         log.logError("Internal error: Socket object already deleted.");
         return;
     }
-    if (bytes == m_sendBufSize || bytes < 4096)
-        return;
-    m_sendBufSize = bytes > kMaxBufSize ? kMaxBufSize : (bytes & ~4095u);
-    applySendBufSize(log);
+    changeBufSize(true, bytes, log);
 }
 
-void ZandrelSocket::setRecvBufSize(uint32_t bytes, LogBase &log)
-{
-    if (bytes == m_recvBufSize || bytes < 4096)
-        return;
-    m_recvBufSize = bytes > kMaxBufSize ? kMaxBufSize : (bytes & ~4095u);
-    applyRecvBufSize(log);
-}
+void ZandrelSocket::setRecvBufSize(uint32_t bytes, LogBase &log) { changeBufSize(false, bytes, log); }
 
-void ZandrelSocket::storeSendBufSize(uint32_t bytes, LogBase &log)
+void ZandrelSocket::storeBufSize(bool send, uint32_t bytes, LogBase &log)
 {
-    if (bytes == m_sendBufSize)
+    uint32_t &size = send ? m_sendBufSize : m_recvBufSize;
+    if (bytes == size)
         return;
-    m_sendBufSize = bytes;
+    size = bytes;
     if (bytes)
-        applySendBufSize(log);
+        applyBufSize(send, log);
 }
 
-void ZandrelSocket::storeRecvBufSize(uint32_t bytes, LogBase &log)
-{
-    if (bytes == m_recvBufSize)
-        return;
-    m_recvBufSize = bytes;
-    if (bytes)
-        applyRecvBufSize(log);
-}
+void ZandrelSocket::storeSendBufSize(uint32_t bytes, LogBase &log) { storeBufSize(true, bytes, log); }
+void ZandrelSocket::storeRecvBufSize(uint32_t bytes, LogBase &log) { storeBufSize(false, bytes, log); }
 
 void ZandrelSocket::setTcpNoDelay(bool on, LogBase &log)
 {

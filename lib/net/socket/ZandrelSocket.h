@@ -165,6 +165,10 @@ private:
     // Closes the descriptor once no other thread is inside a send or receive on it.
     bool releaseHandle();
     bool createFor(int family, int32_t libFamily, _clsTcp &settings, LogBase &log, bool bind);
+    // Takes a new descriptor: buffer sizes, then the bind to the client address when asked.
+    bool finishCreation(int fd, int32_t libFamily, _clsTcp &settings, LogBase &log, bool bind);
+    void changeBufSize(bool send, uint32_t bytes, LogBase &log);
+    void storeBufSize(bool send, uint32_t bytes, LogBase &log);
     bool applyBufSize(bool send, LogBase &log);
     bool shutdownFailed(const char *text, bool logIt, LogBase &log);
     bool readLine(DataBuffer &db, LineEnd kind, unsigned char terminator, uint32_t timeoutMs, LogBase &log,
@@ -173,6 +177,8 @@ private:
                       DataBuffer *recorder);
     bool finishConnect(SocketParams &sp, LogBase &log);
     bool bindListener(_clsTcp &settings, uint16_t port, LogBase &log);
+    // A listener with backlog 1 on the port (0: any), optionally exclusive.
+    bool listenSingle(_clsTcp &settings, uint16_t port, bool exclusive, LogBase &log);
 
     uint32_t m_tag = kTag;
     std::atomic<bool> m_sending{false};

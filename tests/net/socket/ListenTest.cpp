@@ -11,20 +11,28 @@
 
 namespace {
 
-TEST(Listen, PortZeroReportsAllocatedPortAndAccepts)
-{
+struct Listener {
     _clsTcp settings;
-    ZandrelSocket listener;
-    SocketParams sp(nullptr);
+    ZandrelSocket sock;
+    SocketParams sp{nullptr};
     RecordingLog log;
     int32_t port = 0;
-    ASSERT_TRUE(listener.listenOnPort(settings, port, 5, sp, log));
-    EXPECT_GT(port, 0);
-    EXPECT_TRUE(listener.isListening());
+
+    bool listen() { return sock.listenOnPort(settings, port, 5, sp, log); }
+};
+
+TEST(Listen, PortZeroReportsAllocatedPortAndAccepts)
+{
+    Listener l;
+    ASSERT_TRUE(l.listen());
+    EXPECT_GT(l.port, 0);
+    EXPECT_TRUE(l.sock.isListening());
     PlainConnection client;
-    ASSERT_TRUE(client.connect("127.0.0.1", port));
+    ASSERT_TRUE(client.connect("127.0.0.1", l.port));
     ZandrelSocket accepted;
-    ASSERT_TRUE(listener.acceptNextConnection(accepted, true, 1000, sp, log));
+    SocketParams &sp = l.sp;
+    RecordingLog &log = l.log;
+    ASSERT_TRUE(l.sock.acceptNextConnection(accepted, true, 1000, sp, log));
     EXPECT_TRUE(accepted.isConnectedFlag());
     EXPECT_TRUE(accepted.acceptedAsServer());
     ASSERT_TRUE(client.send("ping"));
@@ -33,44 +41,43 @@ TEST(Listen, PortZeroReportsAllocatedPortAndAccepts)
     ASSERT_TRUE(accepted.sockRecvN(b, n, false, 1000, sp, log));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(b), 4), "ping");
     log.m_verboseLogging = true;
-    EXPECT_TRUE(listener.terminateConnection(10, nullptr, log));
+    EXPECT_TRUE(l.sock.terminateConnection(10, nullptr, log));
     EXPECT_TRUE(log.hasInfo("Closed listen socket."));
 }
 
 TEST(Listen, AcceptTimesOut)
 {
-    _clsTcp settings;
-    ZandrelSocket listener;
-    SocketParams sp(nullptr);
-    RecordingLog log;
-    int32_t port = 0;
-    ASSERT_TRUE(listener.listenOnPort(settings, port, 5, sp, log));
+    Listener l;
+    ASSERT_TRUE(l.listen());
     ZandrelSocket accepted;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(listener.acceptNextConnection(accepted, false, 300, sp, log));
+    EXPECT_FALSE(l.sock.acceptNextConnection(accepted, false, 300, l.sp, l.log));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
-    EXPECT_TRUE(sp.m_timedOut);
-    EXPECT_TRUE(log.hasData("waitingToAcceptConnection=Socket operation timeout."));
+    EXPECT_TRUE(l.sp.m_timedOut);
+    EXPECT_TRUE(l.log.hasData("waitingToAcceptConnection=Socket operation timeout."));
 }
 
 TEST(Listen, IPv6ListenerGivesFamily23)
 {
-    _clsTcp settings;
-    settings.put_PreferIpv6(true);
-    ZandrelSocket listener;
-    SocketParams sp(nullptr);
-    RecordingLog log;
-    int32_t port = 0;
-    ASSERT_TRUE(listener.listenOnPort(settings, port, 5, sp, log));
+    Listener l;
+    l.settings.put_PreferIpv6(true);
+    ASSERT_TRUE(l.listen());
     PlainConnection client;
-    ASSERT_TRUE(client.connect("::1", port));
+    ASSERT_TRUE(client.connect("::1", l.port));
     ZandrelSocket accepted;
-    ASSERT_TRUE(listener.acceptNextConnection(accepted, false, 1000, sp, log));
+    ASSERT_TRUE(l.sock.acceptNextConnection(accepted, false, 1000, l.sp, l.log));
     EXPECT_EQ(accepted.family(), 23);
     StringBuffer ip;
     int32_t peerPort = 0;
     ASSERT_TRUE(accepted.getPeerAddress(ip, peerPort));
     EXPECT_TRUE(ip.equals("::1")) << ip.getString();
+    // An IPv4 client of the dual-stack listener shows as a mapped address.
+    PlainConnection v4client;
+    ASSERT_TRUE(v4client.connect("127.0.0.1", l.port));
+    ZandrelSocket mapped;
+    ASSERT_TRUE(l.sock.acceptNextConnection(mapped, false, 1000, l.sp, l.log));
+    ASSERT_TRUE(mapped.getPeerAddress(ip, peerPort));
+    EXPECT_TRUE(ip.equals("::ffff:127.0.0.1")) << ip.getString();
 }
 
 TEST(Listen, PortInUseRetriesWithinConnectTimeout)

@@ -62,6 +62,16 @@ void setSocks(_clsTls &s, int version, int port, const char *user = "", const ch
     s.put_SocksPassword(p);
 }
 
+void setHttpProxy(_clsTls &s, int port, const char *method = "", const char *user = "", const char *password = "")
+{
+    XString h("127.0.0.1"), m(method), u(user), p(password);
+    s.put_HttpProxyHostname(h);
+    s.put_HttpProxyPort(port);
+    s.put_HttpProxyAuthMethod(m);
+    s.put_HttpProxyUsername(u);
+    s.put_HttpProxyPassword(p);
+}
+
 class ProxyRoads : public ::testing::Test {
 protected:
     void SetUp() override { m_echoPort = startTcpPeer(m_echo, "echo"); ASSERT_GT(m_echoPort, 0); }
@@ -149,12 +159,7 @@ TEST_P(TinyproxyConnect, BasicRules)
     ProxyPeer tp;
     ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort, "bob", "tiny-Pass")) << tp.error;
     _clsTls settings;
-    XString host("127.0.0.1"), method(c.method), user("bob"), password(c.password);
-    settings.put_HttpProxyHostname(host);
-    settings.put_HttpProxyPort(tp.port);
-    settings.put_HttpProxyAuthMethod(method);
-    settings.put_HttpProxyUsername(user);
-    settings.put_HttpProxyPassword(password);
+    setHttpProxy(settings, tp.port, c.method, "bob", c.password);
     ZandrelSocket sock;
     SocketParams sp(nullptr);
     RecordingLog log;
@@ -191,9 +196,7 @@ TEST_F(ProxyRoads, TinyproxyWithoutAuthenticationAndPortOutsideConnectPort)
     ProxyPeer tp;
     ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort)) << tp.error;
     _clsTls settings;
-    XString host("127.0.0.1");
-    settings.put_HttpProxyHostname(host);
-    settings.put_HttpProxyPort(tp.port);
+    setHttpProxy(settings, tp.port);
     SocketParams sp(nullptr);
     RecordingLog log;
     ZandrelSocket ok;
@@ -220,11 +223,7 @@ TEST_P(ConnectStub, AnswersReadWhole)
     std::string record;
     ASSERT_TRUE(startConnectStub(stub, m_dir, c.answers, record)) << stub.error;
     _clsTls settings;
-    XString host("127.0.0.1"), user("carol"), password("stub-Secret");
-    settings.put_HttpProxyHostname(host);
-    settings.put_HttpProxyPort(stub.port);
-    settings.put_HttpProxyUsername(user);
-    settings.put_HttpProxyPassword(password);
+    setHttpProxy(settings, stub.port, "", "carol", "stub-Secret");
     ZandrelSocket sock;
     SocketParams sp(nullptr);
     RecordingLog log;
@@ -280,12 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProxyRoads, NtlmFailsClearlyWithoutTheAuthenticationModule)
 {
     _clsTls settings;
-    XString host("127.0.0.1"), method("NTLM"), user("dave"), password("pw");
-    settings.put_HttpProxyHostname(host);
-    settings.put_HttpProxyPort(PeerProcess::freePort());
-    settings.put_HttpProxyAuthMethod(method);
-    settings.put_HttpProxyUsername(user);
-    settings.put_HttpProxyPassword(password);
+    setHttpProxy(settings, PeerProcess::freePort(), "NTLM", "dave", "pw");
     ZandrelSocket sock;
     SocketParams sp(nullptr);
     RecordingLog log;
@@ -309,14 +303,8 @@ TEST_F(ProxyRoads, SecretsStayOutOfTheLog)
     } roads[] = {
         {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
         {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
-        {"Tiny-Pw", "ZnJhbms6VGlueS1Qdw==", [&](Tunnel &t) {
-             XString h("127.0.0.1"), m("basic"), u("frank"), p("Tiny-Pw");
-             t.settings.put_HttpProxyHostname(h);
-             t.settings.put_HttpProxyPort(tp.port);
-             t.settings.put_HttpProxyAuthMethod(m);
-             t.settings.put_HttpProxyUsername(u);
-             t.settings.put_HttpProxyPassword(p);
-         }},
+        {"Tiny-Pw", "ZnJhbms6VGlueS1Qdw==",
+         [&](Tunnel &t) { setHttpProxy(t.settings, tp.port, "basic", "frank", "Tiny-Pw"); }},
     };
     for (auto &road : roads) {
         Tunnel t;
