@@ -93,6 +93,8 @@ public:
     void clearReadAhead();
 
     // ----- state, waits, closing -----
+    // The stream side keeps its own answer.
+    using _zdStreamIo::isConnected;
     bool isConnected(bool checkChannel, LogBase &log);
     bool waitForData(SocketParams &sp, LogBase &log);
     bool waitReadable(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);

@@ -6,6 +6,7 @@
 
 #include "core/progress/ProgressMonitor.h"
 #include "net/socket/WinsockStartup.h"
+#include "os/io/OutputDataBuffer.h"
 #include "tests/net/NetTestSupport.h"
 
 namespace {
@@ -332,6 +333,60 @@ TEST(PlainTcp, TerminateAndFinStates)
     ASSERT_TRUE(second.connect("127.0.0.1", port));
     EXPECT_TRUE(second.sock.terminateConnection(1000, nullptr, second.log));
     EXPECT_TRUE(second.log.hasInfo("Cleanly terminated TCP connection."));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlainTcp, SocatEchoesAMegabyteInExactReads)
+{
+    REQUIRE_PROGRAM(socat, "socat");
+    PeerProcess peer;
+    const int port = PeerProcess::freePort();
+    ASSERT_TRUE(peer.start({socat, "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "PIPE"}));
+    ASSERT_TRUE(PeerProcess::waitListening(port)) << peer.stderrText();
+    PlainConnection pc;
+    ASSERT_TRUE(pc.connect("127.0.0.1", port));
+    std::string data(1 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    std::thread sender([&] {
+        SocketParams sp(nullptr);
+        LogNull log;
+        uint32_t sent = 0;
+        pc.sock.sockSend(reinterpret_cast<const unsigned char *>(data.data()), static_cast<uint32_t>(data.size()), 0,
+                         false, 3000, sent, log, sp);
+    });
+    std::string back(data.size(), '\0');
+    uint32_t n = static_cast<uint32_t>(back.size());
+    const bool ok = pc.sock.sockRecvN(reinterpret_cast<unsigned char *>(back.data()), n, false, 3000, pc.sp, pc.log);
+    sender.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back, data);
+}
+
+TEST(PlainTcp, StreamsIntoOutputsUntilCountOrClose)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "blob", {"--size", "300000"});
+    ASSERT_GT(port, 0);
+    PlainConnection pc;
+    ASSERT_TRUE(pc.connect("127.0.0.1", port));
+    DataBuffer first;
+    OutputDataBuffer firstOut(&first);
+    ASSERT_TRUE(pc.sock.receiveNToOutput(100000, firstOut, 2000, pc.sp, pc.log, nullptr));
+    EXPECT_EQ(first.getSize(), 100000u);
+    DataBuffer rest;
+    OutputDataBuffer restOut(&rest);
+    bool outputFailed = true;
+    uint32_t rate = 0;
+    uint64_t total = 0;
+    pc.sock.receiveToOutput(restOut, 0, 65536, nullptr, outputFailed, rate, total, 2000, pc.sp, pc.log);
+    EXPECT_FALSE(outputFailed);
+    EXPECT_TRUE(pc.sp.m_connectionClosed);
+    EXPECT_EQ(total, 200000u);
+    EXPECT_EQ(rest.getSize(), 200000u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // stub for the answers those do not send; secrets never reach the log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "net/socket/HttpProxyClient.h"
@@ -340,6 +341,38 @@ TEST(ProxyText, StatusLinesAndRedaction)
     StringBuffer req("CONNECT a:1 HTTP/1.1\r\nproxy-authorization: NTLM TlRMTVNTUAAB\r\nHost: a:1\r\n");
     HttpProxyClient::redactProxyAuthorization(req);
     EXPECT_STREQ(req.getString(), "CONNECT a:1 HTTP/1.1\r\nproxy-authorization: NTLM ********\r\nHost: a:1\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// The user's proxy from http_proxy, through the registry stand-in, carries a
+// tunnel to an outside name; loopback targets go direct.
+TEST_F(ProxyRoads, EnvironmentProxyTunnelsOutsideNamesOnly)
+{
+    ProxyPeer stub;
+    std::string record;
+    ASSERT_TRUE(startConnectStub(stub, m_dir, "HTTP/1.1 200 Connection established\\r\\n\\r\\n", record)) << stub.error;
+    setenv("ZANDREL_REGISTRY_DIR", m_dir.path().c_str(), 1);
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(stub.port) + "/").c_str(), 1);
+    XString method("digest");
+    Tunnel outside;
+    outside.settings.put_UseIeProxy(true);
+    outside.settings.put_HttpProxyAuthMethod(method);
+    const bool viaProxy = outside.connect("www.example.test", 80);
+    Tunnel local;
+    local.settings.put_UseIeProxy(true);
+    local.settings.put_HttpProxyAuthMethod(method);
+    const bool direct = local.connect("localhost", m_echoPort);
+    unsetenv("http_proxy");
+    unsetenv("ZANDREL_REGISTRY_DIR");
+    ASSERT_TRUE(viaProxy) << allOf(outside.log);
+    EXPECT_TRUE(outside.echoes());
+    EXPECT_NE(TempDir::read(record).find("CONNECT www.example.test:80 HTTP/1.1"), std::string::npos);
+    ASSERT_TRUE(direct) << allOf(local.log);
+    EXPECT_TRUE(local.echoes());
+    EXPECT_EQ(TempDir::read(record).find("localhost"), std::string::npos);
 }
 
 } // namespace

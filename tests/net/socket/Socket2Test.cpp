@@ -168,3 +168,28 @@ TEST(Socket2, OneThreadSendsWhileAnotherReceives)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Socket2, SendsASourceInChunksWithPercentDone)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "sink");
+    ASSERT_GT(port, 0);
+    Conn c;
+    ASSERT_TRUE(c.connect(port));
+    const std::string body(123456, 'b');
+    MemoryDataSource src;
+    src.setSourceData(reinterpret_cast<const unsigned char *>(body.data()), static_cast<uint32_t>(body.size()));
+    uint32_t rate = 0;
+    uint64_t total = 0;
+    int32_t percent = -1;
+    DataBuffer last;
+    ASSERT_TRUE(c.sock->sendOnSocketFromSource(src, 100, 2000, c.log, c.sp, nullptr, false, rate, total,
+                                               static_cast<int64_t>(body.size()), percent, &last));
+    EXPECT_EQ(total, body.size());
+    EXPECT_EQ(percent, 100);
+    EXPECT_EQ(last.getSize(), 16u);
+}
+
+} // namespace
