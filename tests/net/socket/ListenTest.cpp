@@ -127,7 +127,7 @@ TEST(WakeOnLan, PacketReachesLoopbackReceiver)
     sa.sin_family = AF_INET;
     sa.sin_port = htons(9);
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(rx, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0) << "UDP port 9 is taken";
+    ASSERT_EQ(bind(rx, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0) << "cannot bind UDP 127.0.0.1:9 (taken, or the test lacks root)";
     timeval tv{2, 0};
     setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     RecordingLog log;

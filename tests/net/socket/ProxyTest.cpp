@@ -7,6 +7,7 @@
 
 #include "net/socket/HttpProxyClient.h"
 #include "net/socket/Socket2.h"
+#include "net/socket/SocksClient.h"
 #include "net/tls/TlsSettings.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ProxyPeers.h"
@@ -291,42 +292,73 @@ TEST_F(ProxyRoads, NtlmFailsClearlyWithoutTheAuthenticationModule)
     EXPECT_TRUE(log.hasInfo("NTLM proxy connect failed"));
 }
 
-// The passwords of every proxy road, and their base64 forms, never reach a log.
-TEST_F(ProxyRoads, SecretsStayOutOfTheLog)
+// The passwords of every proxy road, and their base64 forms, reach no
+// rendering of the object's log and not its debug log file.
+struct SecretRoad {
+    const char *name;
+    const char *secret;
+    const char *base64; // of user:password where the road sends that
+};
+
+class SecretsStayOut : public ProxyRoads, public ::testing::WithParamInterface<SecretRoad> {};
+
+TEST_P(SecretsStayOut, OfEveryRendering)
 {
-    ProxyPeer ms, tp;
-    ASSERT_TRUE(startMicrosocks(ms, "erin", "Sock5-Pw")) << ms.error;
-    ASSERT_TRUE(startTinyproxy(tp, m_dir, m_echoPort, "frank", "Tiny-Pw")) << tp.error;
-    struct Road {
-        const char *secret;
-        const char *base64;
-        std::function<void(Tunnel &)> configure;
-    } roads[] = {
-        {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
-        {"Sock5-Pw", nullptr, [&](Tunnel &t) { setSocks(t.settings, 5, ms.port, "erin", "Sock5-Pw"); }},
-        {"Tiny-Pw", "ZnJhbms6VGlueS1Qdw==",
-         [&](Tunnel &t) { setHttpProxy(t.settings, tp.port, "basic", "frank", "Tiny-Pw"); }},
-    };
-    for (auto &road : roads) {
-        Tunnel t;
-        t.log.m_verboseLogging = true;
-        road.configure(t);
-        StringBuffer target("127.0.0.1");
-        if (t.settings.hasHttpProxy()) {
-            ZandrelSocket sock;
-            EXPECT_TRUE(HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 3000, t.settings, t.sp,
-                                                          t.log));
-            t.settings.httpProxyInfo(t.log);
-        } else {
-            EXPECT_TRUE(t.connect("127.0.0.1", m_echoPort));
-        }
-        const std::string all = allOf(t.log);
+    const SecretRoad &road = GetParam();
+    ProxyPeer peer;
+    std::string record;
+    _clsTls settings;
+    const std::string road_ = road.name;
+    if (road_ == "Socks5") {
+        ASSERT_TRUE(startMicrosocks(peer, "erin", road.secret)) << peer.error;
+        setSocks(settings, 5, peer.port, "erin", road.secret);
+    } else if (road_ == "ConnectBasic") {
+        ASSERT_TRUE(startTinyproxy(peer, m_dir, m_echoPort, "frank", road.secret)) << peer.error;
+        setHttpProxy(settings, peer.port, "basic", "frank", road.secret);
+    } else {
+        ASSERT_TRUE(startConnectStub(peer, m_dir,
+                                     "HTTP/1.1 407 Auth\\r\\nProxy-Authenticate: Basic realm=\"r\"\\r\\n\\r\\n\n=====\n"
+                                     "HTTP/1.1 200 OK\\r\\n\\r\\n",
+                                     record))
+            << peer.error;
+        setHttpProxy(settings, peer.port, "", "gina", road.secret);
+    }
+    const std::string debugFile = m_dir.path() + "/debug.log";
+    XString debugPath(debugFile.c_str());
+    settings.put_DebugLogPath(debugPath);
+    settings.put_VerboseLogging(true);
+    settings.enterMethod("Connect");
+    LogBase &log = settings.log();
+    SocketParams sp(nullptr);
+    ZandrelSocket sock;
+    StringBuffer target("127.0.0.1");
+    const bool ok = settings.hasHttpProxy()
+                        ? HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 3000, settings, sp, log)
+                        : SocksClient::Socks5Connect(sock, target, m_echoPort, 3000, settings, sp, log);
+    settings.httpProxyInfo(log);
+    log.leaveContext();
+    EXPECT_TRUE(ok);
+    XString text, xml, html;
+    settings.get_LastLogText(text);
+    settings.get_LastLogXml(xml);
+    settings.get_LastLogHtml(html);
+    XString none;
+    settings.put_DebugLogPath(none);
+    for (const std::string &all : {std::string(text.getUtf8()), std::string(xml.getUtf8()), std::string(html.getUtf8()),
+                                   TempDir::read(debugFile)}) {
         EXPECT_EQ(all.find(road.secret), std::string::npos) << all;
         if (road.base64) {
             EXPECT_EQ(all.find(road.base64), std::string::npos) << all;
         }
     }
+    EXPECT_FALSE(TempDir::read(debugFile).empty()) << "the debug log file was not written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, SecretsStayOut,
+                         ::testing::Values(SecretRoad{"Socks5", "Sock5-Pw", nullptr},
+                                           SecretRoad{"ConnectBasic", "Tiny-Pw", "ZnJhbms6VGlueS1Qdw=="},
+                                           SecretRoad{"ConnectRetryAfter407", "Stub-Pw", "Z2luYTpTdHViLVB3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ProxyText, StatusLinesAndRedaction)
 {
