@@ -13,7 +13,7 @@
 
 #include "compress/ZandrelBzip2.h"
 #include "compress/ZandrelDeflate.h"
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 

@@ -5,12 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <openssl/evp.h>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/platform/CpuFeatures.h"
 #include "crypto/cipher/Crypt.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/hash/Md5.h"
@@ -195,4 +197,16 @@ BENCHMARK(OpenSSL_PBKDF2_SHA256)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// ZD_BENCH_NO_SHA_EXT=1 runs our kernels as on a processor without the SHA
+// extensions; tools/bench.sh sets OpenSSL's capability mask to match.
+int main(int argc, char **argv)
+{
+    if (const char *v = std::getenv("ZD_BENCH_NO_SHA_EXT"); v && *v == '1')
+        zandrel::crypto::setCpuFeatureMask(~uint32_t(zandrel::crypto::kCpuShaNi));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,9 @@
 
 add_library(zd_options INTERFACE)
 target_compile_options(zd_options INTERFACE -Wall -Wextra)
+if(ZD_WERROR)
+  target_compile_options(zd_options INTERFACE -Werror)
+endif()
 # gcc 12's optimiser reports impossible overlaps and sizes inside libstdc++'s
 # own string and container code (GCC bug 105329); later releases do not.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -12,6 +15,10 @@ target_compile_features(zd_options INTERFACE cxx_std_20)
 find_package(Threads REQUIRED)
 target_link_libraries(zd_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
+# Test builds compile the hooks that script the clock and the random source.
+if(ZD_TESTS)
+  target_compile_definitions(zd_options INTERFACE ZD_TEST_HOOKS)
+endif()
 if(ZD_SANITIZE)
   target_compile_options(zd_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(zd_options INTERFACE -fsanitize=address,undefined)

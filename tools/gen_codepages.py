@@ -1,17 +1,21 @@
 #!/usr/bin/python3
-"""Writes lib/text/CodePageData.cpp: the stored mapping list of every code
-page the library converts with its own tables.
+"""Writes platform/codepages/CodePageData.cpp: the stored mapping list of
+every code page the library converts with its own tables. The platform's
+Win32 conversions read the same lists, so they live beneath both.
 
 Mappings come from Python's codecs, or from glibc's iconv (through ctypes)
 for pages Python lacks, or from ICU's uconv for the one page neither knows
 (20838), with the Windows deviations the library documents:
 28591 carries the list of 1252; 28592..28596, 28598 and 28599 also map 0x80
 to U+20AC, and so does 936 (Python's GBK lacks it); 20127 holds only the best-fit U+00A0 -> 0x20, which the multi-byte
-lists carry too; 932 and 51932 map U+00A5 to 0x5C from UTF-16.
+lists carry too; 932 and 51932 map U+00A5 to 0x5C from UTF-16; the lists of
+ISO 6937 (20269) and T.61 (20261) carry each accent + letter pair that iconv
+reads as one character as a two-byte code.
 
-Each list is stored as "c" followed by the base64 of a compressed block: the
-magic 0xB394A7E1 and the list's length (both 32-bit little-endian), then a
-bzip2 stream of the list. The list itself is byte 0 "a" (ASCII identity) or
+Each list is stored as "x" followed by the base64 of the list: plain, since
+the platform layer, which reads them too, sits below the decompressor (the
+library's loader also reads the compressed "c" form). The list itself is
+byte 0 "a" (ASCII identity) or
 "x", byte 1 "u" (delta list) or "d" (difference list), then the entries.
 
 Record order makes "first entry found wins" give the source's behaviour in
@@ -19,7 +23,6 @@ both directions: round-trip pairs first, then bytes that decode to a character
 whose preferred encoding is elsewhere, then encode-only (best-fit) pairs.
 """
 import base64
-import bz2
 import codecs
 import ctypes
 import os
@@ -36,6 +39,9 @@ SINGLE_PLAIN = [37, 500, 870, 875, 1026, 1047] + list(range(1140, 1150)) + [
                 10021, 20105, 20106, 20107, 20108, 20273, 20277, 20278, 20280, 20284, 20285,
                 20290, 20297, 20420, 20423, 20424, 20838, 20871, 20880, 20905, 20924, 21025]
 MULTI = [932, 936, 949, 950, 1361, 51932, 51949]
+# Pages whose non-spacing accent byte (0xC1..0xCF) and the letter after it
+# make one precomposed character: their lists carry the pairs as two-byte codes.
+COMBINING = [20261, 20269]
 
 PY = {437: 'cp437', 720: 'cp720', 737: 'cp737', 775: 'cp775', 850: 'cp850', 852: 'cp852',
       855: 'cp855', 857: 'cp857', 858: 'cp858', 860: 'cp860', 861: 'cp861', 862: 'cp862',
@@ -170,18 +176,13 @@ def single_byte_pairs(cp, identity):
 def multi_byte_pairs(cp):
     """(single records, double records) of a multi-byte page."""
     src = Source(cp)
-    singles, doubles = {}, {}
+    singles = {}
     for b in range(0x80, 256):
         u = single_unit(src.decode(bytes([b])))
         if u is not None:
             singles[b] = u
-    for lead in range(0x81, 0xFF):
-        if lead in singles and cp != 51932:
-            continue
-        for trail in range(0x21, 0xFF):
-            u = single_unit(src.decode(bytes([lead, trail])))
-            if u is not None:
-                doubles[(lead << 8) | trail] = u
+    leads = [lead for lead in range(0x81, 0xFF) if lead not in singles or cp == 51932]
+    doubles = decoded_doubles(src, leads, range(0x21, 0xFF))
     if cp == 51932:
         # EUC-JP's 8E xx half-width katakana are two bytes, not single ones.
         singles = {}
@@ -198,6 +199,27 @@ def multi_byte_pairs(cp):
     if cp in (932, 51932):
         best.append((0x5C, 0xA5))
     return s_rt + s_dec + best, d_rt + d_dec
+
+
+def decoded_doubles(src, leads, trails):
+    """{code: unit} of the two-byte codes that decode to one character."""
+    doubles = {}
+    for lead in leads:
+        for trail in trails:
+            u = single_unit(src.decode(bytes([lead, trail])))
+            if u is not None:
+                doubles[(lead << 8) | trail] = u
+    return doubles
+
+
+def accent_pairs(cp):
+    """(code, unit) records of the accent + letter pairs, round trips first."""
+    src = Source(cp)
+    doubles = decoded_doubles(src, range(0xC1, 0xD0), range(0x20, 0x100))
+    round_trip, decode_only = [], []
+    for c, u in sorted(doubles.items()):
+        (round_trip if src.encode(chr(u)) in (bytes([c >> 8, c & 0xFF]), None) else decode_only).append((c, u))
+    return round_trip + decode_only
 
 
 def preferred_code(cp, src, unit, doubles):
@@ -238,12 +260,7 @@ def ibm_extension_table():
     """Shift-JIS code of each cell of the JIS rows 0x79..0x7C (NEC-selected
     IBM extensions), as cp932 encodes the character the cell holds."""
     src = Source(932)
-    doubles = {}
-    for lead in range(0xFA, 0xFD):
-        for trail in range(0x40, 0xFD):
-            u = single_unit(src.decode(bytes([lead, trail])))
-            if u is not None:
-                doubles[(lead << 8) | trail] = u
+    doubles = decoded_doubles(src, range(0xFA, 0xFD), range(0x40, 0xFD))
     codes = bytearray()
     for row in range(0x79, 0x7D):
         for cell in range(0x21, 0x7F):
@@ -259,8 +276,7 @@ def ibm_extension_table():
 
 
 def stored(data):
-    block = struct.pack('<II', 0xB394A7E1, len(data)) + bz2.compress(data, 9)
-    return 'c' + base64.b64encode(block).decode()
+    return 'x' + base64.b64encode(data).decode()
 
 
 def literal(name, text):
@@ -278,7 +294,7 @@ def main():
             missing.append(cp)
             continue
         identity = cp in SINGLE_IDENTITY
-        data = delta_list(identity, single_byte_pairs(cp, identity), [])
+        data = delta_list(identity, single_byte_pairs(cp, identity), accent_pairs(cp) if cp in COMBINING else [])
         body.append(literal('kPage%d' % cp, stored(data)))
         entries.append(cp)
     for cp in MULTI:
@@ -290,11 +306,11 @@ def main():
     body.append(literal('kMacJapaneseDiff', stored(b'xd\0\0\0\0\0')))
     body.append(literal('kIbmExtension', base64.b64encode(ibm_extension_table()).decode()))
     table = ',\n'.join('    {%d, kPage%d}' % (cp, cp) for cp in sorted(entries))
-    path = os.path.join(root, 'lib', 'text', 'CodePageData.cpp')
+    path = os.path.join(root, 'platform', 'codepages', 'CodePageData.cpp')
     with open(path, 'w') as f:
         f.write('// Generated by tools/gen_codepages.py; do not edit.\n')
         f.write('// Pages without a faithful source here: %s.\n' % ', '.join(map(str, missing)))
-        f.write('#include "text/CodePageData.h"\n\nnamespace codepagedata {\nnamespace {\n\n')
+        f.write('#include "platform/codepages/CodePageData.h"\n\nnamespace codepagedata {\nnamespace {\n\n')
         f.write('\n'.join(body))
         f.write('\n} // namespace\n\nconst StoredPage kStoredPages[] = {\n%s,\n};\n' % table)
         f.write('const size_t kNumStoredPages = sizeof(kStoredPages) / sizeof(kStoredPages[0]);\n')

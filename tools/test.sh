@@ -8,21 +8,25 @@ fuzz_seconds=${ZD_FUZZ_SECONDS:-20}
 
 export QT_QPA_PLATFORM=offscreen
 
+# The layer order first: it takes a second and needs no build.
+python3 tools/check_layers_test.py
+python3 tools/check_layers.py
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DZD_SANITIZE=ON -DZD_TESTS=ON >/dev/null
+  -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_TSAN=ON -DZD_APP=OFF >/dev/null
-  cmake --build build/tsan -j "$jobs" --target tests_core
-  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_core\.' --output-on-failure --timeout 600
+    -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
+  cmake --build build/tsan -j "$jobs" --target tests_core tests_json
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json)\.' --output-on-failure --timeout 600
 fi
 
 if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF >/dev/null
+    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue

@@ -5,7 +5,7 @@
 
 #include "compress/Gzip.h"
 #include "compress/InflateState.h"
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"

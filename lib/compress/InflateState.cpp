@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
 #include "os/io/DataSource.h"

@@ -5,7 +5,7 @@
 
 #include "compress/ZeeDeflateState.h"
 #include "core/log/LogBase.h"
-#include "crypto/hash/Adler32.h"
+#include "os/checksum/Adler32.h"
 
 ZeeStream::ZeeStream() = default;
 

@@ -182,6 +182,83 @@ bool ClsStringArray::appendString(const char *utf8)
     return utf8 && appendBytes(utf8, static_cast<uint32_t>(std::strlen(utf8)));
 }
 
+bool ClsStringArray::appendSbRaw(const StringBuffer &sb)
+{
+    CritSecExitor lock(this);
+    m_raw = true;
+    m_unique = false;
+    StringBuffer *copy = StringBuffer::createNew();
+    if (!copy || !copy->appendN(sb.getString(), sb.getSize())) {
+        StringBuffer::deleteSb(copy);
+        return false;
+    }
+    return addSb(-1, copy);
+}
+
+bool ClsStringArray::appendAnsi(const char *ansi)
+{
+    if (!ansi)
+        return false;
+    XString text;
+    text.setFromAnsi(ansi);
+    const StringBuffer &utf8 = text.getUtf8Sb();
+    return appendBytes(utf8.getString(), utf8.getSize());
+}
+
+bool ClsStringArray::appendSbs(const ExtPtrArray &strings)
+{
+    CritSecExitor lock(this);
+    for (int32_t i = 0; i < strings.getSize(); ++i) {
+        const StringBuffer *sb = strings.sbAt(i);
+        if (sb && !appendBytes(sb->getString(), sb->getSize()))
+            return false;
+    }
+    return true;
+}
+
+const char *ClsStringArray::getCStr(int32_t index)
+{
+    CritSecExitor lock(this);
+    const StringBuffer *sb = m_strings.sbAt(index);
+    return sb ? sb->getString() : nullptr;
+}
+
+bool ClsStringArray::getStringSb(int32_t index, StringBuffer &out)
+{
+    CritSecExitor lock(this);
+    const StringBuffer *sb = m_strings.sbAt(index);
+    return sb && out.appendSb(*sb);
+}
+
+bool ClsStringArray::join(const char *separator, XString &out)
+{
+    CritSecExitor lock(this);
+    out.clear();
+    StringBuffer &text = out.getUtf8SbForWrite();
+    for (int32_t i = 0; i < m_strings.getSize(); ++i) {
+        if ((i && separator && !text.append(separator)) || !text.appendSb(*m_strings.sbAt(i)))
+            return false;
+    }
+    return true;
+}
+
+bool ClsStringArray::findSubstringOf(const char *text, bool caseSensitive, StringBuffer &out)
+{
+    CritSecExitor lock(this);
+    if (!text)
+        return false;
+    for (int32_t i = 0; i < m_strings.getSize(); ++i) {
+        const StringBuffer *sb = m_strings.sbAt(i);
+        const char *found = caseSensitive ? std::strstr(text, sb->getString())
+                                          : findSubstringNoCase(text, sb->getString());
+        if (found) {
+            out.setSb(*sb);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ClsStringArray::insertString(int32_t index, XString &text)
 {
     const StringBuffer &utf8 = text.getUtf8Sb();
@@ -454,27 +531,32 @@ bool ClsStringArray::LoadFromText(XString &text)
     return ok;
 }
 
+bool ClsStringArray::loadFromFileUtf8(const char *path, LogBase &log)
+{
+    CritSecExitor lock(this);
+    DataBuffer raw;
+    if (!path || !readWholeFile(path, raw))
+        return false;
+    const unsigned char *p = raw.getData();
+    const uint32_t n = raw.getSize();
+    EncodingConvert conv;
+    DataBuffer utf8;
+    // A byte-order mark decides the encoding, and the content is converted
+    // to UTF-8 exactly once: from UTF-16, or from the ANSI code page.
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
+        conv.EncConvert(p[0] == 0xFF ? 1200 : 1201, 65001, p, n, utf8, log);
+    else if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        utf8.append(p + 3, n - 3);
+    else
+        conv.ansiToCodePage(65001, p, n, utf8, log);
+    return loadFromText(reinterpret_cast<const char *>(utf8.getData()), utf8.getSize(), log);
+}
+
 bool ClsStringArray::LoadFromFile(XString &path)
 {
     ClsMethodScope scope(*this, "LoadFromFile");
     log().logData("path", path.getUtf8());
-    DataBuffer raw;
-    bool ok = readWholeFile(path.getUtf8(), raw);
-    if (ok) {
-        const unsigned char *p = raw.getData();
-        const uint32_t n = raw.getSize();
-        EncodingConvert conv;
-        DataBuffer utf8;
-        // A byte-order mark decides the encoding, and the content is converted
-        // to UTF-8 exactly once: from UTF-16, or from the ANSI code page.
-        if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
-            conv.EncConvert(p[0] == 0xFF ? 1200 : 1201, 65001, p, n, utf8, log());
-        else if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-            utf8.append(p + 3, n - 3);
-        else
-            conv.ansiToCodePage(65001, p, n, utf8, log());
-        ok = loadFromText(reinterpret_cast<const char *>(utf8.getData()), utf8.getSize(), log());
-    }
+    const bool ok = loadFromFileUtf8(path.getUtf8(), log());
     logSuccessFailure(ok);
     return ok;
 }

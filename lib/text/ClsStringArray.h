@@ -10,9 +10,10 @@
 #include "core/objects/ClsBase.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/strings/StringBuffer.h"
+#include "core/strings/StringConsumer.h"
 #include "core/strings/XString.h"
 
-class ClsStringArray : public ClsBase {
+class ClsStringArray : public StringConsumer, public ClsBase {
 public:
     static constexpr int32_t kClassId = 23;
 
@@ -62,6 +63,19 @@ public:
     bool appendString(const char *utf8);
     StringBuffer *sbAt(int32_t index);
     bool toString(XString &out) override;
+    // Takes the list out of every setting (raw, not unique) and appends a copy
+    // of the bytes as they are.
+    bool appendSbRaw(const StringBuffer &sb);
+    bool appendAnsi(const char *ansi);
+    bool appendSbs(const ExtPtrArray &strings);
+    // The UTF-8 text at the index, or null.
+    const char *getCStr(int32_t index);
+    bool getStringSb(int32_t index, StringBuffer &out);
+    bool join(const char *separator, XString &out);
+    // The first string of the list found inside the text, copied to out.
+    bool findSubstringOf(const char *text, bool caseSensitive, StringBuffer &out);
+    // As LoadFromFile, without logging a result.
+    bool loadFromFileUtf8(const char *path, LogBase &log);
 
 private:
     ClsStringArray();

@@ -1,15 +1,15 @@
 #include "text/CodePageTables.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "compress/ZandrelBzip2.h"
 #include "core/buffers/DataBuffer.h"
-#include "text/CodePageData.h"
+#include "platform/codepages/Base64Codec.h"
+#include "platform/codepages/CodePageData.h"
+#include "platform/codepages/StoredList.h"
 #include "text/HashConvert.h"
-#include "text/coding/Base64Codec.h"
 
 namespace {
 
@@ -27,6 +27,8 @@ constexpr MultiBytePage kMultiBytePages[] = {
     {932, 932, 25183},     {936, 936, 46811},     {949, 949, 32749},
     {950, 950, 38459},     {1361, 1361, 32749},   {kMacJapanese, 932, 23021},
     {51932, 51932, 25873}, {51936, 936, 38459},   {51949, 51949, 32749},
+    // ISO 6937 and T.61: an accent byte and its letter are one two-byte code.
+    {20261, 20261, 1021},  {20269, 20269, 1021},
 };
 
 // One registry slot per page and direction.
@@ -39,15 +41,6 @@ struct Slots {
 constexpr size_t kMaxPages = 128;
 Slots g_slots[kMaxPages];
 std::atomic<unsigned char *> g_ibmExtension{nullptr};
-
-const codepagedata::StoredPage *storedPage(int32_t codePage)
-{
-    const auto *begin = codepagedata::kStoredPages;
-    const auto *end = begin + codepagedata::kNumStoredPages;
-    const auto *it = std::lower_bound(begin, end, codePage,
-                                      [](const codepagedata::StoredPage &p, int32_t cp) { return p.codePage < cp; });
-    return (it != end && it->codePage == codePage) ? it : nullptr;
-}
 
 const MultiBytePage *multiBytePage(int32_t codePage)
 {
@@ -65,7 +58,7 @@ Slots *slotsOf(int32_t codePage)
         return &g_slots[codepagedata::kNumStoredPages];
     if (codePage == 51936)
         return &g_slots[codepagedata::kNumStoredPages + 1];
-    const auto *page = storedPage(codePage);
+    const auto *page = codepagedata::storedPageOf(codePage);
     return page ? &g_slots[page - codepagedata::kStoredPages] : nullptr;
 }
 
@@ -102,42 +95,28 @@ void putKey(unsigned char *key, uint16_t v)
 void enterDeltaList(const unsigned char *p, size_t n, bool identity, HashConvert &table, int direction,
                     LogBase &log)
 {
-    size_t i = 0;
-    unsigned char byte = 0;
-    uint16_t unit = 0;
     unsigned char key[2], value[2];
-    while (i < n && p[i] != 0) {
-        if (i + 3 > n)
-            return;
-        byte = static_cast<unsigned char>(byte + p[i]);
-        unit = static_cast<uint16_t>(unit + le16(p + i + 1));
-        i += 3;
-        if (direction == kStoredFromUtf16) {
-            putKey(key, unit);
-            table.insert(key, &byte, HashConvert::kOneByteValue, log);
-        } else if (!(identity && byte < 0x80) && table.singleByteReverse(byte) == 0) {
-            table.setSingleByteReverse(byte, unit);
-        }
-    }
-    ++i;
-    uint16_t code = 0;
-    unit = 0;
-    while (i + 2 <= n && le16(p + i) != 0) {
-        if (i + 4 > n)
-            return;
-        code = static_cast<uint16_t>(code + le16(p + i));
-        unit = static_cast<uint16_t>(unit + le16(p + i + 2));
-        i += 4;
-        const unsigned char codeBytes[2] = {static_cast<unsigned char>(code >> 8),
-                                            static_cast<unsigned char>(code & 0xFF)};
-        if (direction == kStoredFromUtf16) {
-            putKey(key, unit);
-            table.insert(key, codeBytes, HashConvert::kTwoByteValue, log);
-        } else {
-            putKey(value, unit);
-            table.insert(codeBytes, value, HashConvert::kTwoByteValue, log);
-        }
-    }
+    codepagedata::walkDeltaList(
+        p, n,
+        [&](unsigned char byte, uint16_t unit) {
+            if (direction == kStoredFromUtf16) {
+                putKey(key, unit);
+                table.insert(key, &byte, HashConvert::kOneByteValue, log);
+            } else if (!(identity && byte < 0x80) && table.singleByteReverse(byte) == 0) {
+                table.setSingleByteReverse(byte, unit);
+            }
+        },
+        [&](uint16_t code, uint16_t unit) {
+            const unsigned char codeBytes[2] = {static_cast<unsigned char>(code >> 8),
+                                                static_cast<unsigned char>(code & 0xFF)};
+            if (direction == kStoredFromUtf16) {
+                putKey(key, unit);
+                table.insert(key, codeBytes, HashConvert::kTwoByteValue, log);
+            } else {
+                putKey(value, unit);
+                table.insert(codeBytes, value, HashConvert::kTwoByteValue, log);
+            }
+        });
 }
 
 // Applies a difference list (after its flag bytes) to a from-UTF-16 table.
@@ -179,7 +158,7 @@ bool buildMultiByteFrom(const MultiBytePage &page, Slots &slots, LogBase &log)
     HashConvert *table = newTable(page.codePage, page.slots);
     if (!table)
         return false;
-    loadStoredTable(storedPage(page.listOf)->stored, *table, kStoredFromUtf16, log);
+    loadStoredTable(codepagedata::storedPageOf(page.listOf)->stored, *table, kStoredFromUtf16, log);
     if (page.codePage == kMacJapanese)
         loadStoredTable(codepagedata::kMacJapaneseDifferences, *table, kStoredFromUtf16, log);
     return publish(slots.fromUtf16, table);
@@ -200,7 +179,7 @@ bool buildMultiByteTo(const MultiBytePage &page, Slots &slots, LogBase &log)
         table->setAsciiPassThrough(from->getAsciiPassThrough());
         table->setTableKind(HashConvert::kToUtf16);
     } else {
-        loadStoredTable(storedPage(page.listOf)->stored, *table, kStoredToUtf16, log);
+        loadStoredTable(codepagedata::storedPageOf(page.listOf)->stored, *table, kStoredToUtf16, log);
     }
     return publish(slots.toUtf16, table);
 }
@@ -229,7 +208,7 @@ bool isStoredMultiBytePage(int32_t codePage) { return multiBytePage(codePage) !=
 
 bool isStoredSingleBytePage(int32_t codePage)
 {
-    return !multiBytePage(codePage) && storedPage(codePage) != nullptr;
+    return !multiBytePage(codePage) && codepagedata::storedPageOf(codePage) != nullptr;
 }
 
 bool loadStoredTable(const char *stored, HashConvert &table, int direction, LogBase &log)
@@ -274,7 +253,8 @@ bool ensureHashToUnicode(int32_t codePage, LogBase &log)
         return true;
     if (const MultiBytePage *page = multiBytePage(codePage))
         return slots->toUtf16.load(std::memory_order_acquire) || buildMultiByteTo(*page, *slots, log);
-    return slots->lookup.load(std::memory_order_acquire) || buildSingleByteTo(*storedPage(codePage), *slots, log);
+    return slots->lookup.load(std::memory_order_acquire)
+           || buildSingleByteTo(*codepagedata::storedPageOf(codePage), *slots, log);
 }
 
 bool ensureHashFromUnicode(int32_t codePage, LogBase &log)
@@ -289,7 +269,7 @@ bool ensureHashFromUnicode(int32_t codePage, LogBase &log)
     HashConvert *table = newTable(codePage, kSingleFromSlots);
     if (!table)
         return false;
-    loadStoredTable(storedPage(codePage)->stored, *table, kStoredFromUtf16, log);
+    loadStoredTable(codepagedata::storedPageOf(codePage)->stored, *table, kStoredFromUtf16, log);
     return publish(slots->fromUtf16, table);
 }
 

@@ -1,37 +1,28 @@
 #include "text/HtmlScan.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include "core/strings/ParseEngine.h"
 
 namespace htmlscan {
 
 size_t findNoCase(const std::string &text, const char *needle, size_t from)
 {
-    const size_t m = std::strlen(needle);
-    for (size_t i = from; i + m <= text.size(); ++i)
-        if (strncasecmp(text.c_str() + i, needle, m) == 0)
-            return i;
-    return std::string::npos;
+    if (from > text.size())
+        return std::string::npos;
+    if (!*needle)
+        return from;
+    const char *hit = ParseEngine::findNoCase(text.c_str() + from, needle);
+    return hit ? size_t(hit - text.c_str()) : std::string::npos;
 }
 
 bool equalsNoCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 
 size_t toUnquotedClose(const std::string &text, size_t from)
 {
-    char quote = 0;
-    for (size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    const size_t plain = text.find('>', from);
-    return plain == std::string::npos ? text.size() : plain;
+    if (from >= text.size())
+        return text.size();
+    return size_t(ParseEngine::unquotedStop(text.c_str() + from, '>') - text.c_str());
 }
 
 std::string trimmed(const std::string &s)

@@ -1,12 +1,13 @@
 // The routines every conversion pivots through: a code page or UTF-8 to
 // UTF-16 and back (UTF-16 here is little-endian, the machine's order).
 #include "core/buffers/DataBuffer.h"
+#include "platform/codepages/StoredList.h"
 #include "text/CodePageTables.h"
 #include "text/EncodingConvert.h"
 #include "text/HashConvert.h"
 #include "text/TextStage.h"
 #include "text/UnicodeTransform.h"
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 #include "text/UtfBlocks.h"
 
 namespace {
@@ -119,6 +120,10 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
     bool imperfect = false;
     const bool room = convertInChunks(out, length, [](size_t k) { return 2 * k + 32; }, work, [&](size_t i) {
         imperfect = true;
+        if (const uint32_t n = codepagedata::unstoredSequenceLength(codePage, bytes + i, length - i)) {
+            badSource(bytes + i, n, true, codePage, out, log);
+            return i + n;
+        }
         const bool pair = m_errorAction && i + 1 < length && consumesBadPair(codePage);
         badSource(bytes + i, pair ? 2 : 1, pair, codePage, out, log);
         return i + (pair ? 2 : 1);

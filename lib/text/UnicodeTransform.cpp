@@ -3,7 +3,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "text/TextStage.h"
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 #include "text/UtfBlocks.h"
 
 std::atomic<bool> fourByteUtf8Allowed{true};

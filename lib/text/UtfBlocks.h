@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 
 namespace utfblocks {
 

@@ -1,6 +1,8 @@
 #include "platform/win32/CodePage.h"
 
 #include "platform/win32/LastError.h"
+#include "platform/win32/PageTable.h"
+#include "platform/codepages/StoredList.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +15,6 @@ namespace {
 
 constexpr uint32_t kErrorInsufficientBuffer = 122;
 constexpr wchar_t kReplacement = 0xFFFD;
-
-// 0x80..0x9F of Windows-1252; the five holes map to themselves as Windows does.
-constexpr wchar_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 UINT pageSetting(const char *variable, UINT fallback)
 {
@@ -83,19 +77,40 @@ void encodeUtf8(uint32_t cp, std::string &out)
     }
 }
 
-wchar_t decode1252(unsigned char c)
+// Windows reads the five holes of 1252 as the C1 controls of the same value.
+bool is1252Hole(uint32_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
+void decodeWithTable(UINT page, const PageTable &t, const unsigned char *s, size_t n, std::wstring &out)
 {
-    return (c >= 0x80 && c < 0xA0) ? k1252High[c - 0x80] : c;
+    const auto cp = static_cast<int32_t>(page);
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        if (b == 0 || (t.identity && b < 0x80)) {
+            out.push_back(b);
+            ++i;
+        } else if (t.lead[b] && i + 1 < n && t.toUnit[b << 8 | s[i + 1]]) {
+            out.push_back(t.toUnit[b << 8 | s[i + 1]]);
+            i += 2;
+        } else if (const uint32_t bad = codepagedata::unstoredSequenceLength(cp, s + i, n - i)) {
+            out.push_back(kReplacement);
+            i += bad;
+        } else {
+            const uint16_t unit = t.toUnit[b];
+            out.push_back(unit ? unit : (page == CP_WINDOWS_1252 && is1252Hole(b)) ? b : kReplacement);
+            ++i;
+        }
+    }
 }
 
-int encode1252(wchar_t c)
+// -1 when the page cannot hold the character.
+int32_t encodeWithTable(UINT page, const PageTable &t, wchar_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<int>(c);
-    for (int k = 0; k < 32; ++k)
-        if (k1252High[k] == c)
-            return 0x80 + k;
-    return -1;
+    const auto u = static_cast<uint32_t>(c);
+    if (u == 0 || (t.identity && u < 0x80))
+        return static_cast<int32_t>(u);
+    if (u <= 0xFFFF && t.toCode[u])
+        return t.toCode[u];
+    return page == CP_WINDOWS_1252 && is1252Hole(u) ? static_cast<int32_t>(u) : -1;
 }
 
 template <typename T>
@@ -122,7 +137,8 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char *source, int sourceLeng
                         int destSize)
 {
     UINT page = resolvePage(codePage);
-    if (!source || sourceLength < -1 || destSize < 0 || (page != CP_UTF8 && page != CP_WINDOWS_1252)) {
+    const PageTable *table = page == CP_UTF8 ? nullptr : pageTableOf(page);
+    if (!source || sourceLength < -1 || destSize < 0 || (page != CP_UTF8 && !table)) {
         SetLastError(ERROR_INVALID_PARAMETER_CODE);
         return 0;
     }
@@ -130,8 +146,11 @@ int MultiByteToWideChar(UINT codePage, DWORD, const char *source, int sourceLeng
     const auto *bytes = reinterpret_cast<const unsigned char *>(source);
     std::wstring out;
     out.reserve(n);
-    for (size_t i = 0; i < n;)
-        out.push_back(page == CP_UTF8 ? decodeUtf8(bytes, n, i) : decode1252(bytes[i++]));
+    if (table)
+        decodeWithTable(page, *table, bytes, n, out);
+    else
+        for (size_t i = 0; i < n;)
+            out.push_back(decodeUtf8(bytes, n, i));
     return deliver(out, dest, destSize);
 }
 
@@ -139,7 +158,8 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t *source, int sourceL
                         int destSize, const char *defaultChar, BOOL *usedDefault)
 {
     UINT page = resolvePage(codePage);
-    if (!source || sourceLength < -1 || destSize < 0 || (page != CP_UTF8 && page != CP_WINDOWS_1252)) {
+    const PageTable *table = page == CP_UTF8 ? nullptr : pageTableOf(page);
+    if (!source || sourceLength < -1 || destSize < 0 || (page != CP_UTF8 && !table)) {
         SetLastError(ERROR_INVALID_PARAMETER_CODE);
         return 0;
     }
@@ -148,13 +168,18 @@ int WideCharToMultiByte(UINT codePage, DWORD, const wchar_t *source, int sourceL
     out.reserve(n);
     bool defaulted = false;
     for (size_t i = 0; i < n; ++i) {
-        if (page == CP_UTF8) {
+        if (!table) {
             encodeUtf8(static_cast<uint32_t>(source[i]), out);
             continue;
         }
-        int byte = encode1252(source[i]);
-        defaulted = defaulted || byte < 0;
-        out.push_back(byte < 0 ? (defaultChar ? *defaultChar : '?') : static_cast<char>(byte));
+        const int32_t code = encodeWithTable(page, *table, source[i]);
+        defaulted = defaulted || code < 0;
+        if (code < 0)
+            out.push_back(defaultChar ? *defaultChar : '?');
+        else if (code > 0xFF)
+            out.push_back(static_cast<char>(code >> 8));
+        if (code >= 0)
+            out.push_back(static_cast<char>(code & 0xFF));
     }
     if (usedDefault)
         *usedDefault = defaulted ? TRUE : FALSE;

@@ -2,7 +2,8 @@
 // The process's ANSI and OEM code pages and the two Win32 conversions between
 // them (or UTF-8) and wide text. Narrow text is UTF-8 by default (ANSI page 65001);
 // ZANDREL_ANSI_CODEPAGE and ZANDREL_OEM_CODEPAGE change the pages, read at each
-// call. Conversions know UTF-8 and Windows-1252; other pages fail.
+// call. Conversions know UTF-8 and every page the library has a stored table
+// for (the ANSI and OEM pages among them); other pages fail.
 #include "platform/win32/WinTypes.h"
 
 namespace win32 {

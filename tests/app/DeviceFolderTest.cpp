@@ -54,6 +54,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectionCase{"fileNotFolder", {{'E', {}}}, '0', '1', L""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Detection under a legacy ANSI code page, with a Korean folder beside the
+// device's own: the drive paths go through the page's conversion, so every
+// page with a table must find the device. Only 949 can name the Korean folder
+// in its own bytes (C7 D1 B1 B9 BE EE in Python's cp949).
+class DeviceDetectionInAnsiPage : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeviceDetectionInAnsiPage, FindsTheDeviceBesideAKoreanFolder)
+{
+    const int codePage = GetParam();
+    TempFolder root("detect-cp" + std::to_string(codePage));
+    root.makeFolder("E/\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4");
+    root.makeFolder("E/Linkscou/App");
+    ScopedEnv env{{"LINKSCOUT_DRIVES", apptest::driveSetting({{'E', (root.path() / "E").string()}})},
+                  {"ZANDREL_ANSI_CODEPAGE", std::to_string(codePage)}};
+    theDevice() = DeviceState{};
+    EXPECT_EQ(FindDeviceDrive(), 'E');
+    EXPECT_EQ(theDevice().modelDigit, '2');
+    EXPECT_EQ(theDevice().topFolder, CString(L"Linkscou"));
+    EXPECT_TRUE(IsDirectoryPath("E:\\Linkscou\\App"));
+    EXPECT_FALSE(IsDirectoryPath("E:\\Linkscout"));
+
+    const CString korean(L"E:\\\uD55C\uAD6D\uC5B4");
+    EXPECT_TRUE(PathExists(korean));
+    const std::string ansi = WideToAnsiStatic(korean);
+    if (codePage == 949) {
+        EXPECT_EQ(ansi, "E:\\\xC7\xD1\xB1\xB9\xBE\xEE");
+        EXPECT_TRUE(IsDirectoryPath(ansi.c_str()));
+        EXPECT_EQ(GetFolderOfPath(korean + L"\\AppVer.txt", false), korean + L"\\");
+    } else {
+        EXPECT_EQ(ansi, "E:\\???") << codePage;
+        EXPECT_FALSE(IsDirectoryPath(ansi.c_str())) << codePage;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DeviceDetectionInAnsiPage, ::testing::Values(949, 932, 936, 950, 437, 1252),
+                         [](const auto &info) { return "cp" + std::to_string(info.param); });
+
 // A model-1 device in a folder, with the dialog open on it (English locale).
 class DeviceFolder : public ::testing::Test {
 protected:

@@ -44,6 +44,7 @@ std::vector<CpuVariant> cpuVariants()
         {"ssse3", kCpuSsse3 | kCpuSse41},
         {"aesni", kCpuAesNi | kCpuSsse3 | kCpuSse41},
         {"aesni+pclmul", kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
+        {"bmi2", kCpuBmi2},
         {"avx2", kCpuAvx2 | kCpuSsse3 | kCpuSse41 | kCpuBmi2},
         {"avx512", kCpuAvx512 | kCpuAvx2 | kCpuSsse3 | kCpuSse41},
         {"shani", kCpuShaNi | kCpuSsse3 | kCpuSse41},

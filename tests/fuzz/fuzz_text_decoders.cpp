@@ -13,7 +13,7 @@
 #include "text/EncodingConvert.h"
 #include "text/HtmlHelp.h"
 #include "text/PunyCode.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/Utf7.h"
 #include "text/Uu.h"
 #include "text/coding/ContentCoding.h"

@@ -4,7 +4,7 @@
 #include "core/containers/ExtPtrArray.h"
 #include "core/strings/StringBuffer.h"
 #include "os/MemoryData.h"
-#include "os/Semaphore.h"
+#include "core/tasks/Semaphore.h"
 #include "os/fs/DirCreate.h"
 
 #include <gtest/gtest.h>

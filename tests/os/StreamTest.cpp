@@ -158,6 +158,25 @@ TEST(ClsStream, DefaultsAndFileSource)
     EXPECT_FALSE(s->ToInt32(bad, value));
 }
 
+// A binary-to-text charset name encodes the text's UTF-8 bytes.
+TEST(ClsStream, SourceStringInAnEncoding)
+{
+    XString value("h\xC3\xA9!");
+    const struct {
+        const char *charset;
+        const char *expect;
+    } cases[] = {{"base64", "aMOpIQ=="}, {"hex", "68C3A921"}};
+    for (const auto &c : cases) {
+        StreamRef s;
+        s->put_StringBom(true);
+        XString charset(c.charset);
+        ASSERT_TRUE(s->SetSourceString(value, charset)) << c.charset;
+        DataBuffer out;
+        ASSERT_TRUE(s->ReadBytes(out, nullptr)) << c.charset;
+        EXPECT_EQ(text(out), c.expect) << c.charset;
+    }
+}
+
 TEST(ClsStream, SourceStringsLinesAndMatches)
 {
     StreamRef s;

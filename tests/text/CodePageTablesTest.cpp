@@ -3,7 +3,7 @@
 #include <map>
 
 #include "TextTestSupport.h"
-#include "text/CodePageData.h"
+#include "platform/codepages/CodePageData.h"
 #include "text/CodePageTables.h"
 #include "text/EncodingConvert.h"
 #include "text/HashConvert.h"
@@ -48,6 +48,9 @@ pages = [cp for cp in g.SINGLE_IDENTITY + g.SINGLE_PLAIN if cp == 20127 or g.ava
 for cp in pages + g.MULTI:
     if cp == 20127:
         singles, doubles, src = [], [], None
+    elif cp in g.COMBINING:
+        singles, doubles = g.single_byte_pairs(cp, True), g.accent_pairs(cp)
+        src = g.Source(cp)
     elif cp in g.MULTI:
         singles, doubles = g.multi_byte_pairs(cp)
         src = g.Source(cp)
@@ -179,7 +182,7 @@ TEST(CodePageTables, StoredListOf1252)
         if (codepagedata::kStoredPages[i].codePage == 1252)
             stored = codepagedata::kStoredPages[i].stored;
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored[0], 'c');
+    EXPECT_EQ(stored[0], 'x');
     EXPECT_TRUE(loadStoredTable(stored, *table, kStoredFromUtf16, log));
     EXPECT_TRUE(table->getAsciiPassThrough());
     unsigned char out[2];
@@ -191,24 +194,23 @@ TEST(CodePageTables, StoredListOf1252)
     delete table;
 }
 
-// The stored lists are compressed ("c": the 8-byte header and a bzip2
-// stream); the same list in the plain form ("x"), unpacked here by Python's
-// bz2, enters the same mappings.
+// The stored lists are plain ("x"), since the platform layer reads them too;
+// the loader also reads the compressed form ("c": the 8-byte header and a
+// bzip2 stream), made here by Python's bz2, and enters the same mappings.
 TEST(CodePageTables, CompressedAndPlainFormsLoadAlike)
 {
-    const char *compressed = nullptr;
+    const char *plain = nullptr;
     for (size_t i = 0; i < codepagedata::kNumStoredPages; ++i)
         if (codepagedata::kStoredPages[i].codePage == 1252)
-            compressed = codepagedata::kStoredPages[i].stored;
-    ASSERT_NE(compressed, nullptr);
-    ASSERT_EQ(compressed[0], 'c');
-    const Bytes plain = "x" + runPython("import sys, base64, bz2, struct\n"
-                                        "block = base64.b64decode(sys.stdin.buffer.read()[1:])\n"
-                                        "magic, n = struct.unpack('<II', block[:8])\n"
-                                        "lst = bz2.decompress(block[8:])\n"
-                                        "assert magic == 0xB394A7E1 and n == len(lst) == 374\n"
-                                        "sys.stdout.buffer.write(base64.b64encode(lst))\n",
-                                        compressed);
+            plain = codepagedata::kStoredPages[i].stored;
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain[0], 'x');
+    const Bytes compressed = "c" + runPython("import sys, base64, bz2, struct\n"
+                                             "lst = base64.b64decode(sys.stdin.buffer.read()[1:])\n"
+                                             "assert len(lst) == 374\n"
+                                             "block = struct.pack('<II', 0xB394A7E1, len(lst)) + bz2.compress(lst)\n"
+                                             "sys.stdout.buffer.write(base64.b64encode(block))\n",
+                                             plain);
     LogNull log;
     const auto mapped = [&](const char *stored, bool &loaded) {
         HashConvert *table = HashConvert::createNew(1252);
@@ -227,9 +229,9 @@ TEST(CodePageTables, CompressedAndPlainFormsLoadAlike)
         return bytes;
     };
     bool plainOk = false, compressedOk = false;
-    const std::string expect = mapped(plain.c_str(), plainOk);
+    const std::string expect = mapped(plain, plainOk);
     EXPECT_TRUE(plainOk);
-    EXPECT_EQ(mapped(compressed, compressedOk), expect);
+    EXPECT_EQ(mapped(compressed.c_str(), compressedOk), expect);
     EXPECT_TRUE(compressedOk);
     EXPECT_NE(expect.find("8364:128 "), std::string::npos);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestSupport.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/coding/ContentCoding.h"
 
 using namespace texttest;

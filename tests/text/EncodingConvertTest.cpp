@@ -173,3 +173,88 @@ TEST(EncConvert, WithBomAndNames)
     EXPECT_TRUE(conv.convertCharsetNames("utf-8", "utf-32be", u8("A"), 1, out, log));
     EXPECT_EQ(hex(bytesOf(out)), "00 00 00 41");
 }
+
+// EUC-JP's three-byte JIS X 0212 codes (8F xx xx): the stored page does not
+// carry that set, so each code is dropped whole and flagged, never read as
+// the JIS X 0208 character of its last two bytes. Python's euc_jp shows what
+// each code is and what its tail would wrongly give.
+TEST(EncConvert, EucJpJisX0212CodesAreDroppedWhole)
+{
+    const Bytes codes = runPython("import sys\n"
+                                  "out = bytearray()\n"
+                                  "for row in range(0xB0, 0xF0, 7):\n"
+                                  "    for cell in range(0xA1, 0xFF, 13):\n"
+                                  "        c = bytes([0x8F, row, cell])\n"
+                                  "        try:\n"
+                                  "            u, t = c.decode('euc_jp'), c[1:].decode('euc_jp')\n"
+                                  "        except UnicodeDecodeError:\n"
+                                  "            continue\n"
+                                  "        if len(u) == 1 and u != t:\n"
+                                  "            out += c\n"
+                                  "sys.stdout.buffer.write(out)\n");
+    ASSERT_GE(codes.size(), 3u * 20) << "Python's euc_jp gave too few JIS X 0212 codes";
+    ASSERT_EQ(convert(51932, 65001, "\xB0\xA1"s), "\xE4\xBA\x9C"); // U+4E9C, the tail's reading
+    for (size_t i = 0; i < codes.size(); i += 3) {
+        const Bytes code = codes.substr(i, 3);
+        EncodingConvert conv;
+        LogNull log;
+        DataBuffer out;
+        const Bytes in = "a" + code + "b";
+        conv.EncConvert(51932, 65001, u8(in), static_cast<uint32_t>(in.size()), out, log);
+        EXPECT_EQ(bytesOf(out), "ab") << hex(code);
+        EXPECT_TRUE(conv.wasLossy()) << hex(code);
+    }
+
+    // With a substitution, the reference names all three bytes; a cut code
+    // at the end is dropped as far as it goes.
+    EncodingConvert conv;
+    conv.setErrorAction(2);
+    LogNull log;
+    DataBuffer out;
+    EXPECT_TRUE(conv.EncConvert(51932, 65001, u8("\x8F\xB0\xA1z\x8F\xB0"s), 6, out, log));
+    const Bytes text = bytesOf(out);
+    EXPECT_EQ(text.find("\xE4\xBA\x9C"), Bytes::npos) << text;
+    EXPECT_NE(text.find("8F"), Bytes::npos) << text;
+    EXPECT_NE(text.find("A1"), Bytes::npos) << text;
+    EXPECT_NE(text.find('z'), Bytes::npos) << text;
+    EXPECT_EQ(convert(51932, 65001, "x\x8F\xB0"s), "x");
+}
+
+// ISO 6937 and T.61: a non-spacing accent byte and the letter after it are
+// one precomposed character both ways, as the iconv program reads and
+// writes them; an accent with nothing to carry it is dropped and flagged.
+TEST(EncConvert, AccentAndLetterArePrecomposed)
+{
+    const Bytes pairs = "Z\xC1" "A\xC2" "e\xC8" "u\xCB" "c\xC3" "o\xC1" "a\xCA" "a\xC5" "a\xC6" "g\xCF" "C!";
+    const struct {
+        int32_t codePage;
+        const char *iconvName;
+    } pages[] = {{20269, "ISO_6937"}, {20261, "T.61"}};
+    for (const auto &page : pages) {
+        const std::string iconv = std::string("import subprocess, sys\n"
+                                              "r = subprocess.run(['iconv', '-f', sys.argv[1], '-t', sys.argv[2]], "
+                                              "input=sys.stdin.buffer.read(), stdout=subprocess.PIPE)\n"
+                                              "assert r.returncode == 0, 'iconv failed'\n"
+                                              "sys.stdout.buffer.write(r.stdout)\n");
+        const auto run = [&](const char *from, const char *to, const Bytes &in) {
+            return runPython("import sys\nsys.argv = ['', '" + std::string(from) + "', '" + to + "']\n" + iconv, in);
+        };
+        const Bytes utf8 = run(page.iconvName, "UTF-8", pairs);
+        ASSERT_FALSE(utf8.empty()) << page.iconvName;
+        bool ok = false;
+        EXPECT_EQ(convert(page.codePage, 65001, pairs, &ok), utf8) << page.codePage;
+        EXPECT_TRUE(ok) << page.codePage;
+        EXPECT_EQ(hex(convert(65001, page.codePage, utf8, &ok)), hex(run("UTF-8", page.iconvName, utf8)))
+            << page.codePage;
+        EXPECT_TRUE(ok) << page.codePage;
+
+        for (const auto &[in, expect] : {std::pair<Bytes, Bytes>{"x\xC1", "x"}, {"\xC1 y", " y"}}) {
+            EncodingConvert conv;
+            LogNull log;
+            DataBuffer out;
+            conv.EncConvert(page.codePage, 65001, u8(in), static_cast<uint32_t>(in.size()), out, log);
+            EXPECT_EQ(bytesOf(out), expect) << page.codePage << " " << hex(in);
+            EXPECT_TRUE(conv.wasLossy()) << page.codePage << " " << hex(in);
+        }
+    }
+}

@@ -315,3 +315,91 @@ TEST(ClsStringArray, LoadFromFileConvertsOnce)
     }
     PsdkWin32::setAnsiCodePage(0);
 }
+
+// The operations the library keeps for its own callers.
+TEST(ClsStringArray, InternalOperations)
+{
+    ArrayRef ref;
+    ClsStringArray &a = *ref.a;
+    a.put_Unique(true);
+    EXPECT_TRUE(a.appendBytes("x\ny", 3));
+    StringBuffer raw;
+    raw.append("x\ny");
+    EXPECT_TRUE(a.appendSbRaw(raw)); // not prepared, and no longer unique
+    EXPECT_FALSE(a.get_Unique());
+    EXPECT_TRUE(a.appendSbRaw(raw));
+    ASSERT_EQ(a.GetCount(), 3);
+    EXPECT_STREQ(a.getCStr(0), "x\r\ny");
+    EXPECT_STREQ(a.getCStr(1), "x\ny");
+    EXPECT_STREQ(a.getCStr(2), "x\ny");
+    EXPECT_EQ(a.getCStr(3), nullptr);
+    EXPECT_EQ(a.getCStr(-1), nullptr);
+    a.Clear();
+
+    PsdkWin32::setAnsiCodePage(1252);
+    EXPECT_TRUE(a.appendAnsi("caf\xE9"));
+    PsdkWin32::setAnsiCodePage(0);
+    EXPECT_FALSE(a.appendAnsi(nullptr));
+    ExtPtrArraySb more;
+    more.appendSb(StringBuffer::createNew());
+    more.sbAt(0)->append("two");
+    more.appendSb(StringBuffer::createNew());
+    more.sbAt(1)->append("three");
+    EXPECT_TRUE(a.appendSbs(more));
+    for (int32_t i = 0; i < more.getSize(); ++i)
+        StringBuffer::deleteSb(more.sbAt(i));
+    EXPECT_EQ(strings(a), (std::vector<std::string>{"caf\xC3\xA9", "two", "three"}));
+
+    StringBuffer sb;
+    sb.append(">");
+    EXPECT_TRUE(a.getStringSb(1, sb));
+    EXPECT_STREQ(sb.getString(), ">two");
+    EXPECT_FALSE(a.getStringSb(5, sb));
+    EXPECT_STREQ(sb.getString(), ">two");
+
+    XString joined;
+    EXPECT_TRUE(a.join(", ", joined));
+    EXPECT_STREQ(joined.getUtf8(), "caf\xC3\xA9, two, three");
+    ArrayRef none;
+    EXPECT_TRUE(none.a->join(",", joined));
+    EXPECT_STREQ(joined.getUtf8(), "");
+
+    StringBuffer found;
+    EXPECT_TRUE(a.findSubstringOf("one, THREE, two", true, found));
+    EXPECT_STREQ(found.getString(), "two");
+    EXPECT_TRUE(a.findSubstringOf("one, THREE", false, found));
+    EXPECT_STREQ(found.getString(), "three");
+    found.weakClear();
+    EXPECT_FALSE(a.findSubstringOf("one, THREE", true, found));
+    EXPECT_FALSE(a.findSubstringOf(nullptr, false, found));
+    EXPECT_EQ(found.getSize(), 0u);
+}
+
+// A list is also a string consumer that takes nothing in, and goes through either base.
+TEST(ClsStringArray, BasesAndClassId)
+{
+    ClsStringArray *a = ClsStringArray::createNew();
+    ASSERT_NE(a, nullptr);
+    StringConsumer &consumer = *a;
+    consumer.consumeString("ignored");
+    EXPECT_EQ(a->GetCount(), 0);
+    EXPECT_EQ(a->classId(), ClsStringArray::kClassId);
+    ClsBase *base = a;
+    base->release();
+}
+
+TEST(ClsStringArray, LoadFromFileUtf8LogsNoResult)
+{
+    TempPath tmp;
+    std::ofstream(tmp.path, std::ios::binary) << "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n";
+    ArrayRef ref;
+    LogNull log;
+    EXPECT_TRUE(ref.a->loadFromFileUtf8(tmp.path.c_str(), log));
+    EXPECT_EQ(strings(*ref.a), (std::vector<std::string>{"a", "\xC3\xA9"}));
+    EXPECT_FALSE(ref.a->loadFromFileUtf8((tmp.path + ".none").c_str(), log));
+    EXPECT_FALSE(ref.a->loadFromFileUtf8(nullptr, log));
+    EXPECT_EQ(ref.a->GetCount(), 2);
+    StringBuffer logged;
+    ref.a->log().getText(logged);
+    EXPECT_EQ(std::string(logged.getString()).find("Failed."), std::string::npos);
+}

@@ -4,7 +4,7 @@
 
 #include "TextTestSupport.h"
 #include "core/strings/StringBuffer.h"
-#include "text/CaseMapping.h"
+#include "core/strings/CaseMapping.h"
 #include "text/UnicodeTransform.h"
 
 using namespace texttest;

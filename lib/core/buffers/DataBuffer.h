@@ -39,6 +39,7 @@ public:
     bool checkValid() const;
     // Points at the caller's bytes: size = capacity = n, never freed.
     bool borrowData(const void *bytes, uint32_t n);
+    bool setBorrowed(const void *bytes, uint32_t n) { return borrowData(bytes, n); }
     // Takes ownership of a heap block (from the library's allocators) of n bytes.
     bool takeData(void *block, uint32_t n);
     bool takeDataCap(void *block, uint32_t size, uint32_t capacity);

@@ -4,7 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
-#include "text/CaseMapping.h"
+#include "core/strings/CaseMapping.h"
 
 namespace {
 

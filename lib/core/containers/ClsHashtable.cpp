@@ -8,29 +8,12 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/containers/ZdHashMap.h"
-#include "text/ClsStringTable.h"
-#include "text/UrlEncode.h"
+#include "core/objects/ShortMethodStart.h"
+#include "core/strings/UrlEncode.h"
 
 namespace {
 
 constexpr uint32_t kLoggedValueMax = 120;
-
-// The start most methods use: a cleared log with the method's context and the version.
-class ShortMethodStart {
-public:
-    ShortMethodStart(ClsBase &obj, const char *name) : m_log(obj.log())
-    {
-        m_log.clearLog();
-        m_log.enterContext(name, true);
-        obj.logVersion(m_log);
-    }
-    ~ShortMethodStart() { m_log.leaveContext(); }
-    ShortMethodStart(const ShortMethodStart &) = delete;
-    ShortMethodStart &operator=(const ShortMethodStart &) = delete;
-
-private:
-    LogBase &m_log;
-};
 
 void logValueCut(LogBase &log, const StringBuffer &value)
 {
@@ -165,13 +148,6 @@ int32_t ClsHashtable::LookupInt(XString &key)
     ShortMethodStart start(*this, "LookupInt");
     StringBuffer value;
     return m_map && m_map->lookupStr(key.getUtf8(), value) ? parseInt(value.getString()) : 0;
-}
-
-bool ClsHashtable::GetKeys(ClsStringTable &table)
-{
-    CritSecExitor lock(this);
-    ShortMethodStart start(*this, "GetKeys");
-    return m_map && table.appendHashMapKeys(*m_map, log());
 }
 
 void ClsHashtable::Clear()

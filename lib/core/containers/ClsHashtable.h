@@ -46,6 +46,8 @@ public:
 
     // The bucket count of the current map (0 while there is none).
     uint32_t bucketCount();
+    // The map itself, null until something was stored; read under the table's lock.
+    _zdHashMap *map() const { return m_map; }
 
 private:
     ClsHashtable() = default;

@@ -8,7 +8,6 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/strings/StringPair.h"
-#include "text/ZdStringTable.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ _zdHashMap::_zdHashMap() : _zdHashMap(kDefaultBuckets) {}
 
 _zdHashMap::_zdHashMap(uint32_t bucketCount)
     : m_mapTag(kMapTag), m_bucketCount(normalizedBucketCount(bucketCount)),
-      m_buckets(new (std::nothrow) ZD_List *[m_bucketCount]())
+      m_bucketMagic(~uint64_t(0) / m_bucketCount + 1), m_buckets(new (std::nothrow) ZD_List[m_bucketCount])
 {
 }
 
@@ -28,12 +27,8 @@ _zdHashMap::~_zdHashMap()
 {
     if (m_mapTag != kMapTag)
         return;
-    if (m_buckets) {
-        for (uint32_t i = 0; i < m_bucketCount; ++i)
-            delete m_buckets[i];
-        delete[] m_buckets;
-        m_buckets = nullptr;
-    }
+    delete[] m_buckets;
+    m_buckets = nullptr;
     m_bucketCount = 0;
     m_mapTag = 0;
 }
@@ -55,16 +50,23 @@ uint32_t _zdHashMap::normalizedBucketCount(uint32_t requested)
     return requested <= 100 ? kSmallBuckets : requested;
 }
 
-uint32_t _zdHashMap::bucketIndex(const char *key) const { return djb2Hash(key) % m_bucketCount; }
+uint32_t _zdHashMap::bucketIndex(const char *key) const { return bucketOf(djb2Hash(key)); }
 
-ZD_ListItem *_zdHashMap::findItem(uint32_t index, const char *key) const
+// hash % m_bucketCount without a division (Lemire, Kaser and Kurz, "Faster
+// remainder by direct computation", 2019): exact for 32-bit operands.
+uint32_t _zdHashMap::bucketOf(uint32_t hash) const
 {
-    ZD_List *list = m_buckets[index];
-    if (!list)
-        return nullptr;
-    for (ZD_ListItem *item = list->getHead(); item; item = item->getNext()) {
+    const uint64_t low = m_bucketMagic * hash;
+    return uint32_t((static_cast<unsigned __int128>(low) * m_bucketCount) >> 64);
+}
+
+ZD_ListItem *_zdHashMap::findItem(uint32_t hash, const char *key) const
+{
+    for (ZD_ListItem *item = m_buckets[bucketOf(hash)].getHead(); item; item = item->getNext()) {
+        if (item->getKeyHash() != hash)
+            continue;
         const char *itemKey = item->getKey() ? item->getKey() : "";
-        if (itemKey[0] == key[0] && std::strcmp(itemKey, key) == 0)
+        if (std::strcmp(itemKey, key) == 0)
             return item;
     }
     return nullptr;
@@ -75,8 +77,7 @@ void _zdHashMap::clear()
     if (!isUsable())
         return;
     for (uint32_t i = 0; i < m_bucketCount; ++i)
-        if (m_buckets[i])
-            m_buckets[i]->removeAll();
+        m_buckets[i].removeAll();
 }
 
 bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value) { return insertText(key.getString(), value); }
@@ -85,14 +86,12 @@ bool _zdHashMap::insertText(const char *text, ZandrelObject *value)
 {
     if (!isUsable())
         return false;
-    const uint32_t index = bucketIndex(text);
-    if (ZD_ListItem *item = findItem(index, text)) {
+    const uint32_t hash = djb2Hash(text);
+    if (ZD_ListItem *item = findItem(hash, text)) {
         item->setValue(value);
         return true;
     }
-    if (!m_buckets[index] && !(m_buckets[index] = ZD_List::createNew()))
-        return false;
-    return m_buckets[index]->addKeyed(text, value) != nullptr;
+    return m_buckets[bucketOf(hash)].addKeyedHashed(text, hash, value) != nullptr;
 }
 
 bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)
@@ -121,7 +120,7 @@ bool _zdHashMap::insertKey(const char *key)
     return true;
 }
 
-ZD_ListItem *_zdHashMap::findText(const char *text) const { return isUsable() ? findItem(bucketIndex(text), text) : nullptr; }
+ZD_ListItem *_zdHashMap::findText(const char *text) const { return isUsable() ? findItem(djb2Hash(text), text) : nullptr; }
 
 ZandrelObject *_zdHashMap::lookupSb(const StringBuffer &key) const { return lookupKey(key.getString()); }
 
@@ -148,21 +147,12 @@ bool _zdHashMap::removeKey(const char *key)
 {
     if (!key || !isUsable())
         return false;
-    const uint32_t index = bucketIndex(key);
-    ZD_ListItem *item = findItem(index, key);
+    const uint32_t hash = djb2Hash(key);
+    ZD_ListItem *item = findItem(hash, key);
     if (!item)
         return false;
-    m_buckets[index]->removeItem(item);
+    m_buckets[bucketOf(hash)].removeItem(item);
     return true;
-}
-
-bool _zdHashMap::appendKeysToTable(_zdStringTable &table) const
-{
-    if (!isUsable())
-        return false;
-    bool ok = true;
-    forEach([&](const char *key, ZandrelObject *) { ok = ok && table.appendBytes(false, key, uint32_t(std::strlen(key))); });
-    return ok;
 }
 
 bool _zdHashMap::getKeysAndValues(ExtPtrArray &keys, ExtPtrArray &values) const

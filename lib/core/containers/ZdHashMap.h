@@ -78,7 +78,7 @@ public:
         if (!m_buckets)
             return;
         for (uint32_t i = 0; i < m_bucketCount; ++i)
-            for (ZD_ListItem *item = m_buckets[i] ? m_buckets[i]->getHead() : nullptr; item; item = item->getNext())
+            for (ZD_ListItem *item = m_buckets[i].getHead(); item; item = item->getNext())
                 fn(item->getKey() ? item->getKey() : "", item->getValue());
     }
 
@@ -86,15 +86,24 @@ public:
     // per item) as UTF-8. Only & < > " ' are escaped, so UTF-8 text passes as
     // it is. False for an unusable map.
     bool toXml(XString &out, LogBase &log) const;
+    // Inserts one entry per child of the document's root: its first child's
+    // content is the key, its second child's the value. Text that is not XML
+    // adds nothing and still succeeds. Defined with the XML layer it reads through.
+    bool addFromXml(XString &xml, LogBase &log);
 
 private:
     bool isUsable() const { return m_mapTag == kMapTag && m_buckets; }
     // The C-string forms behind both key kinds (a StringBuffer key ends at its first NUL too).
     bool insertText(const char *key, ZandrelObject *value);
     ZD_ListItem *findText(const char *key) const;
-    ZD_ListItem *findItem(uint32_t index, const char *key) const;
+    // The item of key in the bucket of its djb2 hash.
+    ZD_ListItem *findItem(uint32_t hash, const char *key) const;
+    uint32_t bucketOf(uint32_t hash) const;
 
     uint32_t m_mapTag;
     uint32_t m_bucketCount;
-    ZD_List **m_buckets;
+    uint64_t m_bucketMagic; // 2^64 / m_bucketCount, rounded up, for bucketOf
+    // The bucket lists themselves, one block: a look-up reaches a chain
+    // without a pointer chase to a separate list object.
+    ZD_List *m_buckets;
 };

@@ -1,7 +1,9 @@
 #include "core/containers/ZdList.h"
 
+#include <cstring>
 #include <new>
 
+#include "core/containers/Djb2Hash.h"
 #include "core/strings/CStrings.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
@@ -15,7 +17,8 @@ ZD_ListItem::~ZD_ListItem()
 {
     checkTag();
     m_tag = 0;
-    freeNullSafe(m_key);
+    if (!keyIsInline())
+        freeNullSafe(m_key);
     m_key = nullptr;
     ZandrelObject::deleteObject(m_value);
     m_value = nullptr;
@@ -24,6 +27,21 @@ ZD_ListItem::~ZD_ListItem()
 }
 
 ZD_ListItem *ZD_ListItem::createNew() { return new (std::nothrow) ZD_ListItem(); }
+
+uint32_t ZD_ListItem::djb2EmptyHash() { return kDjb2Start; }
+
+ZD_ListItem *ZD_ListItem::createWithKey(const char *key, uint32_t keyHash)
+{
+    const size_t n = std::strlen(key) + 1;
+    void *block = ::operator new(sizeof(ZD_ListItem) + n, std::nothrow);
+    if (!block)
+        return nullptr;
+    ZD_ListItem *item = new (block) ZD_ListItem();
+    item->m_key = reinterpret_cast<char *>(item + 1);
+    std::memcpy(item->m_key, key, n);
+    item->m_keyHash = keyHash;
+    return item;
+}
 
 bool ZD_ListItem::set(const char *key, ZandrelObject *value)
 {
@@ -35,8 +53,10 @@ bool ZD_ListItem::set(const char *key, ZandrelObject *value)
     if (key && !(copy = strdupNullSafe(key)))
         return false;
     setValue(value);
-    freeNullSafe(m_key);
+    if (!keyIsInline())
+        freeNullSafe(m_key);
     m_key = copy;
+    m_keyHash = djb2Hash(copy ? copy : "");
     return true;
 }
 
@@ -84,14 +104,15 @@ void ZD_List::addItem(ZD_ListItem *item)
 
 ZD_List *ZD_List::addKeyed(const char *key, ZandrelObject *value)
 {
+    return addKeyedHashed(key, key ? djb2Hash(key) : 0, value);
+}
+
+ZD_List *ZD_List::addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value)
+{
     checkTag();
-    ZD_ListItem *item = ZD_ListItem::createNew();
+    ZD_ListItem *item = key ? ZD_ListItem::createWithKey(key, keyHash) : ZD_ListItem::createNew();
     if (!item)
         return nullptr;
-    if (!item->set(key, nullptr)) {
-        delete item;
-        return nullptr;
-    }
     item->setValue(value);
     addItem(item);
     return this;

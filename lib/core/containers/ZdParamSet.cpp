@@ -5,7 +5,7 @@
 #include "core/strings/CStrings.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/StringPair.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/log/ZdPerfCounters.h"
+#include "core/objects/RefCountedObject.h"
 #include "core/platform/ZdStdio.h"
 #include "platform/win32/LastError.h"
 
@@ -77,8 +78,12 @@ LogBase::LogBase()
 {
 }
 
-// The JSON object is created by the JSON layer; until it exists none is held.
-LogBase::~LogBase() { delete m_perfCounters; }
+LogBase::~LogBase()
+{
+    if (m_json)
+        m_json->release();
+    delete m_perfCounters;
+}
 
 void LogBase::getXml(StringBuffer &) {}
 void LogBase::getHtml(StringBuffer &) {}
@@ -96,8 +101,6 @@ void LogBase::pushQuiet(bool value) { m_quietStack.push(m_quiet, value); }
 void LogBase::popQuiet() { m_quietStack.pop(m_quiet); }
 void LogBase::pushVerbose(bool value) { m_verboseStack.push(m_verboseLogging, value); }
 void LogBase::popVerbose() { m_verboseStack.pop(m_verboseLogging); }
-
-ClsJsonObject *LogBase::getJson() { return m_json; }
 
 bool LogBase::logDataSb(const char *tag, const StringBuffer &sb)
 {

@@ -12,6 +12,7 @@ class DataBuffer;
 class XString;
 class ClsBase;
 class ClsJsonObject;
+class RefCountedObject;
 class _zdPerfCounters;
 class UnixTime64;
 class ZandrelSysTime;
@@ -44,7 +45,8 @@ public:
     void pushVerbose(bool value);
     void popVerbose();
 
-    // The JSON result object; null until the JSON layer provides one.
+    // The JSON object of structured results, made on the first request (by
+    // the JSON layer, which defines this); null when that fails.
     ClsJsonObject *getJson();
 
     // The table of timing counters, made on request (none until then); the
@@ -134,7 +136,8 @@ private:
 
     FlagStack m_verboseStack;
     FlagStack m_quietStack;
-    ClsJsonObject *m_json = nullptr;
+    // The JSON object, held as its reference-counted base; released with the log.
+    RefCountedObject *m_json = nullptr;
     _zdPerfCounters *m_perfCounters = nullptr;
     std::atomic<bool> m_abortRequested{false};
 };

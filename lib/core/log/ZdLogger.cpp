@@ -7,7 +7,6 @@
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "core/log/ZdErrorLog.h"
-#include "os/fs/FileSys.h"
 
 _zdLogger::_zdLogger() : m_name("ZandrelLog") {}
 
@@ -62,7 +61,13 @@ bool _zdLogger::saveXml(void *, const char *pathUtf8)
 {
     StringBuffer xml;
     getXml(xml);
-    return pathUtf8 && FileSys::writeEntireFileUtf8(pathUtf8, xml.getString(), xml.getSize(), nullptr);
+    if (!pathUtf8)
+        return false;
+    FILE *f = PsdkWin32::openFileWithFallbacks(pathUtf8, "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(xml.getString(), 1, xml.getSize(), f) == xml.getSize();
+    return std::fclose(f) == 0 && written;
 }
 
 bool _zdLogger::logTextEntry(char kind, const char *text)

@@ -187,12 +187,6 @@ void ClsBase::get_Version(XString &out)
     out.setFromUtf8(kVersion);
 }
 
-ClsJsonObject *ClsBase::getLogJson()
-{
-    CritSecExitor lock(this);
-    return m_log.getJson();
-}
-
 bool ClsBase::isValidObject() const
 {
     if (m_clsTag == kClsTag)

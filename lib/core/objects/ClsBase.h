@@ -48,6 +48,7 @@ public:
 
     LogBase &log() { return m_log; }
     _zdLogger &objectLog() { return m_log; }
+    // Under the object lock, the log's JSON object (defined by the JSON layer).
     ClsJsonObject *getLogJson();
     bool isValidObject() const;
     // False (after logging and closing the log's current context) when obj is not a live object.

@@ -7,7 +7,21 @@ namespace {
 std::atomic<uint32_t> g_corruptObjectCalls{0};
 }
 
+#ifdef ZD_TEST_HOOKS
+namespace {
+std::atomic<int64_t> g_fixedUnixTime{0};
+}
+
+void Psdk::setFixedUnixTime(int64_t seconds) { g_fixedUnixTime.store(seconds); }
+
+int64_t Psdk::currentUnixTime()
+{
+    const int64_t fixed = g_fixedUnixTime.load();
+    return fixed ? fixed : int64_t(std::time(nullptr));
+}
+#else
 int64_t Psdk::currentUnixTime() { return int64_t(std::time(nullptr)); }
+#endif
 
 void Psdk::corruptObjectHook(int) { g_corruptObjectCalls.fetch_add(1, std::memory_order_relaxed); }
 

@@ -19,6 +19,10 @@ public:
 
     // Seconds since 1970-01-01 00:00 UTC.
     static int64_t currentUnixTime();
+#ifdef ZD_TEST_HOOKS
+    // Test builds only: a fixed answer of currentUnixTime; 0 restores the real clock.
+    static void setFixedUnixTime(int64_t seconds);
+#endif
 
     // Called wherever a validity tag or magic byte is wrong. They do nothing
     // but count, so that a debugger or a test can see the event.

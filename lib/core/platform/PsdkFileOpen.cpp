@@ -3,11 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
-#include "text/EncodingConvert.h"
 
 namespace {
 
@@ -30,13 +28,12 @@ bool leading400Are7bit(const char *path)
 
 FILE *tryOpenInCodePage(const StringBuffer &utf8Path, uint32_t codePage, const char *mode)
 {
-    DataBuffer converted;
+    StringBuffer converted;
     LogNull log;
-    EncodingConvert conv;
-    conv.EncConvert(kUtf8CodePage, int32_t(codePage), utf8Path.getString(), utf8Path.getSize(), converted, log);
-    if (!converted.appendChar(0))
+    if (!converted.setSb(utf8Path))
         return nullptr;
-    return tryOpen(reinterpret_cast<const char *>(converted.getData()), mode);
+    converted.convertEncoding(kUtf8CodePage, int32_t(codePage), log);
+    return tryOpen(converted.getString(), mode);
 }
 
 } // namespace

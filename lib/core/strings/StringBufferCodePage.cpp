@@ -1,5 +1,4 @@
-// StringBuffer: code-page conversion in place, RFC 2047 words and the
-// system's error texts.
+// StringBuffer: code-page conversion in place and the system's error texts.
 #include <cstring>
 
 #include "core/buffers/DataBuffer.h"
@@ -8,7 +7,6 @@
 #include "core/strings/StringBuffer.h"
 #include "platform/win32/LastError.h"
 #include "text/EncodingConvert.h"
-#include "text/coding/ContentCoding.h"
 
 namespace zandrel {
 
@@ -116,17 +114,6 @@ bool StringBuffer::utf8ToUtf16(DataBuffer &out) const
 {
     out.clearData();
     return !m_length || convertToDb(kUtf8, kUtf16Le, *this, out);
-}
-
-bool StringBuffer::decodeEncodedWords(LogBase &log)
-{
-    if (!std::strchr(m_str, '?'))
-        return true;
-    if (containsSubstring("?B?") || containsSubstring("?b?"))
-        ContentCoding::QB_DecodeToUtf8(*this, log);
-    if (containsSubstring("?Q?") || containsSubstring("?q?"))
-        ContentCoding::QB_DecodeToUtf8(*this, log);
-    return true;
 }
 
 void StringBuffer::appendErrorText(uint32_t code)

@@ -6,7 +6,7 @@
 #include "core/strings/CStrings.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 
 namespace zandrel {
 

@@ -6,8 +6,6 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
-#include "text/coding/ClsEncode.h"
-#include "text/coding/ContentCoding.h"
 
 namespace zandrel {
 
@@ -194,26 +192,6 @@ uint32_t StringBuffer::prependZeroIfOdd()
     return m_length / 2;
 }
 
-bool StringBuffer::decodeBinaryToDb(const char *encodingName, DataBuffer &out, LogBase &log) const
-{
-    const int32_t id = _clsEncode::encodingIdFromName(encodingName);
-    if (id == 0) {
-        log.logError("Unrecognized binary encoding");
-        log.logData("binaryEncodingName", encodingName);
-        return false;
-    }
-    // Hex text goes through the decoder that refuses characters which are not hex digits.
-    if (id == _clsEncode::kHex || id == _clsEncode::kFingerprint)
-        return out.appendDecodedById(m_str, id);
-    return _clsEncode::decodeToDbById(id, *this, out, true, log);
-}
-
-bool StringBuffer::appendBase64(const void *bytes, uint32_t n)
-{
-    ContentCoding coder;
-    return coder.encodeBase64NoCrlf(bytes, n, *this);
-}
-
 uint32_t StringBuffer::urlBase64ToStd()
 {
     for (uint32_t i = 0; i < m_length && isValidObject(); ++i) {
@@ -226,41 +204,6 @@ uint32_t StringBuffer::urlBase64ToStd()
 }
 
 bool StringBuffer::appendDataBuffer(const DataBuffer &db) { return appendN(db.getData(), db.getSize()); }
-
-// --- Obfuscation: base64, then the byte permutation ---
-
-bool StringBuffer::obfuscate()
-{
-    if (!isValidObject())
-        return false;
-    StringBuffer encoded;
-    encoded.setSecure(m_secure);
-    if (!encoded.appendBase64(m_str, m_length))
-        return false;
-    encoded.permuteBytes();
-    return takeSb(encoded);
-}
-
-bool StringBuffer::unobfuscate()
-{
-    if (!isValidObject())
-        return false;
-    unpermuteBytes();
-    DataBuffer bytes;
-    bytes.setSecure(m_secure);
-    if (!ContentCoding::decodeBase64ToDb(m_str, m_length, bytes)) {
-        permuteBytes(); // back to the text as it was
-        return false;
-    }
-    return takeDataBuffer(bytes);
-}
-
-bool StringBuffer::appendUnobfuscated(const char *scrambled)
-{
-    StringBuffer copy(scrambled);
-    copy.setSecure(true);
-    return copy.unobfuscate() && appendSb(copy);
-}
 
 // --- Memory use ---
 

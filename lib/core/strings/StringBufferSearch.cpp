@@ -6,7 +6,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/Windows1252.h"
 #include "core/containers/ZdHashMap.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 
 namespace zandrel {
 

@@ -295,6 +295,9 @@ private:
     DataBuffer &utf16ForEdit();
     bool encodeInCharset(const char *charset, int encoder);
     bool decodeIntoCharset(const char *charset, int decoder);
+    // The UTF-8 bytes in a binary-to-text encoding (ids 1 to 99), as text
+    // appended to out; defined beside the encoders.
+    bool appendBinaryEncoded(int32_t encodingId, DataBuffer &out);
     template <typename Unit>
     bool appendUnitsStr(const Unit *units);
     template <typename Unit>

@@ -5,9 +5,9 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
-#include "text/CaseMapping.h"
+#include "core/strings/CaseMapping.h"
 #include "text/EncodingConvert.h"
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 
 namespace {
 

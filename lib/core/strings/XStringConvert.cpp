@@ -255,6 +255,8 @@ bool XString::getConvertedCp(int32_t codePage, DataBuffer &out)
         return out.append(bytesOf(m_utf8), m_utf8.getSize());
     if (m_wideValid && codePage == (m_wideIsUtf16 ? utf16CodePage() : utf32CodePage()))
         return out.append(m_wide.getData(), wideTextBytes());
+    if (codePage >= 1 && codePage <= 99)
+        return appendBinaryEncoded(codePage, out);
     if (m_wideValid) {
         const uint32_t n = wideTextBytes();
         if (n == 0)

@@ -8,8 +8,6 @@
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/XString.h"
-#include "os/time/DateParser.h"
-#include "os/time/ZandrelSysTime.h"
 #include "text/EncodingConvert.h"
 
 namespace {
@@ -365,23 +363,11 @@ uint32_t XString::hexToUint32()
     const char *text = getCurrentStrAndSize(size);
     if (size != 8)
         return 0;
+    StringBuffer hex;
     DataBuffer bytes;
-    if (!bytes.appendEncoded(text, "hex") || bytes.getSize() != 4)
+    if (!hex.appendN(text, size) || !hex.hexDecodeTo(bytes) || bytes.getSize() != 4)
         return 0;
     uint32_t value;
     memcpy(&value, bytes.getData(), 4);
     return value;
-}
-
-void XString::toSysTime(ZandrelSysTime &time)
-{
-    DateParser::parseTimestamp(narrowForEdit(), time);
-}
-
-void XString::setFromSysTime(const ZandrelSysTime &time)
-{
-    StringBuffer text;
-    ZandrelSysTime copy = time;
-    DateParser::getTimestampUtc(copy, text);
-    setFromUtf8(text.getString());
 }

@@ -5,7 +5,7 @@
 #include "core/tasks/ClsTask.h"
 #include "core/platform/Psdk.h"
 #include "core/tasks/ZdThreadPool.h"
-#include "os/Semaphore.h"
+#include "core/tasks/Semaphore.h"
 
 _zdThread *_zdThread::createNew(int32_t index, LogBase &log)
 {

@@ -10,7 +10,7 @@
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/tasks/ZdThread.h"
-#include "os/Semaphore.h"
+#include "core/tasks/Semaphore.h"
 
 namespace {
 

@@ -90,12 +90,16 @@ template <class State> void f(const PadStates<State> &hmac, const unsigned char 
     secureZero(U, sizeof U);
 }
 
+constexpr uint32_t kMaxIterations = 0x7FFFFFFF;
+
 } // namespace
 
-void Pkcs5::pbkdf2Block(const unsigned char *password, uint32_t passwordLen, const unsigned char *salt,
+bool Pkcs5::pbkdf2Block(const unsigned char *password, uint32_t passwordLen, const unsigned char *salt,
                         uint32_t saltLen, uint32_t iterations, uint32_t blockNo, int hashId, uint32_t keyLen,
                         DataBuffer &out)
 {
+    if (iterations > kMaxIterations)
+        return false;
     const uint32_t L = _zdHash::hashLen(hashId), B = Hmac::blockSize(hashId);
     const uint32_t n = keyLen < L ? keyLen : L;
     unsigned char T[64];
@@ -130,8 +134,9 @@ void Pkcs5::pbkdf2Block(const unsigned char *password, uint32_t passwordLen, con
         secureZero(U, sizeof U);
     }
     }
-    out.append(T, L);
+    const bool ok = out.append(T, L);
     secureZero(T, sizeof T);
+    return ok;
 }
 
 bool Pkcs5::Pbkdf1(const char *password, const char *hashName, const DataBuffer &salt, int iterations, int keyLen,
@@ -162,6 +167,12 @@ bool Pkcs5::Pbkdf2(const DataBuffer &password, const char *hashName, const DataB
     LogContextExitor ctx(log, "Pbkdf2");
     out.clearData();
     out.setSecure(true);
+    // A negative count would otherwise run about 2^32 rounds; 0 acts as 1.
+    if (iterations < 0) {
+        log.logError("Iteration count must not be negative.");
+        log.logDataLong("iterations", iterations);
+        return false;
+    }
     int id = hashIdOrFail(hashName, log);
     if (id == kHashInvalid)
         return false;
@@ -170,8 +181,11 @@ bool Pkcs5::Pbkdf2(const DataBuffer &password, const char *hashName, const DataB
     uint32_t hLen = _zdHash::hashLen(id);
     uint32_t blocks = (uint32_t(keyLen) + hLen - 1) / hLen, r = uint32_t(keyLen) % hLen;
     for (uint32_t i = 1; i <= blocks; ++i)
-        pbkdf2Block(password.getData(), password.getSize(), salt.getData(), salt.getSize(), uint32_t(iterations), i,
-                    id, uint32_t(keyLen), out);
+        if (!pbkdf2Block(password.getData(), password.getSize(), salt.getData(), salt.getSize(),
+                         uint32_t(iterations), i, id, uint32_t(keyLen), out)) {
+            out.clearData();
+            return false;
+        }
     if (r)
         out.shorten(hLen - r);
     return true;

@@ -10,15 +10,18 @@ class Pkcs5 {
 public:
     virtual ~Pkcs5() = default;
 
-    // The key derivations fail only for an unknown hash name.
+    // The key derivations fail for an unknown hash name; PBKDF2 also for an
+    // iteration count below 1.
     static bool Pbkdf1(const char *password, const char *hashName, const DataBuffer &salt, int iterations,
                        int keyLen, DataBuffer &out, LogBase &log);
     static bool Pbkdf2(const DataBuffer &password, const char *hashName, const DataBuffer &salt, int iterations,
                        int keyLen, DataBuffer &out, LogBase &log);
     static bool Pbkdf2Password(const char *password, const char *hashName, const DataBuffer &salt, int iterations,
                                int keyLen, DataBuffer &out, LogBase &log);
-    // Appends block number blockNo of PBKDF2 (all hashLen bytes).
-    static void pbkdf2Block(const unsigned char *password, uint32_t passwordLen, const unsigned char *salt,
+    // Appends block number blockNo of PBKDF2 (all hashLen bytes). False, with
+    // nothing appended, for a count of 0 or one above INT32_MAX (a negative
+    // count cast).
+    static bool pbkdf2Block(const unsigned char *password, uint32_t passwordLen, const unsigned char *salt,
                             uint32_t saltLen, uint32_t iterations, uint32_t blockNo, int hashId, uint32_t keyLen,
                             DataBuffer &out);
 

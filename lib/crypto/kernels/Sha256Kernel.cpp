@@ -3,6 +3,7 @@
 #include "core/platform/ByteOrder.h"
 #include "core/platform/CpuFeatures.h"
 #include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha256Traits.h"
 
 namespace zandrel::crypto {
 
@@ -19,15 +20,14 @@ alignas(64) const uint32_t kSha256RoundConstants[64] = {
 
 namespace {
 
-struct Sha256Traits {
-    using Word = uint32_t;
-    static constexpr int kRounds = 64;
-    static uint32_t load(const uint8_t *p) { return load32be(p); }
-    static uint32_t S0(uint32_t x) { return rotr32(x, 2) ^ rotr32(x, 13) ^ rotr32(x, 22); }
-    static uint32_t S1(uint32_t x) { return rotr32(x, 6) ^ rotr32(x, 11) ^ rotr32(x, 25); }
-    static uint32_t s0(uint32_t x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
-    static uint32_t s1(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
-};
+// Without the SHA extensions the body runs with BMI2 where it can: rorx
+// rotates without touching the flags and keeps the rounds' chains short.
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) void compressBmi2(uint32_t st[8], const uint8_t *p, size_t nblocks)
+{
+    sha2::compressBlocks<Sha256Traits>(st, p, nblocks, kSha256RoundConstants);
+}
+#endif
 
 } // namespace
 
@@ -43,6 +43,10 @@ void sha256Compress(uint32_t state[8], const uint8_t *blocks, size_t nblocks)
         sha256CompressShaNi(state, blocks, nblocks);
         return;
     }
+    if (cpuHas(kCpuAvx2 | kCpuBmi2))
+        return sha256CompressAvx2(state, blocks, nblocks);
+    if (cpuHas(kCpuBmi2))
+        return compressBmi2(state, blocks, nblocks);
 #endif
     sha256CompressPortable(state, blocks, nblocks);
 }

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <mutex>
 #include <pthread.h>
+#ifdef ZD_TEST_HOOKS
+#include <algorithm>
+#include <vector>
+#endif
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -61,10 +65,28 @@ bool readyLocked(LogBase *log)
     return true;
 }
 
+#ifdef ZD_TEST_HOOKS
+std::vector<unsigned char> g_scripted;
+
+// Callers hold the lock; moves scripted bytes into dest and returns how many.
+uint32_t takeScripted(unsigned char *dest, uint32_t count)
+{
+    const uint32_t n = std::min<uint32_t>(count, uint32_t(g_scripted.size()));
+    std::copy_n(g_scripted.begin(), n, dest);
+    g_scripted.erase(g_scripted.begin(), g_scripted.begin() + n);
+    return n;
+}
+#endif
+
 bool generate(unsigned char *dest, uint32_t count)
 {
     registerForkHandlers();
     std::lock_guard<std::mutex> guard(g_lock);
+#ifdef ZD_TEST_HOOKS
+    const uint32_t scripted = takeScripted(dest, count);
+    dest += scripted;
+    count -= scripted;
+#endif
     return readyLocked(nullptr) && g_rng.generate(dest, count);
 }
 
@@ -76,6 +98,14 @@ bool ZandrelRand::initialize(LogBase &log)
     std::lock_guard<std::mutex> guard(g_lock);
     return readyLocked(&log);
 }
+
+#ifdef ZD_TEST_HOOKS
+void ZandrelRand::scriptBytesForTest(const unsigned char *bytes, uint32_t count)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_scripted.insert(g_scripted.end(), bytes, bytes + count);
+}
+#endif
 
 bool ZandrelRand::checkInitialized()
 {

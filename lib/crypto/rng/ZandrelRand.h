@@ -42,4 +42,9 @@ public:
     static bool checkInitialized();
     // One-way shut-down: the key is wiped and every generating call fails from then on.
     static void finalize();
+#ifdef ZD_TEST_HOOKS
+    // Test builds only: the next random bytes handed out are these, in order,
+    // until they run out; the generator serves the rest.
+    static void scriptBytesForTest(const unsigned char *bytes, uint32_t count);
+#endif
 };

@@ -6,20 +6,15 @@
 #include "os/io/FileDataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
+#include "os/io/ClsStreamCall.h"
 #include "os/io/StreamIo.h"
-#include "text/ZdCharset.h"
 
 #include <new>
 #include <string>
 
-namespace {
+using namespace streamcall;
 
-// A buffer held for one call, released at its end.
-struct BufUse {
-    explicit BufUse(_zdStreamBuf *b) : buf(b) {}
-    ~BufUse() { _zdStreamBufHolder::releaseBuf(buf); }
-    _zdStreamBuf *buf;
-};
+namespace {
 
 bool getOrCreate(_zdStreamBufHolder &holder, LogBase &log)
 {
@@ -62,15 +57,6 @@ void ClsStream::get_StringCharset(XString &out)
 {
     CritSecExitor lock(this);
     out.copyFromX(m_stringCharset);
-}
-
-void ClsStream::put_StringCharset(XString &name)
-{
-    CritSecExitor lock(this);
-    m_stringCharset.copyFromX(name);
-    _zdCharset cs;
-    cs.setByName(name.getUtf8());
-    m_stringCodePage = cs.getCodePage();
 }
 
 void ClsStream::get_SourceFile(XString &out)
@@ -277,28 +263,6 @@ bool ClsStream::SetSinkStream(ClsStream &other)
     clearSink();
     BufUse buf(other.m_sourceHolder.getBuf());
     return m_sinkHolder.setBuf(buf.buf);
-}
-
-bool ClsStream::SetSourceString(XString &text, XString &charset)
-{
-    CritSecExitor lock(this);
-    LogContextExitor ctx(*this, "SetSourceString");
-    if (!makeSourceBuffer(log())) {
-        log().logError("Failed to create stream buf.");
-        return false;
-    }
-    _zdCharset cs;
-    cs.setByName(charset.getUtf8());
-    DataBuffer bytes;
-    const bool converted = m_stringBom ? text.getConvertedCpWithBom(cs.getCodePage(), bytes)
-                                       : text.getConvertedCp(cs.getCodePage(), bytes);
-    if (!converted)
-        return false;
-    BufUse buf(m_sourceHolder.getBuf());
-    _zdIoParams params;
-    const bool ok = buf.buf->appendDb(bytes, true, params, log());
-    buf.buf->setEnded(log());
-    return ok;
 }
 
 bool ClsStream::SetSourceBytes(DataBuffer &bytes)

@@ -4,47 +4,17 @@
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "os/io/ClsStream.h"
+#include "os/io/ClsStreamCall.h"
 #include "os/io/FileDataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/OutputFile.h"
 #include "os/io/ProgressBridge.h"
 #include "os/io/StreamIo.h"
-#include "text/coding/ClsEncode.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-struct BufUse {
-    explicit BufUse(_zdStreamBuf *b) : buf(b) {}
-    ~BufUse() { _zdStreamBufHolder::releaseBuf(buf); }
-    _zdStreamBuf *buf;
-};
-
-// The monitor and parameters of one read or write method.
-struct CallParams {
-    CallParams(ClsBase &obj, ProgressEvent *event)
-        : holder(event, uint32_t(obj.get_HeartbeatIntervalMs()), uint32_t(obj.get_PercentScale()), 0),
-          params(holder.getPm())
-    {
-    }
-    ProgressMonitorHolder holder;
-    _zdIoParams params;
-};
-
-// The side log starts a method: cleared, a context named after it, the version.
-struct SideMethod {
-    SideMethod(ClsBase &obj, _zdLogger &side, const char *name) : log(side)
-    {
-        side.clearLog();
-        obj.enterMethodWithLog(name, side);
-    }
-    ~SideMethod() { log.leaveContext(); }
-    _zdLogger &log;
-};
-
-} // namespace
+using namespace streamcall;
 
 bool ClsStream::readFromFile(DataBuffer &out, uint32_t n, uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
@@ -342,55 +312,12 @@ bool ClsStream::writeInternal(const unsigned char *bytes, uint32_t count, _zdIoP
     return true;
 }
 
-bool ClsStream::appendConverted(const DataBuffer &bytes, XString &out, LogBase &log)
-{
-    return codePageBytesToString(m_stringCodePage, bytes, out, log);
-}
-
 bool ClsStream::ReadBytes(DataBuffer &out, ProgressEvent *event)
 {
     SideMethod m(*this, m_readLog, "ReadBytes");
     CallParams call(*this, event);
     out.clearData();
     return finishSide(m_readLog, readToBuffer(out, uint32_t(m_readTimeoutMs), call.params, m_readLog));
-}
-
-bool ClsStream::readStringAppend(XString &out, ProgressEvent *event)
-{
-    CallParams call(*this, event);
-    DataBuffer tmp;
-    bool ok = readToBuffer(tmp, uint32_t(m_readTimeoutMs), call.params, m_readLog);
-    if (ok)
-        ok = appendConverted(tmp, out, m_readLog);
-    return finishSide(m_readLog, ok);
-}
-
-bool ClsStream::ReadString(XString &out, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadString");
-    out.clear();
-    return readStringAppend(out, event);
-}
-
-bool ClsStream::ReadSb(ClsStringBuilder &sb, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadSb");
-    return readStringAppend(sb.text(), event);
-}
-
-bool ClsStream::ReadBytesENC(XString &encoding, XString &out, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadBytesENC");
-    CallParams call(*this, event);
-    out.clear();
-    DataBuffer tmp;
-    bool ok = readToBuffer(tmp, uint32_t(m_readTimeoutMs), call.params, m_readLog);
-    if (ok) {
-        _clsEncode enc;
-        enc.setEncodingModeByName(encoding);
-        ok = enc.encodeBinary(tmp, out, false, m_readLog);
-    }
-    return finishSide(m_readLog, ok);
 }
 
 bool ClsStream::ReadNBytes(uint32_t count, DataBuffer &out, ProgressEvent *event)
@@ -400,64 +327,6 @@ bool ClsStream::ReadNBytes(uint32_t count, DataBuffer &out, ProgressEvent *event
     out.clearData();
     return finishSide(m_readLog, ReadUntilMatchSrc::readNBytes(*this, count, out, chunkSize(),
                                                                uint32_t(m_readTimeoutMs), call.params, m_readLog));
-}
-
-bool ClsStream::ReadNBytesENC(uint32_t count, XString &encoding, XString &out, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadNBytesENC");
-    CallParams call(*this, event);
-    out.clear();
-    DataBuffer tmp;
-    bool ok = ReadUntilMatchSrc::readNBytes(*this, count, tmp, chunkSize(), uint32_t(m_readTimeoutMs), call.params,
-                                            m_readLog);
-    if (ok) {
-        _clsEncode enc;
-        enc.setEncodingModeByName(encoding);
-        ok = enc.encodeBinary(tmp, out, false, m_readLog);
-    }
-    return finishSide(m_readLog, ok);
-}
-
-bool ClsStream::readUntilBytes(const unsigned char *match, uint32_t len, XString &out, _zdIoParams &params)
-{
-    DataBuffer tmp;
-    if (ReadUntilMatchSrc::readUntilMatch(*this, match, len, nullptr, 0, tmp, chunkSize(), uint32_t(m_readTimeoutMs),
-                                          params, m_readLog))
-        return appendConverted(tmp, out, m_readLog);
-    if (!get_EndOfStream() && !isEndOfStream())
-        return false;
-    DataBuffer rest;
-    drainPending(rest, m_readLog);
-    appendConverted(rest, out, m_readLog);
-    return !out.isEmpty();
-}
-
-bool ClsStream::ReadToCRLF(XString &out, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadToCRLF");
-    CallParams call(*this, event);
-    out.clear();
-    return finishSide(m_readLog, readUntilBytes(reinterpret_cast<const unsigned char *>("\r\n"), 2, out, call.params));
-}
-
-bool ClsStream::ReadUntilMatch(XString &match, XString &out, ProgressEvent *event)
-{
-    SideMethod m(*this, m_readLog, "ReadUntilMatch");
-    CallParams call(*this, event);
-    out.clear();
-    if (match.isEmpty()) {
-        m_readLog.logError("Match string is zero length.");
-        return finishSide(m_readLog, false);
-    }
-    DataBuffer bytes;
-    match.getConvertedCp(m_stringCodePage, bytes);
-    if (bytes.getSize() == 0) {
-        m_readLog.logDataXString("charset", m_stringCharset);
-        m_readLog.logDataXString("matchString", match);
-        m_readLog.logError("Match string is zero length after converting to charset.");
-        return finishSide(m_readLog, false);
-    }
-    return finishSide(m_readLog, readUntilBytes(bytes.getData(), bytes.getSize(), out, call.params));
 }
 
 bool ClsStream::WriteBytes(DataBuffer &bytes, ProgressEvent *event)
@@ -473,21 +342,6 @@ bool ClsStream::WriteByte(int32_t byte, ProgressEvent *event)
     CallParams call(*this, event);
     const unsigned char b = uint8_t(byte);
     return finishSide(m_writeLog, writeInternal(&b, 1, call.params, m_writeLog));
-}
-
-bool ClsStream::WriteBytesENC(XString &encoded, XString &encoding, ProgressEvent *event)
-{
-    SideMethod m(*this, m_writeLog, "WriteBytesENC");
-    CallParams call(*this, event);
-    _clsEncode enc;
-    enc.setEncodingModeByName(encoding);
-    DataBuffer bytes;
-    if (!enc.decodeString(encoded, bytes, false, m_writeLog)) {
-        m_writeLog.logError("Decoding failed.");
-        m_writeLog.logDataXString("encoding", encoding);
-        return finishSide(m_writeLog, false);
-    }
-    return finishSide(m_writeLog, writeInternal(bytes.getData(), bytes.getSize(), call.params, m_writeLog));
 }
 
 bool ClsStream::writeStringInternal(XString &text, ProgressEvent *event)

@@ -5,7 +5,7 @@
 // checks.
 #include <cstdint>
 
-#include "compress/ZipCRC.h"
+#include "os/checksum/ZipCRC.h"
 
 class DataBuffer;
 class LogBase;

@@ -4,7 +4,7 @@
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
-#include "crypto/hash/Adler32.h"
+#include "os/checksum/Adler32.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
-#include "os/Semaphore.h"
+#include "core/tasks/Semaphore.h"
 #include "os/io/IoParams.h"
 #include "os/io/ProgressBridge.h"
 

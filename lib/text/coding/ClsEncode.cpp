@@ -7,7 +7,7 @@
 #include "core/platform/Psdk.h"
 #include "text/EncodingConvert.h"
 #include "text/Uu.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/ZdCharset.h"
 #include "text/coding/BigDecimal.h"
 #include "text/coding/ContentCoding.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/io/Output.h"
-#include "text/coding/Base64Codec.h"
+#include "platform/codepages/Base64Codec.h"
 
 namespace {
 

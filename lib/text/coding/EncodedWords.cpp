@@ -7,7 +7,7 @@
 
 #include "text/CharsetNaming.h"
 #include "text/EncodingConvert.h"
-#include "text/UrlEncode.h"
+#include "core/strings/UrlEncode.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
 #include "core/strings/CStrings.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/Utf8Codec.h"
+#include "core/strings/Utf8Codec.h"
 #include "core/strings/CStrings.h"
 
 namespace {

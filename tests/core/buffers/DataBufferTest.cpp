@@ -95,7 +95,11 @@ TEST(DataBufferOwnership, BorrowedMemoryIsCopiedOnGrowthAndNeverFreed)
     EXPECT_EQ(std::memcmp(caller, "abcd", 4), 0);
 
     DataBuffer view;
-    view.borrowData(caller, 4);
+    EXPECT_TRUE(view.setBorrowed(caller, 4));
+    EXPECT_TRUE(view.isBorrowed());
+    EXPECT_EQ(view.getData(), caller);
+    EXPECT_EQ(view.getSize(), 4u);
+    EXPECT_EQ(view.getCapacity(), 4u);
     view.clearData();
     EXPECT_EQ(view.getData(), nullptr);
     EXPECT_EQ(view.getCapacity(), 0u);

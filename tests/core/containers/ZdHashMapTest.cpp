@@ -14,6 +14,7 @@
 #include "core/objects/RefCountedObject.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "core/containers/Djb2Hash.h"
 #include "core/containers/ZdHashMap.h"
 #include "core/strings/StringPair.h"
 #include "text/ZdStringTable.h"
@@ -67,6 +68,25 @@ TEST(ZdHashMap, HashTakesBytesAsSigned)
     EXPECT_EQ(map.bucketIndex(""), 171u);
     _zdHashMap small(50);
     EXPECT_EQ(small.bucketIndex(""), 28u);
+}
+
+// The hash folds four bytes per step and the bucket comes from a multiply:
+// both must give exactly the one-byte-at-a-time djb2 modulo the count.
+TEST(ZdHashMap, FastHashAndBucketMatchTheirDefinitions)
+{
+    std::string key;
+    for (uint32_t count : {101u, 521u, 10000u, 65536u, 999983u}) {
+        _zdHashMap map(count);
+        key.clear();
+        for (int len = 0; len < 23; ++len) {
+            uint32_t h = kDjb2Start;
+            for (char c : key)
+                h = djb2Step(h, c);
+            ASSERT_EQ(djb2Hash(key.c_str()), h) << len;
+            ASSERT_EQ(map.bucketIndex(key.c_str()), h % count) << count << " " << len;
+            key += char(0x41 + (len * 37) % 190); // high bytes too, never a NUL
+        }
+    }
 }
 
 TEST(ZdHashMap, InsertReplaceRemoveAndKeysWithoutValues)

@@ -264,6 +264,66 @@ TEST(XStringAnsi, LossyConversionLeavesAnsiStale)
     EXPECT_EQ(x.getNumChars(), 3u);
 }
 
+// Code pages 1 to 99 name binary-to-text encodings of the UTF-8 bytes;
+// Python's base64, quopri, binascii and urllib give the expected texts.
+TEST(XStringOutput, BinaryToTextCodePages)
+{
+    const std::string text = "h\xC3\xA9 a/b~";
+    const PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c \"import base64,quopri,urllib.parse\n"
+                                 "b=bytes.fromhex('" + toHex(text.data(), text.size()) + "')\n"
+                                 "print(base64.b64encode(b).decode())\n"
+                                 "print(quopri.encodestring(b).decode())\n"
+                                 "print(b.hex().upper())\n"
+                                 "print(urllib.parse.quote(b, safe='~'))\n"
+                                 "print(base64.b32encode(b).decode())\"");
+    ASSERT_EQ(r.status, 0) << "python3 is needed for this test";
+    std::istringstream lines(r.out);
+    std::map<int32_t, std::string> expected;
+    for (int32_t cp : {1, 2, 3, 4, 7})
+        std::getline(lines, expected[cp]);
+
+    XString x(text.c_str());
+    for (const auto &[cp, want] : expected) {
+        DataBuffer out;
+        out.appendStr(">");
+        EXPECT_TRUE(x.getConvertedCp(cp, out)) << cp;
+        EXPECT_EQ(dbBytes(out), ">" + want) << "code page " << cp;
+        DataBuffer withBom;
+        EXPECT_TRUE(x.getConvertedCpWithBom(cp, withBom)) << cp;
+        EXPECT_EQ(dbBytes(withBom), want) << "code page " << cp << " carries no mark";
+    }
+
+    // A wide source encodes its UTF-8 bytes all the same.
+    const char16_t units[] = {u'h', 0xE9, u' ', u'a', u'/', u'b', u'~', 0};
+    XString wide;
+    wide.setFromUtf16Str(units);
+    DataBuffer out;
+    EXPECT_TRUE(wide.getConvertedCp(1, out));
+    EXPECT_EQ(dbBytes(out), expected[1]);
+
+    // Neighbours: 0 copies the bytes; a number below 100 that names no
+    // encoding fails and appends nothing.
+    for (int32_t cp : {5, 9, 99}) {
+        DataBuffer none;
+        EXPECT_FALSE(x.getConvertedCp(cp, none)) << cp;
+        EXPECT_EQ(none.getSize(), 0u) << cp;
+    }
+    out.clearData();
+    EXPECT_TRUE(x.getConvertedCp(0, out));
+    EXPECT_EQ(dbBytes(out), text);
+
+    // By name, through the charset table.
+    out.clearData();
+    EXPECT_TRUE(x.getConverted("hex", false, out));
+    EXPECT_EQ(dbBytes(out), expected[3]);
+    out.clearData();
+    EXPECT_TRUE(x.getConvertedByName("base64", out));
+    EXPECT_EQ(dbBytes(out), expected[1]);
+    out.clearData();
+    EXPECT_TRUE(x.getConvertedByNameWithBom("base64", out));
+    EXPECT_EQ(dbBytes(out), expected[1]);
+}
+
 TEST(XStringOutput, ConvertedCodePages)
 {
     XString x;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tests/crypto/CryptoTestUtil.h"
-#include "crypto/hash/Adler32.h"
+#include "os/checksum/Adler32.h"
 
 using namespace cryptotest;
 

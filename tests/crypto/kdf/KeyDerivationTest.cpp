@@ -4,11 +4,15 @@
 // the Python peer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+
 #include "tests/crypto/CipherHarness.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "crypto/cipher/CryptAes.h"
 #include "crypto/cipher/EasyAes.h"
+#include "crypto/hash/HashRegistry.h"
 #include "crypto/kdf/PassPhrase.h"
 #include "crypto/kdf/Pkcs5.h"
 #include "crypto/cipher/SecureData.h"
@@ -38,11 +42,11 @@ TEST(KeyDerivation, Pbkdf2Rfc6070AndLengthRules)
         const char *dk;
     } kRfc6070[] = {
         {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 0, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"}, // 0 acts as 1
         {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
         {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
         {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
          "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
-        {"password", "salt", 0, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"}, // 0 acts as 1
         {"password", "salt", 2, 10, "ea6c014dc72d6f8ccd1e"},
     };
     RecordingLog log;
@@ -55,6 +59,39 @@ TEST(KeyDerivation, Pbkdf2Rfc6070AndLengthRules)
     DataBuffer out;
     EXPECT_FALSE(Pkcs5::Pbkdf2Password("password", "sha-3-whatever", db(asBytes("salt")), 1, 20, out, log))
         << "an unknown hash name must not fall back to SHA-1";
+}
+
+// A negative count fails at once (it used to run about 2^32 rounds), in
+// every form that takes a count.
+TEST(KeyDerivation, Pbkdf2RefusesNegativeCounts)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const Bytes salt = pseudoRandom(8, 3), iv = pseudoRandom(16, 4);
+    for (int iterations : {-1, -4096, INT32_MIN}) {
+        RecordingLog log;
+        DataBuffer out;
+        out.append("old", 3);
+        DataBuffer pw = db(asBytes("password"));
+        EXPECT_FALSE(Pkcs5::Pbkdf2(pw, "sha256", db(salt), iterations, 32, out, log)) << iterations;
+        EXPECT_EQ(out.getSize(), 0u) << iterations;
+        EXPECT_NE(log.errors.find("Iteration count must not be negative."), std::string::npos) << log.errors;
+        EXPECT_FALSE(Pkcs5::Pbkdf2Password("password", "sha1", db(salt), iterations, 20, out, log)) << iterations;
+        DataBuffer in = db(pseudoRandom(16, 5)), enc;
+        EXPECT_FALSE(Pkcs5::Pbes2Encrypt("pw", "sha256", 2, 128, 128, db(salt), iterations, db(iv), in, enc, log));
+        EXPECT_EQ(enc.getSize(), 0u);
+        EXPECT_FALSE(Pkcs5::Pbes2Decrypt("pw", "sha256", 2, 128, 128, db(salt), iterations, db(iv), in, enc, log));
+        DataBuffer block;
+        EXPECT_FALSE(Pkcs5::pbkdf2Block(pw.getData(), pw.getSize(), salt.data(), uint32_t(salt.size()),
+                                        uint32_t(iterations), 1, kHashSha1, 20, block));
+        EXPECT_EQ(block.getSize(), 0u);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    DataBuffer block, pw = db(asBytes("password"));
+    const Bytes rfcSalt = asBytes("salt");
+    EXPECT_TRUE(Pkcs5::pbkdf2Block(pw.getData(), pw.getSize(), rfcSalt.data(), uint32_t(rfcSalt.size()), 2, 1,
+                                   kHashSha1, 20, block));
+    EXPECT_EQ(hexOf(block), "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
 }
 
 TEST(KeyDerivation, Pbkdf1AndPbesAgainstPeer)

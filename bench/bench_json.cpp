@@ -1,0 +1,153 @@
+// The JSON parser and emitter beside RapidJSON's Document::Parse and Writer
+// on one 50 MB document (many small objects, long strings, deep arrays), and
+// path stores on fresh and on existing paths.
+#include <benchmark/benchmark.h>
+
+#if !__has_include(<rapidjson/document.h>)
+#error "bench_json needs RapidJSON (Debian package rapidjson-dev)"
+#endif
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "json/ClsJsonObject.h"
+
+namespace {
+
+constexpr size_t kDocBytes = 50u << 20;
+
+const std::string &document()
+{
+    static const std::string doc = [] {
+        std::string s = "{\"records\":[";
+        s.reserve(kDocBytes + 4096);
+        char buf[160];
+        for (int i = 0; s.size() < kDocBytes * 6 / 10; ++i) {
+            std::snprintf(buf, sizeof buf, "%s{\"id\":%d,\"name\":\"user %d\",\"ok\":%s,\"score\":%d.25,\"tag\":null}",
+                          i ? "," : "", i, i, i % 2 ? "true" : "false", i % 1000);
+            s += buf;
+        }
+        s += "],\"texts\":[";
+        const std::string text(4000, 'x');
+        for (int i = 0; s.size() < kDocBytes * 9 / 10; ++i)
+            s += std::string(i ? "," : "") + "\"" + text + "\\n\\\"" + std::to_string(i) + "\\u00e9\"";
+        s += "],\"deep\":[";
+        for (int i = 0; s.size() < kDocBytes; ++i)
+            s += std::string(i ? "," : "") + std::string(200, '[') + "1" + std::string(200, ']');
+        s += "]}";
+        return s;
+    }();
+    return doc;
+}
+
+void BM_Parse_Ours(benchmark::State &state)
+{
+    const std::string &doc = document();
+    LogNull log;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClsJsonObject *obj = ClsJsonObject::createNewCls();
+        DataBuffer bytes;
+        bytes.append(doc.data(), uint32_t(doc.size()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(obj->loadJson(bytes, log));
+        state.PauseTiming();
+        obj->release();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+}
+
+void BM_Parse_RapidJson(benchmark::State &state)
+{
+    const std::string &doc = document();
+    for (auto _ : state) {
+        rapidjson::Document *d = new rapidjson::Document();
+        d->Parse(doc.data(), doc.size());
+        benchmark::DoNotOptimize(d->HasParseError());
+        state.PauseTiming();
+        delete d;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+}
+
+void BM_Emit_Ours(benchmark::State &state)
+{
+    const std::string &doc = document();
+    LogNull log;
+    ClsJsonObject *obj = ClsJsonObject::createNewCls();
+    DataBuffer bytes;
+    bytes.append(doc.data(), uint32_t(doc.size()));
+    obj->loadJson(bytes, log);
+    for (auto _ : state) {
+        StringBuffer out;
+        benchmark::DoNotOptimize(obj->emitToSb(out, log));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+    obj->release();
+}
+
+void BM_Emit_RapidJson(benchmark::State &state)
+{
+    const std::string &doc = document();
+    rapidjson::Document d;
+    d.Parse(doc.data(), doc.size());
+    for (auto _ : state) {
+        rapidjson::StringBuffer out;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        benchmark::DoNotOptimize(d.Accept(writer));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+}
+
+// 100,000 stores on paths of 100 objects with 1,000 members each.
+void updateStrings(ClsJsonObject &obj, LogBase &log)
+{
+    char path[48];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(path, sizeof path, "group%d.key%d", i / 1000, i % 1000);
+        obj.updateString(path, "value", log);
+    }
+}
+
+void BM_UpdateString_FreshPaths(benchmark::State &state)
+{
+    LogNull log;
+    for (auto _ : state) {
+        ClsJsonObject *obj = ClsJsonObject::createNewCls();
+        updateStrings(*obj, log);
+        state.PauseTiming();
+        obj->release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * 100000));
+}
+
+void BM_UpdateString_ExistingPaths(benchmark::State &state)
+{
+    LogNull log;
+    ClsJsonObject *obj = ClsJsonObject::createNewCls();
+    updateStrings(*obj, log);
+    for (auto _ : state)
+        updateStrings(*obj, log);
+    state.SetItemsProcessed(int64_t(state.iterations() * 100000));
+    obj->release();
+}
+
+} // namespace
+
+BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Emit_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Emit_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateString_FreshPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateString_ExistingPaths)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+// SHA-256 without the SHA extensions: AVX2 computes the message schedule of
+// two blocks at once (one per 128-bit lane), adds the round constants and
+// leaves the words in memory; the rounds then run in scalar code with BMI2.
+#include "crypto/kernels/Sha256Kernel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha256Traits.h"
+
+namespace zandrel::crypto {
+
+namespace {
+
+#define ZD_AVX2 __attribute__((target("avx2,bmi2"), always_inline)) inline
+
+ZD_AVX2 __m256i ror(__m256i x, int n) { return _mm256_or_si256(_mm256_srli_epi32(x, n), _mm256_slli_epi32(x, 32 - n)); }
+
+ZD_AVX2 __m256i sigma0(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror(x, 7), ror(x, 18)), _mm256_srli_epi32(x, 3)); }
+
+ZD_AVX2 __m256i sigma1(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror(x, 17), ror(x, 19)), _mm256_srli_epi32(x, 10)); }
+
+// Words t..t+3 of both blocks from x0 = W[t-16..t-13], ..., x3 = W[t-4..t-1].
+// W[t+2] and W[t+3] need sigma1 of W[t] and W[t+1], so the lanes' halves are
+// finished one after the other.
+ZD_AVX2 __m256i nextFour(__m256i x0, __m256i x1, __m256i x2, __m256i x3)
+{
+    const __m256i lowPair = _mm256_set_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+    __m256i w = _mm256_add_epi32(_mm256_add_epi32(x0, sigma0(_mm256_alignr_epi8(x1, x0, 4))),
+                                 _mm256_alignr_epi8(x3, x2, 4));
+    __m256i s = sigma1(_mm256_shuffle_epi32(x3, _MM_SHUFFLE(3, 2, 3, 2)));
+    w = _mm256_add_epi32(w, _mm256_and_si256(s, lowPair));
+    s = sigma1(_mm256_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 1, 0)));
+    return _mm256_add_epi32(w, _mm256_andnot_si256(lowPair, s));
+}
+
+ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
+{
+    const __m256i byteSwap = _mm256_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL,
+                                               0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
+    return _mm256_shuffle_epi8(x, byteSwap);
+}
+
+ZD_AVX2 void storeWithConstants(__m256i x, int t, uint32_t *first, uint32_t *second)
+{
+    __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(&kSha256RoundConstants[t])));
+    x = _mm256_add_epi32(x, k);
+    _mm_store_si128(reinterpret_cast<__m128i *>(first + t), _mm256_castsi256_si128(x));
+    _mm_store_si128(reinterpret_cast<__m128i *>(second + t), _mm256_extracti128_si256(x, 1));
+}
+
+// The 64 words plus constants of `first` and `second` (which may be the same block).
+ZD_AVX2 void scheduleTwo(const uint8_t *first, const uint8_t *second, uint32_t *wkFirst, uint32_t *wkSecond)
+{
+    __m256i x[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = loadTwo(first + 16 * i, second + 16 * i);
+        storeWithConstants(x[i], 4 * i, wkFirst, wkSecond);
+    }
+    for (int t = 16; t < 64; t += 4) {
+        __m256i next = nextFour(x[0], x[1], x[2], x[3]);
+        x[0] = x[1]; x[1] = x[2]; x[2] = x[3]; x[3] = next;
+        storeWithConstants(next, t, wkFirst, wkSecond);
+    }
+}
+
+#undef ZD_AVX2
+
+} // namespace
+
+__attribute__((target("avx2,bmi2"))) void sha256CompressAvx2(uint32_t st[8], const uint8_t *p, size_t nblocks)
+{
+    alignas(32) uint32_t wk[2][64];
+    for (; nblocks >= 2; nblocks -= 2, p += 128) {
+        scheduleTwo(p, p + 64, wk[0], wk[1]);
+        sha2::roundsPrescheduled<Sha256Traits>(st, wk[0]);
+        sha2::roundsPrescheduled<Sha256Traits>(st, wk[1]);
+    }
+    if (nblocks) {
+        scheduleTwo(p, p, wk[0], wk[1]);
+        sha2::roundsPrescheduled<Sha256Traits>(st, wk[0]);
+    }
+}
+
+} // namespace zandrel::crypto
+
+#endif

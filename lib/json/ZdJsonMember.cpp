@@ -1,0 +1,103 @@
+#include "json/ZdJsonMember.h"
+
+#include <new>
+
+#include "core/log/LogBase.h"
+#include "json/ZdJsonDoc.h"
+#include "json/ZdJsonObject.h"
+#include "json/ZdJsonValue.h"
+
+_zdJsonMember *_zdJsonMember::createNew(_zdJsonDoc *doc)
+{
+    return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonMember(doc);
+}
+
+_zdJsonMember::~_zdJsonMember()
+{
+    deleteJsonTree(m_value);
+    m_value = nullptr;
+    m_name.release(m_nameMode);
+}
+
+void _zdJsonMember::detachChildren(JsonStack<_zdJsonBase *> &out)
+{
+    if (m_value && out.push(m_value))
+        m_value = nullptr;
+}
+
+bool _zdJsonMember::setName(const char *text, uint32_t n)
+{
+    m_name.release(m_nameMode);
+    return m_name.setCopy(m_nameMode, text, n);
+}
+
+bool _zdJsonMember::getName(StringBuffer &out) const
+{
+    const char *bytes;
+    uint32_t n;
+    return m_name.raw(m_nameMode, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
+}
+
+bool _zdJsonMember::getValueText(StringBuffer &out) const { return m_value && m_value->getText(out); }
+
+void _zdJsonMember::setValue(_zdJsonValue *value)
+{
+    if (m_value != value)
+        deleteJsonTree(m_value);
+    m_value = value;
+}
+
+_zdJsonMember *newValueMember(_zdJsonDoc *doc, const StringBuffer &name, const StringBuffer &text, bool stringFlag,
+                              LogBase &log)
+{
+    _zdJsonMember *member = _zdJsonMember::createNew(doc);
+    if (!member)
+        return nullptr;
+    _zdJsonValue *value = member->setName(name) ? _zdJsonValue::createNew(doc, stringFlag) : nullptr;
+    if (!value || !value->setTextSb(text, stringFlag, log)) {
+        deleteJsonTree(value);
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    member->setValue(value);
+    return member;
+}
+
+_zdJsonMember *newObjectMember(_zdJsonDoc *doc, const StringBuffer &name, LogBase &log)
+{
+    _zdJsonMember *member = _zdJsonMember::createNew(doc);
+    if (!member || !member->setName(name)) {
+        log.logError("newObjectMember failure (1)");
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    _zdJsonValue *value = _zdJsonValue::createNew(doc, false);
+    if (!value) {
+        log.logError("newObjectMember failure (2)");
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    member->setValue(value);
+    if (!value->makeObject()) {
+        log.logError("newObjectMember failure (3)");
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    return member;
+}
+
+_zdJsonMember *newArrayMember(_zdJsonDoc *doc, const StringBuffer &name)
+{
+    _zdJsonMember *member = _zdJsonMember::createNew(doc);
+    _zdJsonValue *value = member && member->setName(name) ? _zdJsonValue::createNew(doc, false) : nullptr;
+    if (!value) {
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    member->setValue(value);
+    if (!value->makeArray()) {
+        deleteJsonTree(member);
+        return nullptr;
+    }
+    return member;
+}

@@ -1,0 +1,50 @@
+// A member of a JSON object: its stored (escaped) name and its value.
+#pragma once
+
+#include <cstdint>
+
+#include "core/strings/StringBuffer.h"
+#include "json/ZdJsonBase.h"
+#include "json/ZdJsonText.h"
+
+class LogBase;
+class _zdJsonValue;
+
+class _zdJsonMember : public _zdJsonBase {
+public:
+    // A member with an empty name and no value; null when memory runs out.
+    static _zdJsonMember *createNew(_zdJsonDoc *doc);
+    ~_zdJsonMember() override;
+
+    // Stores a copy of the (already escaped) name.
+    bool setName(const char *text, uint32_t n);
+    bool setName(const StringBuffer &name) { return setName(name.getString(), name.getSize()); }
+    void setNameSpan(uint32_t offset, uint32_t n) { m_name.setSpan(m_nameMode, offset, n); }
+    // Compares the stored name byte for byte.
+    bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nameMode, m_doc, text, n); }
+    // Appends the decoded name.
+    bool getName(StringBuffer &out) const;
+    // The stored name as it is; false when its span lies outside the source.
+    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nameMode, m_doc, bytes, n); }
+    bool getValueText(StringBuffer &out) const;
+
+    _zdJsonValue *value() const { return m_value; }
+    // Takes ownership; a value held before is deleted.
+    void setValue(_zdJsonValue *value);
+
+    void detachChildren(JsonStack<_zdJsonBase *> &out);
+
+private:
+    explicit _zdJsonMember(_zdJsonDoc *doc) : _zdJsonBase(kMemberNode, doc) { m_name.setEmpty(m_nameMode); }
+
+    _zdJsonText m_name;
+    _zdJsonValue *m_value = nullptr;
+    uint8_t m_nameMode;
+};
+
+// New members holding a value, an empty object or an empty array; null
+// (nothing left behind) when a step fails.
+_zdJsonMember *newValueMember(_zdJsonDoc *doc, const StringBuffer &name, const StringBuffer &text, bool stringFlag,
+                              LogBase &log);
+_zdJsonMember *newObjectMember(_zdJsonDoc *doc, const StringBuffer &name, LogBase &log);
+_zdJsonMember *newArrayMember(_zdJsonDoc *doc, const StringBuffer &name);

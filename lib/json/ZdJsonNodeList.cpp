@@ -1,0 +1,65 @@
+#include "json/ZdJsonNodeList.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "json/ZdJsonPool.h"
+
+namespace {
+
+void *allocFrom(_zdJsonPool *pool, size_t n) { return pool ? pool->allocate(n) : std::malloc(n); }
+
+void freeTo(_zdJsonPool *pool, void *block, size_t n)
+{
+    if (pool)
+        pool->release(block, n);
+    else
+        std::free(block);
+}
+
+} // namespace
+
+void _zdJsonNodeList::release(_zdJsonPool *pool)
+{
+    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+    reset();
+}
+
+bool _zdJsonNodeList::grow(_zdJsonPool *pool)
+{
+    const int64_t capacity = m_capacity ? int64_t(m_capacity) * 2 : 2;
+    if (capacity > INT32_MAX / int64_t(sizeof(_zdJsonBase *)))
+        return false;
+    auto *slots = static_cast<_zdJsonBase **>(allocFrom(pool, size_t(capacity) * sizeof(_zdJsonBase *)));
+    if (!slots)
+        return false;
+    if (m_count)
+        std::memcpy(slots, m_slots, size_t(m_count) * sizeof(_zdJsonBase *));
+    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+    m_slots = slots;
+    m_capacity = int32_t(capacity);
+    return true;
+}
+
+bool _zdJsonNodeList::insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node)
+{
+    if (!node || i < 0 || i > m_count)
+        return false;
+    if (m_count == m_capacity && !grow(pool))
+        return false;
+    if (i < m_count)
+        std::memmove(m_slots + i + 1, m_slots + i, size_t(m_count - i) * sizeof(_zdJsonBase *));
+    m_slots[i] = node;
+    ++m_count;
+    return true;
+}
+
+_zdJsonBase *_zdJsonNodeList::removeAt(int32_t i)
+{
+    _zdJsonBase *node = elementAt(i);
+    if (!node)
+        return nullptr;
+    std::memmove(m_slots + i, m_slots + i + 1, size_t(m_count - i - 1) * sizeof(_zdJsonBase *));
+    --m_count;
+    return node;
+}

@@ -1,0 +1,39 @@
+// The members of an object or the elements of an array, in document order:
+// an array of node pointers held inside the owning node, its storage taken
+// from the document's pool (the heap without one). Plain data, so that it
+// can share a value's storage with the other kinds of content.
+#pragma once
+
+#include <cstdint>
+
+class _zdJsonBase;
+class _zdJsonPool;
+
+class _zdJsonNodeList {
+public:
+    // The empty list; the list starts undefined until this is called.
+    void reset()
+    {
+        m_slots = nullptr;
+        m_count = 0;
+        m_capacity = 0;
+    }
+    // Frees the storage; the nodes are the caller's. The list is left empty.
+    void release(_zdJsonPool *pool);
+
+    int32_t getSize() const { return m_count; }
+    // Null when i is out of range.
+    _zdJsonBase *elementAt(int32_t i) const { return i >= 0 && i < m_count ? m_slots[i] : nullptr; }
+    bool append(_zdJsonPool *pool, _zdJsonBase *node) { return insertAt(pool, m_count, node); }
+    // Before i (0..count).
+    bool insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node);
+    // Null when i is out of range; the node is not deleted.
+    _zdJsonBase *removeAt(int32_t i);
+
+private:
+    bool grow(_zdJsonPool *pool);
+
+    _zdJsonBase **m_slots;
+    int32_t m_count;
+    int32_t m_capacity;
+};

@@ -1,0 +1,307 @@
+// The lenient JSON scanner: one pass, no backtracking, an explicit stack in
+// place of recursion. It never reports a syntax error: what it does not
+// expect it skips, and it stops quietly at the end of the input with what it
+// has built. Nothing is decoded; texts are stored as they stand between their
+// quotes (as spans of the source in a fresh document, as copies otherwise).
+#include <cstring>
+
+#include "core/log/LogBase.h"
+#include "json/ZdJsonDoc.h"
+#include "json/ZdJsonMember.h"
+#include "json/ZdJsonNodeList.h"
+#include "json/ZdJsonObject.h"
+#include "json/ZdJsonValue.h"
+
+namespace {
+
+// Pushed: a nested container was pushed and is scanned next.
+enum class Scan { Ok, Pushed, End, NoMemory };
+
+struct Frame {
+    _zdJsonBase *node; // an object, or an array value
+};
+
+class JsonParser {
+public:
+    JsonParser(_zdJsonDoc *doc, const char *bytes, uint32_t n, bool spans)
+        : m_doc(doc), m_base(bytes), m_p(bytes), m_end(bytes + n), m_spans(spans)
+    {
+    }
+
+    // False only when memory runs out.
+    bool run(_zdJsonObject *top);
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool endsToken(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
+
+    bool atEnd() const { return m_p >= m_end; }
+    void skipSpace()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+    // After an opening quote: the text up to the next unescaped quote, which
+    // is consumed. False when the input ends first.
+    bool scanQuoted(const char *&text, uint32_t &n);
+    // A bare token up to white space, ',', ']' or '}' (not consumed); false
+    // when the input ends first.
+    bool scanBare(const char *&text, uint32_t &n);
+
+    Scan objectStep(_zdJsonObject *object);
+    Scan arrayStep(_zdJsonValue *array);
+    // The value after a member's colon; a container is pushed.
+    Scan memberValue(_zdJsonMember *member);
+    bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
+    bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
+    _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
+
+    _zdJsonDoc *m_doc;
+    const char *m_base;
+    const char *m_p;
+    const char *m_end;
+    bool m_spans;
+    JsonStack<Frame> m_stack;
+};
+
+bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
+{
+    const char *start = m_p;
+    const char *from = m_p;
+    for (;;) {
+        const char *quote = static_cast<const char *>(std::memchr(from, '"', size_t(m_end - from)));
+        if (!quote) {
+            m_p = m_end;
+            return false;
+        }
+        // A quote is escaped when an odd run of backslashes stands before it.
+        const char *b = quote;
+        while (b > start && b[-1] == '\\')
+            --b;
+        if (((quote - b) & 1) == 0) {
+            text = start;
+            n = uint32_t(quote - start);
+            m_p = quote + 1;
+            return true;
+        }
+        from = quote + 1;
+    }
+}
+
+bool JsonParser::scanBare(const char *&text, uint32_t &n)
+{
+    const char *start = m_p;
+    while (m_p < m_end && !endsToken(*m_p))
+        ++m_p;
+    if (atEnd())
+        return false;
+    text = start;
+    n = uint32_t(m_p - start);
+    return true;
+}
+
+bool JsonParser::storeName(_zdJsonMember *member, const char *text, uint32_t n)
+{
+    if (n == 0)
+        return true;
+    if (m_spans) {
+        member->setNameSpan(uint32_t(text - m_base), n);
+        return true;
+    }
+    return member->setName(text, n);
+}
+
+bool JsonParser::storeText(_zdJsonValue *value, const char *text, uint32_t n)
+{
+    if (n == 0)
+        return true;
+    if (m_spans) {
+        value->setSpan(uint32_t(text - m_base), n);
+        return true;
+    }
+    return value->setText(text, n, value->isString());
+}
+
+_zdJsonValue *JsonParser::newScalar(const char *text, uint32_t n, bool stringFlag)
+{
+    _zdJsonValue *value = _zdJsonValue::createNew(m_doc, stringFlag);
+    if (value && !storeText(value, text, n)) {
+        deleteJsonTree(value);
+        return nullptr;
+    }
+    return value;
+}
+
+Scan JsonParser::memberValue(_zdJsonMember *member)
+{
+    skipSpace();
+    if (atEnd())
+        return Scan::End;
+    const char c = *m_p;
+    const char *text;
+    uint32_t n;
+    if (c == '"') {
+        ++m_p;
+        if (!scanQuoted(text, n))
+            return Scan::End;
+        _zdJsonValue *value = newScalar(text, n, true);
+        if (!value)
+            return Scan::NoMemory;
+        member->setValue(value);
+        return Scan::Ok;
+    }
+    if (c == '{' || c == '[') {
+        ++m_p;
+        _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
+        if (!value)
+            return Scan::NoMemory;
+        member->setValue(value);
+        if (!(c == '{' ? value->makeObject() : value->makeArray()))
+            return Scan::NoMemory;
+        _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
+        return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+    }
+    if (!scanBare(text, n))
+        return Scan::End;
+    _zdJsonValue *value = newScalar(text, n, false);
+    if (!value)
+        return Scan::NoMemory;
+    member->setValue(value);
+    return Scan::Ok;
+}
+
+// Runs until the object closes (done) or a nested container was pushed above
+// it (the object stays on the stack beneath).
+Scan JsonParser::objectStep(_zdJsonObject *object)
+{
+    for (;;) {
+        while (m_p < m_end && *m_p != '}' && *m_p != '"')
+            ++m_p;
+        if (atEnd())
+            return Scan::End;
+        if (*m_p == '}') {
+            ++m_p;
+            m_stack.pop();
+            return Scan::Ok;
+        }
+        ++m_p;
+        const char *name;
+        uint32_t n;
+        if (!scanQuoted(name, n))
+            return Scan::End;
+        _zdJsonMember *member = _zdJsonMember::createNew(m_doc);
+        if (!member)
+            return Scan::NoMemory;
+        if (!object->ensureMembers() || !object->members()->append(object->nodePool(), member)) {
+            deleteJsonTree(member);
+            return Scan::NoMemory;
+        }
+        if (!storeName(member, name, n))
+            return Scan::NoMemory;
+        const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
+        if (!colon) {
+            m_p = m_end;
+            return Scan::End;
+        }
+        m_p = colon + 1;
+        Scan s = memberValue(member);
+        if (s != Scan::Ok)
+            return s;
+    }
+}
+
+Scan JsonParser::arrayStep(_zdJsonValue *array)
+{
+    for (;;) {
+        skipSpace();
+        while (m_p < m_end && *m_p == ',') {
+            ++m_p;
+            skipSpace();
+        }
+        if (atEnd())
+            return Scan::End;
+        const char c = *m_p;
+        if (c == ']' || c == '}') {
+            ++m_p;
+            m_stack.pop();
+            return Scan::Ok;
+        }
+        const char *text;
+        uint32_t n;
+        if (c == '{' || c == '[') {
+            ++m_p;
+            _zdJsonBase *inner;
+            if (c == '{') {
+                inner = _zdJsonObject::createNew(m_doc);
+            } else {
+                _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
+                if (value && !value->makeArray()) {
+                    deleteJsonTree(value);
+                    value = nullptr;
+                }
+                inner = value;
+            }
+            if (!inner)
+                return Scan::NoMemory;
+            if (!array->addAt(-1, inner)) {
+                deleteJsonTree(inner);
+                return Scan::NoMemory;
+            }
+            return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+        }
+        bool quoted = c == '"';
+        if (quoted)
+            ++m_p;
+        if (!(quoted ? scanQuoted(text, n) : scanBare(text, n)))
+            return Scan::End;
+        _zdJsonValue *value = newScalar(text, n, quoted);
+        if (!value)
+            return Scan::NoMemory;
+        if (!array->addAt(-1, value)) {
+            deleteJsonTree(value);
+            return Scan::NoMemory;
+        }
+    }
+}
+
+bool JsonParser::run(_zdJsonObject *top)
+{
+    const char *brace = static_cast<const char *>(std::memchr(m_p, '{', size_t(m_end - m_p)));
+    if (!brace)
+        return true;
+    m_p = brace + 1;
+    if (!m_stack.push({top}))
+        return false;
+    while (!atEnd() && !m_stack.empty()) {
+        _zdJsonBase *node = m_stack.top().node;
+        Scan s = node->nodeType() == _zdJsonBase::kObjectNode ? objectStep(static_cast<_zdJsonObject *>(node))
+                                                               : arrayStep(static_cast<_zdJsonValue *>(node));
+        if (s == Scan::NoMemory)
+            return false;
+        if (s == Scan::End)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool _zdJsonDoc::parseJsonDoc(DataBuffer &bytes, bool takeOwnership, _zdJsonObject *target, LogBase &log)
+{
+    LogContextExitor ctx(log, "parseJsonDoc");
+    if (target) {
+        if (bytes.getSize() == 0)
+            return target->clearMembers();
+        JsonParser parser(this, reinterpret_cast<const char *>(bytes.getData()), bytes.getSize(), false);
+        return parser.run(target);
+    }
+    if (!replaceTopObject())
+        return false;
+    m_source.clearData();
+    if (takeOwnership ? !m_source.takeDb(bytes) : !m_source.append(bytes.getData(), bytes.getSize()))
+        return false;
+    if (m_source.getSize() == 0)
+        return true;
+    JsonParser parser(this, reinterpret_cast<const char *>(m_source.getData()), m_source.getSize(), true);
+    return parser.run(m_top);
+}

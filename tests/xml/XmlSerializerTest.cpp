@@ -1,0 +1,77 @@
+#include "tests/xml/XmlTestSupport.h"
+
+namespace {
+
+std::string emit(TreeNode *node, bool compact, bool omitDeclaration = false)
+{
+    StringBuffer out;
+    node->emitXml(compact, out, 0, 0, omitDeclaration);
+    return out.getString();
+}
+
+TEST(XmlSerializer, IndentedAndCompactLayouts)
+{
+    TreeNode *root = parse("<?xml version=\"1.0\" encoding=\"utf-8\"?><a x='1'><b>1&lt;2</b><c/></a>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(emit(root, false), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<a x=\"1\">\r\n    <b>1&lt;2</b>\r\n"
+                                 "    <c />\r\n</a>\r\n");
+    EXPECT_EQ(emit(root, true), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<a x=\"1\"><b>1&lt;2</b><c /></a>");
+    EXPECT_EQ(emit(root->getChild(0), false), "\r\n<b>1&lt;2</b>\r\n");
+    freeDoc(root);
+}
+
+TEST(XmlSerializer, IndentCappedAtFiftyLevels)
+{
+    std::string text;
+    for (int i = 0; i < 62; ++i)
+        text += "<e>";
+    for (int i = 0; i < 62; ++i)
+        text += "</e>";
+    TreeNode *root = parse(text);
+    const std::string out = emit(root, false, true);
+    EXPECT_NE(out.find("\r\n" + std::string(200, ' ') + "<e />"), std::string::npos);
+    EXPECT_EQ(out.find(std::string(201, ' ')), std::string::npos);
+    freeDoc(root);
+}
+
+TEST(XmlSerializer, EscapingRules)
+{
+    TreeNode *root = TreeNode::createRoot("r");
+    TreeNode *quotes = TreeNode::appendNewChildWithContent(root, "q", "a\"b'c&<>");
+    quotes->addAttributeBytes("v", 1, "a<\"b\">&'c'", 10, false, false);
+    TreeNode::appendNewChild(root, "");
+    EXPECT_EQ(emit(root, true, true),
+              "<r><q v=\"a&lt;&quot;b&quot;&gt;&amp;&apos;c&apos;\">a\"b'c&amp;&lt;&gt;</q><nothing /></r>");
+    freeDoc(root);
+}
+
+TEST(XmlSerializer, CdataWithTerminatorReadsBack)
+{
+    TreeNode *root = TreeNode::createRootWithContent("r", "x]]>y]]>");
+    root->setCdata(true);
+    const std::string out = emit(root, true, true);
+    EXPECT_EQ(out, "<r><![CDATA[x]]]]><![CDATA[>y]]]]><![CDATA[>]]></r>");
+    TreeNode *back = parse(out);
+    EXPECT_STREQ(back->getContent(), "x]]>y]]>");
+    freeDoc(back);
+    freeDoc(root);
+}
+
+TEST(XmlSerializer, StandaloneMovedLastAndStays)
+{
+    TreeNode *root = parse("<?xml standalone='yes' version='1.0' encoding='utf-8'?><r/>");
+    EXPECT_EQ(emit(root, true), "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\r\n<r />");
+    StringBuffer name;
+    root->getDocument()->m_declaration.getName(2, name);
+    EXPECT_STREQ(name.getString(), "standalone");
+    freeDoc(root);
+}
+
+TEST(XmlSerializer, PrologWrittenWithoutDeclaration)
+{
+    TreeNode *root = parse("<?xml version='1.0'?><?xml-stylesheet href='s.xsl'?><!DOCTYPE r><?pi x?><r/>");
+    EXPECT_EQ(emit(root, false, true), "<?xml-stylesheet href=\"s.xsl\" ?>\r\n<!DOCTYPE r>\n\r\n<?pi x?>\n\r\n<r />\r\n");
+    freeDoc(root);
+}
+
+} // namespace
