@@ -7,6 +7,8 @@
 #include "core/log/LogBase.h"
 #include "core/progress/ProgressMonitor.h"
 #include "core/strings/XString.h"
+#include "core/platform/Psdk.h"
+#include "http/auth/ClsNtlm.h"
 #include "http/mime/MimeParser.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
@@ -209,16 +211,107 @@ bool HttpProxyClient::readChunkedProxyResponse(ZandrelSocket &sock, uint32_t tim
     }
 }
 
-// NTLM messages come from the HTTP authentication module, which this build does not include.
-bool HttpProxyClient::proxyConnectNtlm(StringBuffer &, int32_t, StringBuffer &, int32_t, XString &, XString &,
-                                       XString &, ZandrelSocket &, uint32_t, _clsTcp &, SocketParams &sp,
+bool HttpProxyClient::sendRequest(ZandrelSocket &sock, StringBuffer &request, const char *logTag, uint32_t timeoutMs,
+                                  SocketParams &sp, LogBase &log)
+{
+    StringBuffer shown(request);
+    shown.shorten(2);
+    redactProxyAuthorization(shown);
+    log.logDataSb(logTag, shown);
+    const bool sent = sock.sendSb(request, kChunk, false, timeoutMs, log, sp);
+    request.secureClear();
+    if (!sent)
+        log.logError("Failed to send CONNECT request.");
+    return sent;
+}
+
+bool HttpProxyClient::proxyConnectNtlm(StringBuffer &proxyHost, int32_t proxyPort, StringBuffer &targetHost,
+                                       int32_t targetPort, XString &userName, XString &password, XString &domain,
+                                       ZandrelSocket &sock, uint32_t timeoutMs, _clsTcp &settings, SocketParams &sp,
                                        LogBase &log, bool &freshConnection)
 {
     LogContextExitor ctx(log, "proxyConnectNtlm");
     freshConnection = false;
     sp.clearResultFlags();
-    log.logError("NTLM proxy authentication is not available: this build of the library has no NTLM module.");
-    return false;
+    ClsNtlm *ntlm = ClsNtlm::createClsNtlm();
+    if (!ntlm)
+        return false;
+    struct Release {
+        ClsNtlm *obj;
+        ~Release() { obj->release(); }
+    } holder{ntlm};
+    ntlm->put_UserName(userName);
+    ntlm->put_Password(password);
+    ntlm->put_Domain(domain);
+    ntlm->put_NtlmVersion(2);
+    StringBuffer computer;
+    PsdkWin32::appendComputerName(computer);
+    if (!computer.isEmpty()) {
+        XString workstation(computer.getString());
+        ntlm->put_Workstation(workstation);
+    }
+    sock.closeSocket();
+    if (!sock.connectSocket(proxyHost, proxyPort, settings, sp, log)) {
+        log.logError("Failed to connect to HTTP proxy server.");
+        return false;
+    }
+    XString type1;
+    if (!ntlm->genType1(type1, log))
+        return false;
+    StringBuffer request;
+    request.setSecure(true);
+    StringBuffer authLine("Proxy-Authorization: NTLM ");
+    authLine.append2(type1.getUtf8(), "\r\n");
+    buildConnectRequest(targetHost, targetPort, authLine.getString(), request);
+    log.logInfo("Sending CONNECT with NTLM Type1 message to proxy...");
+    if (!sendRequest(sock, request, "ConnectRequest", timeoutMs, sp, log))
+        return false;
+    log.logInfo("Receiving NTLM TYPE2 message from proxy...");
+    StringBuffer header;
+    if (!readResponse(sock, timeoutMs, sp, log, header))
+        return false;
+    if (header.containsSubstring("WinGate Engine") || header.containsSubstring("ISA Server requires authorization"))
+        freshConnection = true;
+    if (log.m_verboseLogging)
+        log.logDataSb("type1ResponseHeader", header);
+    const int32_t at = header.indexOf("Proxy-Authenticate: NTLM ");
+    if (at < 0) {
+        sp.m_connectFailReason = 50;
+        log.logError("Error response from CONNECT request. (2)");
+        log.logDataSb("ConnectResponse", header);
+        return false;
+    }
+    StringBuffer challenge(header.getString() + at + 25);
+    const int32_t cr = challenge.indexOf("\r");
+    if (cr >= 0)
+        challenge.shortenTo(static_cast<uint32_t>(cr));
+    const int32_t lf = challenge.indexOf("\n");
+    if (lf >= 0)
+        challenge.shortenTo(static_cast<uint32_t>(lf));
+    challenge.trimWhitespace();
+    log.logDataSb("NtlmChallenge", challenge);
+    XString type2(challenge.getString()), type3;
+    if (!ntlm->genType3(type2, type3, log)) {
+        log.logError("Failed to generate NTLM Type 3 message.");
+        return false;
+    }
+    authLine.setString("Proxy-Authorization: NTLM ");
+    authLine.append2(type3.getUtf8(), "\r\n");
+    buildConnectRequest(targetHost, targetPort, authLine.getString(), request);
+    log.logInfo("Sending CONNECT with NTLM Type3 message to proxy...");
+    if (!sendRequest(sock, request, "ConnectRequest", timeoutMs, sp, log))
+        return false;
+    if (!readResponse(sock, timeoutMs, sp, log, header))
+        return false;
+    if (log.m_verboseLogging)
+        log.logDataSb("type3ResponseHeader", header);
+    StringBuffer status;
+    statusLineOf(header, status);
+    // Only a 200 opens the tunnel, whatever the HTTP version.
+    const int32_t code = parseStatusCode(status);
+    if (code == 407)
+        sp.m_connectFailReason = 50;
+    return code == 200;
 }
 
 bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringBuffer &targetHost, int32_t targetPort,
@@ -249,6 +342,7 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         log.logError("No HTTP proxy hostname and/or port");
         return false;
     }
+    bool credentialsSent = false;
     if (isAsciiNoCase(method, "ntlm") && !user.isEmpty()) {
         XString domain;
         settings.get_HttpProxyNtlmDomain(domain);
@@ -256,7 +350,10 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         const bool ok = proxyConnectNtlm(proxyHost, proxyPort, targetHost, targetPort, user, password, domain, sock,
                                          timeoutMs, settings, sp, log, fresh);
         log.logInfo(ok ? "NTLM proxy connect success" : "NTLM proxy connect failed");
-        return ok;
+        if (!(ok && forTls && fresh))
+            return ok;
+        credentialsSent = true;
+        sock.closeSocket();
     }
     bool useBasic = isAsciiNoCase(method, "basic");
     bool result = false;
@@ -267,7 +364,7 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         }
         StringBuffer authLine;
         authLine.setSecure(true);
-        if (useBasic && !user.isEmpty()) {
+        if (!credentialsSent && useBasic && !user.isEmpty()) {
             StringBuffer credentials;
             credentials.setSecure(true);
             credentials.append3(user.getUtf8(), ":", password.getUtf8());
@@ -278,16 +375,8 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         StringBuffer request;
         request.setSecure(true);
         buildConnectRequest(targetHost, targetPort, authLine.isEmpty() ? nullptr : authLine.getString(), request);
-        StringBuffer shown(request);
-        shown.shorten(2);
-        redactProxyAuthorization(shown);
-        log.logDataSb("connectRequest", shown);
-        const bool sent = sock.sendSb(request, kChunk, false, timeoutMs, log, sp);
-        request.secureClear();
-        if (!sent) {
-            log.logError("Failed to send CONNECT request.");
+        if (!sendRequest(sock, request, "connectRequest", timeoutMs, sp, log))
             return false;
-        }
         StringBuffer header;
         if (!readResponse(sock, timeoutMs, sp, log, header))
             return false;
@@ -322,8 +411,14 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
             settings.get_HttpProxyNtlmDomain(domain);
             log.logInfo("Re-trying with NTLM proxy authentication...");
             bool fresh = false;
+            const bool isa = head.containsSubstring("ISA Server requires authorization");
             result = proxyConnectNtlm(proxyHost, proxyPort, targetHost, targetPort, user, password, domain, sock,
                                       timeoutMs, settings, sp, log, fresh);
+            if (result && forTls && (fresh || isa) && retry == 0) {
+                credentialsSent = true;
+                sock.closeSocket();
+                continue;
+            }
             break;
         }
         if (code == 200) {

@@ -1,4 +1,4 @@
-// HTTP/1.1 CONNECT tunnels through an HTTP proxy, with Basic proxy
+// HTTP/1.1 CONNECT tunnels through an HTTP proxy, with Basic and NTLM proxy
 // authentication and one retry after a 407.
 #pragma once
 
@@ -33,6 +33,9 @@ public:
 private:
     static bool readResponse(ZandrelSocket &sock, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
                              StringBuffer &header);
+    // Logs the request with its credentials hidden, then sends it.
+    static bool sendRequest(ZandrelSocket &sock, StringBuffer &request, const char *logTag, uint32_t timeoutMs,
+                            SocketParams &sp, LogBase &log);
     static void buildConnectRequest(const StringBuffer &targetHost, int32_t targetPort, const char *authLine,
                                     StringBuffer &request);
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "http/auth/ClsNtlm.h"
 #include "net/socket/HttpProxyClient.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocksClient.h"
@@ -278,18 +279,100 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ProxyRoads, NtlmFailsClearlyWithoutTheAuthenticationModule)
+// A type-2 challenge made by a server-side NTLM object for the stub to send.
+std::string ntlmChallenge()
 {
+    ClsNtlm *client = ClsNtlm::createClsNtlm();
+    ClsNtlm *server = ClsNtlm::createClsNtlm();
+    XString user("henry"), pw("x"), target("PROXY"), type1, type2;
+    client->put_UserName(user);
+    client->put_Password(pw);
+    server->put_TargetName(target);
+    LogNull log;
+    client->genType1(type1, log);
+    server->genType2(type1, type2, log);
+    client->release();
+    server->release();
+    return type2.getUtf8();
+}
+
+struct NtlmCase {
+    const char *name;
+    const char *finalAnswer;
+    bool ok;
+    int reason;
+};
+
+class NtlmProxy : public ProxyRoads, public ::testing::WithParamInterface<NtlmCase> {};
+
+TEST_P(NtlmProxy, ExchangeOnOneConnection)
+{
+    const NtlmCase &c = GetParam();
+    const std::string challenge = ntlmChallenge();
+    ASSERT_FALSE(challenge.empty());
+    ProxyPeer stub;
+    std::string record;
+    const std::string answers = "HTTP/1.1 407 Proxy Authentication Required\\r\\nProxy-Authenticate: NTLM " +
+                                challenge + "\\r\\nContent-Length: 4\\r\\n\\r\\ndeny\n=====\n" + c.finalAnswer;
+    ASSERT_TRUE(startConnectStub(stub, m_dir, answers, record)) << stub.error;
     _clsTls settings;
-    setHttpProxy(settings, PeerProcess::freePort(), "NTLM", "dave", "pw");
+    setHttpProxy(settings, stub.port, "NTLM", "henry", "Ntlm-Pw");
     ZandrelSocket sock;
     SocketParams sp(nullptr);
     RecordingLog log;
-    StringBuffer target("127.0.0.1");
-    EXPECT_FALSE(HttpProxyClient::httpProxyConnect(false, sock, target, m_echoPort, 2000, settings, sp, log));
-    EXPECT_TRUE(log.hasError("NTLM proxy authentication is not available: this build of the library has no NTLM "
-                             "module."));
-    EXPECT_TRUE(log.hasInfo("NTLM proxy connect failed"));
+    StringBuffer target("example.test");
+    EXPECT_EQ(HttpProxyClient::httpProxyConnect(false, sock, target, 443, 3000, settings, sp, log), c.ok)
+        << allOf(log);
+    EXPECT_EQ(sp.m_connectFailReason, c.reason);
+    const std::string requests = TempDir::read(record);
+    const size_t type3At = requests.rfind("Proxy-Authorization: NTLM ");
+    ASSERT_NE(type3At, std::string::npos) << requests;
+    XString type3(requests.substr(type3At + 26, requests.find("\r\n", type3At) - type3At - 26).c_str());
+    // The authenticate message names the user, and no log line holds it or the password.
+    ClsNtlm *server = ClsNtlm::createClsNtlm();
+    DataBuffer lm, nt;
+    XString domain, user, workstation;
+    uint32_t flags = 0;
+    LogNull quiet;
+    EXPECT_TRUE(server->parseType3(type3, lm, nt, domain, user, workstation, flags, quiet));
+    server->release();
+    EXPECT_STREQ(user.getUtf8(), "henry");
+    const std::string all = allOf(log);
+    EXPECT_EQ(all.find(type3.getUtf8()), std::string::npos);
+    EXPECT_EQ(all.find("Ntlm-Pw"), std::string::npos);
+    EXPECT_NE(all.find("Proxy-Authorization: NTLM ********"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NtlmProxy,
+    ::testing::Values(NtlmCase{"Established", "HTTP/1.1 200 Connection established\\r\\n\\r\\n", true, 0},
+                      NtlmCase{"Http10Established", "HTTP/1.0 200\\r\\n\\r\\n", true, 0},
+                      NtlmCase{"Http10ProxyAuthIsNoSuccess", "HTTP/1.0 407 Denied\\r\\nContent-Length: 0\\r\\n\\r\\n",
+                               false, 50},
+                      NtlmCase{"RedirectIsNoSuccess", "HTTP/1.1 302 Found\\r\\nContent-Length: 0\\r\\n\\r\\n", false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProxyRoads, NtlmOnlyOfferSwitchesFromBasic)
+{
+    const std::string challenge = ntlmChallenge();
+    ProxyPeer stub;
+    std::string record;
+    const std::string answers =
+        "HTTP/1.1 407 Auth\\r\\nProxy-Authenticate: NTLM\\r\\nContent-Length: 0\\r\\n\\r\\n\n=====\n"
+        "HTTP/1.1 407 Auth\\r\\nProxy-Authenticate: NTLM " + challenge + "\\r\\nContent-Length: 0\\r\\n\\r\\n\n=====\n"
+        "HTTP/1.1 200 OK\\r\\n\\r\\n";
+    ASSERT_TRUE(startConnectStub(stub, m_dir, answers, record)) << stub.error;
+    _clsTls settings;
+    setHttpProxy(settings, stub.port, "Basic", "ivan", "Basic-Pw");
+    ZandrelSocket sock;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer target("example.test");
+    EXPECT_TRUE(HttpProxyClient::httpProxyConnect(false, sock, target, 443, 3000, settings, sp, log)) << allOf(log);
+    EXPECT_TRUE(log.hasInfo("Re-trying with NTLM proxy authentication..."));
+    const std::string requests = TempDir::read(record);
+    EXPECT_NE(requests.find("Proxy-Authorization: Basic"), std::string::npos);
+    EXPECT_NE(requests.find("Proxy-Authorization: NTLM"), std::string::npos);
 }
 
 // The passwords of every proxy road, and their base64 forms, reach no
