@@ -131,18 +131,33 @@ void runCurl(benchmark::State &state, const std::string &args)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
 }
 
+// One HTTP exchange's connection to the loopback server.
+struct Exchange {
+    _clsTls settings;
+    LoggedSocket2 ls;
+    SocketParams sp{nullptr};
+    LogNull log;
+
+    bool open(benchmark::State &state)
+    {
+        StringBuffer host("127.0.0.1");
+        if (ls.connect(host, server().port(), false, settings, 30000, sp, log))
+            return true;
+        state.SkipWithError("connect failed");
+        return false;
+    }
+};
+
 void BM_Download_LoggedSocket2(benchmark::State &state)
 {
     for (auto _ : state) {
-        _clsTls settings;
-        LoggedSocket2 ls;
-        SocketParams sp(nullptr);
-        LogNull log;
-        StringBuffer host("127.0.0.1");
-        if (!ls.connect(host, server().port(), false, settings, 30000, sp, log)) {
-            state.SkipWithError("connect failed");
+        Exchange x;
+        if (!x.open(state))
             break;
-        }
+        auto &ls = x.ls;
+        auto &settings = x.settings;
+        auto &sp = x.sp;
+        auto &log = x.log;
         StringBuffer req("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         ls.sendSb(req, 0, 30000, settings, log, sp);
         DataBuffer header;
@@ -161,15 +176,13 @@ void BM_Upload_LoggedSocket2(benchmark::State &state)
 {
     const std::string &path = uploadFile();
     for (auto _ : state) {
-        _clsTls settings;
-        LoggedSocket2 ls;
-        SocketParams sp(nullptr);
-        LogNull log;
-        StringBuffer host("127.0.0.1");
-        if (!ls.connect(host, server().port(), false, settings, 30000, sp, log)) {
-            state.SkipWithError("connect failed");
+        Exchange x;
+        if (!x.open(state))
             break;
-        }
+        auto &ls = x.ls;
+        auto &settings = x.settings;
+        auto &sp = x.sp;
+        auto &log = x.log;
         StringBuffer req("PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ");
         req.appendInt64(static_cast<int64_t>(kGiB));
         req.append("\r\n\r\n");

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/strings/CStrings.h"
+
 bool formatIpv4Address(const unsigned char *bytes, StringBuffer &text)
 {
     for (int i = 0; i < 4; ++i) {
@@ -109,19 +111,6 @@ bool parseIpv4Text(const char *text, unsigned char *bytes)
     return true;
 }
 
-namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 bool parseIpv6Text(const char *text, unsigned char *bytes)
 {
     if (!text)
@@ -135,7 +124,7 @@ bool parseIpv6Text(const char *text, unsigned char *bytes)
     const char *groupStart = text;
     const char *p = text;
     for (; *p; ++p) {
-        const int h = hexValue(*p);
+        const int h = hexDigitValue(*p);
         if (h >= 0) {
             value = value * 16 + static_cast<uint32_t>(h);
             if (value > 0xFFFF)
