@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kChunk = 2048;
 constexpr const char *kRedacted = "********";
+constexpr const char *kReadFailed = "Failed to read CONNECT response.";
 
 // Proxy bytes are not progress of the caller's transfer.
 class ProgressPause {
@@ -127,13 +128,19 @@ void HttpProxyClient::buildConnectRequest(const StringBuffer &targetHost, int32_
 }
 
 bool HttpProxyClient::readResponse(ZandrelSocket &sock, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
-                                   StringBuffer &header)
+                                   StringBuffer &header, const char *failText)
 {
     DataBuffer raw;
     {
         ProgressPause pause(sp);
         if (!sock.readUntilBlankLine(raw, timeoutMs, log, sp)) {
-            log.logError("Failed to read CONNECT response.");
+            log.logError(failText);
+            if (raw.getSize()) {
+                log.logDataUint32("numBytesReceived", raw.getSize());
+                StringBuffer got;
+                got.appendN(raw.getData(), raw.getSize());
+                log.logDataSb("responseData", got);
+            }
             return false;
         }
     }
@@ -268,7 +275,7 @@ bool HttpProxyClient::proxyConnectNtlm(StringBuffer &proxyHost, int32_t proxyPor
         return false;
     log.logInfo("Receiving NTLM TYPE2 message from proxy...");
     StringBuffer header;
-    if (!readResponse(sock, timeoutMs, sp, log, header))
+    if (!readResponse(sock, timeoutMs, sp, log, header, "Failed to read CONNECT NTLM TYPE1 response."))
         return false;
     if (header.containsSubstring("WinGate Engine") || header.containsSubstring("ISA Server requires authorization"))
         freshConnection = true;
@@ -301,7 +308,7 @@ bool HttpProxyClient::proxyConnectNtlm(StringBuffer &proxyHost, int32_t proxyPor
     log.logInfo("Sending CONNECT with NTLM Type3 message to proxy...");
     if (!sendRequest(sock, request, "ConnectRequest", timeoutMs, sp, log))
         return false;
-    if (!readResponse(sock, timeoutMs, sp, log, header))
+    if (!readResponse(sock, timeoutMs, sp, log, header, kReadFailed))
         return false;
     if (log.m_verboseLogging)
         log.logDataSb("type3ResponseHeader", header);
@@ -378,7 +385,7 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         if (!sendRequest(sock, request, "connectRequest", timeoutMs, sp, log))
             return false;
         StringBuffer header;
-        if (!readResponse(sock, timeoutMs, sp, log, header))
+        if (!readResponse(sock, timeoutMs, sp, log, header, kReadFailed))
             return false;
         StringBuffer status;
         statusLineOf(header, status);

@@ -31,8 +31,9 @@ public:
     static void redactProxyAuthorization(StringBuffer &request);
 
 private:
+    // The header and the body behind it; failText is logged when no header arrives.
     static bool readResponse(ZandrelSocket &sock, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
-                             StringBuffer &header);
+                             StringBuffer &header, const char *failText);
     // Logs the request with its credentials hidden, then sends it.
     static bool sendRequest(ZandrelSocket &sock, StringBuffer &request, const char *logTag, uint32_t timeoutMs,
                             SocketParams &sp, LogBase &log);
