@@ -154,18 +154,14 @@ void BM_Download_LoggedSocket2(benchmark::State &state)
         Exchange x;
         if (!x.open(state))
             break;
-        auto &ls = x.ls;
-        auto &settings = x.settings;
-        auto &sp = x.sp;
-        auto &log = x.log;
         StringBuffer req("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        ls.sendSb(req, 0, 30000, settings, log, sp);
+        x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
         DataBuffer header;
-        ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, 30000, sp, log);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, 30000, x.sp, x.log);
         OutputNull sink;
-        if (!ls.readNToOutput(kGiB, sink, false, false, 30000, sp, log))
+        if (!x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log))
             state.SkipWithError("download failed");
-        ls.close(false, false, 100, log, nullptr);
+        x.ls.close(false, false, 100, x.log, nullptr);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
 }
@@ -179,20 +175,16 @@ void BM_Upload_LoggedSocket2(benchmark::State &state)
         Exchange x;
         if (!x.open(state))
             break;
-        auto &ls = x.ls;
-        auto &settings = x.settings;
-        auto &sp = x.sp;
-        auto &log = x.log;
         StringBuffer req("PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ");
         req.appendInt64(static_cast<int64_t>(kGiB));
         req.append("\r\n\r\n");
-        ls.sendSb(req, 0, 30000, settings, log, sp);
+        x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
         XString xp(path.c_str());
-        if (!ls.sendFile(xp, 0, 0, 30000, settings, log, sp))
+        if (!x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp))
             state.SkipWithError("upload failed");
         DataBuffer answer;
-        ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, 30000, sp, log);
-        ls.close(false, false, 100, log, nullptr);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, 30000, x.sp, x.log);
+        x.ls.close(false, false, 100, x.log, nullptr);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
 }
