@@ -1,5 +1,7 @@
 #include "pki/x509/AlgorithmIdentifier.h"
 
+#include "json/ClsJsonObject.h"
+
 #include <cstring>
 
 #include "core/log/LogBase.h"
@@ -7,6 +9,7 @@
 #include "crypto/cipher/SymSettings.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "json/ClsJsonObject.h"
 #include "pki/asn1/Asn1.h"
 
 namespace {
@@ -192,30 +195,42 @@ void AlgorithmIdentifier::logParams(LogBase &log) const
     }
 }
 
+// Appends {"alg": {"name", "keySize"}} to the log's "pkcs7.decrypt" array.
+void AlgorithmIdentifier::recordDecryptChoice(const char *name, int keyBits, LogBase &log)
+{
+    ClsJsonObject *json = log.getJson();
+    if (!json)
+        return;
+    LogNull quiet;
+    const int i = json->sizeOfArray("pkcs7.decrypt", quiet);
+    json->setI(i < 0 ? 0 : i);
+    json->updateString("pkcs7.decrypt[i].alg.name", name, quiet);
+    json->updateInt("pkcs7.decrypt[i].alg.keySize", keyBits, quiet);
+}
+
 _zdCrypt *AlgorithmIdentifier::getByAlgorithmIdentifier(_zdSymSettings &settings, bool record, LogBase &log)
 {
     LogContextExitor ctx(log, "getByAlgorithmIdentifier", log.m_verboseLogging);
     log.logDataSb("algId_oid", m_oid);
     settings.m_iv.clearData();
-    // The "pkcs7.decrypt" JSON record needs the JSON layer, which this build
-    // does not have yet: with record set nothing is recorded.
-    (void)record;
     struct Choice {
-        const char *oid, *name;
+        const char *oid, *name, *recordName;
         int cipherId, keyBits; // 0: keyLengthInBits
         bool iv;
     };
     static const Choice kChoices[] = {
-        {kRc2Cbc, "RC2_CBC", 8, 0, true},      {kAes128, "AES128_CBC", 2, 128, true},
-        {kAes192, "AES192_CBC", 2, 192, true}, {kAes256, "AES256_CBC", 2, 256, true},
-        {kDesEde3, "DES3_CBC", 7, 168, true},  {kDesCbc, "DES", 7, 40, true},
-        {kRc4, "ARC4", 9, 0, false},
+        {kRc2Cbc, "RC2_CBC", "rc2", 8, 0, true},      {kAes128, "AES128_CBC", "aes", 2, 128, true},
+        {kAes192, "AES192_CBC", "aes", 2, 192, true}, {kAes256, "AES256_CBC", "aes", 2, 256, true},
+        {kDesEde3, "DES3_CBC", "3des", 7, 168, true}, {kDesCbc, "DES", "des", 7, 40, true},
+        {kRc4, "ARC4", "arc4", 9, 0, false},
     };
     for (const Choice &c : kChoices) {
         if (!m_oid.equals(c.oid))
             continue;
-        log.logInfo(c.name);
         const int bits = c.keyBits ? c.keyBits : m_keyLengthInBits;
+        if (record)
+            recordDecryptChoice(c.recordName, bits, log);
+        log.logInfo(c.name);
         if (!c.keyBits)
             log.logDataLong("keyLength", bits);
         settings.m_cipherMode = 0;

@@ -38,7 +38,8 @@ public:
     // The MGF1 parameter names the OAEP hash whenever it is not SHA-1 (the
     // default), since the RSA code masks with the OAEP hash.
     static Asn1 *oaepAlgIdAsn(const char *hashOid);
-    // A new cipher for the OID, with the settings filled; null for an unknown OID.
+    // A new cipher for the OID, with the settings filled; null for an unknown
+    // OID. With record, the choice is appended to the log's JSON document.
     _zdCrypt *getByAlgorithmIdentifier(_zdSymSettings &settings, bool record, LogBase &log);
 
     StringBuffer m_oid;
@@ -47,4 +48,7 @@ public:
     DataBuffer m_iv;
     int32_t m_keyLengthInBits = 0;
     int32_t m_rsaPaddingHashAlg = 1;
+
+private:
+    static void recordDecryptChoice(const char *name, int keyBits, LogBase &log);
 };

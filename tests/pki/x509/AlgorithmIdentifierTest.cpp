@@ -7,6 +7,7 @@
 #include "crypto/cipher/SymSettings.h"
 #include "crypto/hash/HashRegistry.h"
 #include "pki/asn1/Asn1.h"
+#include "json/ClsJsonObject.h"
 #include "pki/x509/AlgorithmIdentifier.h"
 #include "tests/pki/PkiTestSupport.h"
 
@@ -111,6 +112,25 @@ TEST(AlgorithmIdentifier, EncryptionChoices)
     bad.m_oid.setString("1.2.3");
     _zdSymSettings settings;
     EXPECT_EQ(bad.getByAlgorithmIdentifier(settings, true, log), nullptr);
+}
+
+// With record set, each choice is appended to the log's "pkcs7.decrypt" array.
+TEST(AlgorithmIdentifier, RecordedChoicesGoToTheLogsJson)
+{
+    LogNull log;
+    for (const char *oid : {"2.16.840.1.101.3.4.1.42", "1.2.840.113549.3.7", "1.2.3"}) {
+        AlgorithmIdentifier alg;
+        alg.m_oid.setString(oid);
+        _zdSymSettings settings;
+        std::unique_ptr<_zdCrypt> crypt(alg.getByAlgorithmIdentifier(settings, true, log));
+    }
+    ClsJsonObject *json = log.getJson();
+    ASSERT_NE(json, nullptr);
+    json->put_EmitCompact(true);
+    XString out;
+    ASSERT_TRUE(json->Emit(out));
+    EXPECT_STREQ(out.getUtf8(), "{\"pkcs7\":{\"decrypt\":[{\"alg\":{\"name\":\"aes\",\"keySize\":256}},"
+                                "{\"alg\":{\"name\":\"3des\",\"keySize\":168}}]}}");
 }
 
 TEST(AlgorithmIdentifier, OaepAndPssIdentifiersAgreeWithAsn1crypto)
