@@ -21,6 +21,7 @@ public:
 
     // Adopts the task's reference (none added); null or the held task changes nothing.
     void attachTask(ClsTask *task) { this->m_core.attach(task); }
+    void attachImpl(ClsTask *task) { attachTask(task); }
     void resetContent()
     {
         if (ClsBase *impl = this->m_core.impl())
