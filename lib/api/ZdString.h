@@ -6,6 +6,7 @@
 #pragma once
 
 #include "api/ZdObject.h"
+#include "platform/win32/WinTypes.h"
 
 class XString;
 namespace zandrel {
@@ -71,6 +72,10 @@ public:
     bool appendEnc(const char *text, const char *charset);
     // numBytes random bytes in a byte-to-text encoding such as "base64" or "hex".
     bool appendRandom(int numBytes, const char *encoding);
+    // RFC 822 dates: now in local time; the given time taken as local or as UTC.
+    bool appendCurrentDateRfc822();
+    bool appendDateRfc822(const win32::SYSTEMTIME *time);
+    bool appendDateRfc822Gmt(const win32::SYSTEMTIME *time);
     bool appendHexDump(const unsigned char *data, int n);
     bool appendLastError();
     bool prepend(const char *text);
@@ -225,6 +230,7 @@ public:
 
 private:
     int countScript(int index);
+    bool appendDate(const win32::SYSTEMTIME *time, bool local);
     ZdString *fromText(XString &text);
 
     XString *m_text;

@@ -1,4 +1,4 @@
-// ZdString: encodings, entities and files.
+// ZdString: encodings, entities, dates and files.
 #include "api/ZdString.h"
 
 #include "api/ZdStringText.h"
@@ -7,6 +7,8 @@
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "os/time/DateParser.h"
+#include "os/time/ZandrelSysTime.h"
 #include "text/PunyCode.h"
 #include "text/ZdCharset.h"
 
@@ -97,6 +99,31 @@ void ZdString::unobfuscate()
     if (m_text)
         m_text->unobfuscate();
 }
+
+bool ZdString::appendCurrentDateRfc822()
+{
+    if (!m_text)
+        return false;
+    zandrel::StringBuffer date;
+    DateParser::getCurrentLocalRfc822(date);
+    return m_text->appendUtf8(date.getString());
+}
+
+bool ZdString::appendDate(const win32::SYSTEMTIME *time, bool local)
+{
+    if (!m_text || !time)
+        return false;
+    const SYSTEMTIME fields = {time->wYear, time->wMonth,  time->wDayOfWeek, time->wDay,
+                               time->wHour, time->wMinute, time->wSecond,    time->wMilliseconds};
+    ZandrelSysTime value;
+    value.setFromSystemTime(fields, local);
+    zandrel::StringBuffer date;
+    DateParser::formatRfc822(value, date);
+    return m_text->appendUtf8(date.getString());
+}
+
+bool ZdString::appendDateRfc822(const win32::SYSTEMTIME *time) { return appendDate(time, true); }
+bool ZdString::appendDateRfc822Gmt(const win32::SYSTEMTIME *time) { return appendDate(time, false); }
 
 bool ZdString::loadFile(const char *path, const char *charset)
 {

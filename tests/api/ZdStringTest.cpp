@@ -247,3 +247,17 @@ TEST(ZdString, FilesByCharset)
     EXPECT_FALSE(back.loadFile((path + ".missing").c_str(), "utf-8"));
     std::remove(path.c_str());
 }
+
+TEST(ZdString, Rfc822DatesAgreeWithPython)
+{
+    const win32::SYSTEMTIME time = {2026, 12, 6, 19, 10, 44, 35, 0};
+    ZdString gmt;
+    ASSERT_TRUE(gmt.appendDateRfc822Gmt(&time));
+    EXPECT_EQ(std::string(gmt.getUtf8()),
+              pyBytes("__import__('email.utils').utils.format_datetime(__import__('datetime').datetime(2026, 12, 19, "
+                      "10, 44, 35, tzinfo=__import__('datetime').timezone.utc), usegmt=True).encode()"));
+    EXPECT_FALSE(gmt.appendDateRfc822(nullptr));
+    ZdString now;
+    ASSERT_TRUE(now.appendCurrentDateRfc822());
+    EXPECT_GT(now.getSizeUtf8(), 25);
+}
