@@ -30,27 +30,19 @@ enum class _zdTaskResult { Bool, String, Bytes, Int, Object };
 // is passed to the method.
 template <typename P> struct _zdTaskArgOf;
 
-template <> struct _zdTaskArgOf<XString &> {
-    static constexpr char kKind = 's';
-    using Local = XString;
+// Text and bytes are read into a local of their own type.
+template <typename T, char K, bool (ClsTask::*Get)(int32_t, T &)> struct _zdTaskBufferArg {
+    static constexpr char kKind = K;
+    using Local = T;
     static bool read(ClsTask &task, int32_t i, Local &v)
     {
-        task.getStringArg(i, v);
+        (task.*Get)(i, v);
         return true;
     }
-    static XString &pass(Local &v) { return v; }
+    static T &pass(Local &v) { return v; }
 };
-
-template <> struct _zdTaskArgOf<DataBuffer &> {
-    static constexpr char kKind = 'y';
-    using Local = DataBuffer;
-    static bool read(ClsTask &task, int32_t i, Local &v)
-    {
-        task.getBytesArg(i, v);
-        return true;
-    }
-    static DataBuffer &pass(Local &v) { return v; }
-};
+template <> struct _zdTaskArgOf<XString &> : _zdTaskBufferArg<XString, 's', &ClsTask::getStringArg> {};
+template <> struct _zdTaskArgOf<DataBuffer &> : _zdTaskBufferArg<DataBuffer, 'y', &ClsTask::getBytesArg> {};
 
 template <> struct _zdTaskArgOf<bool> {
     static constexpr char kKind = 'b';

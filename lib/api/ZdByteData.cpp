@@ -368,43 +368,42 @@ bool ZdByteData::unpad(uint32_t blockSize, int scheme) { return m_data && m_data
 
 // --- Files ---
 
-bool ZdByteData::loadFile(const char *path)
+namespace {
+
+XString &pathOf(const char *path, bool utf8, XString &out)
+{
+    out.setFromUtf8OrAnsi(path ? path : "", utf8);
+    return out;
+}
+
+XString &pathOf(const wchar_t *path, bool, XString &out)
+{
+    out.setFromUnicode(path ? path : L"");
+    return out;
+}
+
+} // namespace
+
+template <typename Ch> bool ZdByteData::loadPath(const Ch *path)
 {
     XString p;
-    p.setFromUtf8OrAnsi(path ? path : "", m_utf8);
     LogNull log;
-    return ensureData() && m_data->loadFileX(p, log);
+    return ensureData() && m_data->loadFileX(pathOf(path, m_utf8, p), log);
 }
 
-bool ZdByteData::loadFileW(const wchar_t *path)
-{
-    WideArg p(path);
-    LogNull log;
-    return ensureData() && m_data->loadFileX(p.x, log);
-}
-
-bool ZdByteData::saveFile(const char *path)
+template <typename Ch> bool ZdByteData::writePath(const Ch *path, bool append)
 {
     XString p;
-    p.setFromUtf8OrAnsi(path ? path : "", m_utf8);
-    return m_data && FileSys::writeEntireFile(p, m_data->getData(), m_data->getSize(), nullptr);
+    if (!m_data)
+        return false;
+    pathOf(path, m_utf8, p);
+    return append ? FileSys::appendToFile(p, m_data->getData(), m_data->getSize(), nullptr)
+                  : FileSys::writeEntireFile(p, m_data->getData(), m_data->getSize(), nullptr);
 }
 
-bool ZdByteData::saveFileW(const wchar_t *path)
-{
-    WideArg p(path);
-    return m_data && FileSys::writeEntireFile(p.x, m_data->getData(), m_data->getSize(), nullptr);
-}
-
-bool ZdByteData::appendToFile(const char *path)
-{
-    XString p;
-    p.setFromUtf8OrAnsi(path ? path : "", m_utf8);
-    return m_data && FileSys::appendToFile(p, m_data->getData(), m_data->getSize(), nullptr);
-}
-
-bool ZdByteData::appendToFileW(const wchar_t *path)
-{
-    WideArg p(path);
-    return m_data && FileSys::appendToFile(p.x, m_data->getData(), m_data->getSize(), nullptr);
-}
+bool ZdByteData::loadFile(const char *path) { return loadPath(path); }
+bool ZdByteData::loadFileW(const wchar_t *path) { return loadPath(path); }
+bool ZdByteData::saveFile(const char *path) { return writePath(path, false); }
+bool ZdByteData::saveFileW(const wchar_t *path) { return writePath(path, false); }
+bool ZdByteData::appendToFile(const char *path) { return writePath(path, true); }
+bool ZdByteData::appendToFileW(const wchar_t *path) { return writePath(path, true); }

@@ -121,6 +121,8 @@ private:
     // The scratch buffer emptied; null when it cannot be made.
     DataBuffer *scratch();
     const char *scratchText(const char *text, uint32_t n);
+    template <typename Ch> bool loadPath(const Ch *path);
+    template <typename Ch> bool writePath(const Ch *path, bool append);
 
     DataBuffer *m_data;
     bool m_utf8 = false;

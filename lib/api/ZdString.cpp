@@ -44,11 +44,7 @@ ZdString *ZdString::createNew() { return new (std::nothrow) ZdString(); }
 
 bool ZdString::get_Secure() const { return m_text && m_text->isSecure(); }
 
-void ZdString::put_Secure(bool secure)
-{
-    if (m_text)
-        m_text->setSecure(secure);
-}
+void ZdString::put_Secure(bool secure) { onText(&XString::setSecure, secure); }
 
 bool ZdString::isOwnText(const char *p) const
 {
@@ -58,17 +54,9 @@ bool ZdString::isOwnText(const char *p) const
            (m_text->isUtf8Valid() && p == m_text->getUtf8Sb().getString());
 }
 
-void ZdString::minimizeMemory()
-{
-    if (m_text)
-        m_text->minimizeMemoryUsage();
-}
+void ZdString::minimizeMemory() { onText(&XString::minimizeMemoryUsage); }
 
-void ZdString::clear()
-{
-    if (m_text)
-        m_text->clear();
-}
+void ZdString::clear() { onText(&XString::clear); }
 
 // --- Setting the whole text ---
 

@@ -230,6 +230,8 @@ public:
 
 private:
     int countScript(int index);
+    // Calls the XString method on the text, when there is one (ZdStringText.h).
+    template <typename Method, typename... A> void onText(Method method, A... args);
     bool appendDate(const win32::SYSTEMTIME *time, bool local);
     ZdString *fromText(XString &text);
 

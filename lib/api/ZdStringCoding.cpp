@@ -40,23 +40,11 @@ ZD_WIDE_FORM(urlEncode)
 ZD_WIDE_FORM(urlDecode)
 #undef ZD_WIDE_FORM
 
-void ZdString::qbDecode()
-{
-    if (m_text)
-        m_text->decodeMimeWords();
-}
+void ZdString::qbDecode() { onText(&XString::decodeMimeWords); }
 
-void ZdString::entityDecode()
-{
-    if (m_text)
-        m_text->decodeHtmlEntities();
-}
+void ZdString::entityDecode() { onText(&XString::decodeHtmlEntities); }
 
-void ZdString::entityEncode()
-{
-    if (m_text)
-        m_text->entityEncodeAnsi();
-}
+void ZdString::entityEncode() { onText(&XString::entityEncodeAnsi); }
 
 void ZdString::decodeXmlEntities()
 {
@@ -64,41 +52,28 @@ void ZdString::decodeXmlEntities()
         m_text->getUtf8SbForWrite().decodeXmlEntitiesFrom(0);
 }
 
-void ZdString::decodeLtGtAmp()
-{
-    if (m_text)
-        m_text->decodeBasicEntities();
-}
+void ZdString::decodeLtGtAmp() { onText(&XString::decodeBasicEntities); }
 
-bool ZdString::punycodeEncode()
+namespace {
+
+// The text replaced by what a whole-text coder makes of it.
+bool recode(XString *text, bool (*coder)(XString &, XString &, LogBase &))
 {
-    if (!m_text)
+    if (!text)
         return false;
     LogNull log;
     XString out;
-    return _zdPunyCode::encodeXs(*m_text, out, log) && m_text->setFromUtf8(out.getUtf8());
+    return coder(*text, out, log) && text->setFromUtf8(out.getUtf8());
 }
 
-bool ZdString::punycodeDecode()
-{
-    if (!m_text)
-        return false;
-    LogNull log;
-    XString out;
-    return _zdPunyCode::decodeXs(*m_text, out, log) && m_text->setFromUtf8(out.getUtf8());
-}
+} // namespace
 
-void ZdString::obfuscate()
-{
-    if (m_text)
-        m_text->obfuscate();
-}
+bool ZdString::punycodeEncode() { return recode(m_text, &_zdPunyCode::encodeXs); }
+bool ZdString::punycodeDecode() { return recode(m_text, &_zdPunyCode::decodeXs); }
 
-void ZdString::unobfuscate()
-{
-    if (m_text)
-        m_text->unobfuscate();
-}
+void ZdString::obfuscate() { onText(&XString::obfuscate); }
+
+void ZdString::unobfuscate() { onText(&XString::unobfuscate); }
 
 bool ZdString::appendCurrentDateRfc822()
 {

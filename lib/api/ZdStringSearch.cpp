@@ -163,11 +163,7 @@ void ZdString::removeCharOccurrences(char c, int)
         m_text->replaceAllUtf8(_zdUtf8Arg(one, false).get(), "");
 }
 
-void ZdString::removeChar(char c)
-{
-    if (m_text)
-        m_text->removeChar(c);
-}
+void ZdString::removeChar(char c) { onText(&XString::removeChar, c); }
 
 void ZdString::removeCharW(wchar_t c)
 {
@@ -175,17 +171,9 @@ void ZdString::removeCharW(wchar_t c)
         m_text->removeWideChar(static_cast<char16_t>(c));
 }
 
-void ZdString::removeChunk(int start, int n)
-{
-    if (m_text)
-        m_text->removeChunk(start, n);
-}
+void ZdString::removeChunk(int start, int n) { onText(&XString::removeChunk, start, n); }
 
-void ZdString::replaceChar(char c, char replacement)
-{
-    if (m_text)
-        m_text->replaceChar(c, replacement);
-}
+void ZdString::replaceChar(char c, char replacement) { onText(&XString::replaceChar, c, replacement); }
 
 void ZdString::replaceCharW(wchar_t c, wchar_t replacement)
 {
@@ -193,11 +181,7 @@ void ZdString::replaceCharW(wchar_t c, wchar_t replacement)
         m_text->replaceWideChar(static_cast<char16_t>(c), static_cast<char16_t>(replacement));
 }
 
-void ZdString::chopAtFirstChar(char c)
-{
-    if (m_text)
-        m_text->chopAtFirstChar(c);
-}
+void ZdString::chopAtFirstChar(char c) { onText(&XString::chopAtFirstChar, c); }
 
 void ZdString::chopAtStr(const char *find)
 {
@@ -211,46 +195,18 @@ void ZdString::chopAtStr(const ZdString &find)
         m_text->chopAtSubstrUtf8(_zdUtf8Arg(find).get(), false);
 }
 
-void ZdString::shorten(int n)
-{
-    if (m_text)
-        m_text->shorten(n);
-}
+void ZdString::shorten(int n) { onText(&XString::shorten, n); }
 
-void ZdString::trim()
-{
-    if (m_text)
-        m_text->trim();
-}
+void ZdString::trim() { onText(&XString::trim); }
 
 bool ZdString::trimSpacesTabs() { return m_text && m_text->trimSpacesTabs() != 0; }
 
-void ZdString::collapseWhitespace()
-{
-    if (m_text)
-        m_text->collapseWhitespace();
-}
+void ZdString::collapseWhitespace() { onText(&XString::collapseWhitespace); }
 
-void ZdString::toCRLF()
-{
-    if (m_text)
-        m_text->toCRLF();
-}
+void ZdString::toCRLF() { onText(&XString::toCRLF); }
 
-void ZdString::toLF()
-{
-    if (m_text)
-        m_text->toLF();
-}
+void ZdString::toLF() { onText(&XString::toLF); }
 
-void ZdString::toLowerCase()
-{
-    if (m_text)
-        m_text->toLowerCase();
-}
+void ZdString::toLowerCase() { onText(&XString::toLowerCase); }
 
-void ZdString::toUpperCase()
-{
-    if (m_text)
-        m_text->toUpperCase();
-}
+void ZdString::toUpperCase() { onText(&XString::toUpperCase); }

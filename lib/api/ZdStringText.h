@@ -44,3 +44,9 @@ private:
     const char *m_ptr = "";
     bool m_null;
 };
+
+template <typename Method, typename... A> void ZdString::onText(Method method, A... args)
+{
+    if (m_text)
+        (m_text->*method)(args...);
+}

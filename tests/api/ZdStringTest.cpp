@@ -261,3 +261,34 @@ TEST(ZdString, Rfc822DatesAgreeWithPython)
     ASSERT_TRUE(now.appendCurrentDateRfc822());
     EXPECT_GT(now.getSizeUtf8(), 25);
 }
+
+TEST(ZdString, WholeTextCodersRoundTrip)
+{
+    struct Case {
+        const char *name;
+        bool (ZdString::*encode)();
+        bool (ZdString::*decode)();
+        const char *python;
+    };
+    const char *text = "b\xC3\xBC" "cher";
+    const Case cases[] = {
+        {"punycode", &ZdString::punycodeEncode, &ZdString::punycodeDecode, "'b\\u00fccher'.encode('punycode')"},
+    };
+    for (const Case &c : cases) {
+        ZdString s(text, true);
+        ASSERT_TRUE((s.*c.encode)()) << c.name;
+        EXPECT_EQ(std::string(s.getUtf8()), pyBytes(c.python)) << c.name;
+        ASSERT_TRUE((s.*c.decode)()) << c.name;
+        EXPECT_STREQ(s.getUtf8(), text) << c.name;
+    }
+    ZdString secret("golf", true);
+    secret.obfuscate();
+    EXPECT_STRNE(secret.getUtf8(), "golf");
+    secret.unobfuscate();
+    EXPECT_STREQ(secret.getUtf8(), "golf");
+    ZdString entities("a &lt;b&gt; &amp;amp; &eacute;", true);
+    entities.decodeLtGtAmp();
+    EXPECT_STREQ(entities.getUtf8(), "a <b> &amp; &eacute;");
+    entities.entityDecode();
+    EXPECT_STREQ(entities.getUtf8(), "a <b> & \xC3\xA9");
+}
