@@ -11,7 +11,7 @@ namespace {
 // includes it alone (tests/api/headers/).
 const char *const kPublicHeaders[] = {
     "ZdObject.h",   "ZdMultiByteBase.h", "ZdUtf16Base.h",          "ZdWideCharBase.h", "ZdString.h",
-    "ZdByteData.h", "ZdClassWithCallbacks.h", "ZdBaseProgress.h", "ZdSettings.h",
+    "ZdByteData.h", "ZdClassWithCallbacks.h", "ZdBaseProgress.h", "ZdSettings.h", "ZdTask.h",
 };
 
 std::vector<std::string> quotedIncludes(const std::string &path)
