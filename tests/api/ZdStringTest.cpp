@@ -292,3 +292,74 @@ TEST(ZdString, WholeTextCodersRoundTrip)
     entities.entityDecode();
     EXPECT_STREQ(entities.getUtf8(), "a <b> & \xC3\xA9");
 }
+
+namespace {
+
+// One search member in its four argument forms: char text in UTF-8 mode,
+// char text in ANSI mode (page 949), wide text and another ZdString.
+struct SearchFamily {
+    const char *name;
+    int (*narrow)(ZdString &, const char *);
+    int (*wide)(ZdString &, const wchar_t *);
+    int (*object)(ZdString &, ZdString &); // null when the member has no such form
+};
+
+const SearchFamily kSearchFamilies[] = {
+    {"equals", [](ZdString &s, const char *t) { return int(s.equals(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.equalsW(t)); },
+     [](ZdString &s, ZdString &o) { return int(s.equals(o)); }},
+    {"equalsIgnoreCase", [](ZdString &s, const char *t) { return int(s.equalsIgnoreCase(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.equalsIgnoreCaseW(t)); },
+     [](ZdString &s, ZdString &o) { return int(s.equalsIgnoreCase(o)); }},
+    {"beginsWith", [](ZdString &s, const char *t) { return int(s.beginsWith(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.beginsWithW(t)); },
+     [](ZdString &s, ZdString &o) { return int(s.beginsWith(o)); }},
+    {"endsWith", [](ZdString &s, const char *t) { return int(s.endsWith(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.endsWithW(t)); },
+     [](ZdString &s, ZdString &o) { return int(s.endsWith(o)); }},
+    {"indexOf", [](ZdString &s, const char *t) { return s.indexOf(t); },
+     [](ZdString &s, const wchar_t *t) { return s.indexOfW(t); }, [](ZdString &s, ZdString &o) { return s.indexOf(o); }},
+    {"contains", [](ZdString &s, const char *t) { return int(s.contains(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.containsW(t)); }, nullptr},
+    {"matches", [](ZdString &s, const char *t) { return int(s.matches(t)); },
+     [](ZdString &s, const wchar_t *t) { return int(s.matchesW(t)); },
+     [](ZdString &s, ZdString &o) { return int(s.matches(o)); }},
+};
+
+} // namespace
+
+TEST(ZdString, SearchFamiliesAgreeAcrossArgumentForms)
+{
+    AnsiCodePage page(949);
+    struct Probe {
+        std::wstring wide;
+        int expected[7]; // per family, in table order
+    };
+    const std::wstring text = L"\uD55C\uAD6D golf \uACE8\uD504";
+    const Probe probes[] = {
+        {text, {1, 1, 1, 1, 0, 1, 1}},
+        {L"\uD55C\uAD6D", {0, 0, 1, 0, 0, 1, 0}},
+        {L"\uACE8\uD504", {0, 0, 0, 1, 8, 1, 0}},
+        {L"GOLF", {0, 0, 0, 0, -1, 0, 0}},
+        {L"*golf*", {0, 0, 0, 0, -1, 0, 1}},
+    };
+    for (const Probe &p : probes) {
+        ZdString probe;
+        probe.setStringW(p.wide.c_str());
+        const std::string utf8 = probe.getUtf8();
+        const std::string ansi = probe.getAnsi();
+        for (size_t f = 0; f < std::size(kSearchFamilies); ++f) {
+            const SearchFamily &fam = kSearchFamilies[f];
+            ZdString s;
+            s.setStringW(text.c_str());
+            s.put_Utf8(true);
+            EXPECT_EQ(fam.narrow(s, utf8.c_str()), p.expected[f]) << fam.name << " utf8 " << utf8;
+            s.put_Utf8(false);
+            EXPECT_EQ(fam.narrow(s, ansi.c_str()), p.expected[f]) << fam.name << " ansi " << utf8;
+            EXPECT_EQ(fam.wide(s, p.wide.c_str()), p.expected[f]) << fam.name << " wide " << utf8;
+            if (fam.object) {
+                EXPECT_EQ(fam.object(s, probe), p.expected[f]) << fam.name << " object " << utf8;
+            }
+        }
+    }
+}
