@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "api/ZdMultiByteBase.h"
@@ -49,6 +50,13 @@ TEST(WrapperFrame, VersionAndLogOfALiveImplementation)
     task.get_Version(out);
     EXPECT_STREQ(out.getUtf8(), "2.1.0.17");
     EXPECT_NE(task.lastLogText(), nullptr);
+    const std::string xml = ::testing::TempDir() + "wrapper_frame_log.xml";
+    ASSERT_TRUE(task.SaveLastLogXml(xml.c_str()));
+    EXPECT_EQ(std::remove(xml.c_str()), 0);
+    ZdTaskU utf16;
+    EXPECT_TRUE(utf16.SaveLastLogXml(std::u16string(xml.begin(), xml.end()).c_str()));
+    EXPECT_EQ(std::remove(xml.c_str()), 0);
+    EXPECT_EQ(std::u16string(utf16.version()), u"2.1.0.17");
 }
 
 TEST(WrapperFrame, ANewObjectTakesTheCreatorsMode)
