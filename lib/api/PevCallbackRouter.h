@@ -45,6 +45,9 @@ public:
     // For asynchronous calls; null when memory runs out.
     static PevCallbackRouter *createNew(_zdWeakPtr *weak, int32_t kind);
 
+    // Whether a callback object was given (it may have died since).
+    bool hasTarget() const { return m_weak != nullptr; }
+
     void pollAbort(bool *abort) override;
     void PercentDone(int32_t percent, bool *abort) override;
     void reportInfo(const char *name, const char *value) override;

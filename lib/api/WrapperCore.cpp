@@ -18,7 +18,7 @@ void _zdWrapperCore::detach()
     ClsBase *held = m_impl;
     m_impl = nullptr;
     m_base = nullptr;
-    ClsBase::releaseIfValid(held);
+    releaseImpl(held);
 }
 
 ClsBase *_zdWrapperCore::liveImpl() const { return m_impl && m_impl->isValidObject() ? m_impl : nullptr; }
@@ -88,3 +88,9 @@ void applyBindingCode(int32_t code, bool code13EndsFourByteUtf8)
     if (code == 13 && code13EndsFourByteUtf8)
         fourByteUtf8Allowed.store(false, std::memory_order_relaxed);
 }
+
+void readUnits(const char16_t *text, XString &out) { out.setFromUtf16Str(text ? text : u""); }
+
+void readUnits(const wchar_t *text, XString &out) { out.setFromUnicode(text ? text : L""); }
+
+void releaseImpl(ClsBase *obj) { ClsBase::releaseIfValid(obj); }

@@ -65,5 +65,12 @@ template <typename Wrapper, typename Fill> auto ringFormOf(Wrapper &w, Fill &&fi
 // (the narrow and wide bases ask, the UTF-16 base does not).
 void applyBindingCode(int32_t code, bool code13EndsFourByteUtf8);
 
+// Drops one reference of obj when it is a live object.
+void releaseImpl(ClsBase *obj);
+
+// UTF-16 or wide text into out; null reads as empty.
+void readUnits(const char16_t *text, XString &out);
+void readUnits(const wchar_t *text, XString &out);
+
 // The text every wrapper of a dead object gives back.
 inline constexpr const char *kNotValidObject = "Not a valid Zandrel object.";

@@ -54,6 +54,23 @@ public:
     const char *resultText(ZdString *s) const;
     // Fills the next result slot through fill(ZdString&) and returns its text.
     template <typename Fill> const char *ringForm(Fill &&fill) { return ringFormOf(*this, fill); }
+    // A new implementation object handed back in a new wrapper of class W, in
+    // this wrapper's mode; null for a null object, or when W cannot be made
+    // (the object is then released).
+    template <typename W, typename Impl> W *wrapNew(Impl *obj)
+    {
+        if (!obj)
+            return nullptr;
+        W *w = W::createNew();
+        if (!w) {
+            releaseImpl(obj);
+            return nullptr;
+        }
+        m_core.setLastCallSucceeded(true);
+        w->put_Utf8(m_utf8);
+        w->attachImpl(obj);
+        return w;
+    }
 
 protected:
     _zdWrapperCore m_core;

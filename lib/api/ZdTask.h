@@ -6,7 +6,8 @@
 
 #include "api/ZdMultiByteBase.h"
 #include "api/ZdTaskWrapper.h"
-#include "api/ZdUnicodeFrame.h"
+#include "api/ZdUtf16Base.h"
+#include "api/ZdWideCharBase.h"
 
 class ZdTask : public _zdTaskWrapper<ZdMultiByteBase> {
 public:

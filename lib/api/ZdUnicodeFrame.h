@@ -9,8 +9,6 @@
 #include "api/WrapperCore.h"
 #include "api/ZdObject.h"
 #include "api/ZdString.h"
-#include "core/objects/ClsBase.h"
-#include "core/strings/XString.h"
 
 template <typename U> class _zdUnicodeFrame : public ZdObject {
 public:
@@ -35,9 +33,11 @@ public:
     const U *lastLogHtml() { return ringForm([&](ZdString &s) { get_LastLogHtml(s); }); }
     bool SaveLastLogXml(const U *path)
     {
-        XString p;
-        readText(path, p);
-        return m_core.saveLastLogXml(p);
+        ZdString p;
+        if (!p.getImplX())
+            return false;
+        readText(path, *p.getImplX());
+        return m_core.saveLastLogXml(*p.getImplX());
     }
     void get_DebugLogPath(ZdString &out)
     {
@@ -47,9 +47,11 @@ public:
     const U *debugLogPath() { return ringForm([&](ZdString &s) { get_DebugLogPath(s); }); }
     void put_DebugLogPath(const U *path)
     {
-        XString p;
-        readText(path, p);
-        m_core.setDebugLogPath(p);
+        ZdString p;
+        if (!p.getImplX())
+            return;
+        readText(path, *p.getImplX());
+        m_core.setDebugLogPath(*p.getImplX());
     }
     void get_Version(ZdString &out)
     {
@@ -60,7 +62,7 @@ public:
     void setBindingCode(int32_t code) { applyBindingCode(code, !std::is_same_v<U, char16_t>); }
 
     ClsBase *checkedImpl() const { return m_core.impl(); }
-    void readText(const U *text, XString &out) const { setFrom(out, text); }
+    void readText(const U *text, XString &out) const { readUnits(text, out); }
     ZdString *nextResultString() { return m_core.ring().next(); }
     const U *resultText(ZdString *s) const { return s ? unitsOf(*s) : nullptr; }
     template <typename Fill> const U *ringForm(Fill &&fill) { return ringFormOf(*this, fill); }
@@ -74,8 +76,6 @@ private:
         if (out.getImplX())
             m_core.lastLog(form, *out.getImplX());
     }
-    static void setFrom(XString &out, const char16_t *text) { out.setFromUtf16Str(text ? text : u""); }
-    static void setFrom(XString &out, const wchar_t *text) { out.setFromUnicode(text ? text : L""); }
     static const U *unitsOf(ZdString &s)
     {
         if constexpr (sizeof(U) == sizeof(char16_t))
@@ -85,10 +85,3 @@ private:
     }
 };
 
-// The base of the UTF-16 variants (names ending in U).
-class ZdUtf16Base : public _zdUnicodeFrame<char16_t> {
-};
-
-// The base of the wide-character variants (names ending in W).
-class ZdWideCharBase : public _zdUnicodeFrame<wchar_t> {
-};

@@ -1,0 +1,216 @@
+// The forwarding of a narrow wrapper's properties and methods to its
+// implementation, written once per shape and instantiated per member with
+// the implementation member it reaches:
+//   textProperty / getText / putText      string property X
+//   getValue / putValue                   bool or integer property X
+//   callFlag                              method with a flag result
+//   callText / textRing                   method with a text result and its ring form
+//   callNew                               method that returns a new public object
+// Every member checks that the implementation lives (a dead or missing one
+// gives false, 0, null or nothing). Methods clear the last-call success flag
+// on entry and set it from the result; properties never touch it. Public
+// arguments become what the implementation takes: char text an XString read
+// in the wrapper's mode, a ZdString or ZdByteData its inner XString or
+// DataBuffer, a public wrapper its implementation (a missing one fails the
+// method without a call). An implementation method whose last parameter is a
+// ProgressEvent* gets the router to the wrapper's callback object, or null.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "api/PevCallbackRouter.h"
+#include "api/ZdByteData.h"
+#include "api/ZdClassWithCallbacks.h"
+#include "api/ZdMultiByteBase.h"
+#include "api/ZdString.h"
+#include "core/objects/ClsBase.h"
+#include "core/progress/ProgressEvent.h"
+#include "core/strings/XString.h"
+
+template <typename M> struct _zdMemberOf;
+template <typename C, typename R, typename... P> struct _zdMemberOf<R (C::*)(P...)> {
+    using Class = C;
+    using Result = R;
+    static constexpr bool lastIsSink()
+    {
+        if constexpr (sizeof...(P) == 0)
+            return false;
+        else
+            return std::is_same_v<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>, ProgressEvent *>;
+    }
+    static constexpr bool kTakesSink = lastIsSink();
+};
+template <typename C, typename R, typename... P> struct _zdMemberOf<R (C::*)(P...) const> : _zdMemberOf<R (C::*)(P...)> {
+};
+
+// The implementation of class Impl behind the wrapper, when it lives.
+template <typename Impl> Impl *liveImplOf(const ZdMultiByteBase &w)
+{
+    return dynamic_cast<Impl *>(w.checkedImpl());
+}
+
+// A public argument as the implementation takes it, keyed by the argument's
+// type: public objects by reference, text and plain values by value.
+template <typename A>
+using _zdArgKey = std::conditional_t<std::is_class_v<std::remove_reference_t<A>>, std::remove_reference_t<A> &,
+                                     std::decay_t<A>>;
+
+template <typename A, typename = void> struct _zdPublicArg {
+    static_assert(std::is_arithmetic_v<A>, "plain values pass as they are");
+    explicit _zdPublicArg(A v) : value(v) {}
+    bool ready(const ZdMultiByteBase &) { return true; }
+    A get() const { return value; }
+    A value;
+};
+
+// Read in the wrapper's mode when the call is made.
+template <> struct _zdPublicArg<const char *> {
+    explicit _zdPublicArg(const char *t) : text(t) {}
+    bool ready(const ZdMultiByteBase &w)
+    {
+        w.readText(text, x);
+        return true;
+    }
+    XString &get() { return x; }
+    const char *text;
+    XString x;
+};
+
+template <> struct _zdPublicArg<ZdString &> {
+    explicit _zdPublicArg(ZdString &s) : x(s.getImplX()) {}
+    bool ready(const ZdMultiByteBase &) { return x != nullptr; }
+    XString &get() { return *x; }
+    XString *x;
+};
+
+template <> struct _zdPublicArg<ZdByteData &> {
+    explicit _zdPublicArg(ZdByteData &d) : db(d.getImpl()) {}
+    bool ready(const ZdMultiByteBase &) { return db != nullptr; }
+    DataBuffer &get() { return *db; }
+    DataBuffer *db;
+};
+
+// Another public wrapper: its implementation, as the class the member names.
+template <typename W> struct _zdPublicArg<W &, std::enable_if_t<std::is_base_of_v<ZdMultiByteBase, W>>> {
+    struct Impl {
+        ClsBase *obj;
+        // The member list pairs each wrapper with its own implementation class.
+        template <typename T> operator T &() const { return *dynamic_cast<T *>(obj); }
+    };
+    explicit _zdPublicArg(W &w) : impl{w.checkedImpl()} {}
+    bool ready(const ZdMultiByteBase &) { return impl.obj != nullptr; }
+    Impl get() const { return impl; }
+    Impl impl;
+};
+
+// The event sink of one call: a router over the wrapper's callback object
+// while one is registered.
+class _zdCallSink {
+public:
+    explicit _zdCallSink(const ZdMultiByteBase &) {}
+    explicit _zdCallSink(const ZdClassWithCallbacks &w) : m_router(w.getEventCallbackRef(), w.callbackKind()) {}
+    ProgressEvent *get() { return m_router.hasTarget() ? &m_router : nullptr; }
+
+private:
+    PevCallbackRouter m_router;
+};
+
+// Calls M on impl with the converted arguments, then the sink when M takes one.
+template <auto M, typename W, typename Impl, typename... H>
+auto invokeMember(const W &w, Impl &impl, H &&...held)
+{
+    if constexpr (_zdMemberOf<decltype(M)>::kTakesSink) {
+        _zdCallSink sink(w);
+        return (impl.*M)(std::forward<H>(held)..., sink.get());
+    } else {
+        (void)w;
+        return (impl.*M)(std::forward<H>(held)...);
+    }
+}
+
+// The method frame: the live implementation, the flag cleared, the arguments
+// converted; then done(what M answered) is the result. neutral when a check fails.
+template <auto M, typename R, typename W, typename Done, typename... A>
+R methodFrame(W &w, R neutral, Done &&done, A &&...args)
+{
+    using Impl = typename _zdMemberOf<decltype(M)>::Class;
+    Impl *impl = liveImplOf<Impl>(w);
+    if (!impl)
+        return neutral;
+    std::tuple<_zdPublicArg<_zdArgKey<A>>...> held(std::forward<A>(args)...);
+    w.put_LastCallSucceeded(false);
+    return std::apply(
+        [&](auto &...h) { return (h.ready(w) && ...) ? done(invokeMember<M>(w, *impl, h.get()...)) : neutral; }, held);
+}
+
+template <auto M, typename W, typename... A> bool callFlag(W &w, A &&...args)
+{
+    auto record = [&](bool ok) {
+        w.put_LastCallSucceeded(ok);
+        return ok;
+    };
+    return methodFrame<M>(w, false, record, std::forward<A>(args)...);
+}
+
+// M takes the arguments, then the output text (then the sink).
+template <auto M, typename W, typename... A> bool callText(W &w, ZdString &out, A &&...args)
+{
+    return callFlag<M>(w, std::forward<A>(args)..., out);
+}
+
+// The ring form: null when the method fails.
+template <auto M, typename W, typename... A> auto textRing(W &w, A &&...args)
+{
+    ZdString *slot = w.nextResultString();
+    return slot && callText<M>(w, *slot, std::forward<A>(args)...) ? w.resultText(slot) : nullptr;
+}
+
+// M returns a new implementation object that a new Result wrapper adopts.
+template <typename Result, auto M, typename W, typename... A> Result *callNew(W &w, A &&...args)
+{
+    auto wrap = [&](auto *made) { return w.template wrapNew<Result>(made); };
+    return methodFrame<M>(w, static_cast<Result *>(nullptr), wrap, std::forward<A>(args)...);
+}
+
+// --- Properties ---
+
+template <auto Get, typename W> void getText(W &w, ZdString &out)
+{
+    using Impl = typename _zdMemberOf<decltype(Get)>::Class;
+    Impl *impl = liveImplOf<Impl>(w);
+    if (impl && out.getImplX())
+        (impl->*Get)(*out.getImplX());
+}
+
+template <auto Get, typename W> auto textProperty(W &w)
+{
+    return w.ringForm([&](ZdString &s) { getText<Get>(w, s); });
+}
+
+template <auto Put, typename W> void putText(W &w, const char *value)
+{
+    using Impl = typename _zdMemberOf<decltype(Put)>::Class;
+    if (Impl *impl = liveImplOf<Impl>(w)) {
+        XString x;
+        w.readText(value, x);
+        (impl->*Put)(x);
+    }
+}
+
+// 0 or false without a live implementation.
+template <auto Get, typename W> auto getValue(W &w)
+{
+    using Member = _zdMemberOf<decltype(Get)>;
+    typename Member::Class *impl = liveImplOf<typename Member::Class>(w);
+    return impl ? (impl->*Get)() : typename Member::Result{};
+}
+
+template <auto Put, typename W, typename V> void putValue(W &w, V value)
+{
+    using Impl = typename _zdMemberOf<decltype(Put)>::Class;
+    if (Impl *impl = liveImplOf<Impl>(w))
+        (impl->*Put)(value);
+}
