@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/platform/Psdk.h"
-#include "tests/core/PeerTool.h"
+#include "tests/core/PeerOutput.h"
 
 // The bytes of a Python expression that yields bytes (codecs, base64,
 // binascii and hashlib are imported).
@@ -18,7 +18,7 @@ inline std::string pyBytes(const std::string &expr)
     std::string quoted;
     for (char c : script)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const PeerResult r = runPeer(std::string(ZD_PYTHON) + " -c '" + quoted + "' 2>&1");
+    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c '" + quoted + "' 2>&1");
     EXPECT_EQ(r.status, 0) << "python3 peer failed (" ZD_PYTHON " missing?) for " << expr << ": " << r.out;
     return fromHex(r.out);
 }
