@@ -12,6 +12,9 @@
 #include "http/mime/MimeHeader.h"
 
 class ClsXml;
+class HttpControl;
+class _clsHttpProxyClient;
+class _zdIoParams;
 class DataBuffer;
 class LogBase;
 class UrlObject;
@@ -76,6 +79,20 @@ public:
     void setFromUrl(const char *url, bool clearParams, LogBase &log);
     static void contentMd5Base64(const DataBuffer &bytes, StringBuffer &out);
 
+    // --- Start line and header (body kinds as in HttpRequestData) ---
+    bool hasMimeBody(LogBase &log) const;
+    int32_t getBodyKind(bool authOnly, LogBase &log) const;
+    bool httpRequestGenStartLine(bool authOnly, bool mimeBody, const char *host, int32_t port, bool tls,
+                                 HttpControl &control, const _clsHttpProxyClient *client, StringBuffer &startLine,
+                                 StringBuffer &target, LogBase &log);
+    void genHeaderSb(bool authOnly, StringBuffer &header, StringBuffer &boundaryOut, LogBase &log);
+    // False only when the OAuth 1.0a signing fails.
+    bool generateRequestHeader(bool authOnly, const StringBuffer &host, int32_t port, bool tls,
+                               const char *authorization, HttpControl &control, const _clsHttpProxyClient *client,
+                               StringBuffer &startLine, StringBuffer &target, StringBuffer &header,
+                               int32_t &bodyKind, LogBase &log, _zdIoParams &io);
+    void getEntireHeader(XString &out, LogBase &log);
+
     // --- XML form and log ---
     void toXml(ClsXml &xml) const;
     void loadFromXml(ClsXml &xml, LogBase &log);
@@ -96,4 +113,6 @@ public:
 private:
     bool gzipIntoBody(const DataBuffer &plain, LogBase &log, bool &stored);
     void setPathFromUrl(UrlObject &url);
+    void genParamText(StringBuffer &out);
+    bool isMultipartType() const { return contentType.beginsWithIgnoreCase("multipart/"); }
 };
