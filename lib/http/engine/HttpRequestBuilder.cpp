@@ -10,21 +10,12 @@
 #include "http/cookies/ZdCookieJar.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
+#include "http/engine/ZandrelUrl.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "text/ZdCharset.h"
 
 namespace {
-
-void lowerHostBytes(StringBuffer &sb)
-{
-    char *s = const_cast<char *>(sb.getString());
-    for (uint32_t i = 0; i < sb.getSize(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
-            s[i] = char(c + 0x20);
-    }
-}
 
 void appendPortUnlessDefault(int32_t port, StringBuffer &out)
 {
@@ -82,7 +73,7 @@ void progressInfo(ProgressMonitor *progress, const char *name, const char *value
 void HttpRequestBuilder::addHostHeader(const char *host, int32_t port, StringBuffer &out)
 {
     StringBuffer h(host);
-    lowerHostBytes(h);
+    ZandrelUrl::lowerCaseHost(h);
     out.append("Host: ");
     out.appendSb(h);
     appendPortUnlessDefault(port, out);
@@ -283,7 +274,7 @@ bool HttpRequestBuilder::buildQuickRequest(const char *url, const char *host, bo
         else
             h.append(host);
         appendPortUnlessDefault(port, h);
-        lowerHostBytes(h);
+        ZandrelUrl::lowerCaseHost(h);
         out.append("Host: ");
         out.appendSb(h);
         out.append("\r\n");

@@ -125,29 +125,26 @@ void HttpRequestItem::toXml(ClsXml &xml)
     xml.newChildBool("stream", stream != 0);
 }
 
-namespace {
-
-void childQp(ClsXml &xml, const char *tag, StringBuffer &out)
+bool HttpRequestItem::readQpChild(ClsXml &xml, const char *tag, StringBuffer &out)
 {
     out.clear();
     StringBuffer text;
     if (!xml.getChildContent(tag, text))
-        return;
+        return false;
     DataBuffer bytes;
     ContentCoding::decodeQuotedPrintable(text.getString(), text.getSize(), bytes);
     out.appendN(bytes.getData(), bytes.getSize());
+    return true;
 }
-
-} // namespace
 
 void HttpRequestItem::loadFromXml(ClsXml &xml)
 {
     StringBuffer text;
-    childQp(xml, "name", text);
+    readQpChild(xml, "name", text);
     name.setFromSbUtf8(text);
-    childQp(xml, "filename", text);
+    readQpChild(xml, "filename", text);
     filename.setFromSbUtf8(text);
-    childQp(xml, "contentType", contentType);
+    readQpChild(xml, "contentType", contentType);
     StringBuffer b64;
     data.clearData();
     if (xml.getChildContent("data", b64))

@@ -32,6 +32,8 @@ public:
     void requestItem(LogBase &log);
     void toXml(ClsXml &xml);
     void loadFromXml(ClsXml &xml);
+    // The decoded text of a quoted-printable child element; false when it is missing.
+    static bool readQpChild(ClsXml &xml, const char *tag, StringBuffer &out);
 
     DataBuffer data;
     XString name;

@@ -34,16 +34,6 @@ void cleanHost(StringBuffer &host)
     host.trimWhitespace();
 }
 
-void lowerHost(StringBuffer &host)
-{
-    char *s = const_cast<char *>(host.getString());
-    for (uint32_t i = 0; i < host.getSize(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
-            s[i] = char(c + 0x20);
-    }
-}
-
 // Query up to the last "#", fragment after it.
 void splitAtLastHash(const char *text, StringBuffer &before, StringBuffer &fragment)
 {
@@ -126,7 +116,7 @@ bool ZandrelUrl::crackUrl(const char *url, StringBuffer &host, int32_t &port, St
         host.removeChar('[');
         host.removeChar(']');
     }
-    lowerHost(host);
+    lowerCaseHost(host);
     host.trimWhitespace();
     if (!ipv6)
         host.chopAtFirstChar(':');
@@ -340,6 +330,16 @@ void ZandrelUrl::normalizePath(StringBuffer &text)
         text.takeSb(rebuilt);
     }
     replaceEveryStep(text, "/../");
+}
+
+void ZandrelUrl::lowerCaseHost(StringBuffer &host)
+{
+    char *s = const_cast<char *>(host.getString());
+    for (uint32_t i = 0; i < host.getSize(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
+            s[i] = char(c + 0x20);
+    }
 }
 
 bool ZandrelUrl::hasNoLetters(const char *text)

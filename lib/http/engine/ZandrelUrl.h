@@ -31,4 +31,6 @@ public:
     static bool hasKnownTld(const char *host);
     static bool isKnownTld(const char *label);
     static bool hasNoLetters(const char *text);
+    // ASCII letters and the bytes 0xC0..0xDF lowered by 0x20, in place.
+    static void lowerCaseHost(StringBuffer &host);
 };

@@ -1,6 +1,7 @@
 // The XML form of a request and its log dump.
 #include "core/log/LogBase.h"
 #include "core/objects/ClsBase.h"
+#include "http/engine/HttpRequestItem.h"
 #include "http/engine/ZdHttpRequest.h"
 #include "text/ZdCharset.h"
 #include "text/coding/ContentCoding.h"
@@ -14,19 +15,6 @@ void headerText(const MimeHeader &h, StringBuffer &out)
     utf8.setByName("utf-8");
     LogNull log;
     const_cast<MimeHeader &>(h).getMimeHeader(out, nullptr, utf8, false, log);
-}
-
-// The decoded text of a quoted-printable child; false when the child is missing.
-bool childQp(ClsXml &xml, const char *tag, StringBuffer &out)
-{
-    out.clear();
-    StringBuffer text;
-    if (!xml.getChildContent(tag, text))
-        return false;
-    DataBuffer bytes;
-    ContentCoding::decodeQuotedPrintable(text.getString(), text.getSize(), bytes);
-    out.appendN(bytes.getData(), bytes.getSize());
-    return true;
 }
 
 } // namespace
@@ -55,20 +43,20 @@ void _zdHttpRequest::loadFromXml(ClsXml &xml, LogBase &log)
     reqData.altBody.clearData();
     if (xml.getChildContent("altBody", b64))
         ContentCoding::decodeBase64ToDb(b64.getString(), b64.getSize(), reqData.altBody);
-    childQp(xml, "path", path);
+    HttpRequestItem::readQpChild(xml, "path", path);
     bool flag = false;
     if (xml.getChildBool("sendCharset", flag))
         sendCharset = flag ? 1 : 0;
-    childQp(xml, "charset", charset);
-    childQp(xml, "contentType", contentType);
-    childQp(xml, "verb", verb);
-    childQp(xml, "httpVersion", httpVersion);
+    HttpRequestItem::readQpChild(xml, "charset", charset);
+    HttpRequestItem::readQpChild(xml, "contentType", contentType);
+    HttpRequestItem::readQpChild(xml, "verb", verb);
+    HttpRequestItem::readQpChild(xml, "httpVersion", httpVersion);
     if (ClsXml *items = xml.getChildWithTag("reqData")) {
         reqData.loadFromXml(*items);
         ClsBase::releaseIfValid(items);
     }
     StringBuffer header;
-    childQp(xml, "mimeHeader", header);
+    HttpRequestItem::readQpChild(xml, "mimeHeader", header);
     mimeHeader.loadMimeHeaderText(header.getString(), nullptr, 0, StringBuffer(), log);
 }
 
