@@ -11,6 +11,7 @@
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
 #include "http/engine/ZandrelUrl.h"
+#include "net/socket/HttpProxyClientSettings.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "text/ZdCharset.h"
@@ -103,20 +104,50 @@ void HttpRequestBuilder::addBasicAuth(HttpControl &control, bool isTls, StringBu
     creds.secureClear();
 }
 
-void HttpRequestBuilder::addProxyBasicAuth(const _clsHttpProxyClient *proxy, StringBuffer &, LogBase &log,
-                                           ProgressMonitor *)
+void HttpRequestBuilder::addProxyBasicAuth(_clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
+                                           ProgressMonitor *progress)
 {
-    if (proxy)
-        log.logError("HTTP proxy credentials cannot be read: the proxy client settings are not part of this build.");
+    if (!proxy)
+        return;
+    XString user, password, method;
+    password.setSecure(true);
+    proxy->get_HttpProxyUsername(user);
+    proxy->get_HttpProxyPassword(password);
+    proxy->get_HttpProxyAuthMethod(method);
+    if (user.isEmpty() || password.isEmpty() || !method.equalsIgnoreCase7bit("basic"))
+        return;
+    log.logInfo("Adding Basic Proxy Authentication Header");
+    log.logData("proxyLogin", user.getUtf8());
+    progressInfo(progress, "HttpAuth", "Adding Proxy Authentication Header");
+    // Proxy credentials go in the ANSI code page, server credentials in UTF-8.
+    StringBuffer creds;
+    creds.setSecure(true);
+    creds.append(user.getAnsi());
+    creds.appendChar(':');
+    creds.append(password.getAnsi());
+    out.append("Proxy-Authorization: Basic ");
+    out.appendBase64(creds.getString(), creds.getSize());
+    out.append("\r\n");
+    creds.secureClear();
 }
 
-void HttpRequestBuilder::getProxyUrlPrefix(const char *, int32_t, bool isTls, HttpControl &control,
-                                           const _clsHttpProxyClient *client, StringBuffer &out, LogBase &log)
+void HttpRequestBuilder::getProxyUrlPrefix(const char *host, int32_t port, bool isTls, HttpControl &control,
+                                           _clsHttpProxyClient *client, StringBuffer &out, LogBase &log)
 {
     out.clear();
     if (isTls || control.ProxyTunnel || !client)
         return;
-    log.logError("The HTTP proxy cannot be looked up: the proxy client settings are not part of this build.");
+    StringBuffer proxyHost;
+    int32_t proxyPort = 0;
+    client->getHttpProxyHostAndPort(false, host, proxyHost, proxyPort, log);
+    if (proxyHost.isEmpty())
+        return;
+    out.append("http://");
+    out.append(host ? host : "");
+    if (port != 80) {
+        out.appendChar(':');
+        out.appendInt(port);
+    }
 }
 
 void HttpRequestBuilder::addCookies(HttpControl &control, const char *host, bool isTls, const char *path,
@@ -159,7 +190,7 @@ void HttpRequestBuilder::addCookies(HttpControl &control, const char *host, bool
 
 bool HttpRequestBuilder::genStartLine(const char *verb, const char *httpVersion, const char *host, int32_t port,
                                       bool isTls, const char *path, const char *query, HttpControl &control,
-                                      const _clsHttpProxyClient *client, StringBuffer &out,
+                                      _clsHttpProxyClient *client, StringBuffer &out,
                                       StringBuffer &requestTarget, LogBase &log)
 {
     LogContextExitor ctx(log, "genStartLine");
@@ -218,7 +249,7 @@ void HttpRequestBuilder::buildUrlNoDefaultPort(const char *host, bool isTls, int
 
 bool HttpRequestBuilder::buildQuickRequest(const char *url, const char *host, bool isIpv6, bool isTls, int32_t port,
                                            const char *verb, const char *path, const char *query,
-                                           HttpControl &control, const _clsHttpProxyClient *client,
+                                           HttpControl &control, _clsHttpProxyClient *client,
                                            const char *authorization, HttpResult &result, bool conditional,
                                            const char *etag, ZandrelSysTime &lastModified, StringBuffer &out,
                                            LogBase &log, ProgressMonitor *progress)

@@ -23,15 +23,15 @@ public:
     static void addHostHeader(const char *host, int32_t port, StringBuffer &out);
     static void addBasicAuth(HttpControl &control, bool isTls, StringBuffer &out, LogBase &log,
                              ProgressMonitor *progress);
-    static void addProxyBasicAuth(const _clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
+    static void addProxyBasicAuth(_clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
                                   ProgressMonitor *progress);
     static void addCookies(HttpControl &control, const char *host, bool isTls, const char *path, StringBuffer &out,
                            LogBase &log, ProgressMonitor *progress);
     static void getProxyUrlPrefix(const char *host, int32_t port, bool isTls, HttpControl &control,
-                                  const _clsHttpProxyClient *client, StringBuffer &out, LogBase &log);
+                                  _clsHttpProxyClient *client, StringBuffer &out, LogBase &log);
     static bool genStartLine(const char *verb, const char *httpVersion, const char *host, int32_t port, bool isTls,
                              const char *path, const char *query, HttpControl &control,
-                             const _clsHttpProxyClient *client, StringBuffer &out, StringBuffer &requestTarget,
+                             _clsHttpProxyClient *client, StringBuffer &out, StringBuffer &requestTarget,
                              LogBase &log);
     static void buildUrl(const char *host, int32_t port, bool isTls, const char *path, StringBuffer &out);
     static void buildUrlNoDefaultPort(const char *host, bool isTls, int32_t port, const char *path,
@@ -41,7 +41,7 @@ public:
                                 const _zdHttpRequest *request, StringBuffer &out, LogBase &log);
     static bool buildQuickRequest(const char *url, const char *host, bool isIpv6, bool isTls, int32_t port,
                                   const char *verb, const char *path, const char *query, HttpControl &control,
-                                  const _clsHttpProxyClient *client, const char *authorization, HttpResult &result,
+                                  _clsHttpProxyClient *client, const char *authorization, HttpResult &result,
                                   bool conditional, const char *etag, ZandrelSysTime &lastModified,
                                   StringBuffer &out, LogBase &log, ProgressMonitor *progress);
 };

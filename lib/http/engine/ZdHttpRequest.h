@@ -83,12 +83,12 @@ public:
     bool hasMimeBody(LogBase &log) const;
     int32_t getBodyKind(bool authOnly, LogBase &log) const;
     bool httpRequestGenStartLine(bool authOnly, bool mimeBody, const char *host, int32_t port, bool tls,
-                                 HttpControl &control, const _clsHttpProxyClient *client, StringBuffer &startLine,
+                                 HttpControl &control, _clsHttpProxyClient *client, StringBuffer &startLine,
                                  StringBuffer &target, LogBase &log);
     void genHeaderSb(bool authOnly, StringBuffer &header, StringBuffer &boundaryOut, LogBase &log);
     // False only when the OAuth 1.0a signing fails.
     bool generateRequestHeader(bool authOnly, const StringBuffer &host, int32_t port, bool tls,
-                               const char *authorization, HttpControl &control, const _clsHttpProxyClient *client,
+                               const char *authorization, HttpControl &control, _clsHttpProxyClient *client,
                                StringBuffer &startLine, StringBuffer &target, StringBuffer &header,
                                int32_t &bodyKind, LogBase &log, _zdIoParams &io);
     void getEntireHeader(XString &out, LogBase &log);

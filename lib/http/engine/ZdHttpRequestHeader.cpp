@@ -76,7 +76,7 @@ void _zdHttpRequest::genParamText(StringBuffer &out)
 }
 
 bool _zdHttpRequest::httpRequestGenStartLine(bool authOnly, bool mimeBody, const char *host, int32_t port, bool tls,
-                                             HttpControl &control, const _clsHttpProxyClient *client,
+                                             HttpControl &control, _clsHttpProxyClient *client,
                                              StringBuffer &startLine, StringBuffer &target, LogBase &log)
 {
     LogContextExitor ctx(log, "httpRequestGenStartLine");
@@ -127,7 +127,7 @@ void _zdHttpRequest::genHeaderSb(bool authOnly, StringBuffer &header, StringBuff
 
 bool _zdHttpRequest::generateRequestHeader(bool authOnly, const StringBuffer &host, int32_t port, bool tls,
                                            const char *authorization, HttpControl &control,
-                                           const _clsHttpProxyClient *client, StringBuffer &startLine,
+                                           _clsHttpProxyClient *client, StringBuffer &startLine,
                                            StringBuffer &target, StringBuffer &header, int32_t &bodyKind,
                                            LogBase &log, _zdIoParams &io)
 {

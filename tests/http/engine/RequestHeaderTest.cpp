@@ -3,6 +3,7 @@
 // 1.0a header recomputed by oauthlib.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/log/ZdLogger.h"
@@ -10,6 +11,7 @@
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/HttpResult.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "net/socket/HttpProxyClientSettings.h"
 #include "os/io/IoParams.h"
 #include "os/time/ZandrelSysTime.h"
 #include "tests/http/auth/AuthTestSupport.h"
@@ -290,4 +292,36 @@ TEST(RequestHeader, OAuth1AgreesWithOauthlib)
     c.OAuth1.m_signatureMethod.setString("RSA-SHA256");
     c.OAuth1.m_rsaKey.append("\x30\x00", 2);
     EXPECT_FALSE(generate(r, c).ok);
+}
+
+// Through an untunnelled HTTP proxy a plain request names the absolute URI and
+// carries the proxy's Basic credentials; TLS and tunnelled requests do neither.
+TEST(RequestHeaderProxy, AbsoluteTargetAndBasicCredentialsForAPlainProxy)
+{
+    std::unique_ptr<_clsHttpProxyClient> proxy(_clsHttpProxyClient::createNew());
+    ASSERT_TRUE(proxy);
+    proxy->setHttpProxyFromText("127.0.0.1:3128");
+    HttpControl control;
+    LogNull log;
+    StringBuffer prefix;
+    HttpRequestBuilder::getProxyUrlPrefix("example.org", 8080, false, control, proxy.get(), prefix, log);
+    EXPECT_STREQ(prefix.getString(), "http://example.org:8080");
+    HttpRequestBuilder::getProxyUrlPrefix("example.org", 80, false, control, proxy.get(), prefix, log);
+    EXPECT_STREQ(prefix.getString(), "http://example.org");
+    HttpRequestBuilder::getProxyUrlPrefix("example.org", 443, true, control, proxy.get(), prefix, log);
+    EXPECT_STREQ(prefix.getString(), "");
+    control.ProxyTunnel = true;
+    HttpRequestBuilder::getProxyUrlPrefix("example.org", 80, false, control, proxy.get(), prefix, log);
+    EXPECT_STREQ(prefix.getString(), "");
+
+    StringBuffer header;
+    XString user("u"), password("p\xC3\xA9"), method("BASIC");
+    proxy->put_HttpProxyUsername(user);
+    proxy->put_HttpProxyPassword(password);
+    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), header, log, nullptr);
+    EXPECT_STREQ(header.getString(), "") << "no method, no credentials";
+    proxy->put_HttpProxyAuthMethod(method);
+    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), header, log, nullptr);
+    // "u:p" + e-acute in the ANSI code page, UTF-8 by default here.
+    EXPECT_STREQ(header.getString(), "Proxy-Authorization: Basic dTpww6k=\r\n");
 }
