@@ -1,8 +1,9 @@
 // XString's UTF-8 -> UTF-16 -> UTF-8 round trip beside glibc iconv doing the
-// same. Each iconv pass writes into a fresh buffer of the worst-case size that
-// XString reserves, allocated and left untouched as ours are, so both sides pay
-// the same first-touch page faults for what they write. Both sides' output is
-// checked against the input before timing.
+// same, both in two forms: fresh strings and fresh iconv output blocks of the
+// worst-case size (allocated, not zero-filled: only what is written gets
+// touched, as with ours) each time, and strings and blocks made once and
+// reused, as a caller converting text after text keeps them. Both sides'
+// output is checked against the input before timing.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -53,18 +54,30 @@ std::string xstringPass(const std::string &text)
     return std::string(b.getUtf8(), b.getSizeUtf8());
 }
 
-void xstringRoundTrip(benchmark::State &state, const std::string &text)
+// One round trip through the two strings given.
+void xstringRoundTrip(XString &a, XString &b, const std::string &text)
 {
-    if (!benchcheck::check(state, xstringPass(text) == text, "XString's round trip changed the text"))
+    a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
+    const char16_t *units = a.getUtf16();
+    const uint32_t n = a.getSizeUtf16() / 2;
+    b.setFromUtf16N(units, n);
+    benchmark::DoNotOptimize(b.getUtf8());
+}
+
+void xstringRoundTrip(benchmark::State &state, const std::string &text, bool reuse)
+{
+    XString a, b;
+    xstringRoundTrip(a, b, text);
+    if (!benchcheck::check(state, std::string(b.getUtf8(), b.getSizeUtf8()) == text,
+                           "XString's round trip changed the text"))
         return;
     for (auto _ : state) {
-        XString a;
-        a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
-        const char16_t *units = a.getUtf16();
-        const uint32_t n = a.getSizeUtf16() / 2;
-        XString b;
-        b.setFromUtf16N(units, n);
-        benchmark::DoNotOptimize(b.getUtf8());
+        if (reuse) {
+            xstringRoundTrip(a, b, text);
+        } else {
+            XString freshA, freshB;
+            xstringRoundTrip(freshA, freshB, text);
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -75,49 +88,73 @@ struct Converted {
     size_t size;
 };
 
-Converted iconvPass(iconv_t cd, const char *in, size_t inSize, size_t capacity)
+size_t iconvPass(iconv_t cd, const char *in, size_t inSize, Converted &out, size_t capacity)
 {
-    Converted out{std::unique_ptr<char[]>(new char[capacity]), 0};
+    if (!out.bytes)
+        out.bytes.reset(new char[capacity]);
     char *src = const_cast<char *>(in);
     size_t srcLeft = inSize;
     char *dst = out.bytes.get();
     size_t dstLeft = capacity;
     iconv(cd, &src, &srcLeft, &dst, &dstLeft);
     out.size = capacity - dstLeft;
-    return out;
+    return out.size;
 }
 
-// As XString sizes them: two bytes a UTF-8 byte (and the NUL), three a UTF-16 unit.
-Converted iconvRoundTripOnce(iconv_t toUtf16, iconv_t toUtf8, const std::string &text)
-{
-    const Converted utf16 = iconvPass(toUtf16, text.data(), text.size(), (text.size() + 1) * 2);
-    return iconvPass(toUtf8, utf16.bytes.get(), utf16.size, utf16.size / 2 * 3 + 4);
-}
+// The worst cases: two bytes a UTF-8 byte (and a terminator), three a UTF-16 unit.
+struct IconvRoundTrip {
+    IconvRoundTrip() : toUtf16(iconv_open("UTF-16LE", "UTF-8")), toUtf8(iconv_open("UTF-8", "UTF-16LE")) {}
+    ~IconvRoundTrip()
+    {
+        iconv_close(toUtf16);
+        iconv_close(toUtf8);
+    }
+    void run(const std::string &text, Converted &utf16, Converted &utf8)
+    {
+        iconvPass(toUtf16, text.data(), text.size(), utf16, (text.size() + 1) * 2);
+        iconvPass(toUtf8, utf16.bytes.get(), utf16.size, utf8, utf16.size / 2 * 3 + 4);
+    }
+    iconv_t toUtf16, toUtf8;
+};
 
-void iconvRoundTrip(benchmark::State &state, const std::string &text)
+void iconvRoundTrip(benchmark::State &state, const std::string &text, bool reuse)
 {
-    iconv_t toUtf16 = iconv_open("UTF-16LE", "UTF-8");
-    iconv_t toUtf8 = iconv_open("UTF-8", "UTF-16LE");
-    const Converted check = iconvRoundTripOnce(toUtf16, toUtf8, text);
-    if (benchcheck::check(state, benchcheck::sameBytes(check.bytes.get(), check.size, text.data(), text.size()),
-                          "iconv's round trip changed the text"))
-        for (auto _ : state)
-            benchmark::DoNotOptimize(iconvRoundTripOnce(toUtf16, toUtf8, text).bytes.get());
-    iconv_close(toUtf16);
-    iconv_close(toUtf8);
+    IconvRoundTrip peer;
+    Converted utf16{nullptr, 0}, utf8{nullptr, 0};
+    peer.run(text, utf16, utf8);
+    if (!benchcheck::check(state, benchcheck::sameBytes(utf8.bytes.get(), utf8.size, text.data(), text.size()),
+                           "iconv's round trip changed the text"))
+        return;
+    for (auto _ : state) {
+        if (reuse) {
+            peer.run(text, utf16, utf8);
+        } else {
+            Converted freshUtf16{nullptr, 0}, freshUtf8{nullptr, 0};
+            peer.run(text, freshUtf16, freshUtf8);
+            benchmark::DoNotOptimize(freshUtf8.bytes.get());
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void BM_XString_Korean(benchmark::State &state) { xstringRoundTrip(state, koreanText()); }
-void BM_Iconv_Korean(benchmark::State &state) { iconvRoundTrip(state, koreanText()); }
-void BM_XString_Ascii(benchmark::State &state) { xstringRoundTrip(state, asciiText()); }
-void BM_Iconv_Ascii(benchmark::State &state) { iconvRoundTrip(state, asciiText()); }
+void BM_XString_Korean(benchmark::State &state) { xstringRoundTrip(state, koreanText(), false); }
+void BM_Iconv_Korean(benchmark::State &state) { iconvRoundTrip(state, koreanText(), false); }
+void BM_XString_Korean_Reused(benchmark::State &state) { xstringRoundTrip(state, koreanText(), true); }
+void BM_Iconv_Korean_Reused(benchmark::State &state) { iconvRoundTrip(state, koreanText(), true); }
+void BM_XString_Ascii(benchmark::State &state) { xstringRoundTrip(state, asciiText(), false); }
+void BM_Iconv_Ascii(benchmark::State &state) { iconvRoundTrip(state, asciiText(), false); }
+void BM_XString_Ascii_Reused(benchmark::State &state) { xstringRoundTrip(state, asciiText(), true); }
+void BM_Iconv_Ascii_Reused(benchmark::State &state) { iconvRoundTrip(state, asciiText(), true); }
 
 } // namespace
 
 BENCHMARK(BM_XString_Korean)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Iconv_Korean)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XString_Korean_Reused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Iconv_Korean_Reused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XString_Ascii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Iconv_Ascii)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XString_Ascii_Reused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Iconv_Ascii_Reused)->Unit(benchmark::kMicrosecond);
 
 BENCHCHECK_MAIN()
