@@ -1,5 +1,5 @@
 // The FAT module beside mtools on the same FAT32 image, both as whole processes:
-// this program run as a child reads a 64 MiB file in 4 KiB and 64 KiB requests
+// this program run as a child reads a 64 MiB file in 4 KiB, 64 KiB and 1 MiB requests
 // to its standard output (as mcopy -i img ::file - does) or lists a directory of
 // 5,000 long names (as mdir does). The image lies once on ext4 (/tmp), where our
 // raw reads bypass the page cache with O_DIRECT and both sides are also measured
@@ -234,6 +234,7 @@ int main(int argc, char **argv)
         std::string mdir = "MTOOLS_SKIP_CHECK=1 mdir -i " + image + " ::LIST >/dev/null";
         std::string fat4k = selfCommand("--read-child", image, 4096) + " >/dev/null";
         std::string fat64k = selfCommand("--read-child", image, 65536) + " >/dev/null";
+        std::string fat1m = selfCommand("--read-child", image, 1u << 20) + " >/dev/null";
         std::string fatList = selfCommand("--list-child", image, 0) + " >/dev/null";
         // Processes and disk waits: wall time counts.
         auto add = [&](const std::string &name, const std::string &command, int64_t bytes, int64_t items,
@@ -249,6 +250,7 @@ int main(int argc, char **argv)
         };
         add("Read64MiB/fat/4KiB", fat4k, FileBytes, 0, file);
         add("Read64MiB/fat/64KiB", fat64k, FileBytes, 0, file);
+        add("Read64MiB/fat/1MiB", fat1m, FileBytes, 0, file);
         add("Read64MiB/mcopy", mcopy, FileBytes, 0, file);
         add("List5000/fat", fatList, 0, ListNames, names);
         add("List5000/mdir", mdir, 0, ListNames, names);
