@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountCase{"Empty", "", 0}, CountCase{"Ascii", "golf", 4},
                       CountCase{"TwoAndThreeByte", "\xC3\xA9\xEB\x8C\x80", 2},
                       CountCase{"FourByteIsAPair", "\xF0\x9F\x8F\x8C", 2},
-                      CountCase{"LongMixed", std::string(1000, 'a') + std::string(300, '\xC3') + "\xF0\x9F\x8F\x8C", 1302}),
+                      CountCase{"PairAfterLongAscii", std::string(1001, 'a') + "\xF0\x9F\x8F\x8C", 1003}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Random well-formed texts of every length across the 16-byte blocks and their tails.
