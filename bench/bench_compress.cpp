@@ -3,7 +3,8 @@
 // bzip2 also report the compressed size ("ratio" = compressed / input). Every
 // side's output is checked before timing: checksums and inflated bytes equal,
 // compressed streams that the peer expands back to the input. Both inflate
-// sides write into an output block allocated once.
+// sides, and both sides of each compressor, write into an output block
+// allocated once.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <zlib.h>
@@ -89,18 +90,28 @@ DataBuffer toDb(const Bytes &b)
     return db;
 }
 
-Bytes zlibRawDeflate(const Bytes &in, int level)
+// zlib's raw deflate into out, which is sized once for the worst case; the
+// stream's size.
+size_t zlibRawDeflateInto(const Bytes &in, int level, Bytes &out)
 {
     z_stream zs{};
     deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&zs, in.size()));
+    if (out.size() < deflateBound(&zs, in.size()))
+        out.resize(deflateBound(&zs, in.size()));
     zs.next_in = const_cast<Bytef *>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
+    const size_t size = zs.total_out;
     deflateEnd(&zs);
+    return size;
+}
+
+Bytes zlibRawDeflate(const Bytes &in, int level)
+{
+    Bytes out;
+    out.resize(zlibRawDeflateInto(in, level, out));
     return out;
 }
 
@@ -246,11 +257,9 @@ void DeflateOurs(benchmark::State &state)
                            "zlib does not inflate our stream to the input"))
         return;
     const size_t size = out.getSize();
-    for (auto _ : state) {
-        DataBuffer fresh;
-        if (!ourDeflate(in, level, fresh, log))
+    for (auto _ : state)
+        if (!ourDeflate(in, level, out, log))
             state.SkipWithError("deflate failed");
-    }
     setCounters(state, data.size(), size);
 }
 
@@ -262,21 +271,30 @@ void DeflateZlib(benchmark::State &state)
     if (!benchcheck::check(state, zlibRawInflate(packed.data(), packed.size(), data.size()) == data,
                            "zlib does not inflate its own stream to the input"))
         return;
+    Bytes out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(zlibRawDeflate(data, level).size());
+        benchmark::DoNotOptimize(zlibRawDeflateInto(data, level, out));
     setCounters(state, data.size(), packed.size());
 }
 
 // --- bzip2 at block size 9 (range 0: text or binary)
 
-Bytes libbz2Compress(const Bytes &in, int blockSize)
+// libbz2's stream of in at the block size, written into out (sized once); its size.
+unsigned int libbz2CompressInto(const Bytes &in, int blockSize, Bytes &out)
 {
     unsigned int n = static_cast<unsigned int>(in.size() + in.size() / 100 + 600);
-    Bytes out(n);
+    if (out.size() < n)
+        out.resize(n);
     BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &n,
                              const_cast<char *>(reinterpret_cast<const char *>(in.data())),
                              static_cast<unsigned int>(in.size()), blockSize, 0, 30);
-    out.resize(n);
+    return n;
+}
+
+Bytes libbz2Compress(const Bytes &in, int blockSize)
+{
+    Bytes out;
+    out.resize(libbz2CompressInto(in, blockSize, out));
     return out;
 }
 
@@ -306,8 +324,9 @@ void Bzip2CompressLibbz2(benchmark::State &state)
     if (!benchcheck::check(state, libbz2Decompress(packed.data(), packed.size(), data.size()) == data,
                            "libbz2 does not expand its own stream to the input"))
         return;
+    Bytes out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(libbz2Compress(data, 9).size());
+        benchmark::DoNotOptimize(libbz2CompressInto(data, 9, out));
     setCounters(state, data.size(), packed.size());
 }
 
