@@ -1,12 +1,13 @@
 // StringBuffer and DataBuffer appends beside the standard containers a user
 // would reach for, in the same run: 1-byte, 64-byte and 16 KiB appends up to
-// 1 MiB of content per iteration.
+// 1 MiB of content per iteration. Each side's content is checked before timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 
@@ -26,6 +27,7 @@ struct SbAppender {
     void one() { b.appendChar('a'); }
     void chunk(const std::string &c) { b.appendN(c.data(), uint32_t(c.size())); }
     const void *data() const { return b.getString(); }
+    size_t size() const { return b.getSize(); }
 };
 
 struct StringAppender {
@@ -33,6 +35,7 @@ struct StringAppender {
     void one() { b.push_back('a'); }
     void chunk(const std::string &c) { b.append(c.data(), c.size()); }
     const void *data() const { return b.data(); }
+    size_t size() const { return b.size(); }
 };
 
 struct DbAppender {
@@ -40,6 +43,7 @@ struct DbAppender {
     void one() { b.appendChar('a'); }
     void chunk(const std::string &c) { b.append(c.data(), uint32_t(c.size())); }
     const void *data() const { return b.getData(); }
+    size_t size() const { return b.getSize(); }
 };
 
 struct VectorAppender {
@@ -51,21 +55,35 @@ struct VectorAppender {
         b.insert(b.end(), bytes, bytes + c.size());
     }
     const void *data() const { return b.data(); }
+    size_t size() const { return b.size(); }
 };
 
-// 1 MiB appended byte by byte (range 1) or in chunks of the range's size.
+// 1 MiB appended byte by byte (n 1) or in chunks of n bytes.
+template <typename Appender> void fill(Appender &a, size_t n, const std::string &chunk)
+{
+    if (n == 1)
+        for (size_t i = 0; i < kTotal; ++i)
+            a.one();
+    else
+        for (size_t i = 0; i < kTotal / n; ++i)
+            a.chunk(chunk);
+}
+
 template <typename Appender> void appendRun(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
     const std::string &chunk = chunkOf(n);
+    {
+        Appender a;
+        fill(a, n, chunk);
+        const std::string expected(kTotal, chunk[0]);
+        if (!benchcheck::check(state, benchcheck::sameBytes(a.data(), a.size(), expected.data(), expected.size()),
+                               "appended content differs"))
+            return;
+    }
     for (auto _ : state) {
         Appender a;
-        if (n == 1)
-            for (size_t i = 0; i < kTotal; ++i)
-                a.one();
-        else
-            for (size_t i = 0; i < kTotal / n; ++i)
-                a.chunk(chunk);
+        fill(a, n, chunk);
         benchmark::DoNotOptimize(a.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
@@ -83,4 +101,4 @@ BENCHMARK(StdStringAppend)->Arg(1)->Arg(64)->Arg(16384);
 BENCHMARK(DataBufferAppend)->Arg(1)->Arg(64)->Arg(16384);
 BENCHMARK(StdVectorAppend)->Arg(1)->Arg(64)->Arg(16384);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

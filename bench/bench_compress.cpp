@@ -1,6 +1,10 @@
 // CRC-32, inflate, deflate (levels 1, 6, 9) and bzip2 beside zlib and libbz2,
 // in the same run, on a text-like and a binary-like corpus. Deflate and
-// bzip2 also report the compressed size ("ratio" = compressed / input).
+// bzip2 also report the compressed size ("ratio" = compressed / input). Every
+// side's output is checked before timing: checksums and inflated bytes equal,
+// compressed streams that the peer expands back to the input. Both inflate
+// sides, and both sides of each compressor, write into an output block
+// allocated once.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <zlib.h>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "compress/ZandrelBzip2.h"
 #include "compress/ZandrelDeflate.h"
 #include "os/checksum/ZipCRC.h"
@@ -85,20 +90,59 @@ DataBuffer toDb(const Bytes &b)
     return db;
 }
 
-Bytes zlibRawDeflate(const Bytes &in, int level)
+// zlib's raw deflate into out, which is sized once for the worst case; the
+// stream's size.
+size_t zlibRawDeflateInto(const Bytes &in, int level, Bytes &out)
 {
     z_stream zs{};
     deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&zs, in.size()));
+    if (out.size() < deflateBound(&zs, in.size()))
+        out.resize(deflateBound(&zs, in.size()));
     zs.next_in = const_cast<Bytef *>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
     deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
+    const size_t size = zs.total_out;
     deflateEnd(&zs);
+    return size;
+}
+
+Bytes zlibRawDeflate(const Bytes &in, int level)
+{
+    Bytes out;
+    out.resize(zlibRawDeflateInto(in, level, out));
     return out;
 }
+
+// zlib's raw inflate of a whole stream; empty when it does not end cleanly.
+Bytes zlibRawInflate(const uint8_t *in, size_t n, size_t expected)
+{
+    Bytes out(expected + 1);
+    z_stream zs{};
+    inflateInit2(&zs, -15);
+    zs.next_in = const_cast<Bytef *>(in);
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const bool ended = inflate(&zs, Z_FINISH) == Z_STREAM_END;
+    out.resize(ended ? zs.total_out : 0);
+    inflateEnd(&zs);
+    return out;
+}
+
+Bytes libbz2Decompress(const uint8_t *in, size_t n, size_t expected)
+{
+    Bytes out(expected + 1);
+    unsigned int size = static_cast<unsigned int>(out.size());
+    const bool ok = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &size,
+                                               const_cast<char *>(reinterpret_cast<const char *>(in)),
+                                               static_cast<unsigned int>(n), 0, 0) == BZ_OK;
+    out.resize(ok ? size : 0);
+    return out;
+}
+
+bool same(const Bytes &a, const uint8_t *b, size_t n) { return benchcheck::sameBytes(a.data(), a.size(), b, n); }
 
 // The inflate corpus deflated by zlib at level 6, made once per kind.
 const Bytes &packedCorpus(int kind)
@@ -120,6 +164,11 @@ void setCounters(benchmark::State &state, size_t in, size_t compressed)
 void Crc32Ours(benchmark::State &state)
 {
     const Bytes &data = corpus(1, kInflateSize);
+    ZipCRC check;
+    check.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
+    if (!benchcheck::check(state, check.getCrc() == crc32(0, data.data(), static_cast<uInt>(data.size())),
+                           "CRC-32 differs from zlib's"))
+        return;
     for (auto _ : state) {
         ZipCRC crc;
         crc.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
@@ -131,6 +180,11 @@ void Crc32Ours(benchmark::State &state)
 void Crc32Zlib(benchmark::State &state)
 {
     const Bytes &data = corpus(1, kInflateSize);
+    ZipCRC check;
+    check.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
+    if (!benchcheck::check(state, check.getCrc() == crc32(0, data.data(), static_cast<uInt>(data.size())),
+                           "CRC-32 differs from ours"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
@@ -143,12 +197,18 @@ void InflateOurs(benchmark::State &state)
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kInflateSize);
     DataBuffer packed = toDb(packedCorpus(static_cast<int>(state.range(0))));
     LogNull log;
-    for (auto _ : state) {
-        DataBuffer out;
-        out.ensureBuffer(static_cast<uint32_t>(data.size()));
-        if (!ZandrelDeflate::inflateData(false, packed, out, false, nullptr, 0, log) || out.getSize() != data.size())
+    DataBuffer out;
+    out.ensureBuffer(static_cast<uint32_t>(data.size()));
+    auto expand = [&] {
+        out.clearData();
+        return ZandrelDeflate::inflateData(false, packed, out, false, nullptr, 0, log);
+    };
+    if (!benchcheck::check(state, expand() && same(data, out.getData(), out.getSize()),
+                           "inflated bytes differ from the input"))
+        return;
+    for (auto _ : state)
+        if (!expand())
             state.SkipWithError("inflate failed");
-    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -156,58 +216,85 @@ void InflateZlib(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kInflateSize);
     const Bytes &packed = packedCorpus(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        Bytes out(data.size());
+    Bytes out(data.size());
+    auto expand = [&] {
         z_stream zs{};
         inflateInit2(&zs, -15);
         zs.next_in = const_cast<Bytef *>(packed.data());
         zs.avail_in = static_cast<uInt>(packed.size());
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&zs, Z_FINISH) != Z_STREAM_END)
-            state.SkipWithError("zlib inflate failed");
+        const bool ended = inflate(&zs, Z_FINISH) == Z_STREAM_END;
         inflateEnd(&zs);
-    }
+        return ended;
+    };
+    if (!benchcheck::check(state, expand() && out == data, "zlib's inflated bytes differ from the input"))
+        return;
+    for (auto _ : state)
+        if (!expand())
+            state.SkipWithError("zlib inflate failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
 // --- Deflate (range 0: level, range 1: text or binary)
 
+bool ourDeflate(const DataBuffer &in, int level, DataBuffer &out, LogBase &log)
+{
+    out.clearData();
+    return ZandrelDeflate::deflateFromSource(false, in, out, level, false, nullptr, log);
+}
+
 void DeflateOurs(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(1)), kDeflateSize);
+    const int level = static_cast<int>(state.range(0));
     DataBuffer in = toDb(data);
     LogNull log;
-    size_t size = 0;
-    for (auto _ : state) {
-        DataBuffer out;
-        if (!ZandrelDeflate::deflateFromSource(false, in, out, static_cast<int32_t>(state.range(0)), false, nullptr,
-                                               log))
+    DataBuffer out;
+    if (!benchcheck::check(state, ourDeflate(in, level, out, log) &&
+                                      same(zlibRawInflate(out.getData(), out.getSize(), data.size()), data.data(),
+                                           data.size()),
+                           "zlib does not inflate our stream to the input"))
+        return;
+    const size_t size = out.getSize();
+    for (auto _ : state)
+        if (!ourDeflate(in, level, out, log))
             state.SkipWithError("deflate failed");
-        size = out.getSize();
-    }
     setCounters(state, data.size(), size);
 }
 
 void DeflateZlib(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(1)), kDeflateSize);
-    size_t size = 0;
+    const int level = static_cast<int>(state.range(0));
+    const Bytes packed = zlibRawDeflate(data, level);
+    if (!benchcheck::check(state, zlibRawInflate(packed.data(), packed.size(), data.size()) == data,
+                           "zlib does not inflate its own stream to the input"))
+        return;
+    Bytes out;
     for (auto _ : state)
-        size = zlibRawDeflate(data, static_cast<int>(state.range(0))).size();
-    setCounters(state, data.size(), size);
+        benchmark::DoNotOptimize(zlibRawDeflateInto(data, level, out));
+    setCounters(state, data.size(), packed.size());
 }
 
 // --- bzip2 at block size 9 (range 0: text or binary)
 
-Bytes libbz2Compress(const Bytes &in, int blockSize)
+// libbz2's stream of in at the block size, written into out (sized once); its size.
+unsigned int libbz2CompressInto(const Bytes &in, int blockSize, Bytes &out)
 {
     unsigned int n = static_cast<unsigned int>(in.size() + in.size() / 100 + 600);
-    Bytes out(n);
+    if (out.size() < n)
+        out.resize(n);
     BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &n,
                              const_cast<char *>(reinterpret_cast<const char *>(in.data())),
                              static_cast<unsigned int>(in.size()), blockSize, 0, 30);
-    out.resize(n);
+    return n;
+}
+
+Bytes libbz2Compress(const Bytes &in, int blockSize)
+{
+    Bytes out;
+    out.resize(libbz2CompressInto(in, blockSize, out));
     return out;
 }
 
@@ -215,24 +302,32 @@ void Bzip2CompressOurs(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
     Bytes out(data.size() + data.size() / 100 + 600);
-    size_t size = 0;
-    for (auto _ : state) {
+    auto compress = [&] {
         ZandrelBzip2 bz;
         uint32_t n = static_cast<uint32_t>(out.size());
-        if (!bz.compressMemory(out.data(), &n, data.data(), static_cast<uint32_t>(data.size()), 9))
+        return bz.compressMemory(out.data(), &n, data.data(), static_cast<uint32_t>(data.size()), 9) ? n : 0u;
+    };
+    const uint32_t size = compress();
+    if (!benchcheck::check(state, size != 0 && libbz2Decompress(out.data(), size, data.size()) == data,
+                           "libbz2 does not expand our stream to the input"))
+        return;
+    for (auto _ : state)
+        if (compress() == 0)
             state.SkipWithError("bzip2 compress failed");
-        size = n;
-    }
     setCounters(state, data.size(), size);
 }
 
 void Bzip2CompressLibbz2(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
-    size_t size = 0;
+    const Bytes packed = libbz2Compress(data, 9);
+    if (!benchcheck::check(state, libbz2Decompress(packed.data(), packed.size(), data.size()) == data,
+                           "libbz2 does not expand its own stream to the input"))
+        return;
+    Bytes out;
     for (auto _ : state)
-        size = libbz2Compress(data, 9).size();
-    setCounters(state, data.size(), size);
+        benchmark::DoNotOptimize(libbz2CompressInto(data, 9, out));
+    setCounters(state, data.size(), packed.size());
 }
 
 void Bzip2DecompressOurs(benchmark::State &state)
@@ -240,13 +335,17 @@ void Bzip2DecompressOurs(benchmark::State &state)
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
     Bytes packed = libbz2Compress(data, 9);
     Bytes out(data.size());
-    for (auto _ : state) {
+    auto expand = [&] {
         ZandrelBzip2 bz;
         uint32_t n = static_cast<uint32_t>(out.size());
-        if (!bz.decompressMemory(out.data(), &n, packed.data(), static_cast<uint32_t>(packed.size())) ||
-            n != data.size())
+        return bz.decompressMemory(out.data(), &n, packed.data(), static_cast<uint32_t>(packed.size())) &&
+               n == data.size();
+    };
+    if (!benchcheck::check(state, expand() && out == data, "bzip2-expanded bytes differ from the input"))
+        return;
+    for (auto _ : state)
+        if (!expand())
             state.SkipWithError("bzip2 decompress failed");
-    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -255,13 +354,17 @@ void Bzip2DecompressLibbz2(benchmark::State &state)
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
     Bytes packed = libbz2Compress(data, 9);
     Bytes out(data.size());
-    for (auto _ : state) {
+    auto expand = [&] {
         unsigned int n = static_cast<unsigned int>(out.size());
-        if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &n,
-                                       reinterpret_cast<char *>(packed.data()),
-                                       static_cast<unsigned int>(packed.size()), 0, 0) != BZ_OK)
+        return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &n,
+                                          reinterpret_cast<char *>(packed.data()),
+                                          static_cast<unsigned int>(packed.size()), 0, 0) == BZ_OK;
+    };
+    if (!benchcheck::check(state, expand() && out == data, "libbz2-expanded bytes differ from the input"))
+        return;
+    for (auto _ : state)
+        if (!expand())
             state.SkipWithError("libbz2 decompress failed");
-    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -277,4 +380,4 @@ BENCHMARK(Bzip2CompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2CompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

@@ -1,7 +1,9 @@
 // Digests, ciphers and PBKDF2 beside OpenSSL's libcrypto, in the same run:
 // each pair hashes or encrypts the same bytes, so their times compare as they
 // stand. Digests run over 16 MiB, ciphers over 1 MiB messages (a fresh
-// context per message, as the one-shot callers use them).
+// context per message, as the one-shot callers use them). Before timing, each
+// side's digest, ciphertext (with its tag) or derived key is checked against
+// the other side's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include <openssl/evp.h>
 
+#include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/platform/CpuFeatures.h"
@@ -43,9 +46,46 @@ const std::vector<unsigned char> &input(size_t n)
 
 // --- Digests ---
 
+using Bytes = std::vector<unsigned char>;
+
+const EVP_MD *peerDigestOf(int hashId)
+{
+    switch (hashId) {
+    case kHashSha1: return EVP_sha1();
+    case kHashSha256: return EVP_sha256();
+    case kHashSha512: return EVP_sha512();
+    default: return EVP_md5();
+    }
+}
+
+Bytes ourDigestOf(const Bytes &data, int hashId)
+{
+    Bytes out(64);
+    _zdHash::doHashRaw(data.data(), uint32_t(data.size()), hashId, out.data());
+    out.resize(size_t(EVP_MD_get_size(peerDigestOf(hashId))));
+    return out;
+}
+
+Bytes peerDigestOf(const Bytes &data, int hashId)
+{
+    Bytes out(64);
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), out.data(), &n, peerDigestOf(hashId), nullptr);
+    out.resize(n);
+    return out;
+}
+
+bool digestsAgree(benchmark::State &state, const Bytes &data, int hashId)
+{
+    return benchcheck::check(state, ourDigestOf(data, hashId) == peerDigestOf(data, hashId),
+                             "digest differs from OpenSSL's");
+}
+
 void ourDigest(benchmark::State &state, int hashId)
 {
     const auto &data = input(kDigestBytes);
+    if (!digestsAgree(state, data, hashId))
+        return;
     unsigned char out[64];
     for (auto _ : state) {
         _zdHash::doHashRaw(data.data(), uint32_t(kDigestBytes), hashId, out);
@@ -54,9 +94,12 @@ void ourDigest(benchmark::State &state, int hashId)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestBytes));
 }
 
-void opensslDigest(benchmark::State &state, const EVP_MD *md)
+void opensslDigest(benchmark::State &state, int hashId)
 {
     const auto &data = input(kDigestBytes);
+    if (!digestsAgree(state, data, hashId))
+        return;
+    const EVP_MD *md = peerDigestOf(hashId);
     unsigned char out[64];
     unsigned int n = 0;
     for (auto _ : state) {
@@ -67,13 +110,13 @@ void opensslDigest(benchmark::State &state, const EVP_MD *md)
 }
 
 void Ours_SHA1(benchmark::State &s) { ourDigest(s, kHashSha1); }
-void OpenSSL_SHA1(benchmark::State &s) { opensslDigest(s, EVP_sha1()); }
+void OpenSSL_SHA1(benchmark::State &s) { opensslDigest(s, kHashSha1); }
 void Ours_SHA256(benchmark::State &s) { ourDigest(s, kHashSha256); }
-void OpenSSL_SHA256(benchmark::State &s) { opensslDigest(s, EVP_sha256()); }
+void OpenSSL_SHA256(benchmark::State &s) { opensslDigest(s, kHashSha256); }
 void Ours_SHA512(benchmark::State &s) { ourDigest(s, kHashSha512); }
-void OpenSSL_SHA512(benchmark::State &s) { opensslDigest(s, EVP_sha512()); }
+void OpenSSL_SHA512(benchmark::State &s) { opensslDigest(s, kHashSha512); }
 void Ours_MD5(benchmark::State &s) { ourDigest(s, kHashMd5); }
-void OpenSSL_MD5(benchmark::State &s) { opensslDigest(s, EVP_md5()); }
+void OpenSSL_MD5(benchmark::State &s) { opensslDigest(s, kHashMd5); }
 
 BENCHMARK(Ours_SHA1);
 BENCHMARK(OpenSSL_SHA1);
@@ -93,62 +136,117 @@ struct CipherCase {
     int ivBytes;
 };
 
-void ourCipher(benchmark::State &state, CipherCase c)
-{
-    const auto &data = input(kCipherBytes);
-    _zdCrypt *crypt = _zdCrypt::createNewCrypt(c.cipherId);
-    _zdSymSettings settings;
-    settings.m_cipherMode = c.mode;
-    settings.setKeyLength(c.keyBytes * 8, c.cipherId);
-    settings.m_secretKey.append(data.data() + 100, uint32_t(c.keyBytes));
-    settings.setIv(data.data() + 200, uint32_t(c.ivBytes));
-    DataBuffer in, out;
-    in.append(data.data(), uint32_t(kCipherBytes));
-    out.ensureBuffer(uint32_t(kCipherBytes + 64));
-    LogNull log;
-    for (auto _ : state) {
+struct OurCipher {
+    explicit OurCipher(CipherCase c) : crypt(_zdCrypt::createNewCrypt(c.cipherId)), aeadTag(c.mode == kModeGcm || c.mode == kModeChaChaPoly)
+    {
+        const auto &data = input(kCipherBytes);
+        settings.m_cipherMode = c.mode;
+        settings.setKeyLength(c.keyBytes * 8, c.cipherId);
+        settings.m_secretKey.append(data.data() + 100, uint32_t(c.keyBytes));
+        settings.setIv(data.data() + 200, uint32_t(c.ivBytes));
+        in.append(data.data(), uint32_t(kCipherBytes));
+        out.ensureBuffer(uint32_t(kCipherBytes + 64));
+    }
+    ~OurCipher() { ZandrelObject::deleteObject(crypt); }
+    bool encrypt()
+    {
         out.clearData();
-        if (!crypt->encryptAll(settings, in, out, log))
-            state.SkipWithError("encryptAll failed");
-        benchmark::DoNotOptimize(out.getData());
+        return crypt->encryptAll(settings, in, out, log);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
-    ZandrelObject::deleteObject(crypt);
-}
+    // The ciphertext with the tag after it, as OpenSSL's side is compared.
+    Bytes sealed() const
+    {
+        Bytes b(out.getData(), out.getData() + out.getSize());
+        if (aeadTag)
+            b.insert(b.end(), settings.m_authTag.getData(), settings.m_authTag.getData() + settings.m_authTag.getSize());
+        return b;
+    }
+    _zdCrypt *crypt;
+    bool aeadTag;
+    _zdSymSettings settings;
+    DataBuffer in, out;
+    LogNull log;
+};
 
-void opensslCipher(benchmark::State &state, const EVP_CIPHER *cipher, bool aead)
-{
-    const auto &data = input(kCipherBytes);
-    std::vector<unsigned char> out(kCipherBytes + 64);
-    unsigned char tag[16];
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    for (auto _ : state) {
+struct PeerCipher {
+    PeerCipher(const EVP_CIPHER *c, bool aead) : cipher(c), aead(aead), ctx(EVP_CIPHER_CTX_new()), out(kCipherBytes + 64)
+    {
+    }
+    ~PeerCipher() { EVP_CIPHER_CTX_free(ctx); }
+    bool encrypt()
+    {
+        const auto &data = input(kCipherBytes);
         int n = 0, m = 0;
-        EVP_EncryptInit_ex(ctx, cipher, nullptr, data.data() + 100, data.data() + 200);
-        EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(kCipherBytes));
-        EVP_EncryptFinal_ex(ctx, out.data() + n, &m);
+        bool ok = EVP_EncryptInit_ex(ctx, cipher, nullptr, data.data() + 100, data.data() + 200) == 1 &&
+                  EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(kCipherBytes)) == 1 &&
+                  EVP_EncryptFinal_ex(ctx, out.data() + n, &m) == 1;
         if (aead)
-            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
-        benchmark::DoNotOptimize(out.data());
+            ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag) == 1;
+        size = size_t(n + m);
+        return ok;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
-    EVP_CIPHER_CTX_free(ctx);
+    Bytes sealed() const
+    {
+        Bytes b(out.begin(), out.begin() + long(size));
+        if (aead)
+            b.insert(b.end(), tag, tag + 16);
+        return b;
+    }
+    const EVP_CIPHER *cipher;
+    bool aead;
+    EVP_CIPHER_CTX *ctx;
+    Bytes out;
+    unsigned char tag[16] = {};
+    size_t size = 0;
+};
+
+bool ciphersAgree(benchmark::State &state, CipherCase c, const EVP_CIPHER *cipher, bool aead)
+{
+    OurCipher ours(c);
+    PeerCipher peer(cipher, aead);
+    return benchcheck::check(state, ours.encrypt() && peer.encrypt() && ours.sealed() == peer.sealed(),
+                             "ciphertext differs from OpenSSL's");
 }
 
-void Ours_AES128_CBC(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCbc, 16, 16}); }
-void OpenSSL_AES128_CBC(benchmark::State &s) { opensslCipher(s, EVP_aes_128_cbc(), false); }
-void Ours_AES256_CBC(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCbc, 32, 16}); }
-void OpenSSL_AES256_CBC(benchmark::State &s) { opensslCipher(s, EVP_aes_256_cbc(), false); }
-void Ours_AES128_CTR(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCtr, 16, 16}); }
-void OpenSSL_AES128_CTR(benchmark::State &s) { opensslCipher(s, EVP_aes_128_ctr(), false); }
-void Ours_AES256_CTR(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCtr, 32, 16}); }
-void OpenSSL_AES256_CTR(benchmark::State &s) { opensslCipher(s, EVP_aes_256_ctr(), false); }
-void Ours_AES128_GCM(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeGcm, 16, 12}); }
-void OpenSSL_AES128_GCM(benchmark::State &s) { opensslCipher(s, EVP_aes_128_gcm(), true); }
-void Ours_AES256_GCM(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeGcm, 32, 12}); }
-void OpenSSL_AES256_GCM(benchmark::State &s) { opensslCipher(s, EVP_aes_256_gcm(), true); }
-void Ours_ChaCha20Poly1305(benchmark::State &s) { ourCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}); }
-void OpenSSL_ChaCha20Poly1305(benchmark::State &s) { opensslCipher(s, EVP_chacha20_poly1305(), true); }
+void ourCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *peerCipher, bool aead)
+{
+    if (!ciphersAgree(state, c, peerCipher, aead))
+        return;
+    OurCipher ours(c);
+    for (auto _ : state) {
+        if (!ours.encrypt())
+            state.SkipWithError("encryptAll failed");
+        benchmark::DoNotOptimize(ours.out.getData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
+}
+
+void opensslCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *cipher, bool aead)
+{
+    if (!ciphersAgree(state, c, cipher, aead))
+        return;
+    PeerCipher peer(cipher, aead);
+    for (auto _ : state) {
+        peer.encrypt();
+        benchmark::DoNotOptimize(peer.out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
+}
+
+void Ours_AES128_CBC(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCbc, 16, 16}, EVP_aes_128_cbc(), false); }
+void OpenSSL_AES128_CBC(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeCbc, 16, 16}, EVP_aes_128_cbc(), false); }
+void Ours_AES256_CBC(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCbc, 32, 16}, EVP_aes_256_cbc(), false); }
+void OpenSSL_AES256_CBC(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeCbc, 32, 16}, EVP_aes_256_cbc(), false); }
+void Ours_AES128_CTR(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCtr, 16, 16}, EVP_aes_128_ctr(), false); }
+void OpenSSL_AES128_CTR(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeCtr, 16, 16}, EVP_aes_128_ctr(), false); }
+void Ours_AES256_CTR(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeCtr, 32, 16}, EVP_aes_256_ctr(), false); }
+void OpenSSL_AES256_CTR(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeCtr, 32, 16}, EVP_aes_256_ctr(), false); }
+void Ours_AES128_GCM(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeGcm, 16, 12}, EVP_aes_128_gcm(), true); }
+void OpenSSL_AES128_GCM(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeGcm, 16, 12}, EVP_aes_128_gcm(), true); }
+void Ours_AES256_GCM(benchmark::State &s) { ourCipher(s, {kCipherAes, kModeGcm, 32, 12}, EVP_aes_256_gcm(), true); }
+void OpenSSL_AES256_GCM(benchmark::State &s) { opensslCipher(s, {kCipherAes, kModeGcm, 32, 12}, EVP_aes_256_gcm(), true); }
+void Ours_ChaCha20Poly1305(benchmark::State &s) { ourCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305(), true); }
+void OpenSSL_ChaCha20Poly1305(benchmark::State &s) { opensslCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305(), true); }
 
 BENCHMARK(Ours_AES128_CBC);
 BENCHMARK(OpenSSL_AES128_CBC);
@@ -169,27 +267,38 @@ BENCHMARK(OpenSSL_ChaCha20Poly1305);
 
 const int kIterations = 100000;
 
-void Ours_PBKDF2_SHA256(benchmark::State &state)
+Bytes ourPbkdf2()
 {
     DataBuffer password, salt, out;
     password.append("correct horse battery staple", 28);
     salt.append("0123456789abcdef", 16);
     LogNull log;
-    for (auto _ : state) {
-        out.clearData();
-        Pkcs5::Pbkdf2(password, "sha256", salt, kIterations, 32, out, log);
-        benchmark::DoNotOptimize(out.getData());
-    }
+    Pkcs5::Pbkdf2(password, "sha256", salt, kIterations, 32, out, log);
+    return Bytes(out.getData(), out.getData() + out.getSize());
+}
+
+Bytes peerPbkdf2()
+{
+    Bytes out(32);
+    PKCS5_PBKDF2_HMAC("correct horse battery staple", 28, (const unsigned char *)"0123456789abcdef", 16, kIterations,
+                      EVP_sha256(), 32, out.data());
+    return out;
+}
+
+void Ours_PBKDF2_SHA256(benchmark::State &state)
+{
+    if (!benchcheck::check(state, ourPbkdf2() == peerPbkdf2(), "derived key differs from OpenSSL's"))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ourPbkdf2());
 }
 
 void OpenSSL_PBKDF2_SHA256(benchmark::State &state)
 {
-    unsigned char out[32];
-    for (auto _ : state) {
-        PKCS5_PBKDF2_HMAC("correct horse battery staple", 28, (const unsigned char *)"0123456789abcdef", 16,
-                          kIterations, EVP_sha256(), 32, out);
-        benchmark::DoNotOptimize(out);
-    }
+    if (!benchcheck::check(state, ourPbkdf2() == peerPbkdf2(), "derived key differs from ours"))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peerPbkdf2());
 }
 
 BENCHMARK(Ours_PBKDF2_SHA256)->Unit(benchmark::kMillisecond);
@@ -203,10 +312,5 @@ int main(int argc, char **argv)
 {
     if (const char *v = std::getenv("ZD_BENCH_NO_SHA_EXT"); v && *v == '1')
         zandrel::crypto::setCpuFeatureMask(~uint32_t(zandrel::crypto::kCpuShaNi));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcheck::runAll(argc, argv);
 }

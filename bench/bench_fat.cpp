@@ -1,8 +1,12 @@
-// The FAT module beside mtools on the same FAT32 image: reading a 64 MiB file in
-// 4 KiB and 64 KiB requests (mcopy -i img ::file -) and listing a directory of
-// 5,000 long names (mdir). The image lies once on ext4 (/tmp), where our raw reads
-// bypass the page cache with O_DIRECT (mcopy is measured there warm and cold), and
-// once on tmpfs (/dev/shm), where both sides read memory.
+// The FAT module beside mtools on the same FAT32 image, both as whole processes:
+// this program run as a child reads a 64 MiB file in 4 KiB, 64 KiB and 1 MiB requests
+// to its standard output (as mcopy -i img ::file - does) or lists a directory of
+// 5,000 long names (as mdir does). The image lies once on ext4 (/tmp), where our
+// raw reads bypass the page cache with O_DIRECT and both sides are also measured
+// with the image evicted from the cache before each run, and once on tmpfs
+// (/dev/shm), where both sides read memory. The image is written back to disk
+// before any timed read, and each side's output is checked before timing.
+#include "bench/BenchCheck.h"
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
 #include "devvol/rawvol/RawVolume.h"
@@ -76,48 +80,68 @@ struct Mounted {
     std::unique_ptr<RawVolume> raw;
 };
 
-void readWithModule(benchmark::State &state, const std::string &image, uint32_t request)
+// The child's side: the file in request-sized reads to standard output.
+int readToStdout(const std::string &image, uint32_t request)
 {
     Mounted mounted(image);
     std::vector<uint8_t> buffer(request);
-    for (auto _ : state) {
-        FatFile file{};
-        if (fatOpen(&file, u"0:/BIG.BIN", FatModeRead) != FatOk) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        uint64_t total = 0;
-        uint32_t got = 0;
-        do {
-            fatRead(&file, buffer.data(), request, &got);
-            total += got;
-        } while (got == request);
-        fatClose(&file);
-        if (total != FileBytes)
-            state.SkipWithError("short file");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * FileBytes);
+    FatFile file{};
+    if (fatOpen(&file, u"0:/BIG.BIN", FatModeRead) != FatOk)
+        return 2;
+    uint64_t total = 0;
+    uint32_t got = 0;
+    do {
+        if (fatRead(&file, buffer.data(), request, &got) != FatOk)
+            break;
+        total += std::fwrite(buffer.data(), 1, got, stdout);
+    } while (got == request);
+    fatClose(&file);
+    return total == FileBytes ? 0 : 3;
 }
 
-void listWithModule(benchmark::State &state, const std::string &image)
+// The child's side: one long name a line.
+int listToStdout(const std::string &image)
 {
     Mounted mounted(image);
-    for (auto _ : state) {
-        FatDir dir{};
-        fatOpenDir(&dir, u"0:/LIST");
-        int count = 0;
-        for (;;) {
-            FatFileInfo info{};
-            info.longNameCapacity = FatInfoLongNameUnits;
-            if (fatReadDir(&dir, &info) != FatOk || !info.shortName[0])
-                break;
-            count += info.longName[0] != 0;
-        }
-        fatCloseDir(&dir);
-        if (count != ListNames)
-            state.SkipWithError("wrong listing");
+    FatDir dir{};
+    if (fatOpenDir(&dir, u"0:/LIST") != FatOk)
+        return 2;
+    int count = 0;
+    std::string line;
+    for (;;) {
+        FatFileInfo info{};
+        info.longNameCapacity = FatInfoLongNameUnits;
+        if (fatReadDir(&dir, &info) != FatOk || !info.shortName[0])
+            break;
+        if (!info.longName[0])
+            continue;
+        line.clear();
+        for (const char16_t *u = info.longName; *u; ++u)
+            line.push_back(char(*u)); // the names are ASCII
+        std::fprintf(stdout, "%s\n", line.c_str());
+        ++count;
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * ListNames);
+    fatCloseDir(&dir);
+    return count == ListNames ? 0 : 3;
+}
+
+std::string selfCommand(const std::string &mode, const std::string &image, uint32_t request)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return "'" + self + "' " + mode + " " + image + " " + std::to_string(request);
+}
+
+std::string fileText(const std::string &path)
+{
+    std::string text;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            text.append(chunk, n);
+        std::fclose(f);
+    }
+    return text;
 }
 
 // Drops the image's pages from the page cache, so that the peer reads the disk as
@@ -132,9 +156,39 @@ void evictFromCache(const std::string &image)
     ::close(fd);
 }
 
-void runPeer(benchmark::State &state, const std::string &command, int64_t bytes, int64_t items,
-             const std::string &coldImage)
+// The command's output with "> /dev/null" sent to a file instead.
+std::string outputOf(const std::string &command, const std::string &folder)
 {
+    const std::string devNull = " >/dev/null";
+    const std::string out = folder + "/check.out";
+    std::string c = command.substr(0, command.size() - devNull.size()) + " >" + out;
+    std::string text = shell(c) == 0 ? fileText(out) : std::string("(failed)");
+    std::remove(out.c_str());
+    return text;
+}
+
+int countLinesWith(const std::string &text, const std::string &needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// What one command must have produced.
+struct Expect {
+    std::string folder;
+    std::string bytes; // the whole output, or empty for a listing
+    int names = 0;     // lines naming a listed file
+};
+
+void runProcess(benchmark::State &state, const std::string &command, int64_t bytes, int64_t items,
+                const std::string &coldImage, const Expect &expect)
+{
+    const std::string out = outputOf(command, expect.folder);
+    const bool ok = expect.names ? countLinesWith(out, " a long file name.txt") == expect.names : out == expect.bytes;
+    if (!benchcheck::check(state, ok, "output differs from the expected: " + command))
+        return;
     for (auto _ : state) {
         if (!coldImage.empty()) {
             state.PauseTiming();
@@ -152,8 +206,14 @@ void runPeer(benchmark::State &state, const std::string &command, int64_t bytes,
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--read-child")
+        return readToStdout(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10)));
+    if (argc == 4 && std::string(argv[1]) == "--list-child")
+        return listToStdout(argv[2]);
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> folders;
+    std::vector<Expect> expects;
+    expects.reserve(4);
     for (const char *where : {"/tmp", "/dev/shm"}) {
         std::string folder = std::string(where) + "/bench-fat-" + std::to_string(getpid());
         std::string image = folder + "/fat32.img";
@@ -161,26 +221,48 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "could not build %s\n", image.c_str());
             return 1;
         }
+        // Written back now, so that no timed read pays for the image's dirty pages.
+        evictFromCache(image);
         folders.push_back(folder);
+        expects.push_back({folder, fileText(folder + "/big.bin"), 0});
+        const Expect &file = expects.back();
+        expects.push_back({folder, std::string(), ListNames});
+        const Expect &names = expects.back();
+        const bool disk = std::string(where) == "/tmp";
         std::string tag = std::string(where) + "/";
         std::string mcopy = "MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " ::BIG.BIN - >/dev/null";
         std::string mdir = "MTOOLS_SKIP_CHECK=1 mdir -i " + image + " ::LIST >/dev/null";
-        // Our side and the peers run other processes or wait on the disk: wall time counts.
-        auto wall = [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
-        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/fat/4KiB").c_str(), readWithModule, image, 4096u));
-        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/fat/64KiB").c_str(), readWithModule, image, 65536u));
-        wall(benchmark::RegisterBenchmark((tag + "Read64MiB/mcopy").c_str(), runPeer, mcopy, int64_t(FileBytes),
-                                          int64_t(0), std::string()));
-        if (std::string(where) == "/tmp")
-            wall(benchmark::RegisterBenchmark((tag + "Read64MiB/mcopy/cold").c_str(), runPeer, mcopy,
-                                              int64_t(FileBytes), int64_t(0), image));
-        wall(benchmark::RegisterBenchmark((tag + "List5000/fat").c_str(), listWithModule, image));
-        wall(benchmark::RegisterBenchmark((tag + "List5000/mdir").c_str(), runPeer, mdir, int64_t(0),
-                                          int64_t(ListNames), std::string()));
+        std::string fat4k = selfCommand("--read-child", image, 4096) + " >/dev/null";
+        std::string fat64k = selfCommand("--read-child", image, 65536) + " >/dev/null";
+        std::string fat1m = selfCommand("--read-child", image, 1u << 20) + " >/dev/null";
+        std::string fatList = selfCommand("--list-child", image, 0) + " >/dev/null";
+        // Processes and disk waits: wall time counts.
+        auto add = [&](const std::string &name, const std::string &command, int64_t bytes, int64_t items,
+                       const Expect &expect) {
+            for (bool cold : {false, true}) {
+                if (cold && !disk)
+                    continue;
+                benchmark::RegisterBenchmark((tag + name + (cold ? "/cold" : "")).c_str(), runProcess, command,
+                                             bytes, items, cold ? image : std::string(), expect)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        };
+        add("Read64MiB/fat/4KiB", fat4k, FileBytes, 0, file);
+        add("Read64MiB/fat/64KiB", fat64k, FileBytes, 0, file);
+        add("Read64MiB/fat/1MiB", fat1m, FileBytes, 0, file);
+        add("Read64MiB/mcopy", mcopy, FileBytes, 0, file);
+        add("List5000/fat", fatList, 0, ListNames, names);
+        add("List5000/mdir", mdir, 0, ListNames, names);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const std::string &folder : folders)
         std::filesystem::remove_all(folder);
+    if (benchcheck::failures() != 0) {
+        std::fprintf(stderr, "FAILED: %d benchmark(s) produced output that differs from the expected\n",
+                     benchcheck::failures().load());
+        return 1;
+    }
     return 0;
 }

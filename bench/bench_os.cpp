@@ -1,7 +1,9 @@
-// Operating-system services beside the tools a user would reach for, in the same
-// run: copying a 256 MiB file (FileSys::copyFile, cp, copy_file_range), scanning
-// a tree of 20,000 files (the file-list scanner, find, nftw), reading a file
+// Operating-system services beside the in-process calls a user would reach for,
+// in the same run: copying a 256 MiB file (FileSys::copyFile, copy_file_range),
+// scanning a tree of 20,000 files (the file-list scanner, nftw), reading a file
 // through a file source (std::ifstream) and parsing RFC 822 dates (strptime).
+// Before timing, each side's copy, file count, bytes read or parsed fields are
+// checked against the expected ones.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "os/fs/FileList2.h"
@@ -85,122 +88,173 @@ const std::string &tree()
 
 std::string copyTarget() { return (scratch().root / "copy.bin").string(); }
 
-void FileSysCopyFile(benchmark::State &state)
+std::vector<char> fileBytes(const std::string &path, int64_t limit)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> bytes(static_cast<size_t>(limit));
+    f.read(bytes.data(), std::streamsize(limit));
+    bytes.resize(size_t(f.gcount()));
+    return bytes;
+}
+
+bool copyMatches(benchmark::State &state)
+{
+    return benchcheck::check(state, fileBytes(copyTarget(), kCopySize + 1) == fileBytes(bigFile(), kCopySize + 1),
+                             "the copy differs from the source");
+}
+
+bool ourCopy()
 {
     XString src(bigFile().c_str());
     XString dst(copyTarget().c_str());
-    for (auto _ : state) {
-        if (!FileSys::copyFile(src, dst, false))
-            state.SkipWithError("copyFile failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kCopySize);
+    return FileSys::copyFile(src, dst, false);
 }
 
-void CpCommand(benchmark::State &state)
+bool peerCopy()
 {
-    const std::string command = "cp '" + bigFile() + "' '" + copyTarget() + "'";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cp failed");
+    int in = ::open(bigFile().c_str(), O_RDONLY);
+    int out = ::open(copyTarget().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    ssize_t n = 0;
+    while (ok && (n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0)) > 0) {
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kCopySize);
-}
-
-void CopyFileRange(benchmark::State &state)
-{
-    for (auto _ : state) {
-        int in = ::open(bigFile().c_str(), O_RDONLY);
-        int out = ::open(copyTarget().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        while (::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0) > 0) {
-        }
+    ok = ok && n == 0;
+    if (out >= 0)
         ::close(out);
+    if (in >= 0)
         ::close(in);
-    }
+    return ok;
+}
+
+template <bool (*Copy)()> void copyRun(benchmark::State &state)
+{
+    std::error_code ec;
+    fs::remove(copyTarget(), ec);
+    if (!benchcheck::check(state, Copy(), "copy failed") || !copyMatches(state))
+        return;
+    for (auto _ : state)
+        if (!Copy())
+            state.SkipWithError("copy failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kCopySize);
 }
 
-void FileList2ScanTree(benchmark::State &state)
-{
-    XString base(tree().c_str());
-    LogNull log;
-    int count = 0;
-    for (auto _ : state) {
-        _zdFileList2 list;
-        list.setBaseDir(base);
-        list.setPatternUtf8("*");
-        list.setRecurse(true);
-        list.addFiles(nullptr, nullptr, nullptr, nullptr, log);
-        count = list.getCount();
-    }
-    state.counters["entries"] = count;
-}
+void FileSysCopyFile(benchmark::State &state) { copyRun<ourCopy>(state); }
+void CopyFileRange(benchmark::State &state) { copyRun<peerCopy>(state); }
 
-void FindCommand(benchmark::State &state)
+int ourScan()
 {
-    const std::string command = "find '" + tree() + "' > /dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("find failed");
-    }
+    LogNull log;
+    _zdFileList2 list;
+    XString base(tree().c_str());
+    list.setBaseDir(base);
+    list.setPatternUtf8("*");
+    list.setRecurse(true);
+    list.addFiles(nullptr, nullptr, nullptr, nullptr, log);
+    return list.getCount();
 }
 
 int g_nftwCount = 0;
-int countEntry(const char *, const struct stat *, int, struct FTW *)
+// Files and folders below the root, as the scanner lists them.
+int countEntry(const char *, const struct stat *, int type, struct FTW *where)
 {
-    ++g_nftwCount;
+    g_nftwCount += type == FTW_F || (type == FTW_D && where->level > 0);
     return 0;
 }
 
-void NftwScanTree(benchmark::State &state)
+int peerScan()
 {
-    for (auto _ : state) {
-        g_nftwCount = 0;
-        ::nftw(tree().c_str(), countEntry, 64, FTW_PHYS);
-    }
-    state.counters["entries"] = g_nftwCount;
+    g_nftwCount = 0;
+    ::nftw(tree().c_str(), countEntry, 64, FTW_PHYS);
+    return g_nftwCount;
 }
+
+template <int (*Scan)()> void scanRun(benchmark::State &state)
+{
+    const int found = Scan();
+    if (!benchcheck::check(state, found == kTreeDirs * (kFilesPerDir + 1),
+                           "found " + std::to_string(found) + " entries"))
+        return;
+    int count = 0;
+    for (auto _ : state)
+        count = Scan();
+    state.counters["entries"] = count;
+}
+
+void FileList2ScanTree(benchmark::State &state) { scanRun<ourScan>(state); }
+void NftwScanTree(benchmark::State &state) { scanRun<peerScan>(state); }
 
 const int64_t kReadSize = int64_t(64) << 20;
 
-void FileDataSourceRead(benchmark::State &state)
+// The first kReadSize bytes of the big file in 64 KiB reads, kept when keep is set.
+int64_t ourRead(std::vector<char> *keep)
 {
     std::vector<unsigned char> buf(65536);
     LogNull log;
-    for (auto _ : state) {
-        FileDataSource src;
-        src.openFileUtf8(bigFile().c_str(), log);
-        _zdIoParams params;
-        int64_t total = 0;
-        while (total < kReadSize) {
-            uint32_t n = 0;
-            bool eos = false;
-            if (!src.readChunk(buf.data(), uint32_t(buf.size()), n, eos, params, 0, log) || n == 0)
-                break;
-            total += n;
-        }
-        benchmark::DoNotOptimize(total);
+    FileDataSource src;
+    src.openFileUtf8(bigFile().c_str(), log);
+    _zdIoParams params;
+    int64_t total = 0;
+    while (total < kReadSize) {
+        uint32_t n = 0;
+        bool eos = false;
+        if (!src.readChunk(buf.data(), uint32_t(buf.size()), n, eos, params, 0, log) || n == 0)
+            break;
+        if (keep)
+            keep->insert(keep->end(), buf.begin(), buf.begin() + n);
+        total += n;
     }
+    return total;
+}
+
+int64_t peerRead(std::vector<char> *keep)
+{
+    std::vector<char> buf(65536);
+    std::ifstream f(bigFile(), std::ios::binary);
+    int64_t total = 0;
+    while (total < kReadSize && f.read(buf.data(), std::streamsize(buf.size()))) {
+        if (keep)
+            keep->insert(keep->end(), buf.begin(), buf.begin() + f.gcount());
+        total += f.gcount();
+    }
+    return total;
+}
+
+template <int64_t (*Read)(std::vector<char> *)> void readRun(benchmark::State &state)
+{
+    std::vector<char> got;
+    Read(&got);
+    if (!benchcheck::check(state, got == fileBytes(bigFile(), kReadSize), "the bytes read differ from the file"))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Read(nullptr));
     state.SetBytesProcessed(int64_t(state.iterations()) * kReadSize);
 }
 
-void IfstreamRead(benchmark::State &state)
-{
-    std::vector<char> buf(65536);
-    for (auto _ : state) {
-        std::ifstream f(bigFile(), std::ios::binary);
-        int64_t total = 0;
-        while (total < kReadSize && f.read(buf.data(), std::streamsize(buf.size())))
-            total += f.gcount();
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kReadSize);
-}
+void FileDataSourceRead(benchmark::State &state) { readRun<ourRead>(state); }
+void IfstreamRead(benchmark::State &state) { readRun<peerRead>(state); }
 
 const char *const kDates[] = {"Wed, 30 Aug 2017 12:05:09 GMT", "Sun, 06 Nov 1994 08:49:37 GMT",
                               "Mon, 01 Jan 2024 00:00:00 GMT", "Fri, 31 Dec 1999 23:59:59 GMT"};
 
+bool datesAgree(benchmark::State &state)
+{
+    LogNull log;
+    for (const char *date : kDates) {
+        ZandrelSysTime t;
+        struct tm tm = {};
+        DateParser::parseRfc822Date(date, t, log);
+        ::strptime(date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        if (t.year != tm.tm_year + 1900 || t.month != tm.tm_mon + 1 || t.day != tm.tm_mday || t.hour != tm.tm_hour ||
+            t.minute != tm.tm_min || t.second != tm.tm_sec)
+            return benchcheck::check(state, false, std::string("parsed fields differ for ") + date);
+    }
+    return true;
+}
+
 void DateParserRfc822(benchmark::State &state)
 {
+    if (!datesAgree(state))
+        return;
     LogNull log;
     ZandrelSysTime t;
     size_t i = 0;
@@ -213,6 +267,8 @@ void DateParserRfc822(benchmark::State &state)
 
 void StrptimeRfc822(benchmark::State &state)
 {
+    if (!datesAgree(state))
+        return;
     size_t i = 0;
     for (auto _ : state) {
         struct tm tm = {};
@@ -225,16 +281,14 @@ void StrptimeRfc822(benchmark::State &state)
 
 } // namespace
 
-// The peers run as child processes, so wall time is the measure.
+// Copies and scans wait on the file system: wall time is the measure.
 BENCHMARK(FileSysCopyFile)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(CpCommand)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(CopyFileRange)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(FileList2ScanTree)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FindCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NftwScanTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FileDataSourceRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(IfstreamRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(DateParserRfc822);
 BENCHMARK(StrptimeRfc822);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

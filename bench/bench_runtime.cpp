@@ -1,15 +1,24 @@
 // The runtime's containers and thread pool beside the standard peers, in the
 // same run: _zdHashMap insert and lookup of 10k and 100k keys against
 // std::unordered_map, and the pool draining 10,000 trivial tasks or a burst
-// of 50, and its first-task latency, against std::async.
+// of 50, and its first-task latency, against a plain fixed-size pool of the
+// same worker count and std::async (one thread per task). Each side's map
+// content and task count is checked before timing. The pool's latency is
+// bounded below by the 2 ms poll of ClsTask::Wait.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/objects/ClsBase.h"
 #include "core/tasks/ClsTask.h"
 #include "core/strings/StringBuffer.h"
@@ -30,14 +39,56 @@ const std::vector<std::string> &keysOf(size_t n)
 // The map sized for the keys, as the library's callers size theirs.
 uint32_t bucketsFor(size_t n) { return uint32_t(n); }
 
+bool mapHolds(const _zdHashMap &map, size_t n)
+{
+    const auto &keys = keysOf(n);
+    StringBuffer value;
+    size_t count = 0;
+    map.forEach([&](const char *, ZandrelObject *) { ++count; });
+    for (size_t i = 0; i < n; ++i)
+        if (!map.lookupStr(keys[i].c_str(), value) || !value.equals("value"))
+            return false;
+    return count == n;
+}
+
+bool mapHolds(const std::unordered_map<std::string, std::string> &map, size_t n)
+{
+    const auto &keys = keysOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto it = map.find(keys[i]);
+        if (it == map.end() || it->second != "value")
+            return false;
+    }
+    return map.size() == n;
+}
+
+void fill(_zdHashMap &map, size_t n)
+{
+    const auto &keys = keysOf(n);
+    for (size_t i = 0; i < n; ++i)
+        map.insertStr(keys[i].c_str(), "value");
+}
+
+void fill(std::unordered_map<std::string, std::string> &map, size_t n)
+{
+    const auto &keys = keysOf(n);
+    map.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        map[keys[i]] = "value";
+}
+
 void HashMapInsert(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
-    const auto &keys = keysOf(n);
+    {
+        _zdHashMap map(bucketsFor(n));
+        fill(map, n);
+        if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
+            return;
+    }
     for (auto _ : state) {
         _zdHashMap map(bucketsFor(n));
-        for (size_t i = 0; i < n; ++i)
-            map.insertStr(keys[i].c_str(), "value");
+        fill(map, n);
         benchmark::DoNotOptimize(&map);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
@@ -46,12 +97,15 @@ void HashMapInsert(benchmark::State &state)
 void UnorderedMapInsert(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
-    const auto &keys = keysOf(n);
+    {
+        std::unordered_map<std::string, std::string> map;
+        fill(map, n);
+        if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
+            return;
+    }
     for (auto _ : state) {
         std::unordered_map<std::string, std::string> map;
-        map.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            map[keys[i]] = "value";
+        fill(map, n);
         benchmark::DoNotOptimize(&map);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
@@ -62,8 +116,9 @@ void HashMapLookup(benchmark::State &state)
     const size_t n = size_t(state.range(0));
     const auto &keys = keysOf(n);
     _zdHashMap map(bucketsFor(n));
-    for (size_t i = 0; i < n; ++i)
-        map.insertStr(keys[i].c_str(), "value");
+    fill(map, n);
+    if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
+        return;
     for (auto _ : state)
         for (size_t i = 0; i < n; ++i)
             benchmark::DoNotOptimize(map.lookupKey(keys[i].c_str()));
@@ -75,8 +130,9 @@ void UnorderedMapLookup(benchmark::State &state)
     const size_t n = size_t(state.range(0));
     const auto &keys = keysOf(n);
     std::unordered_map<std::string, std::string> map;
-    for (size_t i = 0; i < n; ++i)
-        map[keys[i]] = "value";
+    fill(map, n);
+    if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
+        return;
     for (auto _ : state)
         for (size_t i = 0; i < n; ++i)
             benchmark::DoNotOptimize(map.find(keys[i]));
@@ -114,14 +170,109 @@ void runOnPool(Counter &counter, int n)
     }
 }
 
+// A plain pool of a fixed number of workers over one locked queue.
+class FixedPool {
+public:
+    explicit FixedPool(int workers)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~FixedPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (auto &t : m_threads)
+            t.join();
+    }
+    std::future<void> submit(std::function<void()> fn)
+    {
+        std::packaged_task<void()> task(std::move(fn));
+        std::future<void> done = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_ready.notify_one();
+        return done;
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                task = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::packaged_task<void()>> m_queue;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+// The number of workers our pool grows to for a burst of n tasks.
+int poolWorkersFor(int n)
+{
+    Counter *counter = new Counter();
+    runOnPool(*counter, n);
+    runOnPool(*counter, n);
+    const int workers = _zdThreadPool::currentWorkerCount();
+    _zdThreadPool::finalize();
+    counter->release();
+    return workers > 0 ? workers : 1;
+}
+
+bool allRan(benchmark::State &state, int64_t done, int64_t tasksPerIteration)
+{
+    return benchcheck::check(state, done == int64_t(state.iterations()) * tasksPerIteration,
+                             "not every task ran once");
+}
+
 void PoolDrain(benchmark::State &state)
 {
     Counter *counter = new Counter();
     for (auto _ : state)
         runOnPool(*counter, int(state.range(0)));
+    allRan(state, counter->done, state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
+    state.counters["workers"] = _zdThreadPool::currentWorkerCount();
     _zdThreadPool::finalize();
     counter->release();
+}
+
+void runOnFixedPool(FixedPool &pool, std::atomic<int> &done, int n)
+{
+    std::vector<std::future<void>> futures;
+    futures.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        futures.push_back(pool.submit([&] { done.fetch_add(1, std::memory_order_relaxed); }));
+    for (auto &f : futures)
+        f.wait();
+}
+
+void FixedPoolDrain(benchmark::State &state)
+{
+    const int workers = poolWorkersFor(int(state.range(0)));
+    FixedPool pool(workers);
+    std::atomic<int> done{0};
+    for (auto _ : state)
+        runOnFixedPool(pool, done, int(state.range(0)));
+    allRan(state, done, state.range(0));
+    state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
+    state.counters["workers"] = workers;
 }
 
 void AsyncDrain(benchmark::State &state)
@@ -135,21 +286,35 @@ void AsyncDrain(benchmark::State &state)
         for (auto &f : futures)
             f.wait();
     }
+    allRan(state, done, state.range(0));
     state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
 }
 
 BENCHMARK(PoolDrain)->Arg(50)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FixedPoolDrain)->Arg(50)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(AsyncDrain)->Arg(50)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// From Run to the task's end, with the pool already warm.
+// From Run to the task's end, with the pool already warm; ClsTask::Wait
+// polls every 2 ms, which bounds this from below.
 void PoolFirstTaskLatency(benchmark::State &state)
 {
     Counter *counter = new Counter();
     runOnPool(*counter, 1);
     for (auto _ : state)
         runOnPool(*counter, 1);
+    allRan(state, counter->done - 1, 1);
     _zdThreadPool::finalize();
     counter->release();
+}
+
+void FixedPoolFirstTaskLatency(benchmark::State &state)
+{
+    FixedPool pool(poolWorkersFor(1));
+    std::atomic<int> done{0};
+    runOnFixedPool(pool, done, 1);
+    for (auto _ : state)
+        runOnFixedPool(pool, done, 1);
+    allRan(state, done - 1, 1);
 }
 
 void AsyncFirstTaskLatency(benchmark::State &state)
@@ -157,11 +322,13 @@ void AsyncFirstTaskLatency(benchmark::State &state)
     std::atomic<int> done{0};
     for (auto _ : state)
         std::async(std::launch::async, [&] { done.fetch_add(1); }).wait();
+    allRan(state, done, 1);
 }
 
 BENCHMARK(PoolFirstTaskLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FixedPoolFirstTaskLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(AsyncFirstTaskLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

@@ -1,5 +1,6 @@
 // The library's text conversions beside glibc iconv, and its base64 beside
 // OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock, on the same inputs in one run.
+// Before timing, each side's output is checked against the other side's.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -95,24 +97,48 @@ const std::string &western1252()
     return s;
 }
 
-void ours(benchmark::State &state, int32_t from, int32_t to, const std::string &in)
+// One conversion and the names iconv knows its code pages by.
+struct Conversion {
+    int32_t from, to;
+    const char *fromName, *toName;
+};
+
+bool ourConvert(const Conversion &c, const std::string &in, DataBuffer &out)
 {
     LogNull log;
+    out.clearData();
+    EncodingConvert conv;
+    return conv.EncConvert(c.from, c.to, reinterpret_cast<const unsigned char *>(in.data()),
+                           static_cast<uint32_t>(in.size()), out, log);
+}
+
+bool conversionsAgree(benchmark::State &state, const Conversion &c, const std::string &in)
+{
+    DataBuffer out;
+    const std::string expected = iconvString(c.toName, c.fromName, in);
+    return benchcheck::check(state, ourConvert(c, in, out) && benchcheck::sameBytes(out.getData(), out.getSize(),
+                                                                                     expected.data(), expected.size()),
+                             std::string("output differs from iconv's, ") + c.fromName + " to " + c.toName);
+}
+
+void ours(benchmark::State &state, Conversion c, const std::string &in)
+{
+    if (!conversionsAgree(state, c, in))
+        return;
     DataBuffer out;
     out.ensureBuffer(static_cast<uint32_t>(in.size() * 4 + 16));
     for (auto _ : state) {
-        out.clearData();
-        EncodingConvert conv;
-        conv.EncConvert(from, to, reinterpret_cast<const unsigned char *>(in.data()),
-                        static_cast<uint32_t>(in.size()), out, log);
+        ourConvert(c, in, out);
         benchmark::DoNotOptimize(out.getData());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void peer(benchmark::State &state, const char *to, const char *from, const std::string &in)
+void peer(benchmark::State &state, Conversion c, const std::string &in)
 {
-    iconv_t cd = iconv_open(to, from);
+    if (!conversionsAgree(state, c, in))
+        return;
+    iconv_t cd = iconv_open(c.toName, c.fromName);
     std::vector<char> out(in.size() * 4 + 16);
     for (auto _ : state)
         benchmark::DoNotOptimize(iconvInto(cd, in, out));
@@ -120,20 +146,27 @@ void peer(benchmark::State &state, const char *to, const char *from, const std::
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-void BM_Utf8ToUtf16_Ours(benchmark::State &s) { ours(s, 65001, 1200, koreanUtf8()); }
-void BM_Utf8ToUtf16_Iconv(benchmark::State &s) { peer(s, "UTF-16LE", "UTF-8", koreanUtf8()); }
-void BM_Utf16ToUtf8_Ours(benchmark::State &s) { ours(s, 1200, 65001, koreanUtf16()); }
-void BM_Utf16ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "UTF-16LE", koreanUtf16()); }
-void BM_WesternUtf8ToUtf16_Ours(benchmark::State &s) { ours(s, 65001, 1200, westernUtf8()); }
-void BM_WesternUtf8ToUtf16_Iconv(benchmark::State &s) { peer(s, "UTF-16LE", "UTF-8", westernUtf8()); }
-void BM_Utf8ToUtf32_Ours(benchmark::State &s) { ours(s, 65001, 12000, koreanUtf8()); }
-void BM_Utf8ToUtf32_Iconv(benchmark::State &s) { peer(s, "UTF-32LE", "UTF-8", koreanUtf8()); }
-void BM_Utf32ToUtf8_Ours(benchmark::State &s) { ours(s, 12000, 65001, koreanUtf32()); }
-void BM_Utf32ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "UTF-32LE", koreanUtf32()); }
-void BM_Cp1252ToUtf8_Ours(benchmark::State &s) { ours(s, 1252, 65001, western1252()); }
-void BM_Cp1252ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "CP1252", western1252()); }
-void BM_Cp949ToUtf8_Ours(benchmark::State &s) { ours(s, 949, 65001, korean949()); }
-void BM_Cp949ToUtf8_Iconv(benchmark::State &s) { peer(s, "UTF-8", "CP949", korean949()); }
+const Conversion kUtf8ToUtf16{65001, 1200, "UTF-8", "UTF-16LE"};
+const Conversion kUtf16ToUtf8{1200, 65001, "UTF-16LE", "UTF-8"};
+const Conversion kUtf8ToUtf32{65001, 12000, "UTF-8", "UTF-32LE"};
+const Conversion kUtf32ToUtf8{12000, 65001, "UTF-32LE", "UTF-8"};
+const Conversion kCp1252ToUtf8{1252, 65001, "CP1252", "UTF-8"};
+const Conversion kCp949ToUtf8{949, 65001, "CP949", "UTF-8"};
+
+void BM_Utf8ToUtf16_Ours(benchmark::State &s) { ours(s, kUtf8ToUtf16, koreanUtf8()); }
+void BM_Utf8ToUtf16_Iconv(benchmark::State &s) { peer(s, kUtf8ToUtf16, koreanUtf8()); }
+void BM_Utf16ToUtf8_Ours(benchmark::State &s) { ours(s, kUtf16ToUtf8, koreanUtf16()); }
+void BM_Utf16ToUtf8_Iconv(benchmark::State &s) { peer(s, kUtf16ToUtf8, koreanUtf16()); }
+void BM_WesternUtf8ToUtf16_Ours(benchmark::State &s) { ours(s, kUtf8ToUtf16, westernUtf8()); }
+void BM_WesternUtf8ToUtf16_Iconv(benchmark::State &s) { peer(s, kUtf8ToUtf16, westernUtf8()); }
+void BM_Utf8ToUtf32_Ours(benchmark::State &s) { ours(s, kUtf8ToUtf32, koreanUtf8()); }
+void BM_Utf8ToUtf32_Iconv(benchmark::State &s) { peer(s, kUtf8ToUtf32, koreanUtf8()); }
+void BM_Utf32ToUtf8_Ours(benchmark::State &s) { ours(s, kUtf32ToUtf8, koreanUtf32()); }
+void BM_Utf32ToUtf8_Iconv(benchmark::State &s) { peer(s, kUtf32ToUtf8, koreanUtf32()); }
+void BM_Cp1252ToUtf8_Ours(benchmark::State &s) { ours(s, kCp1252ToUtf8, western1252()); }
+void BM_Cp1252ToUtf8_Iconv(benchmark::State &s) { peer(s, kCp1252ToUtf8, western1252()); }
+void BM_Cp949ToUtf8_Ours(benchmark::State &s) { ours(s, kCp949ToUtf8, korean949()); }
+void BM_Cp949ToUtf8_Iconv(benchmark::State &s) { peer(s, kCp949ToUtf8, korean949()); }
 
 const std::string &randomBytes()
 {
@@ -164,8 +197,24 @@ const std::string &base64Text()
     return s;
 }
 
+bool base64Agrees(benchmark::State &state)
+{
+    const std::string &bin = randomBytes();
+    const std::string &text = base64Text();
+    StringBuffer encoded;
+    ContentCoding().encodeBase64NoCrlf(bin.data(), static_cast<uint32_t>(bin.size()), encoded);
+    DataBuffer decoded;
+    ContentCoding::decodeBase64ToDb(text.data(), static_cast<uint32_t>(text.size()), decoded);
+    return benchcheck::check(state,
+                             benchcheck::sameBytes(encoded.getString(), encoded.getSize(), text.data(), text.size()) &&
+                                 benchcheck::sameBytes(decoded.getData(), decoded.getSize(), bin.data(), bin.size()),
+                             "base64 differs from OpenSSL's");
+}
+
 void BM_Base64Encode_Ours(benchmark::State &state)
 {
+    if (!base64Agrees(state))
+        return;
     const std::string &in = randomBytes();
     StringBuffer out;
     for (auto _ : state) {
@@ -178,6 +227,8 @@ void BM_Base64Encode_Ours(benchmark::State &state)
 
 void BM_Base64Encode_OpenSsl(benchmark::State &state)
 {
+    if (!base64Agrees(state))
+        return;
     const std::string &in = randomBytes();
     std::vector<unsigned char> out(4 * ((in.size() + 2) / 3) + 1);
     for (auto _ : state)
@@ -188,6 +239,8 @@ void BM_Base64Encode_OpenSsl(benchmark::State &state)
 
 void BM_Base64Decode_Ours(benchmark::State &state)
 {
+    if (!base64Agrees(state))
+        return;
     const std::string &in = base64Text();
     DataBuffer out;
     for (auto _ : state) {
@@ -199,6 +252,8 @@ void BM_Base64Decode_Ours(benchmark::State &state)
 
 void BM_Base64Decode_OpenSsl(benchmark::State &state)
 {
+    if (!base64Agrees(state))
+        return;
     const std::string &in = base64Text();
     std::vector<unsigned char> out(in.size() / 4 * 3 + 4);
     for (auto _ : state)
@@ -228,4 +283,4 @@ BENCHMARK(BM_Base64Encode_OpenSsl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Decode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Decode_OpenSsl)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

@@ -1,11 +1,18 @@
-// XString's UTF-8 -> UTF-16 -> UTF-8 round trip beside glibc iconv doing the same.
+// XString's UTF-8 -> UTF-16 -> UTF-8 round trip beside glibc iconv doing the
+// same, both in two forms: fresh strings and fresh iconv output blocks of the
+// worst-case size (allocated, not zero-filled: only what is written gets
+// touched, as with ours) each time, and strings and blocks made once and
+// reused, as a caller converting text after text keeps them. Both sides'
+// output is checked against the input before timing.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/strings/XString.h"
 
 namespace {
@@ -35,61 +42,119 @@ const std::string &asciiText()
     return s;
 }
 
-void xstringRoundTrip(benchmark::State &state, const std::string &text)
+// The round trip's UTF-8 result, or an empty text when it went wrong.
+std::string xstringPass(const std::string &text)
 {
+    XString a;
+    a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
+    const char16_t *units = a.getUtf16();
+    const uint32_t n = a.getSizeUtf16() / 2;
+    XString b;
+    b.setFromUtf16N(units, n);
+    return std::string(b.getUtf8(), b.getSizeUtf8());
+}
+
+// One round trip through the two strings given.
+void xstringRoundTrip(XString &a, XString &b, const std::string &text)
+{
+    a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
+    const char16_t *units = a.getUtf16();
+    const uint32_t n = a.getSizeUtf16() / 2;
+    b.setFromUtf16N(units, n);
+    benchmark::DoNotOptimize(b.getUtf8());
+}
+
+void xstringRoundTrip(benchmark::State &state, const std::string &text, bool reuse)
+{
+    XString a, b;
+    xstringRoundTrip(a, b, text);
+    if (!benchcheck::check(state, std::string(b.getUtf8(), b.getSizeUtf8()) == text,
+                           "XString's round trip changed the text"))
+        return;
     for (auto _ : state) {
-        XString a;
-        a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
-        const char16_t *units = a.getUtf16();
-        const uint32_t n = a.getSizeUtf16() / 2;
-        XString b;
-        b.setFromUtf16N(units, n);
-        benchmark::DoNotOptimize(b.getUtf8());
-        if (b.getSizeUtf8() != text.size())
-            state.SkipWithError("round trip changed the text");
+        if (reuse) {
+            xstringRoundTrip(a, b, text);
+        } else {
+            XString freshA, freshB;
+            xstringRoundTrip(freshA, freshB, text);
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-// One iconv pass into a fresh buffer sized for the worst case.
-std::string iconvPass(iconv_t cd, const std::string &in, size_t outFactor)
+// Converted bytes in a fresh, untouched block of the worst-case size.
+struct Converted {
+    std::unique_ptr<char[]> bytes;
+    size_t size;
+};
+
+size_t iconvPass(iconv_t cd, const char *in, size_t inSize, Converted &out, size_t capacity)
 {
-    std::string out(in.size() * outFactor + 16, '\0');
-    char *src = const_cast<char *>(in.data());
-    size_t srcLeft = in.size();
-    char *dst = out.data();
-    size_t dstLeft = out.size();
+    if (!out.bytes)
+        out.bytes.reset(new char[capacity]);
+    char *src = const_cast<char *>(in);
+    size_t srcLeft = inSize;
+    char *dst = out.bytes.get();
+    size_t dstLeft = capacity;
     iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out.resize(out.size() - dstLeft);
-    return out;
+    out.size = capacity - dstLeft;
+    return out.size;
 }
 
-void iconvRoundTrip(benchmark::State &state, const std::string &text)
-{
-    iconv_t toUtf16 = iconv_open("UTF-16LE", "UTF-8");
-    iconv_t toUtf8 = iconv_open("UTF-8", "UTF-16LE");
-    for (auto _ : state) {
-        const std::string utf16 = iconvPass(toUtf16, text, 2);
-        const std::string utf8 = iconvPass(toUtf8, utf16, 2);
-        benchmark::DoNotOptimize(utf8.data());
-        if (utf8.size() != text.size())
-            state.SkipWithError("round trip changed the text");
+// The worst cases: two bytes a UTF-8 byte (and a terminator), three a UTF-16 unit.
+struct IconvRoundTrip {
+    IconvRoundTrip() : toUtf16(iconv_open("UTF-16LE", "UTF-8")), toUtf8(iconv_open("UTF-8", "UTF-16LE")) {}
+    ~IconvRoundTrip()
+    {
+        iconv_close(toUtf16);
+        iconv_close(toUtf8);
     }
-    iconv_close(toUtf16);
-    iconv_close(toUtf8);
+    void run(const std::string &text, Converted &utf16, Converted &utf8)
+    {
+        iconvPass(toUtf16, text.data(), text.size(), utf16, (text.size() + 1) * 2);
+        iconvPass(toUtf8, utf16.bytes.get(), utf16.size, utf8, utf16.size / 2 * 3 + 4);
+    }
+    iconv_t toUtf16, toUtf8;
+};
+
+void iconvRoundTrip(benchmark::State &state, const std::string &text, bool reuse)
+{
+    IconvRoundTrip peer;
+    Converted utf16{nullptr, 0}, utf8{nullptr, 0};
+    peer.run(text, utf16, utf8);
+    if (!benchcheck::check(state, benchcheck::sameBytes(utf8.bytes.get(), utf8.size, text.data(), text.size()),
+                           "iconv's round trip changed the text"))
+        return;
+    for (auto _ : state) {
+        if (reuse) {
+            peer.run(text, utf16, utf8);
+        } else {
+            Converted freshUtf16{nullptr, 0}, freshUtf8{nullptr, 0};
+            peer.run(text, freshUtf16, freshUtf8);
+            benchmark::DoNotOptimize(freshUtf8.bytes.get());
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-void BM_XString_Korean(benchmark::State &state) { xstringRoundTrip(state, koreanText()); }
-void BM_Iconv_Korean(benchmark::State &state) { iconvRoundTrip(state, koreanText()); }
-void BM_XString_Ascii(benchmark::State &state) { xstringRoundTrip(state, asciiText()); }
-void BM_Iconv_Ascii(benchmark::State &state) { iconvRoundTrip(state, asciiText()); }
+void BM_XString_Korean(benchmark::State &state) { xstringRoundTrip(state, koreanText(), false); }
+void BM_Iconv_Korean(benchmark::State &state) { iconvRoundTrip(state, koreanText(), false); }
+void BM_XString_Korean_Reused(benchmark::State &state) { xstringRoundTrip(state, koreanText(), true); }
+void BM_Iconv_Korean_Reused(benchmark::State &state) { iconvRoundTrip(state, koreanText(), true); }
+void BM_XString_Ascii(benchmark::State &state) { xstringRoundTrip(state, asciiText(), false); }
+void BM_Iconv_Ascii(benchmark::State &state) { iconvRoundTrip(state, asciiText(), false); }
+void BM_XString_Ascii_Reused(benchmark::State &state) { xstringRoundTrip(state, asciiText(), true); }
+void BM_Iconv_Ascii_Reused(benchmark::State &state) { iconvRoundTrip(state, asciiText(), true); }
 
 } // namespace
 
 BENCHMARK(BM_XString_Korean)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Iconv_Korean)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XString_Korean_Reused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Iconv_Korean_Reused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XString_Ascii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Iconv_Ascii)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XString_Ascii_Reused)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Iconv_Ascii_Reused)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them (or the ones named).
+# Builds the benchmarks in Release and runs them (or the ones named), after
+# the CPU features and peer versions the results depend on. The build takes
+# ZD_BUILD_JOBS jobs (default 6: the machine is shared). ZD_BENCH_NO_SHA_EXT=1
+# runs our SHA kernels and OpenSSL's as on a CPU without the SHA extensions.
+# ZD_BENCH_ARGS go to every benchmark program (e.g. --benchmark_repetitions=5).
+# Exits non-zero when a benchmark fails, e.g. when a pair's outputs differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="${ZD_BUILD_JOBS:-6}"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=OFF -DZD_BENCH=ON >/dev/null
-cmake --build build/bench -j "$(nproc)"
+cmake --build build/bench -j "$jobs"
+
+if [ "${ZD_BENCH_NO_SHA_EXT:-0}" = 1 ]; then
+  # Bit 29 of the second capability word is the SHA extensions.
+  export OPENSSL_ia32cap=":~0x20000000"
+fi
+
+flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
+features=""
+for f in sha_ni aes vaes avx2 avx512f avx512bw bmi2 pclmulqdq vpclmulqdq; do
+  [[ " $flags " == *" $f "* ]] && features+=" $f"
+done
+echo "CPU: $(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
+echo "CPU features:${features:- none of the listed}"
+[ "${ZD_BENCH_NO_SHA_EXT:-0}" = 1 ] && echo "SHA extensions masked for both sides"
+echo "Peers: $(openssl version 2>/dev/null || echo 'openssl missing');" \
+  "zlib $(dpkg-query -W -f='${Version}' zlib1g 2>/dev/null || echo '?');" \
+  "libbz2 $(dpkg-query -W -f='${Version}' libbz2-1.0 2>/dev/null || echo '?');" \
+  "glibc iconv $(getconf GNU_LIBC_VERSION 2>/dev/null | cut -d' ' -f2);" \
+  "mtools $(mcopy --version 2>/dev/null | head -1 | awk '{print $NF}' || echo '?')"
+
+status=0
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
-  if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$b") "* ]]; then "$b"; fi
+  if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$b") "* ]]; then "$b" ${ZD_BENCH_ARGS:-} || status=1; fi
 done
+exit $status

@@ -75,6 +75,31 @@ uint32_t wholeSectors(const FatVolume *volume, uint32_t count, uint32_t inCluste
     return std::min<uint32_t>(count / FatSectorSize, volume->sectorsPerCluster - inCluster);
 }
 
+// A whole-sector read runs on through clusters that follow one another on the
+// device, up to this many sectors (1 MiB) in one driver request.
+constexpr uint32_t FatReadRunSectors = 2048;
+
+// The whole sectors of count bytes from inCluster on: to the end of the current
+// cluster, then on through each next cluster of the chain that lies right after
+// it. currentCluster ends on the last cluster the run reaches; a chain entry that
+// cannot be read ends the run, and the next cluster step reports it.
+uint32_t contiguousRun(FatFile *file, uint32_t count, uint32_t inCluster)
+{
+    FatVolume *volume = file->volume;
+    const uint32_t perCluster = volume->sectorsPerCluster;
+    const uint32_t wanted = std::min(count / FatSectorSize, FatReadRunSectors);
+    uint32_t run = wholeSectors(volume, count, inCluster);
+    while (run > 0 && run < wanted && (inCluster + run) % perCluster == 0) {
+        const uint32_t next = file->seekTable ? fatSeekTableLookup(file, file->position + run * FatSectorSize)
+                                              : fatReadFatEntry(volume, file->currentCluster);
+        if (next != file->currentCluster + 1 || fatClusterToSector(volume, next) == 0)
+            break;
+        file->currentCluster = next;
+        run += std::min(perCluster, wanted - run);
+    }
+    return run;
+}
+
 // Moves the position and the caller's pointer and counts past a piece that was moved.
 template <typename Byte>
 void advance(FatFile *file, uint32_t done, Byte *&data, uint32_t &count, uint32_t *total)
@@ -355,8 +380,8 @@ FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRe
             uint32_t sector = positionSector(file, inCluster);
             if (sector == 0)
                 return fail(file, FatStructureError);
-            if (uint32_t whole = wholeSectors(volume, count, inCluster)) {
-                // Whole sectors go straight to the caller, up to the end of the cluster.
+            if (uint32_t whole = contiguousRun(file, count, inCluster)) {
+                // Whole sectors go straight to the caller, through the clusters that follow on.
                 if (fatDriveRead(volume->drive, out, sector, whole) != DriveOk)
                     return fail(file, FatDeviceError);
                 if ((file->mode & FatModeDirty) && file->bufferSector - sector < whole)

@@ -5,6 +5,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
+#include "core/strings/Utf8Codec.h"
 #include "text/CharsetNaming.h"
 #include "text/CodePageTables.h"
 #include "text/HzGb2312.h"
@@ -279,17 +280,18 @@ bool EncodingConvert::convert_a(int32_t from, int32_t to, const unsigned char *b
 
     m_inFirstLeg = m_inSecondLeg = false;
     if (from == kUtf16Le) {
-        out.ensureBuffer(out.getSize() + length / 2 + 4);
         if (to == kUtf8) {
             if (log.m_verboseLogging)
                 log.logInfo("converting from utf-16 to utf-8");
-            out.ensureBuffer(out.getSize() + length / 2 * 3 + 4);
+            out.ensureBuffer(out.getSize() + static_cast<uint32_t>(utf8codec::utf8RoomOfUtf16Le(bytes, length)));
             return convertFromUnicode(bytes, length, out, log);
         }
+        out.ensureBuffer(out.getSize() + length / 2 + 4);
         return convertFromUnicodeHC(to, bytes, length, out, log);
     }
     if (to == kUtf16Le) {
-        out.ensureBuffer(out.getSize() + 2 * length);
+        out.ensureBuffer(out.getSize() + static_cast<uint32_t>(from == kUtf8 ? utf8codec::utf16RoomOfUtf8(bytes, length)
+                                                                             : 2 * length));
         if (from == kUtf8) {
             if (log.m_verboseLogging)
                 log.logInfo("converting from utf-8 to utf-16");

@@ -36,8 +36,32 @@ HashConvert::~HashConvert() { clearAll(); }
 
 UnicodeLookup *UnicodeLookup::createNew() { return new (std::nothrow) UnicodeLookup(); }
 
+void HashConvert::dropDense() { std::free(m_dense.exchange(nullptr)); }
+
+const uint32_t *HashConvert::denseValues() const
+{
+    if (uint32_t *made = m_dense.load(std::memory_order_acquire))
+        return made;
+    auto *values = static_cast<uint32_t *>(std::malloc(0x10000 * sizeof(uint32_t)));
+    if (!values)
+        return nullptr;
+    for (uint32_t k = 0; k < 0x10000; ++k) {
+        int len = 0;
+        const uint16_t v = find(k, len);
+        values[k] = len ? 0x10000u | v : 0;
+    }
+    // Two first users may race: one table stays, the other is freed.
+    uint32_t *expected = nullptr;
+    if (!m_dense.compare_exchange_strong(expected, values, std::memory_order_acq_rel)) {
+        std::free(values);
+        return expected;
+    }
+    return values;
+}
+
 void HashConvert::clearAll()
 {
+    dropDense();
     std::memset(m_singleByteReverse, 0, sizeof(m_singleByteReverse));
     for (uint32_t i = 0; i < m_bucketCount; ++i)
         std::free(m_buckets[i]);
@@ -74,6 +98,7 @@ bool HashConvert::insert(const unsigned char *key, const unsigned char *value, i
 {
     if (!m_bucketCount || !key || !value)
         return false;
+    dropDense();
     const bool one = kind == kOneByteValue;
     const unsigned valLen = one ? 1 : 2;
     (one ? m_oneByteValueInserts : m_twoByteValueInserts)++;
@@ -139,6 +164,7 @@ void HashConvert::remove(const unsigned char *key)
 {
     if (!key || !m_bucketCount)
         return;
+    dropDense();
     const uint32_t k = key[0] | (key[1] << 8);
     unsigned char *slot = m_slots + 5 * slotOf(k);
     if (slot[0] == key[0] && slot[1] == key[1] && k != 0) {

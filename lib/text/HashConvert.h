@@ -4,6 +4,7 @@
 // lists, plus a 256-entry table of the single-byte values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/log/LogBase.h"
@@ -53,6 +54,10 @@ public:
     // The hot path of the converters: the value of key k (little-endian),
     // 0 when absent; length in len.
     inline uint16_t find(uint32_t k, int &len) const;
+    // find for every key at once, indexed by key: the value, bit 16 set when
+    // found. For long texts of a double-byte page; made on first use, dropped
+    // by any change; null when memory runs out.
+    const uint32_t *denseValues() const;
 
 private:
     explicit HashConvert(int32_t codePage) : m_codePage(codePage) {}
@@ -65,6 +70,7 @@ private:
     }
     static uint64_t magicFor(uint32_t d) { return ~uint64_t(0) / d + 1; }
     uint16_t findInBucket(uint32_t k, int &len) const;
+    void dropDense();
 
     bool m_asciiPassThrough = false;
     uint32_t m_bucketCount = 0;
@@ -80,6 +86,7 @@ private:
     uint16_t m_singleByteReverse[256] = {};
     uint64_t m_slotMagic = 0;
     uint64_t m_bucketMagic = 0;
+    mutable std::atomic<uint32_t *> m_dense{nullptr};
 };
 
 inline uint16_t HashConvert::find(uint32_t k, int &len) const

@@ -14,6 +14,10 @@ namespace {
 
 using Stage = TextStage<512>;
 
+// Double-byte input from this length on (pivot pieces are about 16 KiB) reads through the
+// table of every key, which costs about 65,536 look-ups once per page.
+constexpr uint32_t kDenseFrom = 1u << 12;
+
 bool isArabicPage(int32_t codePage) { return codePage == 28596 || codePage == 1256; }
 
 // Pages whose bad pair costs both bytes under a substituting error action.
@@ -91,6 +95,8 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
     if (!bytes || !length)
         return true;
     const bool identity = table->getAsciiPassThrough();
+    // A long text pays once for a table of every key instead of a hash look-up each.
+    const uint32_t *dense = length >= kDenseFrom ? table->denseValues() : nullptr;
     const auto work = [=](size_t i, size_t end, unsigned char *&out16) {
         unsigned char *o = out16;
         while (i < end) {
@@ -103,8 +109,15 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
             }
             int len = 0;
             uint16_t unit = 0;
-            if (i + 1 < length)
-                unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
+            if (i + 1 < length) {
+                const uint32_t key = static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8);
+                if (dense) {
+                    len = dense[key] >> 16;
+                    unit = static_cast<uint16_t>(dense[key]);
+                } else {
+                    unit = table->find(key, len);
+                }
+            }
             if (!len)
                 unit = table->singleByteReverse(b);
             if (unit == 0 && b != 0)

@@ -19,7 +19,8 @@ namespace win32 {
 
 namespace {
 
-constexpr uint64_t BounceBytes = 256 * 1024;
+// As large as the FAT module's longest read, so an unaligned buffer costs one request too.
+constexpr uint64_t BounceBytes = 1024 * 1024;
 constexpr uintptr_t DirectAlignment = 4096;
 
 uint64_t volumeBytes(int fd)

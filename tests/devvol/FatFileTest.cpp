@@ -472,12 +472,38 @@ TEST_F(FileOnMemory, WholeSectorsGoStraightToTheCallerAndSeeTheDirtyBuffer)
     std::string back(2048, '\0');
     memoryDisk(0).reads.clear();
     ASSERT_EQ(fatRead(&file, back.data(), 2048, &n), FatOk);
-    EXPECT_EQ(memoryDisk(0).reads.size(), 4u); // one whole-sector read per one-sector cluster
+    EXPECT_EQ(memoryDisk(0).reads.size(), 1u); // one request across the four clusters that follow on
+    EXPECT_EQ(fatLastReadSector, volume.dataStart + (file.startCluster - 2) * volume.sectorsPerCluster);
     std::string expected = patternBytes(5000, 4).substr(0, 2048);
     expected[600] = 'X';
     expected[601] = 'Y';
     EXPECT_TRUE(back == expected);
     ASSERT_EQ(fatClose(&file), FatOk);
+}
+
+// Files written in turn interleave their one-sector clusters: a read runs on
+// only through clusters that lie one after another on the device.
+TEST_F(FileOnMemory, WholeSectorReadsRunOnlyThroughClustersThatFollowOn)
+{
+    FatFile a{}, b{};
+    ASSERT_EQ(fatOpen(&a, u"A.BIN", FatModeWrite | FatModeCreateAlways), FatOk);
+    ASSERT_EQ(fatOpen(&b, u"B.BIN", FatModeWrite | FatModeCreateAlways), FatOk);
+    const std::string data = patternBytes(3 * 512, 7);
+    uint32_t n = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(fatWrite(&a, data.data() + i * 512, 512, &n), FatOk);
+        ASSERT_EQ(fatWrite(&b, data.data(), 512, &n), FatOk);
+    }
+    ASSERT_EQ(fatClose(&a), FatOk);
+    ASSERT_EQ(fatClose(&b), FatOk);
+    ASSERT_EQ(fatOpen(&a, u"A.BIN", FatModeRead), FatOk);
+    std::string back(data.size(), '\0');
+    memoryDisk(0).reads.clear();
+    ASSERT_EQ(fatRead(&a, back.data(), uint32_t(back.size()), &n), FatOk);
+    const std::vector<uint32_t> &reads = memoryDisk(0).reads;
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [&](uint32_t s) { return s >= volume.dataStart; }), 3);
+    EXPECT_TRUE(back == data);
+    ASSERT_EQ(fatClose(&a), FatOk);
 }
 
 } // namespace

@@ -187,3 +187,18 @@ TEST(UnicodeBlocks, LongPivotsMatchPython)
         EXPECT_EQ(firstDifference(convert(1200, pages[k], convert(65001, 1200, utf8)), encoded), "") << pages[k];
     }
 }
+
+// Long double-byte texts read through a table of every key: bad and unmapped
+// pairs between good ones convert as they do, one by one, in short texts.
+TEST(UnicodeBlocks, LongDoubleByteTextsConvertAsShortOnes)
+{
+    const Bytes pieces[] = {"\xB0\xA1", "\xC7\xD1", "a", "\xFF\xFF", "\xA1\x20", "\xC9\xFE", "\x80"};
+    Bytes text, expected;
+    std::mt19937 rng(9);
+    while (text.size() < 40000) {
+        const Bytes &piece = pieces[rng() % 7];
+        text += piece;
+        expected += convert(949, 65001, piece);
+    }
+    EXPECT_EQ(firstDifference(convert(949, 65001, text), expected), "");
+}

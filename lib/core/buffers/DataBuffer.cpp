@@ -106,6 +106,12 @@ bool DataBuffer::reallocate(uint32_t n)
 {
     if (n == 0)
         return false;
+    // An empty owned block is not carried over: a new one costs no copy.
+    if (m_data && !m_borrowed && !m_secure && m_size == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+    }
     unsigned char *block;
     if (m_data && !m_borrowed && !m_secure) {
         block = static_cast<unsigned char *>(std::realloc(m_data, n));

@@ -19,7 +19,7 @@ _zdHashMap::_zdHashMap() : _zdHashMap(kDefaultBuckets) {}
 
 _zdHashMap::_zdHashMap(uint32_t bucketCount)
     : m_mapTag(kMapTag), m_bucketCount(normalizedBucketCount(bucketCount)),
-      m_bucketMagic(~uint64_t(0) / m_bucketCount + 1), m_buckets(new (std::nothrow) ZD_List[m_bucketCount])
+      m_bucketMagic(~uint64_t(0) / m_bucketCount + 1), m_buckets(new (std::nothrow) ZD_Chain[m_bucketCount])
 {
 }
 
@@ -27,6 +27,7 @@ _zdHashMap::~_zdHashMap()
 {
     if (m_mapTag != kMapTag)
         return;
+    clear();
     delete[] m_buckets;
     m_buckets = nullptr;
     m_bucketCount = 0;
@@ -62,7 +63,7 @@ uint32_t _zdHashMap::bucketOf(uint32_t hash) const
 
 ZD_ListItem *_zdHashMap::findItem(uint32_t hash, const char *key) const
 {
-    for (ZD_ListItem *item = m_buckets[bucketOf(hash)].getHead(); item; item = item->getNext()) {
+    for (ZD_ListItem *item = m_buckets[bucketOf(hash)].head; item; item = item->getNext()) {
         if (item->getKeyHash() != hash)
             continue;
         const char *itemKey = item->getKey() ? item->getKey() : "";
@@ -91,7 +92,7 @@ bool _zdHashMap::insertText(const char *text, ZandrelObject *value)
         item->setValue(value);
         return true;
     }
-    return m_buckets[bucketOf(hash)].addKeyedHashed(text, hash, value) != nullptr;
+    return m_buckets[bucketOf(hash)].addKeyedHashed(text, hash, value);
 }
 
 bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)

@@ -78,7 +78,7 @@ public:
         if (!m_buckets)
             return;
         for (uint32_t i = 0; i < m_bucketCount; ++i)
-            for (ZD_ListItem *item = m_buckets[i].getHead(); item; item = item->getNext())
+            for (ZD_ListItem *item = m_buckets[i].head; item; item = item->getNext())
                 fn(item->getKey() ? item->getKey() : "", item->getValue());
     }
 
@@ -103,7 +103,7 @@ private:
     uint32_t m_mapTag;
     uint32_t m_bucketCount;
     uint64_t m_bucketMagic; // 2^64 / m_bucketCount, rounded up, for bucketOf
-    // The bucket lists themselves, one block: a look-up reaches a chain
-    // without a pointer chase to a separate list object.
-    ZD_List *m_buckets;
+    // The bucket chains themselves, one pointer each in one block: a look-up
+    // reaches a chain without a pointer chase to a separate list object.
+    ZD_Chain *m_buckets;
 };

@@ -154,12 +154,46 @@ void ZD_List::removeItem(ZD_ListItem *item)
 void ZD_List::removeAll()
 {
     checkTag();
-    ZD_ListItem *item = m_head;
-    while (item) {
+    ZD_Chain chain{m_head};
+    chain.removeAll();
+    m_head = m_tail = nullptr;
+    m_count = 0;
+}
+
+// --- ZD_Chain ---
+
+bool ZD_Chain::addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value)
+{
+    ZD_ListItem *item = ZD_ListItem::createWithKey(key, keyHash);
+    if (!item)
+        return false;
+    item->setValue(value);
+    item->setNext(head);
+    if (head)
+        head->setPrevious(item);
+    head = item;
+    return true;
+}
+
+void ZD_Chain::removeItem(ZD_ListItem *item)
+{
+    ZD_ListItem *next = item->getNext();
+    ZD_ListItem *previous = item->getPrevious();
+    if (previous)
+        previous->setNext(next);
+    else
+        head = next;
+    if (next)
+        next->setPrevious(previous);
+    delete item;
+}
+
+void ZD_Chain::removeAll()
+{
+    for (ZD_ListItem *item = head; item;) {
         ZD_ListItem *next = item->getNext();
         delete item;
         item = next;
     }
-    m_head = m_tail = nullptr;
-    m_count = 0;
+    head = nullptr;
 }

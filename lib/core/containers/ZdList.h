@@ -64,6 +64,19 @@ private:
     ZD_ListItem *m_previous;
 };
 
+// A chain known only by its head, newest first, owning its items: one
+// pointer per hash-map bucket, so a bucket array stays small in the cache.
+struct ZD_Chain {
+    // A new item holding a copy of key (never null) and value at the head; false
+    // on allocation failure (the value then stays the caller's).
+    bool addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value);
+    // Unlinks and deletes the item.
+    void removeItem(ZD_ListItem *item);
+    void removeAll();
+
+    ZD_ListItem *head = nullptr;
+};
+
 class ZD_List {
 public:
     static constexpr uint32_t kTag = 0x5920ABC4;

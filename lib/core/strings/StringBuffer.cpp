@@ -391,13 +391,17 @@ void StringBuffer::minimizeMemoryUsage()
     }
     if (m_capacity <= m_length + 256)
         return;
-    char *block = static_cast<char *>(std::malloc(m_length + 1));
+    // Shrinking in place keeps the text where it is; secure text must not be
+    // left behind by a moving reallocation, so it is copied and wiped.
+    char *block = m_secure ? static_cast<char *>(std::malloc(m_length + 1))
+                           : static_cast<char *>(std::realloc(m_heap, m_length + 1));
     if (!block)
         return;
-    std::memcpy(block, m_heap, m_length + 1);
-    if (m_secure)
+    if (m_secure) {
+        std::memcpy(block, m_heap, m_length + 1);
         std::memset(m_heap, 0, m_capacity);
-    std::free(m_heap);
+        std::free(m_heap);
+    }
     m_heap = block;
     m_str = block;
     m_capacity = m_length + 1;

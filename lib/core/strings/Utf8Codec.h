@@ -7,8 +7,13 @@
 // as the one character it stands for.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace utf8codec {
 
@@ -133,6 +138,64 @@ inline unsigned char *encode(uint32_t cp, bool fourByte, unsigned char *o)
     o[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
     o[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return o + 4;
+}
+
+// The UTF-16 units that well-formed UTF-8 of n bytes decodes to: every byte
+// that is no continuation byte starts a unit, a four-byte lead a second one.
+// Ill-formed input may need more (each bad byte is handled on its own).
+inline size_t utf16UnitsOf(const unsigned char *p, size_t n)
+{
+    size_t units = n, i = 0;
+#if defined(__SSE2__)
+    // Per-byte counters (a compare gives -1, subtracted), summed before they can wrap.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i continuation = zero, fourByteLead = zero;
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            continuation = _mm_sub_epi8(continuation, _mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+            fourByteLead = _mm_sub_epi8(
+                fourByteLead, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, zero)));
+        }
+        const __m128i c = _mm_sad_epu8(continuation, zero), f = _mm_sad_epu8(fourByteLead, zero);
+        units += static_cast<size_t>(_mm_cvtsi128_si32(f) + _mm_extract_epi16(f, 4));
+        units -= static_cast<size_t>(_mm_cvtsi128_si32(c) + _mm_extract_epi16(c, 4));
+    }
+#endif
+    for (; i < n; ++i)
+        units += size_t(p[i] >= 0xF0) - size_t((p[i] & 0xC0) == 0x80);
+    return units;
+}
+
+// The most UTF-8 bytes that n bytes of UTF-16LE encode to: 1 to 3 a unit by
+// its value (a surrogate counted as 3, which a pair written as one 4-byte form
+// never exceeds).
+inline size_t utf8BytesOfUtf16Le(const unsigned char *p, size_t n)
+{
+    size_t bytes = n / 2;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        const uint32_t u = p[i] | (uint32_t(p[i + 1]) << 8);
+        bytes += size_t(u >= 0x80) + size_t(u >= 0x800);
+    }
+    return bytes;
+}
+
+// Output room in bytes for converting a whole text. The converters ask for
+// room a 16 KiB chunk at a time by the chunk's worst case; a large text gets
+// its counted size and that much slack rather than its worst case, a block
+// that would be touched only in part yet grow and trim the heap each time.
+constexpr size_t kRoomSlack = 3u << 14;
+
+inline size_t utf16RoomOfUtf8(const unsigned char *utf8, size_t n)
+{
+    const size_t worst = 2 * n + 16;
+    return worst <= 2 * kRoomSlack ? worst : std::min(worst, 2 * utf16UnitsOf(utf8, n) + kRoomSlack);
+}
+
+inline size_t utf8RoomOfUtf16Le(const unsigned char *utf16, size_t n)
+{
+    const size_t worst = n / 2 * 3 + 8;
+    return worst <= 2 * kRoomSlack ? worst : std::min(worst, utf8BytesOfUtf16Le(utf16, n) + kRoomSlack);
 }
 
 } // namespace utf8codec

@@ -66,10 +66,13 @@ bool XString::convertWideToUtf8(bool combineSurrogates)
         m_utf8.weakClear();
         return true;
     }
-    // Room for the longest result and the NUL that takeDataBuffer adds: a
-    // UTF-16 unit gives at most 3 bytes, a UTF-32 unit at most 4.
+    // The stale UTF-8 block is written over. The converter makes room for
+    // UTF-16 and the NUL that takeDataBuffer adds; a UTF-32 unit gives at most 4 bytes.
     DataBuffer tmp;
-    tmp.ensureBuffer(m_wideIsUtf16 ? n / 2 * 3 + 4 : n + 4);
+    if (tmp.takeString(m_utf8))
+        tmp.clearData();
+    if (!m_wideIsUtf16)
+        tmp.ensureBuffer(n + 4);
     convertInto(m_wideIsUtf16 ? utf16CodePage() : utf32CodePage(), kUtf8, m_wide.getData(), n, tmp,
                 combineSurrogates);
     return m_utf8.takeDataBuffer(tmp);
@@ -91,7 +94,9 @@ void XString::makeUtf8Current(bool combineSurrogates)
     if (m_wideValid) {
         convertWideToUtf8(combineSurrogates);
         m_utf8Valid = true;
-        m_utf8.minimizeMemoryUsage();
+        // Room within a quarter of the text stays, for the next conversion to reuse.
+        if (m_utf8.getHeapSize() > m_utf8.getSize() + m_utf8.getSize() / 4 + 256)
+            m_utf8.minimizeMemoryUsage();
         return;
     }
     weakClear();
@@ -133,8 +138,10 @@ void XString::makeWideCurrent(bool utf16)
     } else {
         m_wide.clearData();
         // Each UTF-8 or ANSI byte gives at most one unit; the terminator follows.
+        // The converter sizes UTF-16 from UTF-8 itself, with room for the terminator.
         const uint32_t narrow = m_utf8Valid ? m_utf8.getSize() : m_ansi.getSize();
-        m_wide.ensureBuffer((narrow + 1) * (utf16 ? 2 : 4));
+        if (!utf16 || !m_utf8Valid)
+            m_wide.ensureBuffer((narrow + 1) * (utf16 ? 2 : 4));
         if (m_utf8Valid)
             convertInto(kUtf8, toCp, bytesOf(m_utf8), m_utf8.getSize(), m_wide);
         else if (m_ansiValid)

@@ -10,29 +10,32 @@
 namespace zandrel::crypto::sha2 {
 
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
-template <class Word> inline Word Maj(Word x, Word y, Word z) { return (x & y) | (z & (x | y)); }
 
 // One round with the variables renamed instead of moved.
-// `wk` is the round's message word plus its constant.
-#define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk)                                                            \
+// `wk` is the round's message word plus its constant. Maj(a, b, c) is
+// b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b (left in ab) is the next
+// round's b ^ c, so each round computes one of the two.
+#define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk, bc, ab)                                                    \
     {                                                                                                        \
         Word t1 = h + Traits::S1(e) + Ch(e, f, g) + (wk);                                                    \
         d += t1;                                                                                             \
-        h = t1 + Traits::S0(a) + Maj(a, b, c);                                                               \
+        ab = a ^ b;                                                                                          \
+        h = t1 + Traits::S0(a) + (b ^ (ab & bc));                                                            \
     }
 
 #define ZD_SHA2_SCHED(i)                                                                                     \
     (W[(i) & 15] += Traits::s1(W[((i) - 2) & 15]) + W[((i) - 7) & 15] + Traits::s0(W[((i) - 15) & 15]))
 
+// bc holds b ^ c on entry and again on exit; ab is scratch.
 #define ZD_SHA2_EIGHT_ROUNDS(i, wk)                                                                          \
-    ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk(i + 0))                                                         \
-    ZD_SHA2_ROUND(h, a, b, c, d, e, f, g, wk(i + 1))                                                         \
-    ZD_SHA2_ROUND(g, h, a, b, c, d, e, f, wk(i + 2))                                                         \
-    ZD_SHA2_ROUND(f, g, h, a, b, c, d, e, wk(i + 3))                                                         \
-    ZD_SHA2_ROUND(e, f, g, h, a, b, c, d, wk(i + 4))                                                         \
-    ZD_SHA2_ROUND(d, e, f, g, h, a, b, c, wk(i + 5))                                                         \
-    ZD_SHA2_ROUND(c, d, e, f, g, h, a, b, wk(i + 6))                                                         \
-    ZD_SHA2_ROUND(b, c, d, e, f, g, h, a, wk(i + 7))
+    ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk(i + 0), bc, ab)                                                 \
+    ZD_SHA2_ROUND(h, a, b, c, d, e, f, g, wk(i + 1), ab, bc)                                                 \
+    ZD_SHA2_ROUND(g, h, a, b, c, d, e, f, wk(i + 2), bc, ab)                                                 \
+    ZD_SHA2_ROUND(f, g, h, a, b, c, d, e, wk(i + 3), ab, bc)                                                 \
+    ZD_SHA2_ROUND(e, f, g, h, a, b, c, d, wk(i + 4), bc, ab)                                                 \
+    ZD_SHA2_ROUND(d, e, f, g, h, a, b, c, wk(i + 5), ab, bc)                                                 \
+    ZD_SHA2_ROUND(c, d, e, f, g, h, a, b, wk(i + 6), bc, ab)                                                 \
+    ZD_SHA2_ROUND(b, c, d, e, f, g, h, a, wk(i + 7), ab, bc)
 
 #define ZD_SHA2_MSG(i) (K[i] + W[i])
 #define ZD_SHA2_MSG_SCHED(i) (K[i] + ZD_SHA2_SCHED(i))
@@ -45,10 +48,12 @@ __attribute__((always_inline)) inline void eightRounds(typename Traits::Word W[1
                                                        typename Traits::Word &b, typename Traits::Word &c,
                                                        typename Traits::Word &d, typename Traits::Word &e,
                                                        typename Traits::Word &f, typename Traits::Word &g,
-                                                       typename Traits::Word &h, const typename Traits::Word *K)
+                                                       typename Traits::Word &h, typename Traits::Word &bc,
+                                                       const typename Traits::Word *K)
 {
     using Word = typename Traits::Word;
     constexpr int i = I;
+    Word ab;
     if constexpr (I < 16) {
         ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_MSG)
     } else {
@@ -61,7 +66,8 @@ __attribute__((always_inline)) inline void allRounds(typename Traits::Word W[16]
                                                      const typename Traits::Word *K, std::integer_sequence<int, G...>)
 {
     auto a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5], g = v[6], h = v[7];
-    (eightRounds<Traits, G * 8>(W, a, b, c, d, e, f, g, h, K), ...);
+    auto bc = b ^ c;
+    (eightRounds<Traits, G * 8>(W, a, b, c, d, e, f, g, h, bc, K), ...);
     v[0] = a; v[1] = b; v[2] = c; v[3] = d; v[4] = e; v[5] = f; v[6] = g; v[7] = h;
 }
 
@@ -91,6 +97,7 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
 {
     using Word = typename Traits::Word;
     Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
+    Word bc = b ^ c, ab;
     for (int i = 0; i < Traits::kRounds; i += 8) {
         ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
     }

@@ -1,0 +1,57 @@
+// A benchmark pair counts only when both sides produced the same output: each
+// side checks its result against the reference before its timed loop, and a
+// mismatch skips the benchmark with an error, prints a FAILED line and makes
+// the program exit non-zero.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace benchcheck {
+
+inline std::atomic<int> &failures()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// False (and the benchmark marked failed) unless ok.
+inline bool check(benchmark::State &state, bool ok, const std::string &what)
+{
+    if (ok)
+        return true;
+    failures().fetch_add(1);
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    state.SkipWithError(what.c_str());
+    return false;
+}
+
+inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
+{
+    return aSize == bSize && (aSize == 0 || std::memcmp(a, b, aSize) == 0);
+}
+
+// Runs the registered benchmarks; 1 when any pair's outputs differed.
+inline int runAll(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (failures() != 0) {
+        std::fprintf(stderr, "FAILED: %d benchmark(s) produced output that differs from the peer's\n",
+                     failures().load());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace benchcheck
+
+#define BENCHCHECK_MAIN()                                                                                              \
+    int main(int argc, char **argv) { return benchcheck::runAll(argc, argv); }
