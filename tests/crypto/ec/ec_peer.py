@@ -36,13 +36,13 @@ def run(args):
         except InvalidSignature:
             return '0'
     if op == 'x25519pub':
-        return x25519.X25519PrivateKey.from_private_bytes(bytes.fromhex(args[1])).public_key().public_bytes_raw().hex()
+        return x25519.X25519PrivateKey.from_private_bytes(bytes.fromhex(args[1])).public_key().public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
     if op == 'x25519':
         k = x25519.X25519PrivateKey.from_private_bytes(bytes.fromhex(args[1]))
         return k.exchange(x25519.X25519PublicKey.from_public_bytes(bytes.fromhex(args[2]))).hex()
     if op == 'ed25519':  # seed message -> public signature
         k = ed25519.Ed25519PrivateKey.from_private_bytes(bytes.fromhex(args[1]))
-        return k.public_key().public_bytes_raw().hex() + k.sign(bytes.fromhex(args[2])).hex()
+        return k.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw).hex() + k.sign(bytes.fromhex(args[2])).hex()
     raise ValueError(op)
 
 
