@@ -24,6 +24,19 @@ void _zdPublicKey::clearPublicKey()
     m_ecc = nullptr;
 }
 
+void _zdPublicKey::takeKeyFrom(_zdPublicKey &other)
+{
+    if (&other == this)
+        return;
+    clearPublicKey();
+    m_rsa = other.m_rsa;
+    m_dsa = other.m_dsa;
+    m_ecc = other.m_ecc;
+    other.m_rsa = nullptr;
+    other.m_dsa = nullptr;
+    other.m_ecc = nullptr;
+}
+
 void _zdPublicKey::holdRsa(rsa_key *key)
 {
     clearPublicKey();

@@ -76,6 +76,8 @@ public:
     bool toPubKeyXml(StringBuffer &out, LogBase &log) const;
     bool toPrivKeyXml(StringBuffer &out, LogBase &log) const;
 
+    // Moves other's key here (this one's is deleted); other is left empty.
+    void takeKeyFrom(_zdPublicKey &other);
     // Takes ownership of the key, replacing the held one.
     void holdRsa(rsa_key *key);
     void holdDsa(dsa_key *key);
