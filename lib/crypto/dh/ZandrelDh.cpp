@@ -2,6 +2,8 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "crypto/bignum/MpMont.h"
+#include "crypto/bignum/MpNat.h"
 #include "crypto/bignum/ZandrelMp.h"
 
 namespace {
@@ -20,6 +22,26 @@ const char kGroup14[] =
 
 constexpr uint32_t kMinPrimeBits = 512;
 constexpr uint32_t kMaxExponentBits = 60000;
+
+// out = base^x mod p over a fixed expBits exponent bits, in constant time:
+// a short private exponent costs a short power, and its value leaves no trace.
+bool powSecretBits(const mp_int &base, const mp_int &x, uint32_t expBits, const mp_int &p, mp_int &out)
+{
+    try {
+        mpnat::Nat n, e, b, r;
+        mpnat::fromMp(n, p);
+        mpnat::fromMp(e, x);
+        mpnat::fromMp(b, base);
+        mpnat::MontContext ctx;
+        if (!ctx.init(n))
+            return false;
+        const size_t bits = expBits > mpnat::bitLength(e) ? expBits : mpnat::bitLength(e);
+        mpnat::powSecret(r, b, e, bits, ctx);
+        return mpnat::toMp(out, r, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -90,8 +112,12 @@ bool ZandrelDh::create_E(uint32_t bits, LogBase &log)
     }
     mp_int range;
     if (ZandrelMp::subDigit(limit, 1, range) != MP_OKAY || ZandrelMp::randomBelow(range, m_x) != MP_OKAY ||
-        ZandrelMp::addDigit(m_x, 1, m_x) != MP_OKAY ||
-        ZandrelMp::exptmodSecret(m_g, m_x, m_p, m_e) != MP_OKAY || !m_eNum.fromMpInt(m_e)) {
+        ZandrelMp::addDigit(m_x, 1, m_x) != MP_OKAY) {
+        log.logError("Failed to create the Diffie-Hellman private exponent.");
+        return false;
+    }
+    m_xBits = uint32_t(ZandrelMp::countBits(range));
+    if (!powSecretBits(m_g, m_x, m_xBits, m_p, m_e) || !m_eNum.fromMpInt(m_e)) {
         log.logError("Failed to create the Diffie-Hellman public value.");
         return false;
     }
@@ -105,7 +131,7 @@ bool ZandrelDh::computeSharedSecret(const ZandrelBignum &f)
         return false;
     if (ZandrelMp::compareDigit(F, 1) <= 0 || ZandrelMp::compare(F, pm1) >= 0)
         return false;
-    return ZandrelMp::exptmodSecret(F, m_x, m_p, m_k) == MP_OKAY && m_kNum.fromMpInt(m_k);
+    return powSecretBits(F, m_x, m_xBits, m_p, m_k) && m_kNum.fromMpInt(m_k);
 }
 
 bool ZandrelDh::getParams(DataBuffer &p, DataBuffer &g, DataBuffer &e) const

@@ -34,5 +34,7 @@ private:
     mp_int m_p, m_g, m_x, m_e, m_k;
     // The order of g: (p-1)/2 for the standard safe-prime groups, else zero (unknown).
     mp_int m_order;
+    // The bound on x's size, which the constant-time powers run over.
+    uint32_t m_xBits = 0;
     ZandrelBignum m_eNum, m_kNum;
 };

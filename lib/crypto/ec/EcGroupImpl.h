@@ -4,6 +4,8 @@
 // infinity and secret scalars alike.
 #pragma once
 
+#include <vector>
+
 #include "crypto/ec/EcGroup.h"
 #include "crypto/ec/EcMontField.h"
 
@@ -39,6 +41,11 @@ public:
         Fe<N> t;
         loadHex(c.a, t);
         m_fp.toMont(m_a, t);
+        Fe<N> minus3;
+        m_fp.neg(minus3, m_fp.one());
+        m_fp.sub(minus3, minus3, m_fp.one());
+        m_fp.sub(minus3, minus3, m_fp.one());
+        m_aKind = MontField<N>::isZero(m_a) ? kAZero : MontField<N>::equal(m_a, minus3) ? kAMinus3 : kAOther;
         loadHex(c.b, t);
         m_fp.toMont(m_b, t);
         m_fp.add(m_b3, m_b, m_b);
@@ -58,7 +65,7 @@ public:
         for (int i = 0; i < N; ++i)
             e.v[i] = (e.v[i] >> 2) | (i + 1 < N ? e.v[i + 1] << 62 : (u64)c1 << 62);
         m_sqrtExp = e;
-        buildTable(m_g, m_gTable);
+        buildComb();
     }
 
     uint32_t byteLen() const override { return m_len; }
@@ -113,7 +120,7 @@ public:
     bool baseMult(const unsigned char *k, unsigned char *outX, unsigned char *outY) const override
     {
         Point R;
-        ladder(k, m_gTable, R);
+        combMult(k, R);
         return toAffine(R, outX, outY);
     }
 
@@ -175,7 +182,7 @@ public:
         MontField<N>::toBytes(U1, u1, m_len);
         MontField<N>::toBytes(U2, u2, m_len);
         Point A, B, Q;
-        ladder(u1, m_gTable, A);
+        combMult(u1, A);
         loadCoord(qx, Q.x);
         loadCoord(qy, Q.y);
         Q.z = m_fp.one();
@@ -224,6 +231,21 @@ private:
         m_fp.add(r, t, m_b);
     }
 
+    // r = a * x; the NIST curves' a = -3 and secp256k1's a = 0 need no product.
+    void mulA(Fe<N> &r, const Fe<N> &x) const
+    {
+        if (m_aKind == kAZero) {
+            r = Fe<N>{};
+        } else if (m_aKind == kAMinus3) {
+            Fe<N> t;
+            m_fp.add(t, x, x);
+            m_fp.add(t, t, x);
+            m_fp.neg(r, t);
+        } else {
+            m_fp.mul(r, m_a, x);
+        }
+    }
+
     // R = P + Q for any projective P, Q (R may alias either).
     void add(Point &R, const Point &P, const Point &Q) const
     {
@@ -247,7 +269,7 @@ private:
         f.mul(t5, t5, X3);
         f.add(X3, t1, t2);
         f.sub(t5, t5, X3);
-        f.mul(Z3, m_a, t4);
+        mulA(Z3, t4);
         f.mul(X3, m_b3, t2);
         f.add(Z3, X3, Z3);
         f.sub(X3, t1, Z3);
@@ -255,11 +277,11 @@ private:
         f.mul(Y3, X3, Z3);
         f.add(t1, t0, t0);
         f.add(t1, t1, t0);
-        f.mul(t2, m_a, t2);
+        mulA(t2, t2);
         f.mul(t4, m_b3, t4);
         f.add(t1, t1, t2);
         f.sub(t2, t0, t2);
-        f.mul(t2, m_a, t2);
+        mulA(t2, t2);
         f.add(t4, t4, t2);
         f.mul(t0, t1, t4);
         f.add(Y3, Y3, t0);
@@ -314,6 +336,33 @@ private:
             add(R, R, T);
         }
     }
+    // Fixed-base table: entry 16w + j holds j * 16^w * G.
+    void buildComb()
+    {
+        const int windows = int(m_len * 8 + kWindow - 1) / kWindow;
+        m_comb.resize(size_t(windows) * kTable);
+        Point base = m_g;
+        for (int w = 0; w < windows; ++w) {
+            buildTable(base, &m_comb[size_t(w) * kTable]);
+            for (int j = 0; j < kWindow; ++j)
+                add(base, base, base);
+        }
+    }
+    // k * G: one table addition per window and no doublings.
+    void combMult(const unsigned char *k, Point &R) const
+    {
+        Fe<N> s;
+        MontField<N>::fromBytes(s, k, m_len);
+        const int windows = int(m_comb.size() / kTable);
+        infinity(R);
+        Point T;
+        for (int w = 0; w < windows; ++w) {
+            const int i = w * kWindow;
+            const unsigned digit = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
+            selectEntry(T, &m_comb[size_t(w) * kTable], digit);
+            add(R, R, T);
+        }
+    }
     bool toAffine(const Point &P, unsigned char *x, unsigned char *y) const
     {
         if (MontField<N>::isZero(P.z))
@@ -334,8 +383,10 @@ private:
     uint32_t m_orderBits = 0;
     unsigned char m_order[kMaxBytes] = {};
     Fe<N> m_a, m_b, m_b3, m_sqrtExp;
+    enum AKind { kAZero, kAMinus3, kAOther };
+    AKind m_aKind = kAOther;
     Point m_g;
-    Point m_gTable[kTable];
+    std::vector<Point> m_comb;
 };
 
 } // namespace ecc

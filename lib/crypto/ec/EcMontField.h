@@ -45,9 +45,11 @@ public:
     void mul(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
     {
         u64 t[N + 2] = {};
+#pragma GCC unroll 16
         for (int i = 0; i < N; ++i) {
             u64 c = 0;
             const u64 ai = a.v[i];
+#pragma GCC unroll 16
             for (int j = 0; j < N; ++j) {
                 u128 s = (u128)ai * b.v[j] + t[j] + c;
                 t[j] = (u64)s;
@@ -59,6 +61,7 @@ public:
             const u64 m = t[0] * m_n0;
             s = (u128)m * m_p[0] + t[0];
             c = (u64)(s >> 64);
+#pragma GCC unroll 16
             for (int j = 1; j < N; ++j) {
                 s = (u128)m * m_p[j] + t[j] + c;
                 t[j - 1] = (u64)s;
