@@ -8,13 +8,23 @@
 
 using namespace fe25519;
 
+namespace {
+
+// RFC 7748 5: clear the three low bits and the top bit, set bit 254.
+void clamp(unsigned char *k)
+{
+    k[0] &= 248;
+    k[31] &= 127;
+    k[31] |= 64;
+}
+
+} // namespace
+
 void _zdCurve25519b::scalarMult(const unsigned char *scalar32, const unsigned char *u32, unsigned char *out32)
 {
     unsigned char k[32];
     std::memcpy(k, scalar32, 32);
-    k[0] &= 248;
-    k[31] &= 127;
-    k[31] |= 64;
+    clamp(k);
     Fe x1, x2 = fromInt(1), z2 = fromInt(0), x3, z3 = fromInt(1);
     fromBytes(x1, u32);
     x3 = x1;
@@ -60,9 +70,7 @@ bool _zdCurve25519b::genKeyPair(const unsigned char *random32, unsigned char *pu
         return false;
     static const unsigned char kBase[32] = {9};
     std::memcpy(priv32, random32, 32);
-    priv32[0] &= 248;
-    priv32[31] &= 127;
-    priv32[31] |= 64;
+    clamp(priv32);
     scalarMult(priv32, kBase, pub32);
     return true;
 }

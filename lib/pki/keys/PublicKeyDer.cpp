@@ -1,5 +1,7 @@
 // The key holder's DER forms: SubjectPublicKeyInfo (RFC 5280, 5480), PKCS#8
 // (RFC 5208), PKCS#1, the traditional DSA SEQUENCE and RFC 5915 ECPrivateKey.
+#include <memory>
+
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -123,38 +125,44 @@ _zdEccKey *loadEcPrivate(Asn1 &seq, _zdEccCurve &curve, LogBase &log)
     return key;
 }
 
+// DSA from its AlgorithmIdentifier parameters and the INTEGER wrapped in the
+// key's BIT STRING (Y, public) or OCTET STRING (X, private).
+bool loadDsaWrapped(_zdPublicKey &holder, Asn1 *algId, Asn1 &container, bool isPrivate, LogBase &log)
+{
+    dsa_key *key = new dsa_key();
+    if (!loadDsaParams(algId->getSubItem(1), *key) ||
+        !wrappedInteger(container, !isPrivate, isPrivate ? key->X : key->Y, log)) {
+        delete key;
+        return false;
+    }
+    key = finishDsa(key, isPrivate, !isPrivate);
+    if (key)
+        holder.holdDsa(key);
+    return key != nullptr;
+}
+
+bool curveFromAlgId(Asn1 *algId, _zdEccCurve &curve, LogBase &log)
+{
+    StringBuffer curveOid;
+    return oidOf(algId->getSubItem(1), curveOid) && curve.loadCurveByOid(curveOid.getString(), log);
+}
+
 bool loadSpki(_zdPublicKey &holder, Asn1 &top, const StringBuffer &alg, Asn1 *algId, LogBase &log)
 {
     Asn1 *bits = top.getSubItem(1);
     if (!isKind(bits, &Asn1::isBitString))
         return false;
-    if (alg.equals(kDsaOid)) {
-        dsa_key *key = new dsa_key();
-        if (!loadDsaParams(algId->getSubItem(1), *key) || !wrappedInteger(*bits, true, key->Y, log)) {
-            delete key;
-            return false;
-        }
-        key = finishDsa(key, false, true);
-        if (key)
-            holder.holdDsa(key);
-        return key != nullptr;
-    }
-    if (alg.equals(kEcOid)) {
-        StringBuffer curveOid;
-        _zdEccCurve curve;
-        DataBuffer point;
-        if (!oidOf(algId->getSubItem(1), curveOid) || !curve.loadCurveByOid(curveOid.getString(), log) ||
-            !bits->getBitStringBytes(point))
-            return false;
-        _zdEccKey *key = new _zdEccKey();
-        if (!key->loadSshPubKey(curve.name(), point, log)) {
-            delete key;
-            return false;
-        }
-        holder.holdEcc(key);
-        return true;
-    }
-    return false;
+    if (alg.equals(kDsaOid))
+        return loadDsaWrapped(holder, algId, *bits, false, log);
+    _zdEccCurve curve;
+    DataBuffer point;
+    if (!alg.equals(kEcOid) || !curveFromAlgId(algId, curve, log) || !bits->getBitStringBytes(point))
+        return false;
+    std::unique_ptr<_zdEccKey> key(new _zdEccKey());
+    if (!key->loadSshPubKey(curve.name(), point, log))
+        return false;
+    holder.holdEcc(key.release());
+    return true;
 }
 
 bool loadPkcs8(_zdPublicKey &holder, Asn1 &top, const StringBuffer &alg, Asn1 *algId, LogBase &log)
@@ -162,32 +170,19 @@ bool loadPkcs8(_zdPublicKey &holder, Asn1 &top, const StringBuffer &alg, Asn1 *a
     Asn1 *octets = top.getSubItem(2);
     if (!isKind(octets, &Asn1::isOctetString))
         return false;
-    if (alg.equals(kDsaOid)) {
-        dsa_key *key = new dsa_key();
-        if (!loadDsaParams(algId->getSubItem(1), *key) || !wrappedInteger(*octets, false, key->X, log)) {
-            delete key;
-            return false;
-        }
-        key = finishDsa(key, true, false);
-        if (key)
-            holder.holdDsa(key);
-        return key != nullptr;
-    }
-    if (alg.equals(kEcOid)) {
-        StringBuffer curveOid;
-        _zdEccCurve curve;
-        if (!oidOf(algId->getSubItem(1), curveOid) || !curve.loadCurveByOid(curveOid.getString(), log))
-            return false;
-        DataBuffer inner;
-        inner.setSecure(true);
-        octets->getContentBytes(inner);
-        AsnRef ec(Asn1::decodeDerToAsn(inner.getData(), inner.getSize(), log));
-        _zdEccKey *key = ec.node && ec.node->isSequence() ? loadEcPrivate(*ec.node, curve, log) : nullptr;
-        if (key)
-            holder.holdEcc(key);
-        return key != nullptr;
-    }
-    return false;
+    if (alg.equals(kDsaOid))
+        return loadDsaWrapped(holder, algId, *octets, true, log);
+    _zdEccCurve curve;
+    if (!alg.equals(kEcOid) || !curveFromAlgId(algId, curve, log))
+        return false;
+    DataBuffer inner;
+    inner.setSecure(true);
+    octets->getContentBytes(inner);
+    AsnRef ec(Asn1::decodeDerToAsn(inner.getData(), inner.getSize(), log));
+    _zdEccKey *key = ec.node && ec.node->isSequence() ? loadEcPrivate(*ec.node, curve, log) : nullptr;
+    if (key)
+        holder.holdEcc(key);
+    return key != nullptr;
 }
 
 bool loadRsaFrom(_zdPublicKey &holder, Asn1 &top, LogBase &log)
