@@ -1,11 +1,15 @@
 // DSA test keys made by openssl genpkey: hex P, Q, G, Y, X.
 #pragma once
 
+#include <ostream>
+
 namespace dsatest {
 
 struct DsaTestKey {
     const char *name, *p, *q, *g, *y, *x;
 };
+
+inline void PrintTo(const DsaTestKey &k, std::ostream *os) { *os << k.name; }
 
 inline const DsaTestKey kDsaKeys[] = {
     {"dsa1024_160",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct CurveCase {
     const char *name;
     uint32_t len;
 };
+
+void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name; }
 
 const CurveCase kCurves[] = {{"secp256r1", 32}, {"secp384r1", 48}, {"secp521r1", 66}, {"secp256k1", 32}};
 

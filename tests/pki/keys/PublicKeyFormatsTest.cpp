@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
@@ -23,16 +24,17 @@ struct KeyCase {
     const char *generate;
     // The openssl subcommand for the traditional form.
     const char *traditional;
-    bool ssh;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+
 const KeyCase kKeys[] = {
-    {"rsa2048", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $K", "rsa -traditional", true},
-    {"dsa2048", "cp " ZD_FIXTURE_DIR "/keys/dsa2048.pem $K", "dsa", true},
-    {"p256", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out $K", "ec", true},
-    {"p384", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out $K", "ec", false},
-    {"p521", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-521 -out $K", "ec", false},
-    {"secp256k1", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -out $K", "ec", false},
+    {"rsa2048", "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $K", "rsa -traditional"},
+    {"dsa2048", "cp " ZD_FIXTURE_DIR "/keys/dsa2048.pem $K", "dsa"},
+    {"p256", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out $K", "ec"},
+    {"p384", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out $K", "ec"},
+    {"p521", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-521 -out $K", "ec"},
+    {"secp256k1", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -out $K", "ec"},
 };
 
 DataBuffer db(const Bytes &b)
@@ -192,10 +194,11 @@ TEST_P(KeyForms, XmlFormsRoundTrip)
     }
 }
 
-TEST_P(KeyForms, SshPublicKeyTextAndFingerprints)
+// The keys OpenSSH and the SSH layer share (the other curves' SSH names are refused).
+class SshKeyForms : public KeyForms {};
+
+TEST_P(SshKeyForms, SshPublicKeyTextAndFingerprints)
 {
-    if (!GetParam().ssh)
-        GTEST_SKIP() << "OpenSSH has no key type for this curve";
     PKI_REQUIRE_PEER("ssh-keygen");
     LogNull log;
     std::string line, rfc4716, md5;
@@ -225,6 +228,8 @@ TEST_P(KeyForms, SshPublicKeyTextAndFingerprints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyForms, ::testing::ValuesIn(kKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, SshKeyForms, ::testing::Values(kKeys[0], kKeys[1], kKeys[2]),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PublicKey, RefusalsAndParameters)
