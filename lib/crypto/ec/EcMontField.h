@@ -117,15 +117,21 @@ public:
         mul(r, a, one);
     }
 
-    // r = a^e for a public exponent e of N limbs (the sequence of operations
-    // depends on e only).
+    // r = a^e for a public exponent e of N limbs, by a fixed 4-bit window
+    // (the sequence of operations depends on e only).
     void pow(Fe<N> &r, const Fe<N> &a, const Fe<N> &e) const
     {
+        Fe<N> table[16];
+        table[0] = m_one;
+        for (int i = 1; i < 16; ++i)
+            mul(table[i], table[i - 1], a);
         Fe<N> acc = m_one;
-        for (int i = 64 * N - 1; i >= 0; --i) {
-            sqr(acc, acc);
-            if ((e.v[i / 64] >> (i % 64)) & 1)
-                mul(acc, acc, a);
+        for (int i = 64 * N - 4; i >= 0; i -= 4) {
+            for (int j = 0; j < 4; ++j)
+                sqr(acc, acc);
+            const unsigned nibble = unsigned(e.v[i / 64] >> (i % 64)) & 15;
+            if (nibble)
+                mul(acc, acc, table[nibble]);
         }
         r = acc;
     }
