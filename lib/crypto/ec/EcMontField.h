@@ -80,9 +80,10 @@ public:
         u64 t[N];
         u64 c = 0;
         for (int i = 0; i < N; ++i) {
-            u128 s = (u128)a.v[i] + b.v[i] + c;
-            t[i] = (u64)s;
-            c = (u64)(s >> 64);
+            const u64 s = a.v[i] + c;
+            c = s < c;
+            t[i] = s + b.v[i];
+            c += t[i] < s;
         }
         reduceOnce(r, t, c);
     }
@@ -90,17 +91,20 @@ public:
     {
         u64 borrow = 0;
         for (int i = 0; i < N; ++i) {
-            u128 d = (u128)a.v[i] - b.v[i] - borrow;
-            r.v[i] = (u64)d;
-            borrow = (u64)(d >> 64) & 1;
+            const u64 d = a.v[i] - b.v[i];
+            const u64 b1 = a.v[i] < b.v[i];
+            r.v[i] = d - borrow;
+            borrow = b1 | (d < borrow);
         }
         // Add p back when the difference went negative, without a branch.
         const u64 mask = ~borrow + 1;
         u64 c = 0;
         for (int i = 0; i < N; ++i) {
-            u128 s = (u128)r.v[i] + (m_p[i] & mask) + c;
-            r.v[i] = (u64)s;
-            c = (u64)(s >> 64);
+            const u64 addend = m_p[i] & mask;
+            const u64 s = r.v[i] + c;
+            c = s < c;
+            r.v[i] = s + addend;
+            c += r.v[i] < s;
         }
     }
     void neg(Fe<N> &r, const Fe<N> &a) const
@@ -193,9 +197,10 @@ private:
         u64 d[N];
         u64 borrow = 0;
         for (int i = 0; i < N; ++i) {
-            u128 x = (u128)t[i] - m_p[i] - borrow;
-            d[i] = (u64)x;
-            borrow = (u64)(x >> 64) & 1;
+            const u64 x = t[i] - m_p[i];
+            const u64 b1 = t[i] < m_p[i];
+            d[i] = x - borrow;
+            borrow = b1 | (x < borrow);
         }
         // Keep t when the subtraction borrowed beyond the carry word.
         const u64 keep = borrow & ~carry & 1;
