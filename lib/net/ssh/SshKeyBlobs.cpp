@@ -38,6 +38,11 @@ bool readRsa(const DataBuffer &pub, uint32_t idx, const DataBuffer &priv, bool p
     key.m_isPrivate = false;
     if (publicOnly)
         return true;
+    // The key is completed from the low 32 bits of e: a longer e would give a wrong key.
+    if (ZandrelMp::countBits(key.e) > 32) {
+        log.logError("RSA public exponent too large.");
+        return false;
+    }
     mp_int d, p, q, qInv;
     uint32_t i = 0;
     if (!parseAll(priv, i, {&d, &p, &q, &qInv}, log))

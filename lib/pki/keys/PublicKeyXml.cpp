@@ -63,6 +63,11 @@ bool loadRsaXml(_zdPublicKey &holder, ClsXml &xml, LogBase &log)
     if (!readFields(xml, {{"Modulus", &key->N}, {"Exponent", &key->e}}))
         return false;
     if (xml.hasChildWithTag("D")) {
+        // The private form is rebuilt from a 32-bit public exponent.
+        if (ZandrelMp::countBits(key->e) > 32) {
+            log.logError("RSA public exponent too large.");
+            return false;
+        }
         mp_int p, q, d, qInv;
         if (!readFields(xml, {{"P", &p}, {"Q", &q}, {"D", &d}, {"InverseQ", &qInv}}) ||
             !Rsa2::completePrivateKey(p, q, ZandrelMp::getInt(key->e), d, qInv, *key))

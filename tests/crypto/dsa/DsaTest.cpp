@@ -142,3 +142,37 @@ TEST(Dsa, SshSignaturesAndBlobs)
     EXPECT_FALSE(_zdDsa::dssVerifySig(key, blob.getData(), blob.getSize() - 20, 0, data, uint32_t(text.size()), valid,
                                       log));
 }
+
+TEST(SignatureDer, MinimalIntegersBothWays)
+{
+    // Leading zeros are dropped, a set top bit gets one 00, zero is one 00 byte.
+    const struct {
+        Bytes r, s;
+        const char *der;
+    } writes[] = {{{0x00, 0x00, 0x7f}, {0x80}, "3007020 17f0202 0080"},
+                  {{}, {0x01}, "3006020100020101"},
+                  {Bytes(31, 0x11), {0xff, 0x01}, ""}};
+    for (const auto &w : writes) {
+        DataBuffer der, r, s;
+        ASSERT_TRUE(SignatureDer::encode(w.r.data(), uint32_t(w.r.size()), w.s.data(), uint32_t(w.s.size()), der));
+        if (*w.der) {
+            std::string want;
+            for (const char *p = w.der; *p; ++p)
+                if (*p != ' ')
+                    want += *p;
+            EXPECT_EQ(toHex(der.getData(), der.getSize()), want);
+        }
+        ASSERT_TRUE(SignatureDer::decode(der.getData(), der.getSize(), r, s));
+        Bytes rTrim = w.r;
+        while (!rTrim.empty() && rTrim[0] == 0)
+            rTrim.erase(rTrim.begin());
+        EXPECT_EQ(toHex(r.getData(), r.getSize()), toHex(rTrim));
+    }
+    // Refused: negative, padded, long-form length for a short body, trailing bytes, truncated.
+    for (const char *hex : {"3006020180020101", "300702020001020101", "30810602010102010 1", "300602010102010100",
+                            "3006020101020201", "30"}) {
+        const Bytes der = fromHex(hex);
+        DataBuffer r, s;
+        EXPECT_FALSE(SignatureDer::decode(der.data(), uint32_t(der.size()), r, s)) << hex;
+    }
+}
