@@ -9,6 +9,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "crypto/cipher/Crypt.h"
+#include "crypto/ec/ZdEccKey.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/pki/PkiTestSupport.h"
 
@@ -227,6 +228,57 @@ TEST_P(SshKeyForms, SshPublicKeyTextAndFingerprints)
     }
 }
 
+// ECDH of a key read here with a second openssl key equals openssl pkeyutl -derive.
+class EcKeyForms : public KeyForms {};
+
+TEST_P(EcKeyForms, SharedSecretEqualsPkeyutlDerive)
+{
+    LogNull log;
+    const std::string peerPem = pkitest::tempPath(".pem"), peerPub = pkitest::tempPath(".pem");
+    ASSERT_EQ(shell(replaceAll(GetParam().generate, "$K", peerPem) + " 2>/dev/null"), 0);
+    ASSERT_EQ(shell("openssl pkey -in " + peerPem + " -pubout -out " + peerPub + " 2>/dev/null"), 0);
+    const Bytes expected = run("openssl pkeyutl -derive -inkey " + pem + " -peerkey " + peerPub);
+    const Bytes peerSpki = run("openssl pkey -pubin -in " + peerPub + " -outform DER");
+    std::remove(peerPem.c_str());
+    std::remove(peerPub.c_str());
+    _zdPublicKey ours, peer;
+    ASSERT_TRUE(ours.loadAnyDer(db(pkcs8), log));
+    ASSERT_TRUE(peer.loadAnyDer(db(peerSpki), log));
+    DataBuffer shared;
+    ASSERT_TRUE(ours.getEccKey()->sharedSecret(*peer.getEccKey(), shared, log));
+    EXPECT_EQ(hexOf(shared), pkitest::toHex(expected));
+}
+
+TEST_P(EcKeyForms, SignaturesCrossOpensslDgst)
+{
+    LogNull log;
+    _zdPublicKey key;
+    ASSERT_TRUE(key.loadAnyDer(db(pkcs8), log));
+    const std::string data = "data signed by both sides";
+    const std::string dataPath = writeText(data, ".bin"), pubPath = pkitest::tempPath(".pem");
+    ASSERT_EQ(shell("openssl pkey -in " + pem + " -pubout -out " + pubPath + " 2>/dev/null"), 0);
+    for (const char *hash : {"sha1", "sha256", "sha384", "sha512"}) {
+        const Bytes peerSig = run(std::string("openssl dgst -") + hash + " -sign " + pem + " " + dataPath);
+        const Bytes digest = run(std::string("openssl dgst -") + hash + " -binary " + dataPath);
+        bool ok = false;
+        ASSERT_TRUE(key.getEccKey()->eccVerifyHash(peerSig.data(), uint32_t(peerSig.size()), digest.data(),
+                                                   uint32_t(digest.size()), ok, log));
+        EXPECT_TRUE(ok) << hash;
+        DataBuffer ours;
+        ASSERT_TRUE(key.getEccKey()->eccSignHash(digest.data(), uint32_t(digest.size()), nullptr, true, ours, log));
+        const std::string sigPath = pkitest::writeTemp(Bytes(ours.getData(), ours.getData() + ours.getSize()), ".sig");
+        EXPECT_EQ(shell(std::string("openssl dgst -") + hash + " -verify " + pubPath + " -signature " + sigPath + " " +
+                        dataPath + " >/dev/null 2>&1"),
+                  0)
+            << hash;
+        std::remove(sigPath.c_str());
+    }
+    std::remove(dataPath.c_str());
+    std::remove(pubPath.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EcKeyForms, ::testing::Values(kKeys[2], kKeys[3], kKeys[4], kKeys[5]),
+                         [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Keys, KeyForms, ::testing::ValuesIn(kKeys),
                          [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Keys, SshKeyForms, ::testing::Values(kKeys[0], kKeys[1], kKeys[2]),
