@@ -105,9 +105,9 @@ void BM_EcdsaVerify_Ours(benchmark::State &state)
     }
     EVP_PKEY_free(peer);
 }
-void BM_EcdsaVerify_OpenSSL(benchmark::State &state)
+// Verification of a signature over kHash by the key (which it frees).
+void opensslVerify(benchmark::State &state, EVP_PKEY *key)
 {
-    EVP_PKEY *key = opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0)));
     const std::vector<unsigned char> sig = opensslSign(key);
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
     EVP_PKEY_verify_init(ctx);
@@ -115,6 +115,11 @@ void BM_EcdsaVerify_OpenSSL(benchmark::State &state)
         benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32));
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(key);
+}
+
+void BM_EcdsaVerify_OpenSSL(benchmark::State &state)
+{
+    opensslVerify(state, opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0))));
 }
 
 // Key agreement between two OpenSSL keys of the given kind.
@@ -244,14 +249,7 @@ void BM_Dsa2048Verify_Ours(benchmark::State &state)
 }
 void BM_Dsa2048Verify_OpenSSL(benchmark::State &state)
 {
-    EVP_PKEY *key = dsaKey();
-    const std::vector<unsigned char> sig = opensslSign(key);
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    EVP_PKEY_verify_init(ctx);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32));
-    EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(key);
+    opensslVerify(state, dsaKey());
 }
 
 // The shared secret of group 14 with a 256-bit private exponent on both sides.

@@ -1,7 +1,5 @@
 // The key holder's DER forms: SubjectPublicKeyInfo (RFC 5280, 5480), PKCS#8
 // (RFC 5208), PKCS#1, the traditional DSA SEQUENCE and RFC 5915 ECPrivateKey.
-#include <memory>
-
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -158,11 +156,7 @@ bool loadSpki(_zdPublicKey &holder, Asn1 &top, const StringBuffer &alg, Asn1 *al
     DataBuffer point;
     if (!alg.equals(kEcOid) || !curveFromAlgId(algId, curve, log) || !bits->getBitStringBytes(point))
         return false;
-    std::unique_ptr<_zdEccKey> key(new _zdEccKey());
-    if (!key->loadSshPubKey(curve.name(), point, log))
-        return false;
-    holder.holdEcc(key.release());
-    return true;
+    return holder.loadEccPublic(curve.name(), point, log);
 }
 
 bool loadPkcs8(_zdPublicKey &holder, Asn1 &top, const StringBuffer &alg, Asn1 *algId, LogBase &log)

@@ -84,13 +84,7 @@ bool loadEcdsaBlob(_zdPublicKey &holder, const DataBuffer &blob, LogBase &log)
         log.logError("Malformed ECDSA public key blob.");
         return false;
     }
-    _zdEccKey *key = new _zdEccKey();
-    if (!key->loadSshPubKey(name.getString(), point, log)) {
-        delete key;
-        return false;
-    }
-    holder.holdEcc(key);
-    return true;
+    return holder.loadEccPublic(name.getString(), point, log);
 }
 
 } // namespace

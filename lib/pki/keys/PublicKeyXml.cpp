@@ -123,11 +123,7 @@ bool loadEcXml(_zdPublicKey &holder, ClsXml &xml, LogBase &log)
     if (!decimalCoordinate(xml, "PublicKey|X", curve.byteLen(), point) ||
         !decimalCoordinate(xml, "PublicKey|Y", curve.byteLen(), point))
         return false;
-    std::unique_ptr<_zdEccKey> key(new _zdEccKey());
-    if (!key->loadSshPubKey(curve.name(), point, log))
-        return false;
-    holder.holdEcc(key.release());
-    return true;
+    return holder.loadEccPublic(curve.name(), point, log);
 }
 
 void appendDecimal(const char *tag, const unsigned char *bytes, uint32_t n, StringBuffer &out)

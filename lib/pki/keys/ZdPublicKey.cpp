@@ -37,6 +37,17 @@ void _zdPublicKey::takeKeyFrom(_zdPublicKey &other)
     other.m_ecc = nullptr;
 }
 
+bool _zdPublicKey::loadEccPublic(const char *curveName, const DataBuffer &point, LogBase &log)
+{
+    _zdEccKey *key = new _zdEccKey();
+    if (!key->loadSshPubKey(curveName, point, log)) {
+        delete key;
+        return false;
+    }
+    holdEcc(key);
+    return true;
+}
+
 void _zdPublicKey::holdRsa(rsa_key *key)
 {
     clearPublicKey();

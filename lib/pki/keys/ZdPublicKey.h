@@ -78,6 +78,8 @@ public:
 
     // Moves other's key here (this one's is deleted); other is left empty.
     void takeKeyFrom(_zdPublicKey &other);
+    // Holds a new EC public key: the X9.63 point on the named curve; the held key stays on failure.
+    bool loadEccPublic(const char *curveName, const DataBuffer &point, LogBase &log);
     // Takes ownership of the key, replacing the held one.
     void holdRsa(rsa_key *key);
     void holdDsa(dsa_key *key);
