@@ -75,4 +75,6 @@ public:
                                    rsa_key &key);
     // Probable primes (FIPS 186-5 B.3.3 style); e odd and above 2 (65537 by default).
     static bool generateKey(uint32_t bits, uint32_t e, rsa_key &key, LogBase &log);
+    // "ssh-rsa <bits> <md5 of the public blob>" (defined with the SSH blobs, lib/net/ssh).
+    static bool sshFingerprint(const rsa_key &key, StringBuffer &out);
 };

@@ -7,23 +7,16 @@
 #include "core/strings/StringBuffer.h"
 #include "crypto/bignum/ZandrelMp.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/keys/KeyAsn.h"
+
+using keyasn::AsnRef;
+using keyasn::encodeTree;
+using keyasn::newInteger;
+using keyasn::newSequenceOf;
 
 namespace {
 
 const char kRsaEncryption[] = "1.2.840.113549.1.1.1";
-
-// Holds one reference for the length of a scope.
-struct AsnRef {
-    Asn1 *node;
-    explicit AsnRef(Asn1 *n) : node(n) {}
-    ~AsnRef()
-    {
-        if (node)
-            node->release();
-    }
-    AsnRef(const AsnRef &) = delete;
-    AsnRef &operator=(const AsnRef &) = delete;
-};
 
 bool allIntegers(Asn1 &seq, int count)
 {
@@ -101,17 +94,7 @@ bool loadTree(Asn1 &top, rsa_key &key, LogBase &log)
     return loadPkcs1(top, key);
 }
 
-Asn1 *newSequenceOf(std::initializer_list<Asn1 *> items) { return Asn1::withChildren(Asn1::newSequence(), items); }
-
-Asn1 *newInteger(const mp_int &v) { return ZandrelMp::isZero(v) ? Asn1::newIntegerFromInt(0) : Asn1::newIntegerFromMp(v); }
-
 Asn1 *rsaAlgorithmId() { return newSequenceOf({Asn1::newOid(kRsaEncryption), Asn1::newNull()}); }
-
-bool encodeTree(Asn1 *tree, DataBuffer &out, LogBase &log)
-{
-    AsnRef ref(tree);
-    return tree && tree->encodeToDer(out, false, log);
-}
 
 bool needPrivate(const rsa_key &key, LogBase &log)
 {

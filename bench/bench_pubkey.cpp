@@ -1,0 +1,301 @@
+// Public-key operations beside OpenSSL's libcrypto: ECDSA, ECDH, X25519,
+// Ed25519 verification, DSA verification and DH key agreement.
+#include <benchmark/benchmark.h>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/dsa.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "crypto/bignum/ZandrelBignum.h"
+#include "crypto/curve25519/ZdCurve25519b.h"
+#include "crypto/dh/ZandrelDh.h"
+#include "crypto/dsa/DsaKey.h"
+#include "crypto/dsa/ZdDsa.h"
+#include "crypto/ec/ZdEccKey.h"
+#include "crypto/ed25519/ZdEd25519.h"
+#include "pki/keys/ZdPublicKey.h"
+
+namespace {
+
+const unsigned char kHash[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+EVP_PKEY *opensslKey(const char *type, const char *param, const char *value)
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr);
+    EVP_PKEY *key = nullptr;
+    EVP_PKEY_keygen_init(ctx);
+    if (param) {
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(param, const_cast<char *>(value), 0),
+                               OSSL_PARAM_construct_end()};
+        EVP_PKEY_CTX_set_params(ctx, params);
+    }
+    EVP_PKEY_generate(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+    return key;
+}
+
+// The DER of an OpenSSL key (private when it has one), for loading here.
+DataBuffer keyDer(EVP_PKEY *key)
+{
+    unsigned char *der = nullptr;
+    const int n = i2d_PrivateKey(key, &der);
+    DataBuffer out;
+    out.append(der, uint32_t(n));
+    OPENSSL_free(der);
+    return out;
+}
+
+std::vector<unsigned char> opensslSign(EVP_PKEY *key)
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    EVP_PKEY_sign_init(ctx);
+    size_t n = 0;
+    EVP_PKEY_sign(ctx, nullptr, &n, kHash, sizeof(kHash));
+    std::vector<unsigned char> sig(n);
+    EVP_PKEY_sign(ctx, sig.data(), &n, kHash, sizeof(kHash));
+    sig.resize(n);
+    EVP_PKEY_CTX_free(ctx);
+    return sig;
+}
+
+const char *curveOf(int64_t arg) { return arg == 384 ? "P-384" : "P-256"; }
+const char *ourCurve(int64_t arg) { return arg == 384 ? "secp384r1" : "secp256r1"; }
+
+void BM_EcdsaSign_Ours(benchmark::State &state)
+{
+    LogNull log;
+    _zdEccKey key;
+    key.generateNewKey_ecc(ourCurve(state.range(0)), nullptr, log);
+    for (auto _ : state) {
+        DataBuffer sig;
+        benchmark::DoNotOptimize(key.eccSignHash(kHash, 32, nullptr, true, sig, log));
+    }
+}
+void BM_EcdsaSign_OpenSSL(benchmark::State &state)
+{
+    EVP_PKEY *key = opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0)));
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    EVP_PKEY_sign_init(ctx);
+    unsigned char sig[160];
+    for (auto _ : state) {
+        size_t n = sizeof(sig);
+        benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, sig, &n, kHash, 32));
+    }
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+}
+
+void BM_EcdsaVerify_Ours(benchmark::State &state)
+{
+    LogNull log;
+    EVP_PKEY *peer = opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0)));
+    const std::vector<unsigned char> sig = opensslSign(peer);
+    _zdPublicKey key;
+    key.loadAnyDer(keyDer(peer), log);
+    for (auto _ : state) {
+        bool ok = false;
+        key.getEccKey()->eccVerifyHash(sig.data(), uint32_t(sig.size()), kHash, 32, ok, log);
+        benchmark::DoNotOptimize(ok);
+    }
+    EVP_PKEY_free(peer);
+}
+// Verification of a signature over kHash by the key (which it frees).
+void opensslVerify(benchmark::State &state, EVP_PKEY *key)
+{
+    const std::vector<unsigned char> sig = opensslSign(key);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    EVP_PKEY_verify_init(ctx);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32));
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(key);
+}
+
+void BM_EcdsaVerify_OpenSSL(benchmark::State &state)
+{
+    opensslVerify(state, opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0))));
+}
+
+// Key agreement between two OpenSSL keys of the given kind.
+void opensslDerive(benchmark::State &state, EVP_PKEY *a, EVP_PKEY *b)
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(a, nullptr);
+    EVP_PKEY_derive_init(ctx);
+    EVP_PKEY_derive_set_peer(ctx, b);
+    unsigned char out[512];
+    for (auto _ : state) {
+        size_t n = sizeof(out);
+        benchmark::DoNotOptimize(EVP_PKEY_derive(ctx, out, &n));
+    }
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(a);
+    EVP_PKEY_free(b);
+}
+
+void BM_EcdhP256_Ours(benchmark::State &state)
+{
+    LogNull log;
+    _zdEccKey a, b;
+    a.generateNewKey_ecc("secp256r1", nullptr, log);
+    b.generateNewKey_ecc("secp256r1", nullptr, log);
+    for (auto _ : state) {
+        DataBuffer k;
+        benchmark::DoNotOptimize(a.sharedSecret(b, k, log));
+    }
+}
+void BM_EcdhP256_OpenSSL(benchmark::State &state)
+{
+    opensslDerive(state, opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, "P-256"),
+                  opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, "P-256"));
+}
+
+void BM_X25519_Ours(benchmark::State &state)
+{
+    LogNull log;
+    unsigned char ra[32], rb[32], pa[32], sa[32], pb[32], sb[32], k[32];
+    for (int i = 0; i < 32; ++i) {
+        ra[i] = (unsigned char)(i * 7 + 1);
+        rb[i] = (unsigned char)(i * 13 + 5);
+    }
+    _zdCurve25519b::genKeyPair(ra, pa, sa);
+    _zdCurve25519b::genKeyPair(rb, pb, sb);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_zdCurve25519b::sharedSecret(sa, pb, k, log));
+}
+void BM_X25519_OpenSSL(benchmark::State &state)
+{
+    opensslDerive(state, opensslKey("X25519", nullptr, nullptr), opensslKey("X25519", nullptr, nullptr));
+}
+
+struct Ed25519Case {
+    unsigned char pub[32];
+    unsigned char sig[64];
+    unsigned char msg[64];
+    EVP_PKEY *key;
+};
+Ed25519Case ed25519Case()
+{
+    Ed25519Case c{};
+    c.key = opensslKey("ED25519", nullptr, nullptr);
+    std::memcpy(c.msg, kHash, 32);
+    size_t n = 32;
+    EVP_PKEY_get_raw_public_key(c.key, c.pub, &n);
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    EVP_DigestSignInit(md, nullptr, nullptr, nullptr, c.key);
+    n = 64;
+    EVP_DigestSign(md, c.sig, &n, c.msg, sizeof(c.msg));
+    EVP_MD_CTX_free(md);
+    return c;
+}
+void BM_Ed25519Verify_Ours(benchmark::State &state)
+{
+    Ed25519Case c = ed25519Case();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(_zdEd25519::verifySignature(c.pub, c.msg, sizeof(c.msg), c.sig));
+    EVP_PKEY_free(c.key);
+}
+void BM_Ed25519Verify_OpenSSL(benchmark::State &state)
+{
+    Ed25519Case c = ed25519Case();
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    for (auto _ : state) {
+        EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, c.key);
+        benchmark::DoNotOptimize(EVP_DigestVerify(md, c.sig, 64, c.msg, sizeof(c.msg)));
+    }
+    EVP_MD_CTX_free(md);
+    EVP_PKEY_free(c.key);
+}
+
+// A DSA-2048/256 key made once (parameter generation takes a while).
+EVP_PKEY *dsaKey()
+{
+    static EVP_PKEY *key = [] {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr);
+        EVP_PKEY *params = nullptr, *k = nullptr;
+        EVP_PKEY_paramgen_init(ctx);
+        EVP_PKEY_CTX_set_dsa_paramgen_bits(ctx, 2048);
+        EVP_PKEY_CTX_set_dsa_paramgen_q_bits(ctx, 256);
+        EVP_PKEY_paramgen(ctx, &params);
+        EVP_PKEY_CTX_free(ctx);
+        ctx = EVP_PKEY_CTX_new(params, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &k);
+        EVP_PKEY_CTX_free(ctx);
+        EVP_PKEY_free(params);
+        return k;
+    }();
+    EVP_PKEY_up_ref(key);
+    return key;
+}
+void BM_Dsa2048Verify_Ours(benchmark::State &state)
+{
+    LogNull log;
+    EVP_PKEY *peer = dsaKey();
+    const std::vector<unsigned char> sig = opensslSign(peer);
+    _zdPublicKey key;
+    key.loadAnyDer(keyDer(peer), log);
+    for (auto _ : state) {
+        bool ok = false;
+        _zdDsa::verifyAsnSignature(sig.data(), uint32_t(sig.size()), kHash, 32, *key.getDsaKey(), ok, log);
+        benchmark::DoNotOptimize(ok);
+    }
+    EVP_PKEY_free(peer);
+}
+void BM_Dsa2048Verify_OpenSSL(benchmark::State &state)
+{
+    opensslVerify(state, dsaKey());
+}
+
+// The shared secret of group 14 with a 256-bit private exponent on both sides.
+void BM_Dh2048Agree_Ours(benchmark::State &state)
+{
+    LogNull log;
+    ZandrelDh a, b;
+    a.setStandardGroup(14, log);
+    b.setStandardGroup(14, log);
+    a.create_E(256, log);
+    b.create_E(256, log);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.computeSharedSecret(b.getE()));
+}
+void BM_Dh2048Agree_OpenSSL(benchmark::State &state)
+{
+    const auto make = [] {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+        EVP_PKEY *key = nullptr;
+        EVP_PKEY_keygen_init(ctx);
+        int privBits = 256;
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("modp_2048"), 0),
+                               OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_PRIV_LEN, &privBits), OSSL_PARAM_construct_end()};
+        EVP_PKEY_CTX_set_params(ctx, params);
+        EVP_PKEY_generate(ctx, &key);
+        EVP_PKEY_CTX_free(ctx);
+        return key;
+    };
+    opensslDerive(state, make(), make());
+}
+
+} // namespace
+
+BENCHMARK(BM_EcdsaSign_Ours)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdsaSign_OpenSSL)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdsaVerify_Ours)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdsaVerify_OpenSSL)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdhP256_Ours);
+BENCHMARK(BM_EcdhP256_OpenSSL);
+BENCHMARK(BM_X25519_Ours);
+BENCHMARK(BM_X25519_OpenSSL);
+BENCHMARK(BM_Ed25519Verify_Ours);
+BENCHMARK(BM_Ed25519Verify_OpenSSL);
+BENCHMARK(BM_Dsa2048Verify_Ours);
+BENCHMARK(BM_Dsa2048Verify_OpenSSL);
+BENCHMARK(BM_Dh2048Agree_Ours);
+BENCHMARK(BM_Dh2048Agree_OpenSSL);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,337 @@
+#include "pki/keys/ClsPrivateKey.h"
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "pki/keys/ClsPublicKey.h"
+#include "pki/keys/KeyText.h"
+#include "text/ClsMethodScope.h"
+
+ClsPrivateKey::ClsPrivateKey()
+{
+    m_classId = kClassId;
+    m_pkcs8Cipher.setFromUtf8("3des");
+}
+
+bool ClsPrivateKey::finish(bool ok)
+{
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPrivateKey::acceptLoaded(_zdPublicKey &loaded, LogBase &log)
+{
+    if (!loaded.isPrivateKey()) {
+        log.logError(loaded.isEmpty() ? "No key was loaded." : "This is a public key, not a private key.");
+        return false;
+    }
+    m_key.takeKeyFrom(loaded);
+    return true;
+}
+
+// --- Internal ---
+
+bool ClsPrivateKey::copyKeyTo(_zdPublicKey &out, LogBase &log)
+{
+    CritSecExitor lock(this);
+    return out.copyFromPublicKey(m_key, log);
+}
+
+bool ClsPrivateKey::getPkcs1Der(DataBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(this);
+    out.setSecure(true);
+    return m_key.toPrivKeyDer(true, out, log);
+}
+
+bool ClsPrivateKey::loadAnyDer(const DataBuffer &der, LogBase &log)
+{
+    CritSecExitor lock(this);
+    _zdPublicKey loaded;
+    return loaded.loadAnyDer(der, log) && acceptLoaded(loaded, log);
+}
+
+bool ClsPrivateKey::loadFromKey(const _zdPublicKey &key, LogBase &log)
+{
+    CritSecExitor lock(this);
+    _zdPublicKey loaded;
+    return loaded.copyFromPublicKey(key, log) && acceptLoaded(loaded, log);
+}
+
+bool ClsPrivateKey::loadXmlText(const StringBuffer &xml, LogBase &log)
+{
+    _zdPublicKey loaded;
+    return loaded.loadAnyXml(xml, log) && acceptLoaded(loaded, log);
+}
+
+bool ClsPrivateKey::loadJwk(const XString &, LogBase &log)
+{
+    return keytext::jsonMissing(log);
+}
+
+bool ClsPrivateKey::getJwk(XString &, LogBase &log)
+{
+    return keytext::jsonMissing(log);
+}
+
+bool ClsPrivateKey::loadPrivateKey(const DataBuffer &bytes, int format, LogBase &log)
+{
+    if (format == 3)
+        return keytext::waiting("PEM", log);
+    return loadAnyDer(bytes, log);
+}
+
+bool ClsPrivateKey::toJksProtectedKey(const XString &, DataBuffer &, LogBase &log)
+{
+    return keytext::waiting("PKCS#8", log);
+}
+
+// --- Properties ---
+
+int32_t ClsPrivateKey::get_BitLength()
+{
+    CritSecExitor lock(this);
+    return int32_t(m_key.getBitLength());
+}
+
+void ClsPrivateKey::get_KeyType(XString &out)
+{
+    CritSecExitor lock(this);
+    out.setFromUtf8(keytext::keyType(m_key));
+}
+
+void ClsPrivateKey::get_Pkcs8Cipher(XString &out)
+{
+    CritSecExitor lock(this);
+    out.copyFromX(m_pkcs8Cipher);
+}
+
+void ClsPrivateKey::put_Pkcs8Cipher(XString &name)
+{
+    CritSecExitor lock(this);
+    m_pkcs8Cipher.copyFromX(name);
+}
+
+// --- Loading ---
+
+bool ClsPrivateKey::loadDerMethod(const char *name, DataBuffer &der)
+{
+    ClsMethodScope scope(*this, name);
+    return finish(loadAnyDer(der, log()));
+}
+
+bool ClsPrivateKey::LoadPkcs1(DataBuffer &der) { return loadDerMethod("LoadPkcs1", der); }
+bool ClsPrivateKey::LoadPkcs8(DataBuffer &der) { return loadDerMethod("LoadPkcs8", der); }
+bool ClsPrivateKey::LoadRsaDer(DataBuffer &der) { return loadDerMethod("LoadRsaDer", der); }
+
+bool ClsPrivateKey::LoadXml(XString &xml)
+{
+    ClsMethodScope scope(*this, "LoadXml");
+    return finish(loadXmlText(xml.getUtf8Sb(), log()));
+}
+
+bool ClsPrivateKey::LoadJwk(XString &json)
+{
+    ClsMethodScope scope(*this, "LoadJwk");
+    return finish(loadJwk(json, log()));
+}
+
+bool ClsPrivateKey::loadFileMethod(const char *name, XString &path, bool xml)
+{
+    ClsMethodScope scope(*this, name);
+    log().logData("path", path.getUtf8());
+    DataBuffer bytes;
+    bytes.setSecure(true);
+    if (!bytes.loadFileX(path, log()))
+        return finish(false);
+    if (!xml)
+        return finish(loadAnyDer(bytes, log()));
+    StringBuffer text;
+    text.setSecure(true);
+    text.appendN(bytes.getData(), bytes.getSize());
+    return finish(loadXmlText(text, log()));
+}
+
+bool ClsPrivateKey::LoadPkcs1File(XString &path) { return loadFileMethod("LoadPkcs1File", path, false); }
+bool ClsPrivateKey::LoadPkcs8File(XString &path) { return loadFileMethod("LoadPkcs8File", path, false); }
+bool ClsPrivateKey::LoadRsaDerFile(XString &path) { return loadFileMethod("LoadRsaDerFile", path, false); }
+bool ClsPrivateKey::LoadXmlFile(XString &path) { return loadFileMethod("LoadXmlFile", path, true); }
+
+bool ClsPrivateKey::waitingMethod(const char *name, const char *what)
+{
+    ClsMethodScope scope(*this, name);
+    return finish(keytext::waiting(what, log()));
+}
+
+bool ClsPrivateKey::waitingPasswordMethod(const char *name, const char *what, XString &password)
+{
+    password.setSecure(true);
+    return waitingMethod(name, what);
+}
+
+bool ClsPrivateKey::LoadPem(XString &) { return waitingMethod("LoadPem", "PEM"); }
+bool ClsPrivateKey::LoadPemFile(XString &) { return waitingMethod("LoadPemFile", "PEM"); }
+bool ClsPrivateKey::LoadEncryptedPem(XString &, XString &password)
+{
+    return waitingPasswordMethod("LoadEncryptedPem", "PEM", password);
+}
+bool ClsPrivateKey::LoadEncryptedPemFile(XString &, XString &password)
+{
+    return waitingPasswordMethod("LoadEncryptedPemFile", "PEM", password);
+}
+bool ClsPrivateKey::LoadPkcs8Encrypted(DataBuffer &, XString &password)
+{
+    return waitingPasswordMethod("LoadPkcs8Encrypted", "PKCS#8", password);
+}
+bool ClsPrivateKey::LoadPkcs8EncryptedFile(XString &, XString &password)
+{
+    return waitingPasswordMethod("LoadPkcs8EncryptedFile", "PKCS#8", password);
+}
+bool ClsPrivateKey::LoadPvk(DataBuffer &, XString &password)
+{
+    return waitingPasswordMethod("LoadPvk", "CryptoAPI", password);
+}
+bool ClsPrivateKey::LoadPvkFile(XString &, XString &password)
+{
+    return waitingPasswordMethod("LoadPvkFile", "CryptoAPI", password);
+}
+
+// --- Writing ---
+
+bool ClsPrivateKey::getDerMethod(const char *name, bool traditional, DataBuffer &out)
+{
+    ClsMethodScope scope(*this, name);
+    out.setSecure(true);
+    return finish(m_key.toPrivKeyDer(traditional, out, log()));
+}
+
+bool ClsPrivateKey::GetPkcs1(DataBuffer &out) { return getDerMethod("GetPkcs1", true, out); }
+bool ClsPrivateKey::GetPkcs8(DataBuffer &out) { return getDerMethod("GetPkcs8", false, out); }
+bool ClsPrivateKey::GetRsaDer(DataBuffer &out) { return getDerMethod("GetRsaDer", true, out); }
+
+bool ClsPrivateKey::getPemMethod(const char *name, bool traditional, XString &out)
+{
+    ClsMethodScope scope(*this, name);
+    StringBuffer pem;
+    pem.setSecure(true);
+    out.setSecure(true);
+    return finish(m_key.toPrivateKeyPem(traditional, pem, log()) && out.setFromSbUtf8(pem));
+}
+
+bool ClsPrivateKey::GetPkcs1Pem(XString &out) { return getPemMethod("GetPkcs1Pem", true, out); }
+bool ClsPrivateKey::GetPkcs8Pem(XString &out) { return getPemMethod("GetPkcs8Pem", false, out); }
+bool ClsPrivateKey::GetRsaPem(XString &out) { return getPemMethod("GetRsaPem", true, out); }
+
+bool ClsPrivateKey::GetXml(XString &out)
+{
+    ClsMethodScope scope(*this, "GetXml");
+    StringBuffer xml;
+    out.setSecure(true);
+    return finish(m_key.toPrivKeyXml(xml, log()) && out.setFromSbUtf8(xml));
+}
+
+bool ClsPrivateKey::GetJwk(XString &out)
+{
+    ClsMethodScope scope(*this, "GetJwk");
+    return finish(getJwk(out, log()));
+}
+
+bool ClsPrivateKey::getEncMethod(const char *name, bool traditional, XString &encoding, XString &out)
+{
+    ClsMethodScope scope(*this, name);
+    DataBuffer der;
+    der.setSecure(true);
+    StringBuffer text;
+    text.setSecure(true);
+    out.setSecure(true);
+    return finish(m_key.toPrivKeyDer(traditional, der, log()) &&
+                  keytext::encodeDer(der, encoding.getUtf8(), text, log()) && out.setFromSbUtf8(text));
+}
+
+bool ClsPrivateKey::GetPkcs1ENC(XString &encoding, XString &out)
+{
+    return getEncMethod("GetPkcs1ENC", true, encoding, out);
+}
+bool ClsPrivateKey::GetPkcs8ENC(XString &encoding, XString &out)
+{
+    return getEncMethod("GetPkcs8ENC", false, encoding, out);
+}
+
+bool ClsPrivateKey::GetJwkThumbprint(XString &, XString &)
+{
+    ClsMethodScope scope(*this, "GetJwkThumbprint");
+    return finish(keytext::jsonMissing(log()));
+}
+
+bool ClsPrivateKey::GetPkcs8Encrypted(XString &password, DataBuffer &)
+{
+    return waitingPasswordMethod("GetPkcs8Encrypted", "PKCS#8", password);
+}
+bool ClsPrivateKey::GetPkcs8EncryptedPem(XString &password, XString &)
+{
+    return waitingPasswordMethod("GetPkcs8EncryptedPem", "PKCS#8", password);
+}
+bool ClsPrivateKey::GetPkcs8EncryptedENC(XString &, XString &password, XString &)
+{
+    return waitingPasswordMethod("GetPkcs8EncryptedENC", "PKCS#8", password);
+}
+bool ClsPrivateKey::SavePkcs8EncryptedFile(XString &password, XString &)
+{
+    return waitingPasswordMethod("SavePkcs8EncryptedFile", "PKCS#8", password);
+}
+bool ClsPrivateKey::SavePkcs8EncryptedPemFile(XString &password, XString &)
+{
+    return waitingPasswordMethod("SavePkcs8EncryptedPemFile", "PKCS#8", password);
+}
+
+bool ClsPrivateKey::saveDerMethod(const char *name, bool traditional, XString &path)
+{
+    ClsMethodScope scope(*this, name);
+    log().logData("path", path.getUtf8());
+    DataBuffer der;
+    der.setSecure(true);
+    return finish(m_key.toPrivKeyDer(traditional, der, log()) && der.saveToFile(path.getUtf8(), &log()));
+}
+
+bool ClsPrivateKey::savePemMethod(const char *name, bool traditional, XString &path)
+{
+    ClsMethodScope scope(*this, name);
+    log().logData("path", path.getUtf8());
+    StringBuffer pem;
+    pem.setSecure(true);
+    return finish(m_key.toPrivateKeyPem(traditional, pem, log()) && pem.saveToFile(path.getUtf8(), &log()));
+}
+
+bool ClsPrivateKey::SavePemFile(XString &path) { return savePemMethod("SavePemFile", false, path); }
+bool ClsPrivateKey::SavePkcs1File(XString &path) { return saveDerMethod("SavePkcs1File", true, path); }
+bool ClsPrivateKey::SavePkcs8File(XString &path) { return saveDerMethod("SavePkcs8File", false, path); }
+bool ClsPrivateKey::SavePkcs8PemFile(XString &path) { return savePemMethod("SavePkcs8PemFile", false, path); }
+bool ClsPrivateKey::SaveRsaDerFile(XString &path) { return saveDerMethod("SaveRsaDerFile", true, path); }
+bool ClsPrivateKey::SaveRsaPemFile(XString &path) { return savePemMethod("SaveRsaPemFile", true, path); }
+
+bool ClsPrivateKey::SaveXmlFile(XString &path)
+{
+    ClsMethodScope scope(*this, "SaveXmlFile");
+    log().logData("path", path.getUtf8());
+    StringBuffer xml;
+    xml.setSecure(true);
+    return finish(m_key.toPrivKeyXml(xml, log()) && xml.saveToFile(path.getUtf8(), &log()));
+}
+
+ClsPublicKey *ClsPrivateKey::GetPublicKey()
+{
+    ClsMethodScope scope(*this, "GetPublicKey");
+    if (!m_key.isPrivateKey()) {
+        log().logError("No private key is loaded.");
+        finish(false);
+        return nullptr;
+    }
+    ClsPublicKey *pub = ClsPublicKey::createNewCls();
+    if (!pub || !pub->loadFromKey(m_key, log())) {
+        ClsBase::releaseIfValid(pub);
+        finish(false);
+        return nullptr;
+    }
+    finish(true);
+    return pub;
+}

@@ -1,0 +1,38 @@
+#include "pki/keys/KeyText.h"
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "pki/keys/ZdPublicKey.h"
+
+namespace keytext {
+
+const char *keyType(const _zdPublicKey &key)
+{
+    return key.isRsa() ? "rsa" : key.isDsa() ? "dsa" : key.isEcc() ? "ecc" : "empty";
+}
+
+bool waiting(const char *what, LogBase &log)
+{
+    log.logError("This key form needs a container layer that is not part of this build.");
+    log.logData("missing", what);
+    return false;
+}
+
+bool jsonMissing(LogBase &log)
+{
+    log.logError("JWK keys need the JSON documents, which are not part of this build.");
+    return false;
+}
+
+bool encodeDer(const DataBuffer &der, const char *encoding, StringBuffer &out, LogBase &log)
+{
+    if (!der.encodeDb(encoding, out)) {
+        log.logError("Unknown encoding.");
+        log.logData("encoding", encoding);
+        return false;
+    }
+    return true;
+}
+
+} // namespace keytext
