@@ -19,6 +19,10 @@ packages=(
   python3-impacket python3-ntlm-auth python3-oauthlib krb5-kdc krb5-admin-server krb5-user python3-gssapi apache2 apache2-utils
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev
+  # ASN.1 and RSA peers
+  python3-asn1crypto python3-pyasn1 dumpasn1
+  # benchmark peers (Release builds only)
+  zlib1g-dev libbz2-dev libssl-dev libgmp-dev
 )
 
 missing=()

@@ -96,6 +96,20 @@ TEST(ClsEncode, EncodingByMode)
     EXPECT_EQ(encodeIn(8, "\0"s), "begin 644 file.dat\r\n! ```\r\n`\r\nend\r\n");
 }
 
+// A 512-bit value in the "decimal" encoding, both ways (checked with Python's int).
+TEST(ClsEncode, DecimalOfLongByteStrings)
+{
+    Bytes bytes;
+    for (int i = 1; i <= 64; ++i)
+        bytes += char(i);
+    const Bytes text = "52785833603464895924505196455835395749861094195642486808108138863402869537852026544579466671"
+                       "752822414281401856143643660416162921950916138504990605852480";
+    EXPECT_EQ(encodeIn(19, bytes), text);
+    EXPECT_EQ(decodeIn(19, text), bytes);
+    EXPECT_EQ(decodeIn(19, "-" + text + "x"), bytes);
+    EXPECT_EQ(decodeIn(19, "000"), "");
+}
+
 TEST(ClsEncode, DecodingByMode)
 {
     bool ok = false;

@@ -32,6 +32,7 @@ uint32_t detect()
         __cpuid_count(7, 0, a, b, c, d);
         if (osYmm && (b & bit_AVX2)) found |= kCpuAvx2;
         if (b & bit_BMI2) found |= kCpuBmi2;
+        if (b & bit_ADX) found |= kCpuAdx;
         if (b & bit_SHA) found |= kCpuShaNi;
         bool avx512 = osZmm && (b & bit_AVX512F) && (b & bit_AVX512BW);
         if (avx512) found |= kCpuAvx512;

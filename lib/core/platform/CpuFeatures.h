@@ -19,6 +19,8 @@ enum CpuFeature : uint32_t {
     kCpuVpclmul512 = 1u << 8,
     // AVX-512 F and BW with the ZMM registers saved.
     kCpuAvx512 = 1u << 9,
+    // ADCX/ADOX (with MULX from BMI2: the big-integer kernels).
+    kCpuAdx = 1u << 10,
 };
 
 // True when the processor has every feature in the set and the test mask allows them.

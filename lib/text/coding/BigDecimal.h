@@ -1,4 +1,6 @@
-// Bytes as one unsigned big-endian number in decimal text, and back.
+// Bytes as one unsigned big-endian number in decimal text, and back. The
+// encoders of this layer call them; they are defined with the big-integer
+// arithmetic (crypto/bignum/BigDecimalText.cpp), which lies above this layer.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,369 @@
+#include "crypto/rsa/Rsa2.h"
+
+#include <cstring>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "crypto/bignum/ZandrelMp.h"
+#include "crypto/hash/HashRegistry.h"
+#include "crypto/rsa/Pkcs1.h"
+#include "crypto/rsa/RsaKey.h"
+
+namespace {
+
+bool checkedInput(const unsigned char *in, uint32_t n, const rsa_key &key, mp_int &value, LogBase &log)
+{
+    if (ZandrelMp::isZero(key.N)) {
+        log.logError("RSA key has no modulus.");
+        return false;
+    }
+    if (n != key.modulusBytes()) {
+        log.logError("RSA input is not the length of the modulus.");
+        log.logDataLong("inputLen", int32_t(n));
+        log.logDataLong("modulusLen", int32_t(key.modulusBytes()));
+        return false;
+    }
+    if (!ZandrelMp::readUnsignedBin(value, in, n))
+        return false;
+    if (ZandrelMp::compare(value, key.N) >= 0) {
+        log.logError("RSA input is not below the modulus.");
+        return false;
+    }
+    return true;
+}
+
+// m = c^d mod n through the CRT, on a blinded input.
+bool privateValue(const mp_int &c, const rsa_key &key, mp_int &m)
+{
+    mp_int r, rInv, re, blinded, one;
+    ZandrelMp::setInt(one, 1);
+    // A random r in [2, n) with an inverse; the chance of none is negligible.
+    for (int tries = 0;; ++tries) {
+        if (tries == 8 || ZandrelMp::randomBelow(key.N, r) != MP_OKAY)
+            return false;
+        if (ZandrelMp::compareDigit(r, 1) > 0 && ZandrelMp::invmod(r, key.N, rInv) == MP_OKAY)
+            break;
+    }
+    if (ZandrelMp::exptmod(r, key.e, key.N, re) != MP_OKAY || ZandrelMp::mulmod(c, re, key.N, blinded) != MP_OKAY)
+        return false;
+    mp_int result;
+    if (key.hasCrt()) {
+        mp_int cp, cq, m1, m2, diff, h, hq;
+        if (ZandrelMp::mod(blinded, key.p, cp) != MP_OKAY || ZandrelMp::mod(blinded, key.q, cq) != MP_OKAY ||
+            ZandrelMp::exptmodSecret(cp, key.dP, key.p, m1) != MP_OKAY ||
+            ZandrelMp::exptmodSecret(cq, key.dQ, key.q, m2) != MP_OKAY || ZandrelMp::sub(m1, m2, diff) != MP_OKAY ||
+            ZandrelMp::mulmod(diff, key.qInv, key.p, h) != MP_OKAY || ZandrelMp::mul(h, key.q, hq) != MP_OKAY ||
+            ZandrelMp::add(hq, m2, result) != MP_OKAY)
+            return false;
+    } else if (ZandrelMp::exptmodSecret(blinded, key.d, key.N, result) != MP_OKAY) {
+        return false;
+    }
+    if (ZandrelMp::mulmod(result, rInv, key.N, m) != MP_OKAY)
+        return false;
+    // A faulty computation must not leave the library (it would reveal a factor).
+    mp_int check;
+    return ZandrelMp::exptmod(m, key.e, key.N, check) == MP_OKAY && ZandrelMp::compare(check, c) == 0;
+}
+
+bool appendReversedIf(bool reverse, DataBuffer &block, DataBuffer &out)
+{
+    if (reverse)
+        block.reverseBytes();
+    return out.appendDb(block);
+}
+
+// The public-key operation on a signature, the recovered block to em.
+bool recoverBlock(const unsigned char *sig, uint32_t sigLen, const rsa_key &key, DataBuffer &em, LogBase &log)
+{
+    if (!sig || sigLen == 0) {
+        log.logError("Null or zero-length input");
+        return false;
+    }
+    if (!Rsa2::publicOp(sig, sigLen, key, em, log)) {
+        log.logError("exptmod failed.");
+        return false;
+    }
+    return true;
+}
+
+int hashIdForLength(uint32_t n)
+{
+    switch (n) {
+    case 16: return kHashMd5;
+    case 20: return kHashSha1;
+    case 32: return kHashSha256;
+    case 48: return kHashSha384;
+    case 64: return kHashSha512;
+    default: return kHashInvalid;
+    }
+}
+
+// Restores up to two missing leading zero bytes; false for any other length.
+bool toModulusLength(const DataBuffer &in, bool littleEndian, uint32_t k, DataBuffer &out)
+{
+    out.setSecure(true);
+    if (!out.appendDb(in))
+        return false;
+    if (littleEndian)
+        out.reverseBytes();
+    if (out.getSize() > k || out.getSize() + 2 < k)
+        return false;
+    static const unsigned char zeros[2] = {0, 0};
+    return out.getSize() == k || out.prepend(zeros, k - out.getSize());
+}
+
+} // namespace
+
+bool Rsa2::publicOp(const unsigned char *in, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log)
+{
+    mp_int c, m;
+    if (!checkedInput(in, n, key, c, log))
+        return false;
+    if (ZandrelMp::isZero(key.e) || ZandrelMp::exptmod(c, key.e, key.N, m) != MP_OKAY)
+        return false;
+    return ZandrelMp::toUnsignedBinPadded(m, n, out);
+}
+
+bool Rsa2::privateOp(const unsigned char *in, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log)
+{
+    if (!key.isPrivate()) {
+        log.logError("A private key is required.");
+        return false;
+    }
+    mp_int c, m;
+    if (!checkedInput(in, n, key, c, log))
+        return false;
+    if (ZandrelMp::isZero(key.e)) {
+        log.logError("RSA key has no public exponent.");
+        return false;
+    }
+    if (!privateValue(c, key, m)) {
+        log.logError("RSA private-key operation failed.");
+        return false;
+    }
+    return ZandrelMp::toUnsignedBinPadded(m, n, out);
+}
+
+bool Rsa2::unsignSslSig(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,
+                        const rsa_key &key, int padding, int hashId, DataBuffer &out, LogBase &log)
+{
+    if (padding == kRsaPadPss)
+        return verifyRsaPss(sig, sigLen, hash, hashLen, hashId, key, log);
+    DataBuffer em;
+    if (!recoverBlock(sig, sigLen, key, em, log))
+        return false;
+    if (!Pkcs1::decodeType1(em.getData(), em.getSize(), out)) {
+        log.logError("Failed to PKCS 1.5 decode.");
+        log.logDataHex("exptmod_out", em);
+        return false;
+    }
+    return true;
+}
+
+bool Rsa2::unsignSslSig(const DataBuffer &sig, const rsa_key &key, DataBuffer &out, LogBase &log)
+{
+    return unsignSslSig(sig.getData(), sig.getSize(), nullptr, 0, key, kRsaPadPkcs15, 0, out, log);
+}
+
+bool Rsa2::verifyRsaPss(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,
+                        int hashId, const rsa_key &key, LogBase &log)
+{
+    DataBuffer em;
+    if (!recoverBlock(sig, sigLen, key, em, log))
+        return false;
+    const uint32_t modBits = key.get_ModulusBitLen();
+    const uint32_t emLen = (modBits - 1 + 7) / 8;
+    // For 8k+1-bit moduli the encoding is one byte shorter than the modulus: that byte must be zero.
+    const uint32_t skip = em.getSize() - emLen;
+    for (uint32_t i = 0; i < skip; ++i)
+        if (em.getData()[i] != 0)
+            return false;
+    if (!Pkcs1::verifyPss(hash, hashLen, hashId, em.getData() + skip, emLen, modBits)) {
+        log.logError("RSASSA-PSS signature verification failed.");
+        return false;
+    }
+    return true;
+}
+
+bool Rsa2::signSslSig(const unsigned char *bytes, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log)
+{
+    DataBuffer em;
+    em.setSecure(true);
+    if (!Pkcs1::encodeType1(bytes, n, key.modulusBytes(), em)) {
+        log.logError("Data too long for the RSA key.");
+        return false;
+    }
+    return privateOp(em.getData(), em.getSize(), key, out, log);
+}
+
+bool Rsa2::signPss(const unsigned char *hash, uint32_t hashLen, const rsa_key &key, int hashId, DataBuffer &out,
+                   LogBase &log)
+{
+    if (!hash || hashLen == 0) {
+        log.logError("Null or zero-length input");
+        return false;
+    }
+    const uint32_t modBits = key.get_ModulusBitLen();
+    const uint32_t emLen = (modBits - 1 + 7) / 8;
+    const uint32_t hLen = _zdHash::hashLen(hashId);
+    const uint32_t saltLen = emLen - hLen - 2 < hLen ? emLen - hLen - 2 : hLen;
+    log.logDataLong("autoSelectedSaltLen", int32_t(saltLen));
+    DataBuffer em;
+    em.setSecure(true);
+    // I2OSP to the modulus length: one leading zero byte for 8k+1-bit moduli.
+    if (emLen < key.modulusBytes())
+        em.appendChar(0);
+    if (!Pkcs1::encodePss(hash, hashLen, hashId, modBits, saltLen, em, log)) {
+        log.logError("Failed to PSS encode.");
+        return false;
+    }
+    return privateOp(em.getData(), em.getSize(), key, out, log);
+}
+
+bool Rsa2::padAndSignHash(const unsigned char *hash, uint32_t hashLen, int padding, int hashId, const rsa_key &key,
+                          int keyKind, bool littleEndian, DataBuffer &out, LogBase &log)
+{
+    if (keyKind != 1 || !key.isPrivate()) {
+        log.logError("A private key is required.");
+        return false;
+    }
+    DataBuffer sig;
+    if (padding == kRsaPadPss) {
+        if (!signPss(hash, hashLen, key, hashId, sig, log))
+            return false;
+        return appendReversedIf(littleEndian, sig, out);
+    }
+    DataBuffer em;
+    em.setSecure(true);
+    if (!Pkcs1::encodeDigestInfoBlock(hash, hashLen, hashId, key.modulusBytes(), em)) {
+        log.logError("Unsupported hash or key too small for the DigestInfo.");
+        log.logDataLong("hashId", hashId);
+        return false;
+    }
+    if (!privateOp(em.getData(), em.getSize(), key, sig, log))
+        return false;
+    return appendReversedIf(littleEndian, sig, out);
+}
+
+bool Rsa2::verifySslSig(const DataBuffer &sig, const DataBuffer &expected, bool &valid, const rsa_key &key,
+                        LogBase &log)
+{
+    valid = false;
+    DataBuffer decoded;
+    if (!unsignSslSig(sig, key, decoded, log))
+        return false;
+    if (decoded.getSize() != expected.getSize()) {
+        log.logError("Decoded length is incorrect.");
+        return false;
+    }
+    valid = decoded.equals(expected);
+    if (!valid)
+        log.logError("Decoded result does not match!");
+    return true;
+}
+
+bool Rsa2::verifyHashSsh(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,
+                         bool &valid, const rsa_key &key, LogBase &log)
+{
+    valid = false;
+    const int hashId = hashIdForLength(hashLen);
+    if (hashId == kHashInvalid) {
+        log.logError("Unsupported hash length for RSA verification.");
+        return false;
+    }
+    DataBuffer em, expected;
+    if (!recoverBlock(sig, sigLen, key, em, log))
+        return false;
+    // The whole expected block is rebuilt and compared: no parsing of what the signer sent.
+    if (!Pkcs1::encodeDigestInfoBlock(hash, hashLen, hashId, em.getSize(), expected))
+        return false;
+    valid = em.equals(expected);
+    if (!valid)
+        log.logError("RSA signature does not match the hash.");
+    return true;
+}
+
+bool Rsa2::verifyHash(const DataBuffer &sig, const DataBuffer &hash, int padding, bool &valid, const rsa_key &key,
+                      LogBase &log)
+{
+    valid = false;
+    if (padding != kRsaPadPkcs15) {
+        log.logError("Only PKCS#1 v1.5 padding is verified here.");
+        return false;
+    }
+    return verifyHashSsh(sig.getData(), sig.getSize(), hash.getData(), hash.getSize(), valid, key, log);
+}
+
+bool Rsa2::encryptPadded(const unsigned char *data, uint32_t n, int padding, const rsa_key &key, bool littleEndian,
+                         DataBuffer &out, LogBase &log)
+{
+    const uint32_t k = key.modulusBytes();
+    DataBuffer em, c;
+    em.setSecure(true);
+    const bool padded = padding == kRsaPadOaep ? Pkcs1::encodeOaep(data, n, k, kHashSha1, em, log)
+                                               : Pkcs1::encodeType2(data, n, k, em, log);
+    if (!padded) {
+        log.logError("Failed to pad the data for RSA encryption.");
+        return false;
+    }
+    if (!publicOp(em.getData(), em.getSize(), key, c, log))
+        return false;
+    if (c.getSize() != k) {
+        log.logError("Output of RSA encryption not equal to modulus size.");
+        return false;
+    }
+    return appendReversedIf(littleEndian, c, out);
+}
+
+bool Rsa2::decryptPadded(const DataBuffer &cipher, const DataBuffer *label, int padding, const rsa_key &key,
+                         bool littleEndian, DataBuffer &out, LogBase &log)
+{
+    if (label && !label->isEmpty()) {
+        log.logError("A non-empty OAEP label is not supported.");
+        return false;
+    }
+    const uint32_t k = key.modulusBytes();
+    DataBuffer c, em;
+    em.setSecure(true);
+    if (!toModulusLength(cipher, littleEndian, k, c)) {
+        log.logError("RSA ciphertext is not the length of the modulus.");
+        return false;
+    }
+    if (!privateOp(c.getData(), c.getSize(), key, em, log))
+        return false;
+    const bool ok = padding == kRsaPadOaep ? Pkcs1::decodeOaep(em.getData(), k, kHashSha1, out)
+                                           : Pkcs1::decodeType2(em.getData(), k, out);
+    if (!ok)
+        log.logError("RSA decryption failed.");
+    return ok;
+}
+
+bool Rsa2::encryptOaep(const unsigned char *data, uint32_t n, int hashId, const rsa_key &key, DataBuffer &out,
+                       LogBase &log)
+{
+    DataBuffer em;
+    em.setSecure(true);
+    if (!Pkcs1::encodeOaep(data, n, key.modulusBytes(), hashId, em, log)) {
+        log.logError("Failed to OAEP pad the data.");
+        return false;
+    }
+    return publicOp(em.getData(), em.getSize(), key, out, log);
+}
+
+bool Rsa2::decryptOaep(const DataBuffer &cipher, int hashId, const rsa_key &key, DataBuffer &out, LogBase &log)
+{
+    const uint32_t k = key.modulusBytes();
+    DataBuffer c, em;
+    em.setSecure(true);
+    if (!toModulusLength(cipher, false, k, c)) {
+        log.logError("RSA ciphertext is not the length of the modulus.");
+        return false;
+    }
+    if (!privateOp(c.getData(), c.getSize(), key, em, log))
+        return false;
+    if (!Pkcs1::decodeOaep(em.getData(), k, hashId, out)) {
+        log.logError("RSA decryption failed.");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,93 @@
+// Helpers of the PKI tests: hex, temporary files, peers run through a shell,
+// and Asn1 trees from hex.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "tests/crypto/CryptoTestUtil.h"
+
+namespace pkitest {
+
+using cryptotest::Bytes;
+using cryptotest::fromHex;
+using cryptotest::toHex;
+
+inline std::string hexOf(const DataBuffer &db) { return toHex(db.getData(), db.getSize()); }
+
+inline std::string tempPath(const std::string &suffix)
+{
+    char path[] = "/tmp/zdpkiXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0)
+        close(fd);
+    std::remove(path);
+    return std::string(path) + suffix;
+}
+
+inline std::string writeTemp(const Bytes &data, const std::string &suffix)
+{
+    const std::string p = tempPath(suffix);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+    return p;
+}
+
+inline Bytes readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a shell command; the exit status and standard output.
+inline int shell(const std::string &command, std::string *out = nullptr)
+{
+    FILE *f = popen(command.c_str(), "r");
+    if (!f)
+        return -1;
+    char buf[4096];
+    size_t n;
+    std::string all;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, n);
+    if (out)
+        *out = all;
+    return pclose(f);
+}
+
+inline bool havePeer(const char *program)
+{
+    return shell(std::string("command -v ") + program + " >/dev/null 2>&1") == 0;
+}
+
+// A log that keeps every line, for checking messages.
+class RecordingLog : public LogBase {
+public:
+    bool logError(const char *text) override { return keep("E:", text); }
+    bool logInfo(const char *text) override { return keep("I:", text); }
+    bool logData(const char *tag, const char *value) override
+    {
+        return keep("D:", (std::string(tag) + "=" + value).c_str());
+    }
+    bool has(const std::string &line) const
+    {
+        return m_text.find(line) != std::string::npos;
+    }
+    std::string m_text;
+
+private:
+    bool keep(const char *kind, const char *text)
+    {
+        m_text += std::string(kind) + text + "\n";
+        return true;
+    }
+};
+
+} // namespace pkitest
+
+#define PKI_REQUIRE_PEER(program)                                                                                \
+    ASSERT_TRUE(pkitest::havePeer(program)) << "peer '" << program << "' not found: run tools/setup-debian.sh"
