@@ -17,12 +17,10 @@ packages=(
   tzdata faketime locales icu-devtools
   # HTTP authentication peers: NTLM, OAuth 1.0a, a throw-away Kerberos realm, Digest server
   python3-impacket python3-ntlm-auth python3-oauthlib krb5-kdc krb5-admin-server krb5-user python3-gssapi apache2 apache2-utils
-  # benchmark peers (Release builds only)
-  zlib1g-dev libbz2-dev libssl-dev libxml2-dev
   # ASN.1 and RSA peers
   python3-asn1crypto python3-pyasn1 dumpasn1
   # benchmark peers (Release builds only)
-  zlib1g-dev libbz2-dev libssl-dev libgmp-dev
+  zlib1g-dev libbz2-dev libssl-dev libxml2-dev libgmp-dev
 )
 
 missing=()
