@@ -92,6 +92,9 @@ public:
     bool getRfc822Name(XString &out, LogBase &log);
     bool getEmailAddress(XString &out, LogBase &log);
 
+    // --- Summary XML (children appended to parent) ---
+    bool x509ToXmlInfo(ClsXml &parent, LogBase &log);
+
     // --- Keys and signatures ---
     bool verifyCertSignature(ZandrelX509 *issuer, LogBase &log);
     bool x509_getPublicKey(DataBuffer &out, LogBase &log);
@@ -118,6 +121,8 @@ private:
     bool spkiDerLocked(LogBase &log);
     bool publicKeyLocked(DataBuffer &out, LogBase &log);
     bool trustSelfSigned(LogBase &log);
+    bool nameSummary(ClsXml &parent, bool subject, LogBase &log);
+    bool publicKeySummary(ClsXml &parent, LogBase &log);
 
     DataBuffer cachedPublicKey;
     DataBuffer cachedSpkiDer;

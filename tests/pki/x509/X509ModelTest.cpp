@@ -2,6 +2,7 @@
 
 #include "core/containers/ExtPtrArray.h"
 #include "os/time/ZandrelSysTime.h"
+#include "xml/ClsXml.h"
 #include "tests/pki/x509/X509TestSupport.h"
 
 using namespace x509test;
@@ -227,6 +228,40 @@ TEST(X509ModelChild, DISABLED_OutsideValidity)
     LogNull log;
     if (m->isOutsideValidityPeriod(log))
         std::exit(1);
+}
+
+} // namespace
+
+namespace {
+
+// The summary is well-formed for xmllint, and its compressed DER inflates to the certificate.
+TEST(X509Summary, PassesXmllintAndInflatesToTheDer)
+{
+    X509_REQUIRE_FIXTURES();
+    PKI_REQUIRE_PEER("xmllint");
+    for (const char *file : {"leaf.der", "multi.der", "dnsonly.der"}) {
+        Model m(fixture(file));
+        ClsXml *doc = ClsXml::create();
+        LogNull log;
+        EXPECT_TRUE(m->x509ToXmlInfo(*doc, log)) << file;
+        XString xml;
+        doc->GetXml(xml);
+        ClsBase::releaseIfValid(doc);
+        const std::string path = pkitest::tempPath(".xml");
+        std::ofstream(path) << xml.getUtf8();
+        EXPECT_EQ(pkitest::shell("xmllint --noout " + path + " 2>&1"), 0) << xml.getUtf8();
+        const std::string check =
+            "python3 -c \"import base64,re,sys,zlib; x=open('" + path + "').read(); "
+            "b=base64.b64decode(re.search(r'<compressedDer>(.*?)</compressedDer>', x, re.S).group(1)); "
+            "sys.exit(0 if zlib.decompress(b, -15) == open('" + fixtureDir() + "/" + file + "','rb').read() else 1)\"";
+        EXPECT_EQ(pkitest::shell(check), 0) << file;
+        const bool noSki = std::string(file) == "multi.der";
+        EXPECT_EQ(std::string(xml.getUtf8()).find("<subjectKeyIdentifier>") == std::string::npos, noSki);
+        if (std::string(file) == "dnsonly.der")
+            EXPECT_NE(std::string(xml.getUtf8()).find("<rfc822Name>one.example,two.example</rfc822Name>"),
+                      std::string::npos);
+        std::remove(path.c_str());
+    }
 }
 
 } // namespace
