@@ -81,6 +81,7 @@ bool ZandrelX509::loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "loadX509DerAlt");
     clearCaches();
+    m_loaded = false;
     der.clearData();
     der.append(bytes, n);
     StringBuffer xml;
@@ -97,7 +98,14 @@ bool ZandrelX509::loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase
         return false;
     }
     if (!firstChildIsOid(*tree)) {
+        // Only the shape of a certificate counts as one.
+        CertDerParts parts;
+        if (!parts.split(der.getData(), der.getSize())) {
+            log.logError("The DER is not an X.509 certificate.");
+            return false;
+        }
         cacheFields();
+        m_loaded = true;
         return true;
     }
     // A p7b: its first certificate, from its own bytes so that nothing is re-encoded.

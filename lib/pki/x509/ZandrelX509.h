@@ -30,6 +30,9 @@ public:
     // A certificate, or a PKCS#7 SignedData whose first certificate is loaded.
     bool loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase &log);
 
+    // True after a load that succeeded.
+    bool isLoaded() const { return m_loaded; }
+
     // --- Whole certificate ---
     uint32_t getDerSize();
     void getDer(DataBuffer &out);
@@ -133,4 +136,5 @@ private:
     StringBuffer m_serial;
     StringBuffer m_subjectKeyId;
     StringBuffer m_authorityKeyId;
+    bool m_loaded = false;
 };
