@@ -2,7 +2,9 @@
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "core/containers/ExtPtrArray.h"
 #include "pki/x509/Certificate.h"
+#include "pki/x509/CertificateHolder.h"
 #include "tests/pki/x509/X509TestSupport.h"
 
 using namespace x509test;
@@ -130,6 +132,44 @@ TEST(CertificateObject, NamesUsagesAndForms)
     EXPECT_FALSE(root->forSecureEmail(log));
     EXPECT_EQ(root->getIntendedKeyUsage(log), 0);
     EXPECT_TRUE(leaf->isSelfIssued(log) == false && root->isSelfIssued(log));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CertificateHolders, ParseOnceCloneIndependentlyAndCopyLists)
+{
+    X509_REQUIRE_FIXTURES();
+    LogNull log;
+    const std::string pem = str(fixture("root.pem"));
+    CertificateHolder *h = CertificateHolder::createFromText(pem.data(), uint32_t(pem.size()));
+    CertificateHolder *pendingClone = h->clone();
+    Certificate *first = h->getCertPtr(log);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(h->getCertPtr(log), first);
+    EXPECT_EQ(first->refCount(), 1);
+    Certificate *second = pendingClone->getCertPtr(log);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    h->setCert(first);
+    EXPECT_EQ(first->refCount(), 1);
+
+    ExtPtrArray list, copy;
+    list.setOwnsItems(true);
+    copy.setOwnsItems(true);
+    list.appendObject(h);
+    list.appendObject(pendingClone);
+    EXPECT_TRUE(CertificateHolder::copyList(list, copy));
+    EXPECT_EQ(CertificateHolder::certAt(copy, 0, log), first);
+    EXPECT_EQ(first->refCount(), 2);
+    EXPECT_EQ(CertificateHolder::certAt(copy, 2, log), nullptr);
+
+    const std::string blank = "\n" + pem;
+    CertificateHolder *bad = CertificateHolder::createFromText(blank.data(), uint32_t(blank.size()));
+    EXPECT_EQ(bad->getCertPtr(log), nullptr);
+    EXPECT_EQ(bad->getCertPtr(log), nullptr);
+    delete bad;
 }
 
 } // namespace
