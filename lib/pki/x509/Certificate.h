@@ -17,6 +17,7 @@ using zandrel::StringBuffer;
 class Asn1;
 class DataBuffer;
 class LogBase;
+class SystemCerts;
 class XString;
 class ZandrelSysTime;
 class ZandrelX509;
@@ -33,12 +34,13 @@ public:
     static Certificate *create();
     static Certificate *createFromX509(ZandrelX509 *x509, LogBase &log);
     static Certificate *createFromX509Ref(ZandrelX509 *x509, LogBase &log);
-    static Certificate *certCreateFromDer(const unsigned char *der, uint32_t n, LogBase &log);
-    static Certificate *createFromCertPem(const char *text, uint32_t n, LogBase &log);
-    static Certificate *createFromPkcs7Pem(const char *text, uint32_t n, LogBase &log);
-    static Certificate *createFromPemOrBase64(const char *text, uint32_t n, LogBase &log);
-    static Certificate *createFromBinary(const unsigned char *bytes, uint32_t n, LogBase &log);
-    static Certificate *createFromFile(const char *path, LogBase &log);
+    // sysCerts (may be null) also receives every member of a p7b.
+    static Certificate *certCreateFromDer(const unsigned char *der, uint32_t n, SystemCerts *sysCerts, LogBase &log);
+    static Certificate *createFromCertPem(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log);
+    static Certificate *createFromPkcs7Pem(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log);
+    static Certificate *createFromPemOrBase64(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log);
+    static Certificate *createFromBinary(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts, LogBase &log);
+    static Certificate *createFromFile(const char *path, SystemCerts *sysCerts, LogBase &log);
 
     bool isValidObject() const { return m_tag == kValidTag; }
     // The parsed model (borrowed), or null when there is none.

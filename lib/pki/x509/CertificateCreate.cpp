@@ -23,7 +23,7 @@ bool startsWith(const char *text, uint32_t n, const char *marker)
     return text && n >= m && std::memcmp(text, marker, m) == 0;
 }
 
-Certificate *fromPemBlock(const char *text, uint32_t n, const char *marker, LogBase &log)
+Certificate *fromPemBlock(const char *text, uint32_t n, const char *marker, SystemCerts *sysCerts, LogBase &log)
 {
     if (!startsWith(text, n, marker))
         return nullptr;
@@ -37,7 +37,7 @@ Certificate *fromPemBlock(const char *text, uint32_t n, const char *marker, LogB
     DataBuffer der;
     if (!ContentCoding::decodeBase64ToDb(p, uint32_t(stop - p), der) || der.getSize() == 0)
         return nullptr;
-    return Certificate::certCreateFromDer(der.getData(), der.getSize(), log);
+    return Certificate::certCreateFromDer(der.getData(), der.getSize(), sysCerts, log);
 }
 
 } // namespace
@@ -62,45 +62,45 @@ Certificate *Certificate::createFromX509Ref(ZandrelX509 *x509, LogBase &log)
     return c;
 }
 
-Certificate *Certificate::certCreateFromDer(const unsigned char *der, uint32_t n, LogBase &log)
+Certificate *Certificate::certCreateFromDer(const unsigned char *der, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
     LogContextExitor ctx(log, "certCreateFromDer");
     Certificate *c = create();
     if (!c)
         return nullptr;
     ZandrelX509 *x = c->m_x509.getX509();
-    if (!x || !x->loadX509DerAlt(der, n, log)) {
+    if (!x || !x->loadX509DerAlt(der, n, sysCerts, log)) {
         delete c;
         return nullptr;
     }
     return c;
 }
 
-Certificate *Certificate::createFromCertPem(const char *text, uint32_t n, LogBase &log)
+Certificate *Certificate::createFromCertPem(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
-    return fromPemBlock(text, n, kCertMarker, log);
+    return fromPemBlock(text, n, kCertMarker, sysCerts, log);
 }
 
-Certificate *Certificate::createFromPkcs7Pem(const char *text, uint32_t n, LogBase &log)
+Certificate *Certificate::createFromPkcs7Pem(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
-    return fromPemBlock(text, n, kPkcs7Marker, log);
+    return fromPemBlock(text, n, kPkcs7Marker, sysCerts, log);
 }
 
-Certificate *Certificate::createFromPemOrBase64(const char *text, uint32_t n, LogBase &log)
+Certificate *Certificate::createFromPemOrBase64(const char *text, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
     if (!text || n == 0)
         return nullptr;
     if (startsWith(text, n, kCertMarker))
-        return createFromCertPem(text, n, log);
+        return createFromCertPem(text, n, sysCerts, log);
     if (startsWith(text, n, kPkcs7Marker))
-        return createFromPkcs7Pem(text, n, log);
+        return createFromPkcs7Pem(text, n, sysCerts, log);
     DataBuffer der;
     if (!ContentCoding::decodeBase64ToDb(text, n, der) || der.getSize() == 0)
         return nullptr;
-    return createFromBinary(der.getData(), der.getSize(), log);
+    return createFromBinary(der.getData(), der.getSize(), sysCerts, log);
 }
 
-Certificate *Certificate::createFromBinary(const unsigned char *bytes, uint32_t n, LogBase &log)
+Certificate *Certificate::createFromBinary(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
     LogContextExitor ctx(log, "createFromBinary");
     if (!bytes || n == 0)
@@ -112,13 +112,14 @@ Certificate *Certificate::createFromBinary(const unsigned char *bytes, uint32_t 
         if (const char *at = std::strstr(s, marker)) {
             log.logInfo(marker == kCertMarker ? "Found -----BEGIN CERTIFICATE-----" : "Found -----BEGIN PKCS7-----");
             const uint32_t rest = text.getSize() - uint32_t(at - s);
-            return marker == kCertMarker ? createFromCertPem(at, rest, log) : createFromPkcs7Pem(at, rest, log);
+            return marker == kCertMarker ? createFromCertPem(at, rest, sysCerts, log)
+                                          : createFromPkcs7Pem(at, rest, sysCerts, log);
         }
     }
     const char *asText = reinterpret_cast<const char *>(bytes);
     if (ContentCoding::isBase64Text(asText, n)) {
         log.logInfo("Loading cert from base64...");
-        return createFromPemOrBase64(asText, n, log);
+        return createFromPemOrBase64(asText, n, sysCerts, log);
     }
     if (ContentCoding::isBase64Utf16Le(bytes, n)) {
         log.logInfo("Loading cert from Utf16LE base64...");
@@ -127,16 +128,16 @@ Certificate *Certificate::createFromBinary(const unsigned char *bytes, uint32_t 
         std::memcpy(units.data(), bytes, (n / 2) * 2);
         wide.setFromUtf16N(units.data(), n / 2);
         const char *utf8 = wide.getUtf8();
-        return createFromPemOrBase64(utf8, uint32_t(std::strlen(utf8)), log);
+        return createFromPemOrBase64(utf8, uint32_t(std::strlen(utf8)), sysCerts, log);
     }
-    return certCreateFromDer(bytes, n, log);
+    return certCreateFromDer(bytes, n, sysCerts, log);
 }
 
-Certificate *Certificate::createFromFile(const char *path, LogBase &log)
+Certificate *Certificate::createFromFile(const char *path, SystemCerts *sysCerts, LogBase &log)
 {
     LogContextExitor ctx(log, "createFromFile");
     DataBuffer bytes;
     if (!bytes.loadFile(path, &log))
         return nullptr;
-    return createFromBinary(bytes.getData(), bytes.getSize(), log);
+    return createFromBinary(bytes.getData(), bytes.getSize(), sysCerts, log);
 }

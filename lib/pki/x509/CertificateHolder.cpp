@@ -7,6 +7,7 @@
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
+#include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
 
 namespace {
@@ -30,7 +31,10 @@ CertificateHolder::~CertificateHolder()
     dropPendingForms();
     if (m_cert)
         m_cert->release();
+    if (m_sysCerts)
+        m_sysCerts->release();
     m_cert = nullptr;
+    m_sysCerts = nullptr;
     m_tag = 0;
 }
 
@@ -46,9 +50,21 @@ CertificateHolder *CertificateHolder::holding(Certificate *cert)
 
 CertificateHolder *CertificateHolder::createFromCert(Certificate *cert, LogBase &) { return holding(cert); }
 
-CertificateHolder *CertificateHolder::createFromText(const char *text, uint32_t n)
+void CertificateHolder::holdSysCerts(SystemCerts *sysCerts)
+{
+    if (!sysCerts || sysCerts == m_sysCerts)
+        return;
+    sysCerts->addRef();
+    if (m_sysCerts)
+        m_sysCerts->release();
+    m_sysCerts = sysCerts;
+}
+
+CertificateHolder *CertificateHolder::createFromText(const char *text, uint32_t n, SystemCerts *sysCerts)
 {
     auto *h = new (std::nothrow) CertificateHolder();
+    if (h)
+        h->holdSysCerts(sysCerts);
     if (h && text) {
         h->m_text = new (std::nothrow) StringBuffer();
         if (h->m_text)
@@ -57,9 +73,11 @@ CertificateHolder *CertificateHolder::createFromText(const char *text, uint32_t 
     return h;
 }
 
-CertificateHolder *CertificateHolder::createFromBinary(const unsigned char *bytes, uint32_t n)
+CertificateHolder *CertificateHolder::createFromBinary(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts)
 {
     auto *h = new (std::nothrow) CertificateHolder();
+    if (h)
+        h->holdSysCerts(sysCerts);
     if (h && bytes)
         h->m_bytes = copyBytes(bytes, n);
     return h;
@@ -73,18 +91,18 @@ CertificateHolder *CertificateHolder::createFromDer(const unsigned char *der, ui
     return h;
 }
 
-CertificateHolder *CertificateHolder::createFromFile(const char *path, LogBase &log)
+CertificateHolder *CertificateHolder::createFromFile(const char *path, SystemCerts *sysCerts, LogBase &log)
 {
-    Certificate *c = Certificate::createFromFile(path, log);
+    Certificate *c = Certificate::createFromFile(path, sysCerts, log);
     CertificateHolder *h = holding(c);
     if (c && !h)
         delete c;
     return h;
 }
 
-CertificateHolder *CertificateHolder::createFromCertPem(const StringBuffer &pem, LogBase &log)
+CertificateHolder *CertificateHolder::createFromCertPem(const StringBuffer &pem, SystemCerts *sysCerts, LogBase &log)
 {
-    Certificate *c = Certificate::createFromCertPem(pem.getString(), pem.getSize(), log);
+    Certificate *c = Certificate::createFromCertPem(pem.getString(), pem.getSize(), sysCerts, log);
     CertificateHolder *h = holding(c);
     if (c && !h)
         delete c;
@@ -109,11 +127,11 @@ Certificate *CertificateHolder::getCertPtr(LogBase &log)
     if (!m_cert) {
         Certificate *c = nullptr;
         if (m_text)
-            c = Certificate::createFromPemOrBase64(m_text->getString(), m_text->getSize(), log);
+            c = Certificate::createFromPemOrBase64(m_text->getString(), m_text->getSize(), m_sysCerts, log);
         else if (m_bytes)
-            c = Certificate::createFromBinary(m_bytes->getData(), m_bytes->getSize(), log);
+            c = Certificate::createFromBinary(m_bytes->getData(), m_bytes->getSize(), m_sysCerts, log);
         else if (m_der)
-            c = Certificate::certCreateFromDer(m_der->getData(), m_der->getSize(), log);
+            c = Certificate::certCreateFromDer(m_der->getData(), m_der->getSize(), nullptr, log);
         dropPendingForms();
         if (c) {
             c->addRef();
@@ -159,7 +177,10 @@ CertificateHolder *CertificateHolder::clone() const
         return nullptr;
     if (m_cert) {
         h->setCert(m_cert);
-    } else if (m_text) {
+        return h;
+    }
+    h->holdSysCerts(m_sysCerts);
+    if (m_text) {
         h->m_text = new (std::nothrow) StringBuffer();
         if (h->m_text)
             h->m_text->appendN(m_text->getString(), m_text->getSize());

@@ -13,6 +13,7 @@ class Certificate;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
+class SystemCerts;
 class ZandrelX509;
 
 class CertificateHolder : public NonRefCountedObj {
@@ -26,11 +27,12 @@ public:
 
     // --- Factories (null on failure) ---
     static CertificateHolder *createFromCert(Certificate *cert, LogBase &log);
-    static CertificateHolder *createFromText(const char *text, uint32_t n);
-    static CertificateHolder *createFromBinary(const unsigned char *bytes, uint32_t n);
+    // The text and byte forms keep a reference to sysCerts (may be null) for their parse.
+    static CertificateHolder *createFromText(const char *text, uint32_t n, SystemCerts *sysCerts);
+    static CertificateHolder *createFromBinary(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts);
     static CertificateHolder *createFromDer(const unsigned char *der, uint32_t n, LogBase &log);
-    static CertificateHolder *createFromFile(const char *path, LogBase &log);
-    static CertificateHolder *createFromCertPem(const StringBuffer &pem, LogBase &log);
+    static CertificateHolder *createFromFile(const char *path, SystemCerts *sysCerts, LogBase &log);
+    static CertificateHolder *createFromCertPem(const StringBuffer &pem, SystemCerts *sysCerts, LogBase &log);
     static CertificateHolder *createFromX509(ZandrelX509 *x509, LogBase &log);
 
     // The held certificate (borrowed), parsing a pending form once; null on failure.
@@ -46,10 +48,12 @@ public:
 
 private:
     static CertificateHolder *holding(Certificate *cert);
+    void holdSysCerts(SystemCerts *sysCerts);
 
     Certificate *m_cert = nullptr;
     StringBuffer *m_text = nullptr;
     DataBuffer *m_bytes = nullptr;
     DataBuffer *m_der = nullptr;
+    SystemCerts *m_sysCerts = nullptr;
     uint32_t m_tag = kValidTag;
 };

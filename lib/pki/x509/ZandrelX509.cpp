@@ -8,6 +8,7 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "crypto/hash/HashRegistry.h"
 #include "pki/asn1/Der.h"
+#include "pki/certstore/SystemCerts.h"
 #include "pki/x509/CertDerParts.h"
 #include "xml/ClsXml.h"
 
@@ -73,10 +74,10 @@ bool ZandrelX509::navigate(const char *path)
 bool ZandrelX509::loadX509Der(const DataBuffer &input, LogBase &log)
 {
     LogContextExitor ctx(log, "loadX509Der");
-    return loadX509DerAlt(input.getData(), input.getSize(), log);
+    return loadX509DerAlt(input.getData(), input.getSize(), nullptr, log);
 }
 
-bool ZandrelX509::loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase &log)
+bool ZandrelX509::loadX509DerAlt(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts, LogBase &log)
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "loadX509DerAlt");
@@ -115,8 +116,13 @@ bool ZandrelX509::loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase
         return false;
     if (log.m_verboseLogging)
         log.logDataLong("numPkcs7Certs", certs.getSize());
+    for (int32_t i = 0; sysCerts && i < certs.getSize(); ++i) {
+        if (log.m_verboseLogging)
+            log.logInfo("Loading PKCS7 (p7b) certificate...");
+        sysCerts->addCertDer(*static_cast<DataBuffer *>(certs.elementAt(i)), log);
+    }
     auto *first = static_cast<DataBuffer *>(certs.elementAt(0));
-    const bool ok = first && first->getSize() < n && loadX509DerAlt(first->getData(), first->getSize(), log) &&
+    const bool ok = first && first->getSize() < n && loadX509DerAlt(first->getData(), first->getSize(), nullptr, log) &&
                     !firstChildIsOid(*tree);
     if (log.m_verboseLogging)
         log.logDataLong("success", ok ? 1 : 0);

@@ -15,6 +15,7 @@
 class Asn1;
 class ClsXml;
 class LogBase;
+class SystemCerts;
 class ZandrelSysTime;
 
 class ZandrelX509 : public RefCountedObject {
@@ -28,7 +29,8 @@ public:
     // --- Loading ---
     bool loadX509Der(const DataBuffer &der, LogBase &log);
     // A certificate, or a PKCS#7 SignedData whose first certificate is loaded.
-    bool loadX509DerAlt(const unsigned char *bytes, uint32_t n, LogBase &log);
+    // With sysCerts given, every member of a p7b is also added there.
+    bool loadX509DerAlt(const unsigned char *bytes, uint32_t n, SystemCerts *sysCerts, LogBase &log);
 
     // True after a load that succeeded.
     bool isLoaded() const { return m_loaded; }

@@ -31,7 +31,7 @@ ZandrelX509Holder *ZandrelX509Holder::createFromX509(ZandrelX509 *x509)
 ZandrelX509Holder *ZandrelX509Holder::createFromDer(const unsigned char *der, uint32_t n, LogBase &log)
 {
     auto *h = new (std::nothrow) ZandrelX509Holder();
-    if (h && (!h->m_x509 || !h->m_x509->loadX509DerAlt(der, n, log))) {
+    if (h && (!h->m_x509 || !h->m_x509->loadX509DerAlt(der, n, nullptr, log))) {
         delete h;
         return nullptr;
     }

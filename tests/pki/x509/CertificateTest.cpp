@@ -34,7 +34,7 @@ struct Cert {
 Certificate *fromBytes(const std::string &bytes, LogBase &log)
 {
     return Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(bytes.data()), uint32_t(bytes.size()),
-                                         log);
+                                         nullptr, log);
 }
 
 std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
@@ -87,7 +87,7 @@ TEST(CertificateCreate, EveryInputForm)
     }
     LogNull quiet;
     const std::string bagged = "Bag Attributes\n" + pem;
-    EXPECT_EQ(Certificate::createFromPemOrBase64(bagged.data(), uint32_t(bagged.size()), quiet), nullptr);
+    EXPECT_EQ(Certificate::createFromPemOrBase64(bagged.data(), uint32_t(bagged.size()), nullptr, quiet), nullptr);
     EXPECT_EQ(fromBytes("", quiet), nullptr);
     EXPECT_EQ(fromBytes("\x30\x03\x02\x01\x01", quiet), nullptr);
 }
@@ -96,7 +96,7 @@ TEST(CertificateObject, NamesUsagesAndForms)
 {
     X509_REQUIRE_FIXTURES();
     LogNull log;
-    Cert leaf(Certificate::createFromFile((fixtureDir() + "/leaf.pem").c_str(), log));
+    Cert leaf(Certificate::createFromFile((fixtureDir() + "/leaf.pem").c_str(), nullptr, log));
     ASSERT_NE(leaf.p, nullptr);
     XString s, st, c;
     EXPECT_TRUE(leaf->getSubjectPart("C", c, log));
@@ -128,7 +128,7 @@ TEST(CertificateObject, NamesUsagesAndForms)
     EXPECT_FALSE(leaf->setPrivateKeyDer(key, log));
     EXPECT_FALSE(leaf->hasPrivateKey(false, log));
 
-    Cert root(Certificate::createFromFile((fixtureDir() + "/root.der").c_str(), log));
+    Cert root(Certificate::createFromFile((fixtureDir() + "/root.der").c_str(), nullptr, log));
     EXPECT_FALSE(root->forSecureEmail(log));
     EXPECT_EQ(root->getIntendedKeyUsage(log), 0);
     EXPECT_TRUE(leaf->isSelfIssued(log) == false && root->isSelfIssued(log));
@@ -143,7 +143,7 @@ TEST(CertificateHolders, ParseOnceCloneIndependentlyAndCopyLists)
     X509_REQUIRE_FIXTURES();
     LogNull log;
     const std::string pem = str(fixture("root.pem"));
-    CertificateHolder *h = CertificateHolder::createFromText(pem.data(), uint32_t(pem.size()));
+    CertificateHolder *h = CertificateHolder::createFromText(pem.data(), uint32_t(pem.size()), nullptr);
     CertificateHolder *pendingClone = h->clone();
     Certificate *first = h->getCertPtr(log);
     ASSERT_NE(first, nullptr);
@@ -166,7 +166,7 @@ TEST(CertificateHolders, ParseOnceCloneIndependentlyAndCopyLists)
     EXPECT_EQ(CertificateHolder::certAt(copy, 2, log), nullptr);
 
     const std::string blank = "\n" + pem;
-    CertificateHolder *bad = CertificateHolder::createFromText(blank.data(), uint32_t(blank.size()));
+    CertificateHolder *bad = CertificateHolder::createFromText(blank.data(), uint32_t(blank.size()), nullptr);
     EXPECT_EQ(bad->getCertPtr(log), nullptr);
     EXPECT_EQ(bad->getCertPtr(log), nullptr);
     delete bad;
