@@ -92,7 +92,7 @@ Certificate *SystemCerts::findBySubjectKeyId(const char *keyIdBase64, LogBase &l
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "findBySubjectKeyId", log.m_verboseLogging);
-    return m_repository.crpFindBySubjectKeyId(keyIdBase64, log);
+    return checkReplaceCaCert(keyIdBase64, m_repository.crpFindBySubjectKeyId(keyIdBase64, log), log);
 }
 
 bool SystemCerts::addFromTrustedRootsBySubjectDN(const char *dnValues, LogBase &log)

@@ -11,6 +11,7 @@
 
 class Certificate;
 class DataBuffer;
+class ExtPtrArray;
 class LogBase;
 class XString;
 class ZandrelX509;
@@ -40,6 +41,14 @@ public:
     Certificate *findBySubjectKeyId(const char *keyIdBase64, LogBase &log);
     bool addFromTrustedRootsBySubjectDN(const char *dnValues, LogBase &log);
     void logContents(LogBase &log);
+
+    // --- Chains (holders appended to chain, the start first) ---
+    // False on an abort (too long, a bad signature, a loop); reachedRoot tells
+    // whether the last certificate is self-issued.
+    bool buildCertChain(Certificate *start, bool unused, bool skipSignatureCheck, ExtPtrArray &chain,
+                        bool &reachedRoot, LogBase &log);
+    Certificate *sysCertsFindIssuer(Certificate *cert, bool noKeyAccess, LogBase &log);
+    Certificate *checkReplaceCaCert(const char *keyIdBase64, Certificate *cert, LogBase &log);
 
     CertRepository &repository() { return m_repository; }
 

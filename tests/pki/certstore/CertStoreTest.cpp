@@ -2,7 +2,10 @@
 
 #include "core/strings/XString.h"
 #include "pki/certstore/SystemCerts.h"
+#include "core/containers/ExtPtrArray.h"
 #include "pki/x509/Certificate.h"
+#include "pki/x509/TrustedRoots.h"
+#include "pki/x509/UnparsedCert.h"
 #include "tests/pki/x509/X509TestSupport.h"
 
 using namespace x509test;
@@ -114,6 +117,103 @@ TEST(SystemCertsTest, HolderSharesAndResets)
     b.resetSystemCerts();
     EXPECT_NE(b.getSystemCerts(), a.getSystemCerts());
     EXPECT_EQ(a.getSystemCerts()->refCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+void activateRoot(const char *file)
+{
+    ExtPtrArray list;
+    list.setOwnsItems(true);
+    LogNull log;
+    if (file) {
+        Model m(fixture(file));
+        auto *u = new UnparsedCert();
+        m->getDN(true, false, u->subjectDn, log);
+        m->getDer(u->der);
+        list.appendObject(u);
+    }
+    TrustedRoots::replaceAll(list, log);
+}
+
+struct ChainResult {
+    bool ok, root;
+    int length;
+};
+
+ChainResult chainOf(SystemCerts &sc, const char *start, bool checkSignatures, RecordingLog &log)
+{
+    Certificate *c = load(sc, start, log);
+    ExtPtrArray chain;
+    chain.setOwnsItems(true);
+    bool root = false;
+    const bool ok = c && sc.buildCertChain(c, true, !checkSignatures, chain, root, log);
+    return {ok, root, chain.getSize()};
+}
+
+TEST(CertChains, AgainstOpensslVerify)
+{
+    X509_REQUIRE_FIXTURES();
+    const std::string d = fixtureDir();
+    EXPECT_EQ(pkitest::shell("openssl verify -CAfile " + d + "/root.pem -untrusted " + d + "/inter.pem " + d +
+                             "/leaf.pem >/dev/null 2>&1"),
+              0);
+    EXPECT_NE(pkitest::shell("openssl verify -CAfile " + d + "/root.pem " + d + "/leaf.pem >/dev/null 2>&1"), 0);
+    Sources s;
+    RecordingLog log;
+    load(*s.sc, "root.der", log);
+    load(*s.sc, "inter.der", log);
+    activateRoot("root.der");
+    ChainResult full = chainOf(*s.sc, "leaf.der", true, log);
+    EXPECT_TRUE(full.ok && full.root) << log.m_text;
+    EXPECT_EQ(full.length, 3);
+    activateRoot(nullptr);
+    // Without the root activated the root's own check fails, as openssl's does without -CAfile.
+    RecordingLog untrusted;
+    EXPECT_FALSE(chainOf(*s.sc, "leaf.der", true, untrusted).ok);
+    EXPECT_TRUE(untrusted.has("This is not a trusted root certificate."));
+
+    Sources missing;
+    RecordingLog shortLog;
+    ChainResult partial = chainOf(*missing.sc, "leaf.der", false, shortLog);
+    EXPECT_TRUE(partial.ok);
+    EXPECT_FALSE(partial.root);
+    EXPECT_EQ(partial.length, 1);
+    EXPECT_TRUE(shortLog.has("Unable to build certificate chain to root."));
+}
+
+TEST(CertChains, PlantedKeyIdentifierDoesNotMakeAnIssuer)
+{
+    X509_REQUIRE_FIXTURES();
+    Sources s;
+    RecordingLog log;
+    load(*s.sc, "inter.der", log);
+    ChainResult r = chainOf(*s.sc, "planted.der", false, log);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.length, 1);
+}
+
+TEST(CertChains, LoopsAndLengthAbort)
+{
+    X509_REQUIRE_FIXTURES();
+    Sources loop;
+    RecordingLog loopLog;
+    load(*loop.sc, "loopb.der", loopLog);
+    ChainResult l = chainOf(*loop.sc, "loopa.der", false, loopLog);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.length, 2);
+    EXPECT_TRUE(loopLog.has("Detected an infinite certificate issuer loop."));
+
+    Sources chain;
+    RecordingLog longLog;
+    for (int i = 1; i < 33; ++i)
+        load(*chain.sc, ("long" + std::to_string(i) + ".der").c_str(), longLog);
+    ChainResult r = chainOf(*chain.sc, "long0.der", false, longLog);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.length, 32);
+    EXPECT_TRUE(longLog.has("Aborting because cert chain is too long."));
 }
 
 } // namespace

@@ -158,3 +158,13 @@ subprocess.run(["openssl", "req", "-x509", "-new", "-md5", "-key", f"{OUT}/root.
 # A p7b of three certificates.
 subprocess.run(["openssl", "crl2pkcs7", "-nocrl", "-certfile", f"{OUT}/leaf.pem", "-certfile", f"{OUT}/inter.pem",
                 "-certfile", f"{OUT}/root.pem", "-outform", "DER", "-out", f"{OUT}/chain.p7b"], check=True)
+
+# Thirty-three certificates, each issued by the next, the last issued by a name nobody has.
+keys = [key() for _ in range(4)]
+names = [name((NameOID.COMMON_NAME, f"long {i}")) for i in range(34)]
+for i in range(33):
+    save(build(names[i], names[i + 1], keys[i % 4].public_key(), keys[(i + 1) % 4], serial=100 + i), f"long{i}")
+# Two CA certificates issued by each other.
+a_name, b_name = name((NameOID.COMMON_NAME, "Loop A")), name((NameOID.COMMON_NAME, "Loop B"))
+save(build(a_name, b_name, keys[0].public_key(), keys[1], serial=200, ca=True), "loopa")
+save(build(b_name, a_name, keys[1].public_key(), keys[0], serial=201, ca=True), "loopb")
