@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -116,8 +118,12 @@ const std::string &fixtureDir()
     static const std::string dir = [] {
         char tmpl[] = "/tmp/zdbenchXXXXXX";
         std::string d = mkdtemp(tmpl);
-        const std::string here = __FILE__;
-        const std::string root = here.substr(0, here.rfind("/bench/"));
+        // The program sits in <root>/build/<dir>/bench/.
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string root(exe, n > 0 ? size_t(n) : 0);
+        for (int up = 0; up < 4; ++up)
+            root = root.substr(0, root.rfind('/'));
         const std::string cmd = "python3 " + root + "/tests/pki/x509/make_fixtures.py " + d + " >/dev/null";
         if (std::system(cmd.c_str()) != 0)
             std::fprintf(stderr, "fixture generation failed\n");

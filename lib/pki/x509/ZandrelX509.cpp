@@ -45,6 +45,8 @@ void ZandrelX509::clearCaches()
     m_serial.clear();
     m_subjectKeyId.clear();
     m_authorityKeyId.clear();
+    m_signatureAlgOid.clear();
+    m_keyAlgOid.clear();
 }
 
 void ZandrelX509::toRoot() { tree->GetRoot2(); }
@@ -224,15 +226,13 @@ bool ZandrelX509::getTbsSignatureAlgOid(XString &out)
 bool ZandrelX509::getSignatureAlgOid(XString &out)
 {
     CritSecExitor lock(*this);
-    StringBuffer sb;
-    return textOut(queryText("sequence[1]|oid|*", sb), sb, out);
+    return textOut(m_signatureAlgOid.getSize() > 0, m_signatureAlgOid, out);
 }
 
 bool ZandrelX509::getPublicKeyAlgOid(XString &out)
 {
     CritSecExitor lock(*this);
-    StringBuffer sb;
-    return textOut(queryText("sequence|sequence[4]|sequence|oid|*", sb), sb, out);
+    return textOut(m_keyAlgOid.getSize() > 0, m_keyAlgOid, out);
 }
 
 bool ZandrelX509::getSignatureValue(DataBuffer &out)

@@ -138,5 +138,7 @@ private:
     StringBuffer m_serial;
     StringBuffer m_subjectKeyId;
     StringBuffer m_authorityKeyId;
+    StringBuffer m_signatureAlgOid;
+    StringBuffer m_keyAlgOid;
     bool m_loaded = false;
 };

@@ -150,8 +150,7 @@ bool ZandrelX509::publicKeyLocked(DataBuffer &out, LogBase &log)
     out.clearData();
     if (cachedPublicKey.getSize())
         return out.append(cachedPublicKey.getData(), cachedPublicKey.getSize());
-    StringBuffer keyOid;
-    queryText("sequence|sequence[4]|sequence|oid|*", keyOid);
+    const StringBuffer &keyOid = m_keyAlgOid;
     CertDerParts parts;
     if (!parts.split(der.getData(), der.getSize()))
         return false;
@@ -183,8 +182,7 @@ bool ZandrelX509::x509GetKeyModulus(StringBuffer &out, LogBase &log)
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "x509GetKeyModulus", log.m_verboseLogging);
     out.clear();
-    StringBuffer keyOid;
-    queryText("sequence|sequence[4]|sequence|oid|*", keyOid);
+    const StringBuffer &keyOid = m_keyAlgOid;
     if (!keyOid.equals(kOidRsa) && !keyOid.equals(kOidRsaPss)) {
         const char *alg = missingKeyAlgorithm(keyOid.getString());
         log.logError("The key id of this key type needs the public-key classes, which are not available.");
@@ -233,8 +231,7 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         log.logError("Failed to ASN decode certificate DER.");
         return false;
     }
-    StringBuffer sigOid;
-    queryText("sequence[1]|oid|*", sigOid);
+    const StringBuffer &sigOid = m_signatureAlgOid;
     if (log.m_verboseLogging)
         log.logData("CertSignatureAlgorithmOid", sigOid.getString());
     if (sigOid.getSize() == 0) {
@@ -293,6 +290,11 @@ bool ZandrelX509::trustSelfSigned(LogBase &log)
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    if (rootDer.equals(der)) {
+        log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
+                    "root cert.");
+        return true;
+    }
     ZandrelX509 *root = create();
     if (!root)
         return false;

@@ -198,6 +198,8 @@ void ZandrelX509::cacheFields()
 {
     LogNull quiet;
     queryText("sequence|int|*", m_serial);
+    queryText("sequence[1]|oid|*", m_signatureAlgOid);
+    queryText("sequence|sequence[4]|sequence|oid|*", m_keyAlgOid);
     dnText(true, false, m_subjectValues, quiet);
     dnText(false, false, m_issuerValues, quiet);
     subjectKeyIdLocked(m_subjectKeyId);
