@@ -7,6 +7,7 @@
 #include "core/strings/XString.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
+#include "pki/x509/HeldReference.h"
 #include "pki/x509/TrustedRoots.h"
 
 SystemCerts *SystemCerts::create() { return new (std::nothrow) SystemCerts(); }
@@ -132,15 +133,7 @@ SystemCertsHolder::~SystemCertsHolder()
         m_sysCerts->release();
 }
 
-void SystemCertsHolder::setSystemCerts(SystemCerts *sysCerts)
-{
-    if (!sysCerts || sysCerts == m_sysCerts)
-        return;
-    sysCerts->addRef();
-    if (m_sysCerts)
-        m_sysCerts->release();
-    m_sysCerts = sysCerts;
-}
+void SystemCertsHolder::setSystemCerts(SystemCerts *sysCerts) { holdReference(m_sysCerts, sysCerts); }
 
 void SystemCertsHolder::resetSystemCerts()
 {

@@ -68,37 +68,21 @@ bool Certificate::isSelfIssued(LogBase &log)
     return x && x->isSelfIssued(log);
 }
 
-bool Certificate::getSubjectDN(XString &out, LogBase &log)
+bool Certificate::dnText(bool subject, bool withNames, XString &out, LogBase &log)
 {
     CritSecExitor lock(*this);
     out.clear();
     ZandrelX509 *x = model();
-    return x && x->getDN(true, true, out, log);
+    return x && x->getDN(subject, withNames, out, log);
 }
 
-bool Certificate::getIssuerDN(XString &out, LogBase &log)
-{
-    CritSecExitor lock(*this);
-    out.clear();
-    ZandrelX509 *x = model();
-    return x && x->getDN(false, true, out, log);
-}
+bool Certificate::getSubjectDN(XString &out, LogBase &log) { return dnText(true, true, out, log); }
 
-bool Certificate::getSubjectDnValues(XString &out, LogBase &log)
-{
-    CritSecExitor lock(*this);
-    out.clear();
-    ZandrelX509 *x = model();
-    return x && x->getDN(true, false, out, log);
-}
+bool Certificate::getIssuerDN(XString &out, LogBase &log) { return dnText(false, true, out, log); }
 
-bool Certificate::getIssuerDnValues(XString &out, LogBase &log)
-{
-    CritSecExitor lock(*this);
-    out.clear();
-    ZandrelX509 *x = model();
-    return x && x->getDN(false, false, out, log);
-}
+bool Certificate::getSubjectDnValues(XString &out, LogBase &log) { return dnText(true, false, out, log); }
+
+bool Certificate::getIssuerDnValues(XString &out, LogBase &log) { return dnText(false, false, out, log); }
 
 Asn1 *Certificate::getSubjectDnAsn(LogBase &log)
 {
@@ -114,7 +98,7 @@ Asn1 *Certificate::getIssuerDnAsn(LogBase &log)
     return x ? x->getDnAsn(false, log) : nullptr;
 }
 
-bool Certificate::getSubjectPart(const char *name, XString &out, LogBase &log)
+bool Certificate::namePart(bool subject, const char *name, XString &out, LogBase &log)
 {
     CritSecExitor lock(*this);
     out.clear();
@@ -123,28 +107,16 @@ bool Certificate::getSubjectPart(const char *name, XString &out, LogBase &log)
         return false;
     const char *oid = partOid(name);
     if (!oid) {
-        log.logError("Unrecognized certificate subect part");
+        log.logError(subject ? "Unrecognized certificate subect part" : "Unrecognized certificate issuer part");
         log.logData("part", name);
         return false;
     }
-    return x->getSubjectPart(oid, out, log);
+    return subject ? x->getSubjectPart(oid, out, log) : x->getIssuerPart(oid, out, log);
 }
 
-bool Certificate::getIssuerPart(const char *name, XString &out, LogBase &log)
-{
-    CritSecExitor lock(*this);
-    out.clear();
-    ZandrelX509 *x = model();
-    if (!x || !name)
-        return false;
-    const char *oid = partOid(name);
-    if (!oid) {
-        log.logError("Unrecognized certificate issuer part");
-        log.logData("part", name);
-        return false;
-    }
-    return x->getIssuerPart(oid, out, log);
-}
+bool Certificate::getSubjectPart(const char *name, XString &out, LogBase &log) { return namePart(true, name, out, log); }
+
+bool Certificate::getIssuerPart(const char *name, XString &out, LogBase &log) { return namePart(false, name, out, log); }
 
 bool Certificate::getIssuerSerialNumberPart(XString &out, LogBase &log)
 {
@@ -204,29 +176,21 @@ bool Certificate::getKeyModulus(StringBuffer &out, LogBase &log)
     return x && x->x509GetKeyModulus(out, log);
 }
 
-bool Certificate::getPublicKeyAlgOid(StringBuffer &out, LogBase &)
+bool Certificate::algOid(bool key, StringBuffer &out)
 {
     CritSecExitor lock(*this);
     out.clear();
     ZandrelX509 *x = model();
     XString oid;
-    if (!x || !x->getPublicKeyAlgOid(oid))
+    if (!x || !(key ? x->getPublicKeyAlgOid(oid) : x->getSignatureAlgOid(oid)))
         return false;
     copyOut(oid, out);
     return true;
 }
 
-bool Certificate::getSignatureAlgOid(StringBuffer &out, LogBase &)
-{
-    CritSecExitor lock(*this);
-    out.clear();
-    ZandrelX509 *x = model();
-    XString oid;
-    if (!x || !x->getSignatureAlgOid(oid))
-        return false;
-    copyOut(oid, out);
-    return true;
-}
+bool Certificate::getPublicKeyAlgOid(StringBuffer &out, LogBase &) { return algOid(true, out); }
+
+bool Certificate::getSignatureAlgOid(StringBuffer &out, LogBase &) { return algOid(false, out); }
 
 bool Certificate::getSpkiFingerprint(XString &hashName, XString &encoding, XString &out, LogBase &log)
 {

@@ -108,6 +108,9 @@ private:
     Certificate();
     // The loaded model, or null (also for a dead object).
     ZandrelX509 *model();
+    bool dnText(bool subject, bool withNames, XString &out, LogBase &log);
+    bool namePart(bool subject, const char *name, XString &out, LogBase &log);
+    bool algOid(bool key, StringBuffer &out);
     bool hasExtendedKeyUsage(const char *oid, LogBase &log);
     // The extended key usage extension as XML without whitespace; false when absent.
     bool ekuText(StringBuffer &out, LogBase &log);

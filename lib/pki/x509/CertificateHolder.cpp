@@ -9,6 +9,7 @@
 #include "core/strings/StringBuffer.h"
 #include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
+#include "pki/x509/HeldReference.h"
 
 namespace {
 
@@ -50,15 +51,7 @@ CertificateHolder *CertificateHolder::holding(Certificate *cert)
 
 CertificateHolder *CertificateHolder::createFromCert(Certificate *cert, LogBase &) { return holding(cert); }
 
-void CertificateHolder::holdSysCerts(SystemCerts *sysCerts)
-{
-    if (!sysCerts || sysCerts == m_sysCerts)
-        return;
-    sysCerts->addRef();
-    if (m_sysCerts)
-        m_sysCerts->release();
-    m_sysCerts = sysCerts;
-}
+void CertificateHolder::holdSysCerts(SystemCerts *sysCerts) { holdReference(m_sysCerts, sysCerts); }
 
 CertificateHolder *CertificateHolder::createFromText(const char *text, uint32_t n, SystemCerts *sysCerts)
 {
@@ -210,14 +203,7 @@ Certificate *CertificateHolder::certAt(const ExtPtrArray &holders, int32_t index
 
 bool CertificateHolder::appendToList(Certificate *cert, ExtPtrArray &holders, LogBase &)
 {
-    CertificateHolder *h = holding(cert);
-    if (!h)
-        return false;
-    if (!holders.appendObject(h)) {
-        delete h;
-        return false;
-    }
-    return true;
+    return appendOrDelete(holders, holding(cert));
 }
 
 bool CertificateHolder::copyList(const ExtPtrArray &from, ExtPtrArray &to)

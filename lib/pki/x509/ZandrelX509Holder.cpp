@@ -4,6 +4,7 @@
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
+#include "pki/x509/HeldReference.h"
 #include "pki/x509/ZandrelX509.h"
 
 ZandrelX509Holder::ZandrelX509Holder() : m_x509(ZandrelX509::create())
@@ -40,14 +41,7 @@ ZandrelX509Holder *ZandrelX509Holder::createFromDer(const unsigned char *der, ui
 
 bool ZandrelX509Holder::appendX509(ZandrelX509 *x509, ExtPtrArray &holders, LogBase &)
 {
-    ZandrelX509Holder *h = createFromX509(x509);
-    if (!h)
-        return false;
-    if (!holders.appendObject(h)) {
-        delete h;
-        return false;
-    }
-    return true;
+    return appendOrDelete(holders, createFromX509(x509));
 }
 
 ZandrelX509 *ZandrelX509Holder::x509At(const ExtPtrArray &holders, int32_t index)
@@ -56,12 +50,4 @@ ZandrelX509 *ZandrelX509Holder::x509At(const ExtPtrArray &holders, int32_t index
     return h ? h->m_x509 : nullptr;
 }
 
-void ZandrelX509Holder::setX509(ZandrelX509 *x509)
-{
-    if (!x509 || x509 == m_x509)
-        return;
-    x509->addRef();
-    if (m_x509)
-        m_x509->release();
-    m_x509 = x509;
-}
+void ZandrelX509Holder::setX509(ZandrelX509 *x509) { holdReference(m_x509, x509); }

@@ -32,14 +32,6 @@ struct Sources {
     SystemCerts *sc;
 };
 
-std::string dnOf(Certificate *c)
-{
-    XString dn;
-    LogNull log;
-    c->getSubjectDnValues(dn, log);
-    return dn.getUtf8();
-}
-
 TEST(CertRepository, LookUpsByKeySubjectEmailAndKeyId)
 {
     X509_REQUIRE_FIXTURES();

@@ -257,9 +257,10 @@ TEST(X509Summary, PassesXmllintAndInflatesToTheDer)
         EXPECT_EQ(pkitest::shell(check), 0) << file;
         const bool noSki = std::string(file) == "multi.der";
         EXPECT_EQ(std::string(xml.getUtf8()).find("<subjectKeyIdentifier>") == std::string::npos, noSki);
-        if (std::string(file) == "dnsonly.der")
+        if (std::string(file) == "dnsonly.der") {
             EXPECT_NE(std::string(xml.getUtf8()).find("<rfc822Name>one.example,two.example</rfc822Name>"),
                       std::string::npos);
+        }
         std::remove(path.c_str());
     }
 }
