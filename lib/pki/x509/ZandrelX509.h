@@ -121,8 +121,8 @@ private:
     bool dnText(bool subject, bool withNames, XString &out, LogBase &log);
     bool dnPart(bool subject, const char *oid, XString &out, LogBase &log);
     bool extensionDerLocked(const char *oid, DataBuffer &out, LogBase &log);
-    bool subjectKeyIdLocked(StringBuffer &out);
-    bool authorityKeyIdLocked(StringBuffer &out);
+    bool keyIdLocked(bool authority, StringBuffer &out);
+    bool validityTime(int index, ZandrelSysTime &out, LogBase &log);
     bool spkiDerLocked(LogBase &log);
     bool publicKeyLocked(DataBuffer &out, LogBase &log);
     bool trustSelfSigned(LogBase &log);

@@ -37,38 +37,24 @@ bool ZandrelX509::getExtensionXml(const char *oid, StringBuffer &out, LogBase &l
     return extensionDerLocked(oid, value, log) && Der::der_to_xml(value, true, true, out, nullptr, quiet);
 }
 
-bool ZandrelX509::subjectKeyIdLocked(StringBuffer &out)
+// The subject key identifier (an OCTET STRING), or the [0] keyIdentifier of the
+// authority key identifier; an AKI with only an issuer and serial has none.
+bool ZandrelX509::keyIdLocked(bool authority, StringBuffer &out)
 {
     out.clear();
     DataBuffer value;
     LogNull quiet;
-    if (!extensionDerLocked("2.5.29.14", value, quiet))
+    if (!extensionDerLocked(authority ? "2.5.29.35" : "2.5.29.14", value, quiet))
         return false;
     Asn1 *node = Asn1::decodeDerToAsn(value.getData(), value.getSize(), quiet);
     if (!node)
         return false;
     DataBuffer id;
-    if (node->isOctetString() && node->isPrimitive())
-        node->getContentBytes(id);
-    node->release();
-    return id.getSize() > 0 && out.appendBase64(id.getData(), id.getSize());
-}
-
-// Only the [0] keyIdentifier counts; an extension with just an issuer and serial has none.
-bool ZandrelX509::authorityKeyIdLocked(StringBuffer &out)
-{
-    out.clear();
-    DataBuffer value;
-    LogNull quiet;
-    if (!extensionDerLocked("2.5.29.35", value, quiet))
-        return false;
-    Asn1 *node = Asn1::decodeDerToAsn(value.getData(), value.getSize(), quiet);
-    if (!node)
-        return false;
-    DataBuffer id;
-    Asn1 *first = node->isSequence() ? node->getSubItem(0) : nullptr;
-    if (first && first->tagClass() == 2 && first->tagNumber() == 0 && first->isPrimitive())
-        first->getContentBytes(id);
+    Asn1 *item = authority ? (node->isSequence() ? node->getSubItem(0) : nullptr) : node;
+    const bool wanted = item && item->isPrimitive() &&
+                        (authority ? item->tagClass() == 2 && item->tagNumber() == 0 : item->isOctetString());
+    if (wanted)
+        item->getContentBytes(id);
     node->release();
     return id.getSize() > 0 && out.appendBase64(id.getData(), id.getSize());
 }

@@ -202,6 +202,6 @@ void ZandrelX509::cacheFields()
     queryText("sequence|sequence[4]|sequence|oid|*", m_keyAlgOid);
     dnText(true, false, m_subjectValues, quiet);
     dnText(false, false, m_issuerValues, quiet);
-    subjectKeyIdLocked(m_subjectKeyId);
-    authorityKeyIdLocked(m_authorityKeyId);
+    keyIdLocked(false, m_subjectKeyId);
+    keyIdLocked(true, m_authorityKeyId);
 }

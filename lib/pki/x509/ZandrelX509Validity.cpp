@@ -74,37 +74,27 @@ bool ZandrelX509::getGeneralizedTimeAt(const char *path, ZandrelSysTime &out, Lo
     return parseAsnTime(text.getString(), true, out);
 }
 
-bool ZandrelX509::getValidFrom(ZandrelSysTime &out, LogBase &log)
+// notBefore (index 0) or notAfter (1): UTCTime, else GeneralizedTime.
+bool ZandrelX509::validityTime(int index, ZandrelSysTime &out, LogBase &log)
 {
     CritSecExitor lock(*this);
-    if (getUtcTimeAt("sequence|sequence[2]|utctime|*", out, log))
+    if (getUtcTimeAt(index ? "sequence|sequence[2]|utctime[1]|*" : "sequence|sequence[2]|utctime|*", out, log))
         return true;
     if (log.m_verboseLogging)
         log.logInfo("Checking for generalized date/time format...");
-    if (getGeneralizedTimeAt("sequence|sequence[2]|[0]|*", out, log)) {
+    if (getGeneralizedTimeAt(index ? "sequence|sequence[2]|[1]|*" : "sequence|sequence[2]|[0]|*", out, log)) {
         if (log.m_verboseLogging)
             log.logInfo("Found generalized date/time.");
         return true;
     }
-    log.logError("Failed to get X509 certificate Valid-From date/timme");
+    log.logError(index ? "Failed to get X509 certificate Valid-To date/timme"
+                       : "Failed to get X509 certificate Valid-From date/timme");
     return false;
 }
 
-bool ZandrelX509::getValidTo(ZandrelSysTime &out, LogBase &log)
-{
-    CritSecExitor lock(*this);
-    if (getUtcTimeAt("sequence|sequence[2]|utctime[1]|*", out, log))
-        return true;
-    if (log.m_verboseLogging)
-        log.logInfo("Checking for generalized date/time format...");
-    if (getGeneralizedTimeAt("sequence|sequence[2]|[1]|*", out, log)) {
-        if (log.m_verboseLogging)
-            log.logInfo("Found generalized date/time.");
-        return true;
-    }
-    log.logError("Failed to get X509 certificate Valid-To date/timme");
-    return false;
-}
+bool ZandrelX509::getValidFrom(ZandrelSysTime &out, LogBase &log) { return validityTime(0, out, log); }
+
+bool ZandrelX509::getValidTo(ZandrelSysTime &out, LogBase &log) { return validityTime(1, out, log); }
 
 bool ZandrelX509::isOutsideValidityPeriod(LogBase &log)
 {

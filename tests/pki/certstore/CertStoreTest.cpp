@@ -115,21 +115,6 @@ TEST(SystemCertsTest, HolderSharesAndResets)
 
 namespace {
 
-void activateRoot(const char *file)
-{
-    ExtPtrArray list;
-    list.setOwnsItems(true);
-    LogNull log;
-    if (file) {
-        Model m(fixture(file));
-        auto *u = new UnparsedCert();
-        m->getDN(true, false, u->subjectDn, log);
-        m->getDer(u->der);
-        list.appendObject(u);
-    }
-    TrustedRoots::replaceAll(list, log);
-}
-
 struct ChainResult {
     bool ok, root;
     int length;
@@ -157,11 +142,11 @@ TEST(CertChains, AgainstOpensslVerify)
     RecordingLog log;
     load(*s.sc, "root.der", log);
     load(*s.sc, "inter.der", log);
-    activateRoot("root.der");
+    activateRoots({"root.der"});
     ChainResult full = chainOf(*s.sc, "leaf.der", true, log);
     EXPECT_TRUE(full.ok && full.root) << log.m_text;
     EXPECT_EQ(full.length, 3);
-    activateRoot(nullptr);
+    activateRoots({});
     // Without the root activated the root's own check fails, as openssl's does without -CAfile.
     RecordingLog untrusted;
     EXPECT_FALSE(chainOf(*s.sc, "leaf.der", true, untrusted).ok);

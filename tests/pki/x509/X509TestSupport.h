@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/containers/ExtPtrArray.h"
+#include "pki/x509/TrustedRoots.h"
+#include "pki/x509/UnparsedCert.h"
 #include "pki/x509/ZandrelX509.h"
 #include "tests/pki/PkiTestSupport.h"
 
@@ -65,6 +69,22 @@ struct Model {
     ZandrelX509 *x;
     bool loaded = false;
 };
+
+// Activates the fixture certificates named as the process's explicit roots (none: empties them).
+inline void activateRoots(std::initializer_list<const char *> files)
+{
+    ExtPtrArray list;
+    list.setOwnsItems(true);
+    LogNull log;
+    for (const char *f : files) {
+        Model m(fixture(f));
+        auto *u = new UnparsedCert();
+        m->getDN(true, false, u->subjectDn, log);
+        m->getDer(u->der);
+        list.appendObject(u);
+    }
+    TrustedRoots::replaceAll(list, log);
+}
 
 inline std::vector<std::string> splitTabs(const std::string &line)
 {

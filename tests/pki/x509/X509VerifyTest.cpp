@@ -11,21 +11,7 @@ using pkitest::RecordingLog;
 
 namespace {
 
-// Activates the given certificates as the explicit roots (none: empties the cache).
-void activate(std::initializer_list<const char *> files)
-{
-    ExtPtrArray list;
-    list.setOwnsItems(true);
-    LogNull log;
-    for (const char *f : files) {
-        Model m(fixture(f));
-        auto *u = new UnparsedCert();
-        m->getDN(true, false, u->subjectDn, log);
-        m->getDer(u->der);
-        list.appendObject(u);
-    }
-    TrustedRoots::replaceAll(list, log);
-}
+void activate(std::initializer_list<const char *> files) { activateRoots(files); }
 
 class X509Verify : public ::testing::Test {
 protected:
