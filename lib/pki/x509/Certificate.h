@@ -15,6 +15,7 @@
 namespace zandrel { class StringBuffer; }
 using zandrel::StringBuffer;
 class Asn1;
+class ClsCertChain;
 class DataBuffer;
 class LogBase;
 class SystemCerts;
@@ -98,6 +99,11 @@ public:
     bool getPem(StringBuffer &out, LogBase &log);
     bool getXml(XString &out);
     bool saveDerToFile(XString &path, LogBase &log);
+
+    // --- Chains (defined with the certificate sources) ---
+    // A new chain with one reference for the caller, or null.
+    static ClsCertChain *constructCertChain(Certificate *cert, SystemCerts &sysCerts, bool mustReachRoot,
+                                            LogBase &log);
 
     // --- The private key (the key classes are not built: none is ever held) ---
     bool setPrivateKeyDer(DataBuffer &der, LogBase &log);

@@ -1,0 +1,44 @@
+// The certificate-chain object: the leaf first, each next certificate the
+// issuer of the one before. Getting a chain member as a certificate object
+// and loading JSON "x5c" arrays wait for the certificate API class and JSON.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/objects/ClsBase.h"
+
+class Certificate;
+class DataBuffer;
+class LogBase;
+
+class ClsCertChain : public ClsBase {
+public:
+    ClsCertChain();
+    ~ClsCertChain() override;
+
+    static ClsCertChain *create();
+    void resetContent() override;
+
+    // --- Public methods ---
+    bool GetCertBinary(int32_t index, DataBuffer &out);
+    int32_t get_NumExpiredCerts();
+    bool VerifyCertSignatures();
+
+    // --- Internal ---
+    int32_t getNumCerts();
+    bool lastCertIsSelfIssued();
+    Certificate *getCertificate(int32_t index, LogBase &log);
+    bool getCertBinary(int32_t index, DataBuffer &out, LogBase &log);
+    // Takes every holder of the list (left empty) in place of the chain's own.
+    bool injectChain(ExtPtrArray &holders, LogBase &log);
+    bool copyToChain(ExtPtrArray &holders, LogBase &log);
+    bool copyChain(ExtPtrArray &holders, LogBase &log);
+    void certChain(LogBase &log);
+    bool verifyCertSignatures(LogBase &log);
+    // The last certificate is an activated root: its subject DN and its DER.
+    bool isRootTrusted(LogBase &log);
+
+private:
+    ExtPtrArray m_certs;
+};
