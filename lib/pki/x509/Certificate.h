@@ -2,14 +2,15 @@
 // travels with it. Reference counted from 0; a certificate handed out by a
 // holder, chain, repository or container is borrowed. Every operation tests
 // the validity tag and holds the object's lock (then the model's).
-// Private keys, bag attributes and the CryptoAPI context wait for the key
-// classes, the PKCS#12 containers and the CryptoAPI bridge: the key
-// operations fail with an error naming what is missing.
+// Private keys and the CryptoAPI context wait for the key classes and the
+// CryptoAPI bridge: the key operations fail with an error naming what is
+// missing.
 #pragma once
 
 #include <cstdint>
 
 #include "core/objects/RefCountedObject.h"
+#include "pki/containers/SafeBagAttributes.h"
 #include "pki/x509/ZandrelX509Holder.h"
 
 namespace zandrel { class StringBuffer; }
@@ -100,6 +101,9 @@ public:
     bool getXml(XString &out);
     bool saveDerToFile(XString &path, LogBase &log);
 
+    // The PKCS#12 bag attributes the certificate arrived with (the caller holds the lock when it edits them).
+    SafeBagAttributes &bagAttributes() { return m_bagAttributes; }
+
     // --- Chains (defined with the certificate sources) ---
     // A new chain with one reference for the caller, or null.
     static ClsCertChain *constructCertChain(Certificate *cert, SystemCerts &sysCerts, bool mustReachRoot,
@@ -123,4 +127,5 @@ private:
 
     uint32_t m_tag = kValidTag;
     ZandrelX509Holder m_x509;
+    SafeBagAttributes m_bagAttributes;
 };
