@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
+#include "pki/x509/Certificate.h"
+#include "tests/pki/x509/X509TestSupport.h"
+
+using namespace x509test;
+using pkitest::Bytes;
+
+namespace {
+
+struct CertObj {
+    CertObj() : p(ClsCert::createNewCls()) {}
+    ~CertObj() { ClsBase::releaseIfValid(p); }
+    ClsCert *operator->() const { return p; }
+    ClsCert *p;
+};
+
+std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+TEST(ClsCertTest, LoadsFailOnInputThatIsNotACertificate)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString pem(str(fixture("leaf.pem")).c_str()), junk("bm90IGEgY2VydA=="), blank(("\n" + str(fixture("leaf.pem"))).c_str());
+    EXPECT_TRUE(c->LoadFromBase64(pem));
+    EXPECT_NE(c->getCertificate(), nullptr);
+    EXPECT_FALSE(c->LoadFromBase64(junk));
+    EXPECT_EQ(c->getCertificate(), nullptr);
+    EXPECT_FALSE(c->SetFromEncoded(junk));
+    EXPECT_FALSE(c->LoadPem(blank));
+    DataBuffer bytes;
+    bytes.append("\x30\x03\x02\x01\x01", 5);
+    EXPECT_FALSE(c->LoadFromBinary(bytes));
+    XString out;
+    EXPECT_FALSE(c->ExportCertPEM(out));
+    XString path((fixtureDir() + "/leaf.der").c_str());
+    EXPECT_TRUE(c->LoadFromFile(path));
+}
+
+TEST(ClsCertTest, SetFromEncodedKeepsTheSourceLoadsReplaceIt)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString inter(str(fixture("inter.pem")).c_str()), leaf(str(fixture("leaf.pem")).c_str());
+    ASSERT_TRUE(c->LoadFromBase64(inter));
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    EXPECT_EQ(c->getSystemCerts()->repository().getNumKeys(), 2);
+    ASSERT_TRUE(c->LoadFromBase64(leaf));
+    EXPECT_EQ(c->getSystemCerts()->repository().getNumKeys(), 1);
+}
+
+TEST(ClsCertTest, ExportsAgreeWithOpenssl)
+{
+    X509_REQUIRE_FIXTURES();
+    PKI_REQUIRE_PEER("xmllint");
+    const std::string d = fixtureDir();
+    CertObj c;
+    XString path((d + "/leaf.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    XString pem;
+    ASSERT_TRUE(c->ExportCertPEM(pem));
+    std::string ours = pem.getUtf8();
+    EXPECT_NE(ours.find("\r\n-----END CERTIFICATE-----\r\n"), std::string::npos);
+    std::string peer;
+    ASSERT_EQ(pkitest::shell("openssl x509 -in " + d + "/leaf.der -inform DER", &peer), 0);
+    std::string plain;
+    for (char ch : ours)
+        if (ch != '\r')
+            plain += ch;
+    EXPECT_EQ(plain, peer);
+
+    XString xml;
+    ASSERT_TRUE(c->ExportCertXml(xml));
+    const std::string xmlPath = pkitest::tempPath(".xml");
+    std::ofstream(xmlPath) << xml.getUtf8();
+    EXPECT_EQ(pkitest::shell("xmllint --noout " + xmlPath), 0);
+    std::remove(xmlPath.c_str());
+
+    XString pemPath((d + "/leaf.pem").c_str()), derOut(pkitest::tempPath(".der").c_str());
+    ASSERT_TRUE(c->PemFileToDerFile(pemPath, derOut));
+    EXPECT_EQ(pkitest::readFile(derOut.getUtf8()), fixture("leaf.der"));
+    std::remove(derOut.getUtf8());
+    XString notPem((d + "/leaf.der").c_str()), nowhere(pkitest::tempPath(".der").c_str());
+    EXPECT_FALSE(c->PemFileToDerFile(notPem, nowhere));
+    EXPECT_TRUE(pkitest::readFile(nowhere.getUtf8()).empty());
+}
+
+} // namespace
