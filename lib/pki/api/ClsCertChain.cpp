@@ -6,6 +6,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "pki/x509/TrustedRoots.h"
@@ -22,6 +23,14 @@ ClsCertChain::~ClsCertChain() = default;
 ClsCertChain *ClsCertChain::create() { return new (std::nothrow) ClsCertChain(); }
 
 void ClsCertChain::resetContent() { CritSecExitor lock(this); }
+
+ClsCert *ClsCertChain::GetCert(int32_t index)
+{
+    ClsMethodScope scope(*this, "GetCert");
+    ClsCert *c = ClsCert::createFromCertificate(CertificateHolder::certAt(m_certs, index, log()), log());
+    logSuccessFailure(c != nullptr);
+    return c;
+}
 
 bool ClsCertChain::GetCertBinary(int32_t index, DataBuffer &out)
 {

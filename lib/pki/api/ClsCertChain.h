@@ -1,6 +1,5 @@
 // The certificate-chain object: the leaf first, each next certificate the
-// issuer of the one before. Getting a chain member as a certificate object
-// and loading JSON "x5c" arrays wait for the certificate API class and JSON.
+// issuer of the one before. Loading JSON "x5c" arrays waits for JSON.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "core/objects/ClsBase.h"
 
 class Certificate;
+class ClsCert;
 class DataBuffer;
 class LogBase;
 
@@ -21,6 +21,8 @@ public:
     void resetContent() override;
 
     // --- Public methods ---
+    // A new certificate object sharing the certificate at index, or null.
+    ClsCert *GetCert(int32_t index);
     bool GetCertBinary(int32_t index, DataBuffer &out);
     int32_t get_NumExpiredCerts();
     bool VerifyCertSignatures();

@@ -8,6 +8,8 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
+#include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "pki/x509/TrustedRoots.h"
 #include "pki/x509/UnparsedCert.h"
@@ -57,6 +59,43 @@ bool ClsTrustedRoots::LoadCaCertsPem(XString &path)
     const bool ok = loadCaCertsPem(path, log());
     logSuccessFailure(ok);
     return ok;
+}
+
+bool ClsTrustedRoots::AddCert(ClsCert &cert)
+{
+    ClsMethodScope scope(*this, "AddCert");
+    const bool ok = addCert(cert, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsTrustedRoots::addCert(ClsCert &cert, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "addCert");
+    Certificate *c = cert.getCertificate();
+    if (!c)
+        return false;
+    XString dn;
+    DataBuffer der;
+    c->getSubjectDnValues(dn, log);
+    log.logData("subjectDN", dn.getUtf8());
+    c->getDer(der);
+    return !dn.isEmpty() && der.getSize() > 0 && addTrustedRoot(dn, der, log);
+}
+
+ClsCert *ClsTrustedRoots::GetCert(int32_t index)
+{
+    ClsMethodScope scope(*this, "GetCert");
+    auto *r = static_cast<UnparsedCert *>(m_roots.elementAt(index));
+    if (!r)
+        return nullptr;
+    ClsCert *c = ClsCert::createNewCls();
+    if (c && !c->loadFromBinary(r->der.getData(), r->der.getSize(), log())) {
+        ClsBase::releaseIfValid(c);
+        return nullptr;
+    }
+    return c;
 }
 
 int32_t ClsTrustedRoots::get_NumCerts()

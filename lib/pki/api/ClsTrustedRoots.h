@@ -1,7 +1,6 @@
 // The trusted-roots object: an application collects root certificates and
-// activates them as the process-wide explicit roots. Certificate objects,
-// Java key stores and the system-roots hand-over wait for the certificate
-// API class, the key stores and the CryptoAPI bridge.
+// activates them as the process-wide explicit roots. Java key stores and the
+// system-roots hand-over wait for the key stores and the CryptoAPI bridge.
 #pragma once
 
 #include "core/containers/ExtPtrArray.h"
@@ -9,6 +8,7 @@
 #include "core/objects/ClsBase.h"
 
 class CertificateHolder;
+class ClsCert;
 class DataBuffer;
 class LogBase;
 class XString;
@@ -25,12 +25,16 @@ public:
     bool Activate();
     bool Deactivate();
     bool LoadCaCertsPem(XString &path);
+    bool AddCert(ClsCert &cert);
+    // A new certificate object for the root at index, or null.
+    ClsCert *GetCert(int32_t index);
     int32_t get_NumCerts();
     bool get_TrustSystemCaRoots();
     void put_TrustSystemCaRoots(bool on);
 
     // --- Internal ---
     bool loadCaCertsPem(XString &path, LogBase &log);
+    bool addCert(ClsCert &cert, LogBase &log);
     // der is moved into the collection; a key already present is kept as it is.
     bool addTrustedRoot(XString &subjectDn, DataBuffer &der, LogBase &log);
     CertificateHolder *getCertificate(int32_t index, LogBase &log);

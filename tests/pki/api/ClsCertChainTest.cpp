@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
 #include "pki/certstore/SystemCerts.h"
@@ -72,6 +73,11 @@ TEST_F(CertChainApi, ConstructVerifyAndTrust)
     DataBuffer der;
     EXPECT_TRUE(chain->GetCertBinary(0, der));
     EXPECT_FALSE(chain->GetCertBinary(3, der));
+    ClsCert *member = chain->GetCert(1);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->getSystemCerts()->repository().getNumKeys(), 1);
+    ClsBase::releaseIfValid(member);
+    EXPECT_EQ(chain->GetCert(3), nullptr);
     SharedCertChain *shared = SharedCertChain::create(chain.p);
     chain.p->addRef();
     EXPECT_EQ(shared->getNumCerts(), 3);

@@ -91,3 +91,30 @@ TEST(ClsCertTest, ExportsAgreeWithOpenssl)
 }
 
 } // namespace
+
+#include "pki/api/ClsTrustedRoots.h"
+
+namespace {
+
+TEST(ClsCertTest, TrustedRootsTakeAndGiveCertificateObjects)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString path((fixtureDir() + "/root.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    ClsTrustedRoots *roots = ClsTrustedRoots::createNewCls();
+    EXPECT_TRUE(roots->AddCert(*c.p));
+    EXPECT_TRUE(roots->AddCert(*c.p));
+    EXPECT_EQ(roots->get_NumCerts(), 1);
+    ClsCert *back = roots->GetCert(0);
+    ASSERT_NE(back, nullptr);
+    DataBuffer a, b;
+    back->ExportCertDer(a);
+    c->ExportCertDer(b);
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_EQ(roots->GetCert(1), nullptr);
+    ClsBase::releaseIfValid(back);
+    ClsBase::releaseIfValid(roots);
+}
+
+} // namespace
