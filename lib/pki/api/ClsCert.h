@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/objects/ClsBase.h"
 #include "pki/certstore/SystemCerts.h"
@@ -15,6 +16,7 @@ class ClsCertChain;
 class DataBuffer;
 class LogBase;
 class XString;
+class ZandrelSysTime;
 
 class ClsCert : public ClsBase, public SystemCertsHolder {
 public:
@@ -50,6 +52,48 @@ public:
     bool SaveToFile(XString &path);
     bool PemFileToDerFile(XString &pemPath, XString &derPath);
 
+    // --- Properties (no "Success."/"Failed." line; "No certificate" when empty) ---
+    void get_SubjectDN(XString &out);
+    void get_SubjectCN(XString &out);
+    void get_SubjectE(XString &out);
+    void get_SubjectC(XString &out);
+    void get_SubjectS(XString &out);
+    void get_SubjectL(XString &out);
+    void get_SubjectO(XString &out);
+    void get_SubjectOU(XString &out);
+    void get_IssuerDN(XString &out);
+    void get_IssuerCN(XString &out);
+    void get_IssuerE(XString &out);
+    void get_IssuerC(XString &out);
+    void get_IssuerS(XString &out);
+    void get_IssuerL(XString &out);
+    void get_IssuerO(XString &out);
+    void get_IssuerOU(XString &out);
+    void get_SerialNumber(XString &out);
+    void get_Rfc822Name(XString &out);
+    void get_SubjectKeyId(XString &out);
+    void get_AuthorityKeyId(XString &out);
+    void get_OcspUrl(XString &out);
+    void get_Sha1Thumbprint(XString &out);
+    int32_t get_CertVersion();
+    int32_t get_IntendedKeyUsage();
+    bool get_Expired();
+    bool get_ForSecureEmail();
+    bool get_ForServerAuthentication();
+    bool get_ForClientAuthentication();
+    bool get_ForCodeSigning();
+    bool get_ForTimeStamping();
+    bool get_IsRoot();
+    bool get_SelfSigned();
+    // Without a certificate: the current UTC time.
+    void get_ValidFrom(ZandrelSysTime &out);
+    void get_ValidTo(ZandrelSysTime &out);
+    void get_ValidFromRfc822(XString &out);
+    void get_ValidToRfc822(XString &out);
+    bool GetSpkiFingerprint(XString &hashAlg, XString &encoding, XString &out);
+    bool GetExtensionAsXml(XString &oid, XString &out);
+    bool getFriendlyName(XString &out, LogBase &log);
+
     bool get_AvoidWindowsPkAccess() const { return m_avoidWindowsPkAccess; }
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }
 
@@ -63,6 +107,9 @@ private:
     // The PEM text of the certificate; false with "No certificate" when none.
     bool pemText(StringBuffer &out, LogBase &log);
     Certificate *certOrLog(LogBase &log);
+    template <class Fn> auto property(const char *name, Fn fn) -> decltype(fn(std::declval<Certificate &>()));
+    void textProperty(const char *name, XString &out, bool (*get)(Certificate &, XString &, LogBase &));
+    void validityTime(const char *name, bool end, ZandrelSysTime &out);
 
     bool m_avoidWindowsPkAccess = false;
     CertificateHolder *m_holder = nullptr;

@@ -118,3 +118,48 @@ TEST(ClsCertTest, TrustedRootsTakeAndGiveCertificateObjects)
 }
 
 } // namespace
+
+#include "os/time/ZandrelSysTime.h"
+
+namespace {
+
+TEST(ClsCertTest, PropertiesOfLoadedAndEmptyObjects)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj empty;
+    XString text;
+    empty->get_SubjectCN(text);
+    EXPECT_TRUE(text.isEmpty());
+    XString lastLog;
+    empty->get_LastLogText(lastLog);
+    EXPECT_NE(std::string(lastLog.getUtf8()).find("No certificate"), std::string::npos);
+    ZandrelSysTime now, validTo;
+    now.setCurrentGmt();
+    empty->get_ValidTo(validTo);
+    EXPECT_LE(now.getUnixTime64(), validTo.getUnixTime64() + 1);
+
+    CertObj c;
+    XString path((fixtureDir() + "/leaf.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    const struct {
+        void (ClsCert::*get)(XString &);
+        const char *want;
+    } texts[] = {{&ClsCert::get_SubjectC, "DE"},     {&ClsCert::get_SubjectO, "A&B <x>"},
+                 {&ClsCert::get_IssuerCN, "Test Intermediate"}, {&ClsCert::get_SerialNumber, "008F00AA"},
+                 {&ClsCert::get_SubjectE, "leaf@example.com"},  {&ClsCert::get_Rfc822Name, "mail@example.com"}};
+    for (const auto &t : texts) {
+        XString v;
+        (c.p->*t.get)(v);
+        EXPECT_STREQ(v.getUtf8(), t.want);
+    }
+    EXPECT_EQ(c->get_CertVersion(), 3);
+    EXPECT_EQ(c->get_IntendedKeyUsage(), 0xA0);
+    EXPECT_TRUE(c->get_ForServerAuthentication());
+    EXPECT_EQ(c->get_IsRoot(), c->get_SelfSigned());
+    EXPECT_FALSE(c->get_Expired());
+    XString ku, oid("2.5.29.15");
+    EXPECT_TRUE(c->GetExtensionAsXml(oid, ku));
+    EXPECT_EQ(std::string(ku.getUtf8()).rfind("<bits", 0), 0u);
+}
+
+} // namespace
