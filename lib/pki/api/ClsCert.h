@@ -94,6 +94,19 @@ public:
     bool GetExtensionAsXml(XString &oid, XString &out);
     bool getFriendlyName(XString &out, LogBase &log);
 
+    // --- Keys, chains and verification ---
+    bool get_HasPrivateKey();
+    ClsCertChain *GetCertChain();
+    ClsCertChain *getCertChain(bool mustReachRoot, LogBase &log);
+    // Builds and verifies the chain to a root once per loaded certificate.
+    bool VerifySignature();
+    bool get_SignaturesVerified();
+    bool get_TrustedRoot();
+    ClsCert *FindIssuer();
+    ClsCert *findIssuer(LogBase &log);
+    bool get_Revoked();
+    int32_t CheckRevoked();
+
     bool get_AvoidWindowsPkAccess() const { return m_avoidWindowsPkAccess; }
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }
 

@@ -163,3 +163,51 @@ TEST(ClsCertTest, PropertiesOfLoadedAndEmptyObjects)
 }
 
 } // namespace
+
+#include "pki/api/ClsCertChain.h"
+
+namespace {
+
+TEST(ClsCertTest, VerificationTrustAndIssuerFollowTheLoadedCertificate)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString root(str(fixture("root.pem")).c_str()), inter(str(fixture("inter.pem")).c_str()),
+        leaf(str(fixture("leaf.pem")).c_str()), planted(str(fixture("planted.pem")).c_str());
+    ASSERT_TRUE(c->LoadFromBase64(root));
+    ASSERT_TRUE(c->SetFromEncoded(inter));
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    activateRoots({"root.der"});
+    EXPECT_TRUE(c->VerifySignature());
+    EXPECT_TRUE(c->get_SignaturesVerified());
+    EXPECT_TRUE(c->get_TrustedRoot());
+    ClsCert *issuer = c->FindIssuer();
+    ASSERT_NE(issuer, nullptr);
+    XString cn;
+    issuer->get_SubjectCN(cn);
+    EXPECT_STREQ(cn.getUtf8(), "Test Intermediate");
+    ClsBase::releaseIfValid(issuer);
+    ClsCertChain *chain = c->GetCertChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getNumCerts(), 3);
+    ClsBase::releaseIfValid(chain);
+
+    // A reload is judged afresh, not from the previous certificate's chain.
+    ASSERT_TRUE(c->SetFromEncoded(planted));
+    EXPECT_FALSE(c->VerifySignature());
+    activateRoots({"fakeroot.der"});
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    EXPECT_FALSE(c->get_TrustedRoot());
+    EXPECT_FALSE(c->VerifySignature());
+    activateRoots({});
+
+    CertObj self;
+    ASSERT_TRUE(self->LoadFromBase64(root));
+    ClsCert *same = self->FindIssuer();
+    EXPECT_EQ(same, self.p);
+    ClsBase::releaseIfValid(same);
+    EXPECT_EQ(self->CheckRevoked(), -1);
+    EXPECT_FALSE(self->get_HasPrivateKey());
+}
+
+} // namespace
