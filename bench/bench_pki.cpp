@@ -27,7 +27,6 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/TrustedRoots.h"
 #include "pki/x509/UnparsedCert.h"
-#include "pki/x509/ZandrelX509.h"
 
 namespace {
 
@@ -45,47 +44,49 @@ const std::string &bundle()
     return text;
 }
 
-// The DER of every certificate of the bundle.
-const std::vector<DataBuffer *> &bundleDer()
+// The PEM blocks of the bundle, each from its BEGIN line to the end of its END line.
+const std::vector<std::string> &bundlePems()
 {
-    static std::vector<DataBuffer *> ders = [] {
-        std::vector<DataBuffer *> out;
-        BIO *bio = BIO_new_mem_buf(bundle().data(), int(bundle().size()));
-        while (X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-            unsigned char *p = nullptr;
-            const int n = i2d_X509(x, &p);
-            auto *db = new DataBuffer();
-            db->append(p, uint32_t(n));
-            OPENSSL_free(p);
-            X509_free(x);
-            out.push_back(db);
+    static std::vector<std::string> pems = [] {
+        std::vector<std::string> out;
+        const std::string &t = bundle();
+        const std::string end = "-----END CERTIFICATE-----";
+        for (size_t at = t.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+             at = t.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+            const size_t stop = t.find(end, at);
+            if (stop == std::string::npos)
+                break;
+            out.push_back(t.substr(at, stop + end.size() - at));
         }
-        BIO_free(bio);
         return out;
     }();
-    return ders;
+    return pems;
 }
 
 void BM_LoadBundle_Zandrel(benchmark::State &state)
 {
     LogNull log;
     for (auto _ : state) {
-        for (DataBuffer *der : bundleDer()) {
-            ZandrelX509 *x = ZandrelX509::create();
-            x->addRef();
-            x->loadX509Der(*der, log);
+        for (const std::string &pem : bundlePems()) {
+            Certificate *c = Certificate::createFromCertPem(pem.data(), uint32_t(pem.size()), nullptr, log);
+            if (!c) {
+                state.SkipWithError("a bundle certificate did not load");
+                return;
+            }
+            c->addRef();
             XString subject, issuer, serial;
             StringBuffer ski, aki;
-            x->getDN(true, true, subject, log);
-            x->getDN(false, true, issuer, log);
-            x->getSerialHex(serial);
-            x->getSubjectKeyIdentifier(ski, log);
-            x->getAuthorityKeyIdentifier(aki, log);
+            c->getSubjectDN(subject, log);
+            c->getIssuerDN(issuer, log);
+            c->getSerialNumber(serial, log);
+            c->getSubjectKeyId(ski, log);
+            DataBuffer akiBytes;
+            c->getAuthorityKeyId(akiBytes, nullptr, log);
             benchmark::DoNotOptimize(subject.getUtf8());
-            x->release();
+            c->release();
         }
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundleDer().size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
 }
 
 // The same reads from PEM text, as a caller of OpenSSL loads the bundle.
@@ -109,7 +110,7 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
         }
         BIO_free(bio);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundleDer().size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
 }
 
 // root, intermediate and leaf made once by the test fixture generator.
