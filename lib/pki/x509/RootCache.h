@@ -15,6 +15,7 @@ class _zdHashMap;
 class RootCache {
 public:
     RootCache() = default;
+    ~RootCache() { shutdown(); }
     RootCache(const RootCache &) = delete;
     RootCache &operator=(const RootCache &) = delete;
 
