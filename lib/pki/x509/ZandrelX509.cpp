@@ -42,6 +42,8 @@ void ZandrelX509::clearCaches()
     cachedSpkiDer.clearData();
     m_subjectValues.clear();
     m_issuerValues.clear();
+    m_subjectNamed.clear();
+    m_issuerNamed.clear();
     m_serial.clear();
     m_subjectKeyId.clear();
     m_authorityKeyId.clear();

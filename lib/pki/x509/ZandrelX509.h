@@ -135,6 +135,8 @@ private:
     ClsXml *tree;
     XString m_subjectValues;
     XString m_issuerValues;
+    XString m_subjectNamed;
+    XString m_issuerNamed;
     StringBuffer m_serial;
     StringBuffer m_subjectKeyId;
     StringBuffer m_authorityKeyId;

@@ -97,8 +97,9 @@ bool ZandrelX509::getDN(bool subject, bool withNames, XString &out, LogBase &log
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "dn_getDN", log.m_verboseLogging);
-    if (!withNames && tree->getNumChildren() > 0) {
-        out.copyFromX(subject ? m_subjectValues : m_issuerValues);
+    if (m_loaded) {
+        out.copyFromX(subject ? (withNames ? m_subjectNamed : m_subjectValues)
+                              : (withNames ? m_issuerNamed : m_issuerValues));
         return true;
     }
     return dnText(subject, withNames, out, log);
@@ -162,7 +163,7 @@ bool ZandrelX509::getSubjectPart(const char *oid, XString &out, LogBase &log)
 bool ZandrelX509::isSelfIssued(LogBase &)
 {
     CritSecExitor lock(*this);
-    return tree->getNumChildren() > 0 && m_subjectValues.equalsX(m_issuerValues);
+    return m_loaded && m_subjectValues.equalsX(m_issuerValues);
 }
 
 bool ZandrelX509::isIssuedBy(ZandrelX509 &other, LogBase &log)
@@ -202,6 +203,8 @@ void ZandrelX509::cacheFields()
     queryText("sequence|sequence[4]|sequence|oid|*", m_keyAlgOid);
     dnText(true, false, m_subjectValues, quiet);
     dnText(false, false, m_issuerValues, quiet);
+    dnText(true, true, m_subjectNamed, quiet);
+    dnText(false, true, m_issuerNamed, quiet);
     keyIdLocked(false, m_subjectKeyId);
     keyIdLocked(true, m_authorityKeyId);
 }
