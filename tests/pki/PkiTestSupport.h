@@ -87,6 +87,31 @@ private:
     }
 };
 
+// The DER of every certificate of a PEM bundle (the system CA bundle by default).
+inline std::vector<Bytes> pemCertificates(const std::string &path = "/etc/ssl/certs/ca-certificates.crt")
+{
+    std::ifstream in(path);
+    std::vector<Bytes> out;
+    std::string line, b64;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "-----BEGIN CERTIFICATE-----") {
+            inside = true;
+            b64.clear();
+        } else if (line == "-----END CERTIFICATE-----" && inside) {
+            inside = false;
+            DataBuffer db;
+            db.appendEncoded(b64.c_str(), "base64");
+            out.emplace_back(db.getData(), db.getData() + db.getSize());
+        } else if (inside) {
+            b64 += line;
+        }
+    }
+    return out;
+}
+
 } // namespace pkitest
 
 #define PKI_REQUIRE_PEER(program)                                                                                \

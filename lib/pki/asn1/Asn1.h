@@ -11,6 +11,7 @@
 
 namespace zandrel { class StringBuffer; }
 using zandrel::StringBuffer;
+class ClsXml;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
@@ -74,6 +75,10 @@ public:
     bool getBitStringMpInt(mp_int &out, LogBase &log);
     bool getBitStringIntBase64(StringBuffer &out, LogBase &log);
     void logIntegerHex(StringBuffer &out, const char *tag, LogBase &log);
+
+    // --- From the XML form (one reference for the caller, null when the element has no ASN.1 form) ---
+    static Asn1 *xmlToAsn(ClsXml &element, LogBase &log);
+    static Asn1 *xmlTextToAsn(const StringBuffer &xml, LogBase &log);
 
     // --- Encoding ---
     bool encodeToDer(DataBuffer &out, bool keepIndefinite, LogBase &log);

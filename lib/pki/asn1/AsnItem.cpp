@@ -253,3 +253,14 @@ void AsnItem::oidDescription(const char *oidText, StringBuffer &out)
         }
     }
 }
+
+void AsnItem::moveContentTo(DataBuffer &out)
+{
+    out.clearData();
+    if (m_constructed || !holdsBlock(m_constructed, m_class, m_tag) || !m_data)
+        return;
+    if (out.takeData(m_data, m_count)) {
+        m_data = nullptr;
+        m_count = 0;
+    }
+}

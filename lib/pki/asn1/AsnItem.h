@@ -9,6 +9,7 @@
 
 namespace zandrel { class StringBuffer; }
 using zandrel::StringBuffer;
+class DataBuffer;
 class ExtPtrArray;
 class LogBase;
 class Oid;
@@ -80,6 +81,13 @@ public:
     void getOidText(StringBuffer &out) const;
     // The display name of a PKCS#7, PKCS#9 or PKCS#12 OID, appended; nothing for others.
     static void oidDescription(const char *oidText, StringBuffer &out);
+
+    // --- XML form: one element per value; contents above 256 bytes go to the
+    // outside list (DataBuffers) when one is given, taken from the item when asked ---
+    void toXml(StringBuffer &out, ExtPtrArray *outside, bool takeContent) const;
+    void toXmlTagged(StringBuffer &out, ExtPtrArray *outside, bool takeContent) const;
+    // Hands the primitive content block to out; the item is left empty.
+    void moveContentTo(DataBuffer &out);
 
 private:
     void setCopy(uint32_t tag, const void *src, uint32_t n, uint32_t unitSize);

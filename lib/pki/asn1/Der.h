@@ -8,6 +8,8 @@
 #include "core/containers/ZandrelQSorter.h"
 
 class AsnItem;
+class ClsXml;
+namespace zandrel { class StringBuffer; }
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
@@ -48,6 +50,13 @@ public:
     static bool bitsToBytes(const unsigned char *bits, uint32_t bitCount, DataBuffer &out);
     static uint32_t *decodeOidArcs(const unsigned char *content, uint32_t n, uint32_t &count);
     static uint32_t *decodeRelativeOidArcs(const unsigned char *content, uint32_t n, uint32_t &count);
+
+    // --- XML form ---
+    // Large contents go to outside (DataBuffers) when it is given.
+    static bool der_to_xml(const DataBuffer &der, bool discard, bool stopAfterFirst, zandrel::StringBuffer &out,
+                           ExtPtrArray *outside, LogBase &log);
+    static bool xml_to_der(ClsXml &element, DataBuffer &out, LogBase &log);
+    static bool logDerAsXml(const DataBuffer &der, LogBase &log);
 
     // --- Encoding ---
     static bool encodeAsnItem(const AsnItem &item, DataBuffer &out);

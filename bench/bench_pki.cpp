@@ -1,0 +1,221 @@
+// Certificates beside OpenSSL in one run: loading the system CA bundle and
+// reading names, serial and key identifiers (PEM_read_bio_X509 and its
+// getters), verifying a three-certificate RSA chain (X509_verify_cert with
+// the same root), and the empty certificate source every HTTP request makes.
+#include <benchmark/benchmark.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "pki/certstore/SystemCerts.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/TrustedRoots.h"
+#include "pki/x509/UnparsedCert.h"
+
+namespace {
+
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const std::string &bundle()
+{
+    static const std::string text = readAll("/etc/ssl/certs/ca-certificates.crt");
+    return text;
+}
+
+// The PEM blocks of the bundle, each from its BEGIN line to the end of its END line.
+const std::vector<std::string> &bundlePems()
+{
+    static std::vector<std::string> pems = [] {
+        std::vector<std::string> out;
+        const std::string &t = bundle();
+        const std::string end = "-----END CERTIFICATE-----";
+        for (size_t at = t.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+             at = t.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+            const size_t stop = t.find(end, at);
+            if (stop == std::string::npos)
+                break;
+            out.push_back(t.substr(at, stop + end.size() - at));
+        }
+        return out;
+    }();
+    return pems;
+}
+
+void BM_LoadBundle_Zandrel(benchmark::State &state)
+{
+    LogNull log;
+    for (auto _ : state) {
+        for (const std::string &pem : bundlePems()) {
+            Certificate *c = Certificate::createFromCertPem(pem.data(), uint32_t(pem.size()), nullptr, log);
+            if (!c) {
+                state.SkipWithError("a bundle certificate did not load");
+                return;
+            }
+            c->addRef();
+            XString subject, issuer, serial;
+            StringBuffer ski, aki;
+            c->getSubjectDN(subject, log);
+            c->getIssuerDN(issuer, log);
+            c->getSerialNumber(serial, log);
+            c->getSubjectKeyId(ski, log);
+            DataBuffer akiBytes;
+            c->getAuthorityKeyId(akiBytes, nullptr, log);
+            benchmark::DoNotOptimize(subject.getUtf8());
+            c->release();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
+}
+
+// The same reads from PEM text, as a caller of OpenSSL loads the bundle.
+void BM_LoadBundle_OpenSSL(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BIO *bio = BIO_new_mem_buf(bundle().data(), int(bundle().size()));
+        while (X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            char subject[512], issuer[512];
+            X509_NAME_oneline(X509_get_subject_name(x), subject, sizeof subject);
+            X509_NAME_oneline(X509_get_issuer_name(x), issuer, sizeof issuer);
+            BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(x), nullptr);
+            char *hex = BN_bn2hex(bn);
+            const ASN1_OCTET_STRING *ski = X509_get0_subject_key_id(x);
+            const ASN1_OCTET_STRING *aki = X509_get0_authority_key_id(x);
+            benchmark::DoNotOptimize(ski);
+            benchmark::DoNotOptimize(aki);
+            OPENSSL_free(hex);
+            BN_free(bn);
+            X509_free(x);
+        }
+        BIO_free(bio);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
+}
+
+// root, intermediate and leaf made once by the test fixture generator.
+const std::string &fixtureDir()
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/zdbenchXXXXXX";
+        std::string d = mkdtemp(tmpl);
+        // The program sits in <root>/build/<dir>/bench/.
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string root(exe, n > 0 ? size_t(n) : 0);
+        for (int up = 0; up < 4; ++up)
+            root = root.substr(0, root.rfind('/'));
+        const std::string cmd = "python3 " + root + "/tests/pki/x509/make_fixtures.py " + d + " >/dev/null";
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "fixture generation failed\n");
+        return d;
+    }();
+    return dir;
+}
+
+void BM_VerifyRsaChain_Zandrel(benchmark::State &state)
+{
+    LogNull log;
+    const std::string d = fixtureDir();
+    SystemCerts *sc = SystemCerts::create();
+    sc->addRef();
+    auto load = [&](const char *f) {
+        const std::string b = readAll(d + "/" + f);
+        Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
+                                                       uint32_t(b.size()), nullptr, log);
+        c->addRef();
+        sc->addCertificate_2(c, log);
+        return c;
+    };
+    Certificate *root = load("root.der");
+    Certificate *inter = load("inter.der");
+    Certificate *leaf = load("leaf.der");
+    ExtPtrArray roots;
+    roots.setOwnsItems(true);
+    auto *u = new UnparsedCert();
+    root->getSubjectDnValues(u->subjectDn, log);
+    root->getDer(u->der);
+    roots.appendObject(u);
+    TrustedRoots::replaceAll(roots, log);
+    bool ok = true;
+    for (auto _ : state) {
+        ExtPtrArray chain;
+        chain.setOwnsItems(true);
+        bool reached = false;
+        ok = sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && ok;
+    }
+    if (!ok)
+        state.SkipWithError("chain did not verify");
+    leaf->release();
+    inter->release();
+    root->release();
+    sc->release();
+}
+
+void BM_VerifyRsaChain_OpenSSL(benchmark::State &state)
+{
+    const std::string d = fixtureDir();
+    auto load = [&](const char *f) {
+        BIO *bio = BIO_new_file((d + "/" + f).c_str(), "r");
+        X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        return x;
+    };
+    X509 *root = load("root.pem"), *inter = load("inter.pem"), *leaf = load("leaf.pem");
+    X509_STORE *store = X509_STORE_new();
+    X509_STORE_add_cert(store, root);
+    STACK_OF(X509) *untrusted = sk_X509_new_null();
+    sk_X509_push(untrusted, inter);
+    bool ok = true;
+    for (auto _ : state) {
+        X509_STORE_CTX *ctx = X509_STORE_CTX_new();
+        X509_STORE_CTX_init(ctx, store, leaf, untrusted);
+        ok = X509_verify_cert(ctx) == 1 && ok;
+        X509_STORE_CTX_free(ctx);
+    }
+    if (!ok)
+        state.SkipWithError("chain did not verify");
+    sk_X509_free(untrusted);
+    X509_STORE_free(store);
+    X509_free(root);
+    X509_free(inter);
+    X509_free(leaf);
+}
+
+void BM_EmptySystemCerts(benchmark::State &state)
+{
+    for (auto _ : state) {
+        SystemCertsHolder holder;
+        benchmark::DoNotOptimize(holder.getSystemCerts());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadBundle_Zandrel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBundle_OpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyRsaChain_Zandrel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyRsaChain_OpenSSL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptySystemCerts);
+
+BENCHMARK_MAIN();

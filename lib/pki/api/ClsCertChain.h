@@ -1,0 +1,46 @@
+// The certificate-chain object: the leaf first, each next certificate the
+// issuer of the one before. Loading JSON "x5c" arrays waits for JSON.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/objects/ClsBase.h"
+
+class Certificate;
+class ClsCert;
+class DataBuffer;
+class LogBase;
+
+class ClsCertChain : public ClsBase {
+public:
+    ClsCertChain();
+    ~ClsCertChain() override;
+
+    static ClsCertChain *create();
+    void resetContent() override;
+
+    // --- Public methods ---
+    // A new certificate object sharing the certificate at index, or null.
+    ClsCert *GetCert(int32_t index);
+    bool GetCertBinary(int32_t index, DataBuffer &out);
+    int32_t get_NumExpiredCerts();
+    bool VerifyCertSignatures();
+
+    // --- Internal ---
+    int32_t getNumCerts();
+    bool lastCertIsSelfIssued();
+    Certificate *getCertificate(int32_t index, LogBase &log);
+    bool getCertBinary(int32_t index, DataBuffer &out, LogBase &log);
+    // Takes every holder of the list (left empty) in place of the chain's own.
+    bool injectChain(ExtPtrArray &holders, LogBase &log);
+    bool copyToChain(ExtPtrArray &holders, LogBase &log);
+    bool copyChain(ExtPtrArray &holders, LogBase &log);
+    void certChain(LogBase &log);
+    bool verifyCertSignatures(LogBase &log);
+    // The last certificate is an activated root: its subject DN and its DER.
+    bool isRootTrusted(LogBase &log);
+
+private:
+    ExtPtrArray m_certs;
+};

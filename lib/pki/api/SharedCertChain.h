@@ -1,0 +1,31 @@
+// A certificate chain shared by the TLS connections that present it: it
+// forwards to the chain under its own lock (holder first, then chain).
+#pragma once
+
+#include <cstdint>
+
+#include "core/objects/RefCountedObject.h"
+
+class Certificate;
+class ClsCertChain;
+class DataBuffer;
+class LogBase;
+
+class SharedCertChain : public RefCountedObject {
+public:
+    ~SharedCertChain() override;
+    SharedCertChain(const SharedCertChain &) = delete;
+    SharedCertChain &operator=(const SharedCertChain &) = delete;
+
+    // Takes over the caller's reference to chain; the result carries one reference.
+    static SharedCertChain *create(ClsCertChain *chain);
+
+    int32_t getNumCerts();
+    bool getCertBinary(int32_t index, DataBuffer &out, LogBase &log);
+    Certificate *getCertificate(int32_t index, LogBase &log);
+    void logCertChain(LogBase &log);
+
+private:
+    SharedCertChain() = default;
+    ClsCertChain *m_chain = nullptr;
+};

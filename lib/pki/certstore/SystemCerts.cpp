@@ -1,0 +1,152 @@
+#include "pki/certstore/SystemCerts.h"
+
+#include <new>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/XString.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/CertificateHolder.h"
+#include "pki/x509/HeldReference.h"
+#include "pki/x509/TrustedRoots.h"
+
+SystemCerts *SystemCerts::create() { return new (std::nothrow) SystemCerts(); }
+
+SystemCerts::~SystemCerts()
+{
+    CritSecExitor lock(*this);
+    m_tag = 0;
+}
+
+bool SystemCerts::addCertificate_2(Certificate *cert, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "addCertificate_2", log.m_verboseLogging);
+    return m_repository.addCertificate_3(cert, log);
+}
+
+bool SystemCerts::addCertDer(const DataBuffer &der, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "addCertDer", log.m_verboseLogging);
+    CertificateHolder *h = CertificateHolder::createFromDer(der.getData(), der.getSize(), log);
+    if (!h)
+        return false;
+    Certificate *c = h->getCertPtr(log);
+    const bool ok = c && m_repository.addCertificate_3(c, log);
+    delete h;
+    return ok;
+}
+
+bool SystemCerts::mergeSysCerts(SystemCerts &other, LogBase &log)
+{
+    if (&other == this)
+        return true;
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "mergeSysCerts", log.m_verboseLogging);
+    return m_repository.addAllFrom(other.m_repository, log);
+}
+
+Certificate *SystemCerts::findCertificate(const char *serialHex, const char *issuerCn, const char *issuerDn,
+                                          LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "findCertificate", log.m_verboseLogging);
+    // The system stores (CryptoAPI bridge) are not available: the repository answers alone.
+    return m_repository.findCertB(serialHex, issuerCn, issuerDn, log);
+}
+
+ZandrelX509 *SystemCerts::findX509(const char *serialHex, const char *issuerCn, const char *issuerDn, LogBase &log)
+{
+    Certificate *c = findCertificate(serialHex, issuerCn, issuerDn, log);
+    return c ? c->getX509() : nullptr;
+}
+
+Certificate *SystemCerts::findBySubjectDN(XString &dnValues, XString &, bool, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "findBySubjectDN", log.m_verboseLogging);
+    if (dnValues.isEmpty())
+        return nullptr;
+    if (Certificate *c = m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log))
+        return c;
+    if (addFromTrustedRootsBySubjectDN(dnValues.getUtf8(), log))
+        return m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log);
+    return nullptr;
+}
+
+ZandrelX509 *SystemCerts::findBySubjectDN_x509(XString &dnValues, XString &dnWithNames, bool noKeyAccess,
+                                               LogBase &log)
+{
+    Certificate *c = findBySubjectDN(dnValues, dnWithNames, noKeyAccess, log);
+    return c ? c->getX509() : nullptr;
+}
+
+Certificate *SystemCerts::findByEmailAddr(XString &email, bool, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "findByEmailAddr", log.m_verboseLogging);
+    return m_repository.crpFindByEmailAddr(email, log);
+}
+
+Certificate *SystemCerts::findBySubjectKeyId(const char *keyIdBase64, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "findBySubjectKeyId", log.m_verboseLogging);
+    return checkReplaceCaCert(keyIdBase64, m_repository.crpFindBySubjectKeyId(keyIdBase64, log), log);
+}
+
+bool SystemCerts::addFromTrustedRootsBySubjectDN(const char *dnValues, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "addFromTrustedRootsBySubjectDN", log.m_verboseLogging);
+    if (log.m_verboseLogging)
+        log.logData("subjectDN", dnValues ? dnValues : "");
+    DataBuffer der;
+    bool none = true;
+    if (!TrustedRoots::lookupBySubjectDN(dnValues, der, none) && !SysTrustedRoots::lookupBySubjectDN(dnValues, der, log))
+        return false;
+    CertificateHolder *h = CertificateHolder::createFromDer(der.getData(), der.getSize(), log);
+    if (!h)
+        return false;
+    Certificate *c = h->getCertPtr(log);
+    const bool ok = c && addCertificate_2(c, log);
+    delete h;
+    return ok;
+}
+
+void SystemCerts::logContents(LogBase &log)
+{
+    CritSecExitor lock(*this);
+    m_repository.logContents(log);
+}
+
+SystemCertsHolder::SystemCertsHolder() : m_sysCerts(SystemCerts::create())
+{
+    if (m_sysCerts)
+        m_sysCerts->addRef();
+}
+
+SystemCertsHolder::~SystemCertsHolder()
+{
+    if (m_sysCerts)
+        m_sysCerts->release();
+}
+
+void SystemCertsHolder::setSystemCerts(SystemCerts *sysCerts) { holdReference(m_sysCerts, sysCerts); }
+
+void SystemCertsHolder::resetSystemCerts()
+{
+    if (m_sysCerts)
+        m_sysCerts->release();
+    m_sysCerts = SystemCerts::create();
+    if (m_sysCerts)
+        m_sysCerts->addRef();
+}
+
+bool SystemCertsHolder::mergeFrom(SystemCertsHolder &other, LogBase &log)
+{
+    if (&other == this || !m_sysCerts || !other.m_sysCerts)
+        return true;
+    return m_sysCerts->mergeSysCerts(*other.m_sysCerts, log);
+}

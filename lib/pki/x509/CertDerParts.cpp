@@ -1,0 +1,122 @@
+#include "pki/x509/CertDerParts.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "pki/asn1/Der.h"
+
+namespace {
+
+struct Tlv {
+    uint32_t tag = 0, headerLen = 0, dataLen = 0;
+    uint8_t tagClass = 0;
+    bool constructed = false;
+};
+
+// A definite-length element that fits in the n bytes at p.
+bool readTlv(const unsigned char *p, uint32_t n, Tlv &t)
+{
+    LogNull quiet;
+    bool indefinite = false, eoc = false;
+    uint32_t counter = 0;
+    if (!p || n == 0 ||
+        !Der::parseAsnHeader(p, n, t.tag, t.tagClass, t.constructed, t.dataLen, t.headerLen, indefinite, eoc,
+                             counter, quiet))
+        return false;
+    return !indefinite && !eoc && t.headerLen <= n && t.dataLen <= n - t.headerLen;
+}
+
+// A reader over the elements of one constructed content.
+struct Cursor {
+    const unsigned char *p;
+    uint32_t n;
+
+    bool peek(Tlv &t) const { return readTlv(p, n, t); }
+    // The next element whole; the cursor moves past it.
+    bool take(DerSlice &whole, Tlv &t)
+    {
+        if (!peek(t))
+            return false;
+        whole.p = p;
+        whole.n = t.headerLen + t.dataLen;
+        p += whole.n;
+        n -= whole.n;
+        return true;
+    }
+    // Into the next element when it has the class and tag wanted.
+    bool enter(uint8_t cls, uint32_t tag)
+    {
+        Tlv t;
+        if (!peek(t) || t.tagClass != cls || t.tag != tag || !t.constructed)
+            return false;
+        p += t.headerLen;
+        n = t.dataLen;
+        return true;
+    }
+    bool skip()
+    {
+        DerSlice s;
+        Tlv t;
+        return take(s, t);
+    }
+};
+
+} // namespace
+
+bool DerSlice::equals(const DerSlice &o) const { return n == o.n && p && o.p && std::memcmp(p, o.p, n) == 0; }
+
+bool CertDerParts::split(const unsigned char *der, uint32_t n)
+{
+    Cursor cert{der, n};
+    Tlv t;
+    if (!cert.enter(0, 16) || !cert.take(tbs, t) || t.tag != 16 || !cert.take(outerAlgId, t) || t.tag != 16)
+        return false;
+    DerSlice bits;
+    if (!cert.take(bits, t) || t.tag != 3 || t.constructed || t.dataLen < 1 || bits.p[t.headerLen] != 0)
+        return false;
+    signature.p = bits.p + t.headerLen + 1;
+    signature.n = t.dataLen - 1;
+    Cursor inner{tbs.p, tbs.n};
+    if (!inner.enter(0, 16))
+        return false;
+    Tlv first;
+    if (inner.peek(first) && first.tagClass == 2 && first.tag == 0)
+        inner.skip();
+    // serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo
+    if (!inner.skip() || !inner.take(innerAlgId, t) || t.tag != 16 || !inner.skip() || !inner.skip() ||
+        !inner.skip() || !inner.take(spki, t) || t.tag != 16)
+        return false;
+    Cursor key{spki.p, spki.n};
+    DerSlice keyBitString;
+    if (!key.enter(0, 16) || !key.skip() || !key.take(keyBitString, t) || t.tag != 3 || t.dataLen < 1)
+        return false;
+    keyBits.p = keyBitString.p + t.headerLen + 1;
+    keyBits.n = t.dataLen - 1;
+    return true;
+}
+
+bool certder::p7bCertificates(const unsigned char *der, uint32_t n, ExtPtrArray &out, LogBase &log)
+{
+    // ContentInfo { oid, [0] SignedData { version, digests, content, [0] certificates } }
+    Cursor c{der, n};
+    if (!c.enter(0, 16) || !c.skip() || !c.enter(2, 0) || !c.enter(0, 16) || !c.skip() || !c.skip() ||
+        !c.skip() || !c.enter(2, 0)) {
+        log.logError("Unrecognized PKCS7 cert format.");
+        return false;
+    }
+    while (c.n > 0) {
+        DerSlice s;
+        Tlv t;
+        if (!c.take(s, t))
+            break;
+        auto *db = new (std::nothrow) DataBuffer();
+        if (!db || !db->append(s.p, s.n) || !out.appendObject(db)) {
+            delete db;
+            return false;
+        }
+    }
+    return true;
+}

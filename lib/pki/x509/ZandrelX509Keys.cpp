@@ -1,0 +1,377 @@
+// Keys and signatures of the X.509 model: the signature check with the
+// issuer's key, trust of a self-signed root, public keys and SPKI pins.
+// RSA is checked here; DSA, ECDSA and Ed25519 need the key classes, which
+// this build does not have, and fail with an error naming the algorithm.
+#include <cstring>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "crypto/bignum/ZandrelMp.h"
+#include "crypto/hash/HashRegistry.h"
+#include "crypto/rsa/Rsa2.h"
+#include "crypto/rsa/RsaKey.h"
+#include "pki/asn1/Asn1.h"
+#include "pki/x509/CertDerParts.h"
+#include "pki/x509/TrustedRoots.h"
+#include "pki/x509/ZandrelX509.h"
+
+namespace {
+
+constexpr const char *kOidRsa = "1.2.840.113549.1.1.1";
+constexpr const char *kOidRsaPss = "1.2.840.113549.1.1.10";
+
+struct RsaSigAlg {
+    const char *oid;
+    int hashId;
+};
+
+// The PKCS#1 v1.5 signature algorithms and their digests; MD2 and MD5 (ids 4, 5) are refused.
+constexpr RsaSigAlg kRsaSigAlgs[] = {
+    {"1.2.840.113549.1.1.5", kHashSha1},    {"1.2.840.113549.1.1.11", kHashSha256},
+    {"1.2.840.113549.1.1.12", kHashSha384}, {"1.2.840.113549.1.1.13", kHashSha512},
+    {"1.3.14.3.2.29", kHashSha1},           {"1.2.840.113549.1.1.2", kHashMd2},
+    {"1.2.840.113549.1.1.4", kHashMd5},
+};
+
+int rsaSigHash(const char *oid)
+{
+    for (const RsaSigAlg &a : kRsaSigAlgs)
+        if (std::strcmp(a.oid, oid) == 0)
+            return a.hashId;
+    return kHashInvalid;
+}
+
+// Key algorithms whose verification lives in the key classes, not built here.
+const char *missingKeyAlgorithm(const char *keyOid)
+{
+    if (std::strcmp(keyOid, "1.2.840.10040.4.1") == 0)
+        return "DSA";
+    if (std::strcmp(keyOid, "1.2.840.10045.2.1") == 0)
+        return "ECDSA";
+    if (std::strcmp(keyOid, "1.3.101.112") == 0)
+        return "Ed25519";
+    return nullptr;
+}
+
+// The DigestInfo a PKCS#1 v1.5 signature must carry, with or without the NULL parameters.
+void expectedDigestInfo(int hashId, const DataBuffer &digest, bool withNull, DataBuffer &out)
+{
+    out.clearData();
+    Asn1 *info = Asn1::newSequence();
+    Asn1 *alg = Asn1::newSequence();
+    if (!info || !alg) {
+        if (info)
+            info->release();
+        if (alg)
+            alg->release();
+        return;
+    }
+    int arcs[10], count = 0;
+    _zdHash::hashOidArcs(hashId, arcs, count);
+    StringBuffer dotted;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            dotted.appendChar('.');
+        dotted.appendInt(arcs[i]);
+    }
+    alg->appendSubItem(Asn1::newOid(dotted.getString()));
+    if (withNull)
+        alg->appendSubItem(Asn1::newNull());
+    info->appendSubItem(alg);
+    info->appendSubItem(Asn1::newOctetString(digest.getData(), digest.getSize()));
+    LogNull quiet;
+    info->encodeToDer(out, false, quiet);
+    info->release();
+}
+
+bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, LogBase &log)
+{
+    DataBuffer recovered;
+    if (!Rsa2::unsignSslSig(parts.signature.p, parts.signature.n, nullptr, 0, key, 1, 0, recovered, log)) {
+        log.logError("Failed to unsign certificate signature.");
+        return false;
+    }
+    DataBuffer digest;
+    _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
+    DataBuffer withNull, withoutNull;
+    expectedDigestInfo(hashId, digest, true, withNull);
+    expectedDigestInfo(hashId, digest, false, withoutNull);
+    const bool ok = recovered.equals(withNull) || recovered.equals(withoutNull);
+    if (log.m_verboseLogging)
+        log.logDataLong("signatureVerified", ok ? 1 : 0);
+    if (!ok) {
+        log.logDataHex("computedHash", digest);
+        log.logDataHex("recoveredDigestInfo", recovered);
+        log.logError("Failed to verify certificate's signature.");
+    }
+    return ok;
+}
+
+bool verifyRsaPss(const CertDerParts &parts, const rsa_key &key, LogBase &log)
+{
+    int hashId = kHashSha1, mgfHashId = kHashSha1, saltLen = 32;
+    Asn1 *algId = Asn1::decodeDerToAsn(parts.outerAlgId.p, parts.outerAlgId.n, log);
+    if (!algId || !Asn1::parseRsaSsaPssParams(algId, hashId, mgfHashId, saltLen, log))
+        log.logError("Failed to parse RSASSA-PSS params.");
+    if (algId)
+        algId->release();
+    if (hashId == kHashMd2 || hashId == kHashMd5 || mgfHashId != hashId) {
+        log.logError("Unsupported RSASSA-PSS hash parameters.");
+        return false;
+    }
+    DataBuffer digest;
+    _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
+    DataBuffer unused;
+    if (!Rsa2::unsignSslSig(parts.signature.p, parts.signature.n, digest.getData(), digest.getSize(), key, 3,
+                            hashId, unused, log)) {
+        log.logError("Failed to unsign certificate signature.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ZandrelX509::spkiDerLocked(LogBase &log)
+{
+    if (cachedSpkiDer.getSize())
+        return true;
+    CertDerParts parts;
+    if (!parts.split(der.getData(), der.getSize())) {
+        log.logError("No SubjectPublicKeyInfo found in ASN.1");
+        return false;
+    }
+    return cachedSpkiDer.append(parts.spki.p, parts.spki.n);
+}
+
+bool ZandrelX509::publicKeyLocked(DataBuffer &out, LogBase &log)
+{
+    out.clearData();
+    if (cachedPublicKey.getSize())
+        return out.append(cachedPublicKey.getData(), cachedPublicKey.getSize());
+    const StringBuffer &keyOid = m_keyAlgOid;
+    CertDerParts parts;
+    if (!parts.split(der.getData(), der.getSize()))
+        return false;
+    if (keyOid.equals("1.2.840.10040.4.1") || keyOid.equals("1.2.840.10045.2.1")) {
+        if (log.m_verboseLogging)
+            log.logInfo("Returning DSA or ECC public key from X.509 cert...");
+        return out.append(parts.spki.p, parts.spki.n);
+    }
+    cachedPublicKey.append(parts.keyBits.p, parts.keyBits.n);
+    return out.append(cachedPublicKey.getData(), cachedPublicKey.getSize());
+}
+
+bool ZandrelX509::x509_getPublicKey(DataBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "x509_getPublicKey", log.m_verboseLogging);
+    return publicKeyLocked(out, log);
+}
+
+bool ZandrelX509::getSpkiDer(DataBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    out.clearData();
+    return spkiDerLocked(log) && out.append(cachedSpkiDer.getData(), cachedSpkiDer.getSize());
+}
+
+bool ZandrelX509::x509GetKeyModulus(StringBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "x509GetKeyModulus", log.m_verboseLogging);
+    out.clear();
+    const StringBuffer &keyOid = m_keyAlgOid;
+    if (!keyOid.equals(kOidRsa) && !keyOid.equals(kOidRsaPss)) {
+        const char *alg = missingKeyAlgorithm(keyOid.getString());
+        log.logError("The key id of this key type needs the public-key classes, which are not available.");
+        log.logData("keyAlgorithm", alg ? alg : keyOid.getString());
+        return false;
+    }
+    DataBuffer pub;
+    rsa_key key;
+    if (!publicKeyLocked(pub, log) || !key.loadRsaDer(pub, log))
+        return false;
+    DataBuffer modulus;
+    return ZandrelMp::toUnsignedBin(key.N, modulus) && out.appendBase64(modulus.getData(), modulus.getSize());
+}
+
+bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "verifyCertSignature");
+    if (log.m_verboseLogging)
+        log.logData("certSubject", m_subjectValues.getUtf8());
+    const bool selfIssued = isSelfIssued(log);
+    if (selfIssued) {
+        if (log.m_verboseLogging)
+            log.logInfo("Verifying the signature of a self-signed/root certificate.");
+        if (!issuer)
+            issuer = this;
+    } else if (issuer && log.m_verboseLogging) {
+        XString dn, serial;
+        issuer->getDN(true, false, dn, log);
+        issuer->getSerialNumber(serial);
+        log.logData("issuerDN", dn.getUtf8());
+        log.logData("issuerSerialNumber", serial.getUtf8());
+    }
+    if (!issuer) {
+        log.logError("Cannot verify certificate without issuer's public key.");
+        return false;
+    }
+    DataBuffer issuerKey;
+    XString keyOid;
+    if (!issuer->x509_getPublicKey(issuerKey, log) || !issuer->getPublicKeyAlgOid(keyOid)) {
+        log.logError("Failed to get issuer public key.");
+        return false;
+    }
+    CertDerParts parts;
+    if (!parts.split(der.getData(), der.getSize())) {
+        log.logError("Failed to ASN decode certificate DER.");
+        return false;
+    }
+    const StringBuffer &sigOid = m_signatureAlgOid;
+    if (log.m_verboseLogging)
+        log.logData("CertSignatureAlgorithmOid", sigOid.getString());
+    if (sigOid.getSize() == 0) {
+        log.logError("Failed to get signature algorithm OID.");
+        return false;
+    }
+    // RFC 5280 4.1.1.2: the signed copy of the algorithm must be the same.
+    if (!parts.innerAlgId.equals(parts.outerAlgId)) {
+        log.logError("The signature algorithm inside the certificate differs from the outer one.");
+        return false;
+    }
+    const bool pss = sigOid.equals(kOidRsaPss);
+    const int hashId = pss ? kHashSha256 : rsaSigHash(sigOid.getString());
+    if (hashId == kHashMd2 || hashId == kHashMd5) {
+        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
+        // A root is still an anchor when it is trusted as one.
+        return selfIssued && issuer == this && trustSelfSigned(log);
+    }
+    bool valid = false;
+    if (const char *alg = missingKeyAlgorithm(keyOid.getUtf8())) {
+        log.logError("Signature verification of this key type needs the public-key classes, which are not available.");
+        log.logData("keyAlgorithm", alg);
+        return false;
+    } else if (keyOid.equalsUtf8(kOidRsa) || keyOid.equalsUtf8(kOidRsaPss)) {
+        rsa_key key;
+        if (!key.loadRsaDer(issuerKey, log)) {
+            log.logError("Invalid DER public key.");
+            return false;
+        }
+        if (pss) {
+            valid = verifyRsaPss(parts, key, log);
+        } else if (hashId == kHashInvalid) {
+            log.logError("Unsupported certificate signature algorithm.");
+            return false;
+        } else {
+            valid = verifyRsaPkcs1(parts, hashId, key, log);
+        }
+    } else {
+        log.logError("Unrecognized public key type.");
+        return false;
+    }
+    if (!valid)
+        return false;
+    return !selfIssued || trustSelfSigned(log);
+}
+
+bool ZandrelX509::trustSelfSigned(LogBase &log)
+{
+    DataBuffer rootDer;
+    bool none = true;
+    if (!TrustedRoots::lookupBySubjectDN(m_subjectValues.getUtf8(), rootDer, none)) {
+        if (TrustedRoots::TrustSystemCaRoots.load() && isFoundInAnyTrustedCaRootsStore(log))
+            return true;
+        log.logError("This is not a trusted root certificate.");
+        return false;
+    }
+    if (log.m_verboseLogging)
+        log.logInfo("This is an explicitly trusted root certificate.");
+    if (rootDer.equals(der)) {
+        log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
+                    "root cert.");
+        return true;
+    }
+    ZandrelX509 *root = create();
+    if (!root)
+        return false;
+    root->addRef();
+    bool trusted = false;
+    DataBuffer mine, theirs;
+    if (!root->loadX509Der(rootDer, log)) {
+        log.logError("Failed to load root certificate DER.");
+    } else if (!getSpkiDer(mine, log) || !root->getSpkiDer(theirs, log)) {
+        log.logError("Cannot compare public keys to validate root certificate.");
+    } else if (mine.equals(theirs)) {
+        log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
+                    "root cert.");
+        trusted = true;
+    } else {
+        log.logError("The public key of the root cert in the chain is not the same as the public key of the "
+                     "explicitly trusted root cert.");
+    }
+    root->release();
+    return trusted;
+}
+
+bool ZandrelX509::isFoundInAnyTrustedCaRootsStore(LogBase &log)
+{
+    LogContextExitor ctx(log, "isFoundInAnyTrustedCaRootsStore", log.m_verboseLogging);
+    log.logError("The system root stores are not available: the CryptoAPI bridge is not built.");
+    return false;
+}
+
+bool ZandrelX509::getSpkiFingerprint(const StringBuffer &hashName, const StringBuffer &encoding, XString &out,
+                                     LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "getSpkiFingerprint", log.m_verboseLogging);
+    if (!spkiDerLocked(log))
+        return false;
+    int hashId = _zdHash::hashIdFromName(hashName.getString());
+    if (hashId == kHashInvalid)
+        hashId = kHashSha1;
+    DataBuffer digest;
+    _zdHash::doHash(cachedSpkiDer.getData(), cachedSpkiDer.getSize(), hashId, digest);
+    StringBuffer text;
+    if (!digest.encodeDb(encoding.getString(), text))
+        return false;
+    return out.appendUtf8(text.getString());
+}
+
+bool ZandrelX509::matchesPinSet(XString &pinSet, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "matchesPinSet", log.m_verboseLogging);
+    ExtPtrArray items;
+    items.setOwnsItems(true);
+    StringBuffer text(pinSet.getUtf8());
+    text.split(items, ',', true, false);
+    if (items.getSize() < 3) {
+        log.logError("Not enough strings in the pinset.");
+        log.logData("pinset", text.getString());
+        return false;
+    }
+    StringBuffer hashName(items.sbAt(0)->getString()), encoding(items.sbAt(1)->getString());
+    hashName.trimWhitespace();
+    encoding.trimWhitespace();
+    XString fp;
+    getSpkiFingerprint(hashName, encoding, fp, log);
+    const bool hex = encoding.beginsWithIgnoreCase("hex");
+    StringBuffer mine(fp.getUtf8());
+    if (hex)
+        mine.toLowerCase();
+    for (int32_t i = 2; mine.getSize() && i < items.getSize(); ++i) {
+        StringBuffer pin(items.sbAt(i)->getString());
+        pin.trimWhitespace();
+        if (hex)
+            pin.toLowerCase();
+        if (pin.equalsSb(mine))
+            return true;
+    }
+    log.logError("No SPKI pinning match found.");
+    return false;
+}

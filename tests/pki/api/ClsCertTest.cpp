@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
+#include "pki/x509/Certificate.h"
+#include "tests/pki/x509/X509TestSupport.h"
+
+using namespace x509test;
+using pkitest::Bytes;
+
+namespace {
+
+struct CertObj {
+    CertObj() : p(ClsCert::createNewCls()) {}
+    ~CertObj() { ClsBase::releaseIfValid(p); }
+    ClsCert *operator->() const { return p; }
+    ClsCert *p;
+};
+
+std::string str(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+TEST(ClsCertTest, LoadsFailOnInputThatIsNotACertificate)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString pem(str(fixture("leaf.pem")).c_str()), junk("bm90IGEgY2VydA=="), blank(("\n" + str(fixture("leaf.pem"))).c_str());
+    EXPECT_TRUE(c->LoadFromBase64(pem));
+    EXPECT_NE(c->getCertificate(), nullptr);
+    EXPECT_FALSE(c->LoadFromBase64(junk));
+    EXPECT_EQ(c->getCertificate(), nullptr);
+    EXPECT_FALSE(c->SetFromEncoded(junk));
+    EXPECT_FALSE(c->LoadPem(blank));
+    DataBuffer bytes;
+    bytes.append("\x30\x03\x02\x01\x01", 5);
+    EXPECT_FALSE(c->LoadFromBinary(bytes));
+    XString out;
+    EXPECT_FALSE(c->ExportCertPEM(out));
+    XString path((fixtureDir() + "/leaf.der").c_str());
+    EXPECT_TRUE(c->LoadFromFile(path));
+}
+
+TEST(ClsCertTest, SetFromEncodedKeepsTheSourceLoadsReplaceIt)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString inter(str(fixture("inter.pem")).c_str()), leaf(str(fixture("leaf.pem")).c_str());
+    ASSERT_TRUE(c->LoadFromBase64(inter));
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    EXPECT_EQ(c->getSystemCerts()->repository().getNumKeys(), 2);
+    ASSERT_TRUE(c->LoadFromBase64(leaf));
+    EXPECT_EQ(c->getSystemCerts()->repository().getNumKeys(), 1);
+}
+
+TEST(ClsCertTest, ExportsAgreeWithOpenssl)
+{
+    X509_REQUIRE_FIXTURES();
+    PKI_REQUIRE_PEER("xmllint");
+    const std::string d = fixtureDir();
+    CertObj c;
+    XString path((d + "/leaf.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    XString pem;
+    ASSERT_TRUE(c->ExportCertPEM(pem));
+    std::string ours = pem.getUtf8();
+    EXPECT_NE(ours.find("\r\n-----END CERTIFICATE-----\r\n"), std::string::npos);
+    std::string peer;
+    ASSERT_EQ(pkitest::shell("openssl x509 -in " + d + "/leaf.der -inform DER", &peer), 0);
+    std::string plain;
+    for (char ch : ours)
+        if (ch != '\r')
+            plain += ch;
+    EXPECT_EQ(plain, peer);
+
+    XString xml;
+    ASSERT_TRUE(c->ExportCertXml(xml));
+    const std::string xmlPath = pkitest::tempPath(".xml");
+    std::ofstream(xmlPath) << xml.getUtf8();
+    EXPECT_EQ(pkitest::shell("xmllint --noout " + xmlPath), 0);
+    std::remove(xmlPath.c_str());
+
+    XString pemPath((d + "/leaf.pem").c_str()), derOut(pkitest::tempPath(".der").c_str());
+    ASSERT_TRUE(c->PemFileToDerFile(pemPath, derOut));
+    EXPECT_EQ(pkitest::readFile(derOut.getUtf8()), fixture("leaf.der"));
+    std::remove(derOut.getUtf8());
+    XString notPem((d + "/leaf.der").c_str()), nowhere(pkitest::tempPath(".der").c_str());
+    EXPECT_FALSE(c->PemFileToDerFile(notPem, nowhere));
+    EXPECT_TRUE(pkitest::readFile(nowhere.getUtf8()).empty());
+}
+
+} // namespace
+
+#include "pki/api/ClsTrustedRoots.h"
+
+namespace {
+
+TEST(ClsCertTest, TrustedRootsTakeAndGiveCertificateObjects)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString path((fixtureDir() + "/root.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    ClsTrustedRoots *roots = ClsTrustedRoots::createNewCls();
+    EXPECT_TRUE(roots->AddCert(*c.p));
+    EXPECT_TRUE(roots->AddCert(*c.p));
+    EXPECT_EQ(roots->get_NumCerts(), 1);
+    ClsCert *back = roots->GetCert(0);
+    ASSERT_NE(back, nullptr);
+    DataBuffer a, b;
+    back->ExportCertDer(a);
+    c->ExportCertDer(b);
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_EQ(roots->GetCert(1), nullptr);
+    ClsBase::releaseIfValid(back);
+    ClsBase::releaseIfValid(roots);
+}
+
+} // namespace
+
+#include "os/time/ZandrelSysTime.h"
+
+namespace {
+
+TEST(ClsCertTest, PropertiesOfLoadedAndEmptyObjects)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj empty;
+    XString text;
+    empty->get_SubjectCN(text);
+    EXPECT_TRUE(text.isEmpty());
+    XString lastLog;
+    empty->get_LastLogText(lastLog);
+    EXPECT_NE(std::string(lastLog.getUtf8()).find("No certificate"), std::string::npos);
+    ZandrelSysTime now, validTo;
+    now.setCurrentGmt();
+    empty->get_ValidTo(validTo);
+    EXPECT_LE(now.getUnixTime64(), validTo.getUnixTime64() + 1);
+
+    CertObj c;
+    XString path((fixtureDir() + "/leaf.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    const struct {
+        void (ClsCert::*get)(XString &);
+        const char *want;
+    } texts[] = {{&ClsCert::get_SubjectC, "DE"},     {&ClsCert::get_SubjectO, "A&B <x>"},
+                 {&ClsCert::get_IssuerCN, "Test Intermediate"}, {&ClsCert::get_SerialNumber, "008F00AA"},
+                 {&ClsCert::get_SubjectE, "leaf@example.com"},  {&ClsCert::get_Rfc822Name, "mail@example.com"}};
+    for (const auto &t : texts) {
+        XString v;
+        (c.p->*t.get)(v);
+        EXPECT_STREQ(v.getUtf8(), t.want);
+    }
+    EXPECT_EQ(c->get_CertVersion(), 3);
+    EXPECT_EQ(c->get_IntendedKeyUsage(), 0xA0);
+    EXPECT_TRUE(c->get_ForServerAuthentication());
+    EXPECT_EQ(c->get_IsRoot(), c->get_SelfSigned());
+    EXPECT_FALSE(c->get_Expired());
+    XString ku, oid("2.5.29.15");
+    EXPECT_TRUE(c->GetExtensionAsXml(oid, ku));
+    EXPECT_EQ(std::string(ku.getUtf8()).rfind("<bits", 0), 0u);
+}
+
+} // namespace
+
+#include "pki/api/ClsCertChain.h"
+
+namespace {
+
+TEST(ClsCertTest, VerificationTrustAndIssuerFollowTheLoadedCertificate)
+{
+    X509_REQUIRE_FIXTURES();
+    CertObj c;
+    XString root(str(fixture("root.pem")).c_str()), inter(str(fixture("inter.pem")).c_str()),
+        leaf(str(fixture("leaf.pem")).c_str()), planted(str(fixture("planted.pem")).c_str());
+    ASSERT_TRUE(c->LoadFromBase64(root));
+    ASSERT_TRUE(c->SetFromEncoded(inter));
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    activateRoots({"root.der"});
+    EXPECT_TRUE(c->VerifySignature());
+    EXPECT_TRUE(c->get_SignaturesVerified());
+    EXPECT_TRUE(c->get_TrustedRoot());
+    ClsCert *issuer = c->FindIssuer();
+    ASSERT_NE(issuer, nullptr);
+    XString cn;
+    issuer->get_SubjectCN(cn);
+    EXPECT_STREQ(cn.getUtf8(), "Test Intermediate");
+    ClsBase::releaseIfValid(issuer);
+    ClsCertChain *chain = c->GetCertChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getNumCerts(), 3);
+    ClsBase::releaseIfValid(chain);
+
+    // A reload is judged afresh, not from the previous certificate's chain.
+    ASSERT_TRUE(c->SetFromEncoded(planted));
+    EXPECT_FALSE(c->VerifySignature());
+    activateRoots({"fakeroot.der"});
+    ASSERT_TRUE(c->SetFromEncoded(leaf));
+    EXPECT_FALSE(c->get_TrustedRoot());
+    EXPECT_FALSE(c->VerifySignature());
+    activateRoots({});
+
+    CertObj self;
+    ASSERT_TRUE(self->LoadFromBase64(root));
+    ClsCert *same = self->FindIssuer();
+    EXPECT_EQ(same, self.p);
+    ClsBase::releaseIfValid(same);
+    EXPECT_EQ(self->CheckRevoked(), -1);
+    EXPECT_FALSE(self->get_HasPrivateKey());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Writes the certificates the X.509 tests read into the folder named by argv[1]."""
+import datetime
+import hashlib
+import subprocess
+import sys
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+OUT = sys.argv[1]
+NOW = datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def key(e=65537):
+    return rsa.generate_private_key(public_exponent=e, key_size=2048)
+
+
+def name(*attrs):
+    return x509.Name([x509.NameAttribute(o, v) for o, v in attrs])
+
+
+def build(subject, issuer, pub, sign_key, serial=1000, days=3650, ca=False, exts=(), ski=True, aki_of=None,
+          algo=None, pss=False, not_before=NOW):
+    b = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(pub)
+         .serial_number(serial).not_valid_before(not_before).not_valid_after(not_before + datetime.timedelta(days=days)))
+    if ca:
+        b = b.add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+    if ski:
+        b = b.add_extension(x509.SubjectKeyIdentifier.from_public_key(pub), critical=False)
+    if aki_of is not None:
+        b = b.add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(aki_of), critical=False)
+    for e, crit in exts:
+        b = b.add_extension(e, critical=crit)
+    if pss:
+        return b.sign(sign_key, hashes.SHA256(),
+                      rsa_padding=padding.PSS(mgf=padding.MGF1(hashes.SHA256()), salt_length=32))
+    return b.sign(sign_key, algo if algo is not None else hashes.SHA256())
+
+
+def save(cert, stem):
+    with open(f"{OUT}/{stem}.pem", "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+    with open(f"{OUT}/{stem}.der", "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.DER))
+
+
+def save_der(der, stem):
+    with open(f"{OUT}/{stem}.der", "wb") as f:
+        f.write(der)
+
+
+root_key, inter_key, leaf_key = key(), key(), key()
+root_name = name((NameOID.COUNTRY_NAME, "US"), (NameOID.ORGANIZATION_NAME, "Test Roots, Inc."),
+                 (NameOID.COMMON_NAME, "Test Root CA"))
+root = build(root_name, root_name, root_key.public_key(), root_key, serial=1, ca=True)
+save(root, "root")
+with open(f"{OUT}/root.key", "wb") as f:
+    f.write(root_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                   serialization.NoEncryption()))
+inter_name = name((NameOID.COUNTRY_NAME, "US"), (NameOID.COMMON_NAME, "Test Intermediate"))
+inter = build(inter_name, root_name, inter_key.public_key(), root_key, serial=2, ca=True,
+              aki_of=root_key.public_key())
+save(inter, "inter")
+leaf_name = name((NameOID.COUNTRY_NAME, "DE"), (NameOID.ORGANIZATION_NAME, "A&B <x>"),
+                 (NameOID.COMMON_NAME, "leaf \U0001F600 \u00e9"),
+                 (NameOID.EMAIL_ADDRESS, "leaf@example.com"))
+leaf = build(leaf_name, inter_name, leaf_key.public_key(), inter_key, serial=0x8F00AA, aki_of=inter_key.public_key(),
+             exts=[(x509.SubjectAlternativeName([x509.DNSName("a.example"), x509.RFC822Name("mail@example.com")]),
+                    False),
+                   (x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False),
+                   (x509.KeyUsage(True, False, True, False, False, False, False, False, False), True)])
+save(leaf, "leaf")
+
+# Names in other string types and shapes.
+bmp_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "BMP \u00fcber", _type=x509.name._ASN1Type.BMPString),
+                      x509.NameAttribute(NameOID.ORGANIZATION_NAME, "Plain", _type=x509.name._ASN1Type.PrintableString)])
+save(build(bmp_name, bmp_name, leaf_key.public_key(), leaf_key, serial=3), "bmp")
+multi_name = x509.Name([x509.RelativeDistinguishedName([x509.NameAttribute(NameOID.COMMON_NAME, "Multi"),
+                                                        x509.NameAttribute(NameOID.ORGANIZATIONAL_UNIT_NAME, "Unit")]),
+                        x509.RelativeDistinguishedName([x509.NameAttribute(NameOID.GIVEN_NAME, "Ann")])])
+save(build(multi_name, root_name, leaf_key.public_key(), root_key, serial=4, ski=False), "multi")
+dns_only = build(name((NameOID.COMMON_NAME, "dns")), root_name, leaf_key.public_key(), root_key, serial=5,
+                 exts=[(x509.SubjectAlternativeName([x509.DNSName("one.example"), x509.DNSName("two.example"),
+                                                     x509.RFC822Name("third@example.com")]), False)])
+save(dns_only, "dnsonly")
+aki_full = build(name((NameOID.COMMON_NAME, "aki full")), root_name, leaf_key.public_key(), root_key, serial=6,
+                 exts=[(x509.AuthorityKeyIdentifier(
+                     x509.SubjectKeyIdentifier.from_public_key(root_key.public_key()).digest,
+                     [x509.DirectoryName(root_name)], 1), False)])
+save(aki_full, "akifull")
+aki_serial_only = build(name((NameOID.COMMON_NAME, "aki serial")), root_name, leaf_key.public_key(), root_key,
+                        serial=7, exts=[(x509.AuthorityKeyIdentifier(None, [x509.DirectoryName(root_name)], 1), False)])
+save(aki_serial_only, "akiserial")
+late = build(name((NameOID.COMMON_NAME, "late")), root_name, leaf_key.public_key(), root_key, serial=8,
+             days=365 * 30)
+save(late, "late")
+save(build(name((NameOID.COMMON_NAME, "pss")), root_name, leaf_key.public_key(), root_key, serial=9, pss=True), "pss")
+ec_key = ec.generate_private_key(ec.SECP256R1())
+save(build(name((NameOID.COMMON_NAME, "ec leaf")), root_name, ec_key.public_key(), root_key, serial=10), "ecleaf")
+save(build(name((NameOID.COMMON_NAME, "ec root")), name((NameOID.COMMON_NAME, "ec root")), ec_key.public_key(),
+           ec_key, serial=11), "ecroot")
+
+# Forgeries. A root with the real root's name and SKI but a key of its own.
+fake_key = key()
+fake = (x509.CertificateBuilder().subject_name(root_name).issuer_name(root_name).public_key(fake_key.public_key())
+        .serial_number(1).not_valid_before(NOW).not_valid_after(NOW + datetime.timedelta(days=3650))
+        .add_extension(x509.SubjectKeyIdentifier.from_public_key(root_key.public_key()), critical=False)
+        .sign(fake_key, hashes.SHA256()))
+save(fake, "fakeroot")
+# A root whose name text is a part of the real root's.
+part_name = name((NameOID.COMMON_NAME, "Test Root CA"))
+save(build(part_name, part_name, fake_key.public_key(), fake_key, serial=1), "partroot")
+# A leaf that claims the intermediate's key id but is issued by another name.
+save(build(name((NameOID.COMMON_NAME, "planted")), name((NameOID.COMMON_NAME, "Other Issuer")),
+           leaf_key.public_key(), fake_key, serial=13, aki_of=inter_key.public_key()), "planted")
+
+# Inner and outer signature algorithms that disagree: the outer OID of a good
+# certificate changed from sha256WithRSA to sha384WithRSA.
+good = bytearray(build(name((NameOID.COMMON_NAME, "mismatch")), root_name, leaf_key.public_key(), root_key,
+                       serial=14).public_bytes(serialization.Encoding.DER))
+sha256_oid = bytes.fromhex("06092A864886F70D01010B")
+pos = good.rfind(sha256_oid)
+good[pos + len(sha256_oid) - 1] = 0x0C
+save_der(bytes(good), "mismatch")
+
+# An e=3 issuer and a leaf whose signature block has garbage after the DigestInfo.
+e3_key = key(3)
+e3_name = name((NameOID.COMMON_NAME, "e3 issuer"))
+e3 = build(e3_name, e3_name, e3_key.public_key(), e3_key, serial=15)
+save(e3, "e3issuer")
+victim = build(name((NameOID.COMMON_NAME, "e3 victim")), e3_name, leaf_key.public_key(), e3_key, serial=16)
+der = bytearray(victim.public_bytes(serialization.Encoding.DER))
+tbs = victim.tbs_certificate_bytes
+digest_info = bytes.fromhex("3031300d060960864801650304020105000420") + hashlib.sha256(tbs).digest()
+k = 256
+garbage = b"\x55" * 8
+em = b"\x00\x01" + b"\xff" * (k - 3 - len(digest_info) - len(garbage)) + b"\x00" + digest_info + garbage
+n = e3_key.private_numbers().public_numbers.n
+d = e3_key.private_numbers().d
+sig = pow(int.from_bytes(em, "big"), d, n).to_bytes(k, "big")
+old = victim.signature
+pos = der.rfind(old)
+der[pos:pos + k] = sig
+save_der(bytes(der), "e3garbage")
+
+# A negative serial, through openssl.
+subprocess.run(["openssl", "req", "-x509", "-new", "-key", f"{OUT}/root.key", "-subj", "/CN=negative",
+                "-set_serial", "-5", "-days", "30", "-out", f"{OUT}/negative.pem"], check=True, capture_output=True)
+subprocess.run(["openssl", "x509", "-in", f"{OUT}/negative.pem", "-outform", "DER", "-out", f"{OUT}/negative.der"],
+               check=True)
+# A self-signed certificate with an MD5 signature by the root's key and name.
+subprocess.run(["openssl", "req", "-x509", "-new", "-md5", "-key", f"{OUT}/root.key", "-subj",
+                "/C=US/O=Test Roots, Inc./CN=Test Root CA", "-days", "30", "-outform", "DER", "-out", f"{OUT}/md5root.der"],
+               check=True, capture_output=True)
+# A p7b of three certificates.
+subprocess.run(["openssl", "crl2pkcs7", "-nocrl", "-certfile", f"{OUT}/leaf.pem", "-certfile", f"{OUT}/inter.pem",
+                "-certfile", f"{OUT}/root.pem", "-outform", "DER", "-out", f"{OUT}/chain.p7b"], check=True)
+
+# Thirty-three certificates, each issued by the next, the last issued by a name nobody has.
+keys = [key() for _ in range(4)]
+names = [name((NameOID.COMMON_NAME, f"long {i}")) for i in range(34)]
+for i in range(33):
+    save(build(names[i], names[i + 1], keys[i % 4].public_key(), keys[(i + 1) % 4], serial=100 + i), f"long{i}")
+# Two CA certificates issued by each other.
+a_name, b_name = name((NameOID.COMMON_NAME, "Loop A")), name((NameOID.COMMON_NAME, "Loop B"))
+save(build(a_name, b_name, keys[0].public_key(), keys[1], serial=200, ca=True), "loopa")
+save(build(b_name, a_name, keys[1].public_key(), keys[0], serial=201, ca=True), "loopb")
