@@ -2,6 +2,8 @@
 // and Asn1 trees from hex.
 #pragma once
 
+#include "tests/support/Command.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -44,19 +46,13 @@ inline Bytes readFile(const std::string &path)
 }
 
 // Runs a shell command; the exit status and standard output.
+// The exit status of a shell command, its standard output in out.
 inline int shell(const std::string &command, std::string *out = nullptr)
 {
-    FILE *f = popen(command.c_str(), "r");
-    if (!f)
-        return -1;
-    char buf[4096];
-    size_t n;
-    std::string all;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        all.append(buf, n);
+    const zdtest::CommandResult r = zdtest::runCommand(command);
     if (out)
-        *out = all;
-    return pclose(f);
+        *out = r.out;
+    return r.status;
 }
 
 inline bool havePeer(const char *program)

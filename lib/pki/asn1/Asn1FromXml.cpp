@@ -50,7 +50,7 @@ bool base64Content(ClsXml &e, DataBuffer &out)
 }
 
 // The children of e appended to node; those that do not convert are dropped.
-Asn1 *withChildren(Asn1 *node, ClsXml &e, LogBase &log)
+Asn1 *withChildElements(Asn1 *node, ClsXml &e, LogBase &log)
 {
     if (!node)
         return nullptr;
@@ -108,7 +108,7 @@ Asn1 *contextFrom(ClsXml &e, LogBase &log)
     if (tag < 0)
         return nullptr;
     if (attrIs(e, "constructed", "1"))
-        return withChildren(Asn1::newContextConstructed(uint32_t(tag)), e, log);
+        return withChildElements(Asn1::newContextConstructed(uint32_t(tag)), e, log);
     DataBuffer *content = DataBuffer::createNew();
     if (!content)
         return nullptr;
@@ -135,8 +135,8 @@ Asn1 *Asn1::xmlToAsn(ClsXml &e, LogBase &log)
     if (!tag)
         return nullptr;
     switch (kindOf(tag)) {
-    case Kind::Sequence: return withChildren(newSequence(), e, log);
-    case Kind::Set: return withChildren(newSet(), e, log);
+    case Kind::Sequence: return withChildElements(newSequence(), e, log);
+    case Kind::Set: return withChildElements(newSet(), e, log);
     case Kind::Null: return newNull();
     case Kind::Bool: return newBoolean(std::atoi(contentOf(e)) != 0);
     case Kind::Int: return integerFromHex(contentOf(e));

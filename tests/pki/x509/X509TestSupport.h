@@ -22,11 +22,7 @@ namespace x509test {
 
 using pkitest::Bytes;
 
-inline std::string sourceDir()
-{
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind('/'));
-}
+inline std::string sourceDir() { return std::string(ZD_SOURCE_DIR) + "/tests/pki/x509"; }
 
 // The folder of fixture certificates; empty when the generator failed.
 inline const std::string &fixtureDir()
