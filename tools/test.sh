@@ -28,8 +28,9 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
     -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
-  for target in build/fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+  # The targets fuzz side by side, a few at a time; each failure keeps its log.
+  fuzz_one() {
+    local target=$1 name corpus work crashes
     name=$(basename "$target")
     corpus=tests/fuzz/corpus/${name#fuzz_}
     work=build/fuzz/corpus/${name#fuzz_}
@@ -37,9 +38,26 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
     crashes=tests/fuzz/crashes/${name#fuzz_}
     mkdir -p "$work" "$crashes"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "fuzzing $name for ${fuzz_seconds}s"
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$crashes/" "$work" 2>build/fuzz/$name.log \
-      || { tail -n 60 build/fuzz/$name.log; exit 1; }
+    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix="$crashes/" "$work" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed"
+  }
+  fuzz_parallel=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
+  rm -f build/fuzz/*.failed
+  for target in build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$fuzz_parallel" ]; do wait -n || true; done
+    echo "fuzzing $(basename "$target") for ${fuzz_seconds}s"
+    fuzz_one "$target" &
   done
+  wait
+  failed=0
+  for marker in build/fuzz/*.failed; do
+    [ -e "$marker" ] || continue
+    log=${marker%.failed}.log
+    echo "fuzz target failed: $(basename "${marker%.failed}")"
+    tail -n 60 "$log"
+    failed=1
+  done
+  [ "$failed" -eq 0 ] || exit 1
 fi
 echo "all tests passed"
