@@ -190,7 +190,7 @@ public:
             out[len - 1 - i] = (unsigned char)(a.v[i / 8] >> (8 * (i % 8)));
     }
 
-private:
+protected:
     // r = t - p when (carry:t) >= p, else t, for (carry:t) below 2p.
     void reduceOnce(Fe<N> &r, const u64 *t, u64 carry) const
     {
@@ -208,6 +208,7 @@ private:
         for (int i = 0; i < N; ++i)
             r.v[i] = (t[i] & mask) | (d[i] & ~mask);
     }
+private:
     static void subSmall(Fe<N> &a, u64 k)
     {
         for (int i = 0; i < N && k; ++i) {

@@ -1,0 +1,212 @@
+// The P-256 field p = 2^256 - 2^224 + 2^192 + 2^96 - 1 in Montgomery form.
+// The modulus' shape makes -p^-1 mod 2^64 equal 1 and one of its limbs zero,
+// so each reduction round costs two products instead of four; the inverse
+// uses a fixed addition chain. Constant time like MontField.
+#pragma once
+
+#include "crypto/ec/EcMontField.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace ecc {
+
+class P256Field : public MontField<4> {
+public:
+    using F = Fe<4>;
+
+    void mul(F &r, const F &a, const F &b) const
+    {
+        u64 t[8];
+        u128 s;
+        u64 c = 0;
+        for (int j = 0; j < 4; ++j) {
+            s = (u128)a.v[0] * b.v[j] + c;
+            t[j] = (u64)s;
+            c = (u64)(s >> 64);
+        }
+        t[4] = c;
+#pragma GCC unroll 4
+        for (int i = 1; i < 4; ++i) {
+            c = 0;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                s = (u128)a.v[i] * b.v[j] + t[i + j] + c;
+                t[i + j] = (u64)s;
+                c = (u64)(s >> 64);
+            }
+            t[i + 4] = c;
+        }
+        redc(r, t);
+    }
+
+    void sqr(F &r, const F &a) const
+    {
+        u64 t[8];
+        u128 s;
+        u64 c;
+        // Products below the diagonal, doubled, then the squares.
+        s = (u128)a.v[0] * a.v[1];
+        t[1] = (u64)s;
+        c = (u64)(s >> 64);
+        s = (u128)a.v[0] * a.v[2] + c;
+        t[2] = (u64)s;
+        c = (u64)(s >> 64);
+        s = (u128)a.v[0] * a.v[3] + c;
+        t[3] = (u64)s;
+        t[4] = (u64)(s >> 64);
+        s = (u128)a.v[1] * a.v[2] + t[3];
+        t[3] = (u64)s;
+        c = (u64)(s >> 64);
+        s = (u128)a.v[1] * a.v[3] + t[4] + c;
+        t[4] = (u64)s;
+        t[5] = (u64)(s >> 64);
+        s = (u128)a.v[2] * a.v[3] + t[5];
+        t[5] = (u64)s;
+        t[6] = (u64)(s >> 64);
+        t[7] = t[6] >> 63;
+        for (int i = 6; i > 1; --i)
+            t[i] = (t[i] << 1) | (t[i - 1] >> 63);
+        t[1] <<= 1;
+        t[0] = 0;
+        c = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            s = (u128)a.v[i] * a.v[i] + t[2 * i] + c;
+            t[2 * i] = (u64)s;
+            s = (u128)t[2 * i + 1] + (u64)(s >> 64);
+            t[2 * i + 1] = (u64)s;
+            c = (u64)(s >> 64);
+        }
+        redc(r, t);
+    }
+
+    // Named limbs instead of arrays: the vectoriser would otherwise reload
+    // scalar stores as vectors and stall on store forwarding.
+    void add(F &r, const F &a, const F &b) const
+    {
+        unsigned char c = 0;
+        const u64 t0 = addc(a.v[0], b.v[0], c);
+        const u64 t1 = addc(a.v[1], b.v[1], c);
+        const u64 t2 = addc(a.v[2], b.v[2], c);
+        const u64 t3 = addc(a.v[3], b.v[3], c);
+        finish(r, t0, t1, t2, t3, c);
+    }
+    void sub(F &r, const F &a, const F &b) const
+    {
+        unsigned char c = 0;
+        const u64 t0 = subb(a.v[0], b.v[0], c);
+        const u64 t1 = subb(a.v[1], b.v[1], c);
+        const u64 t2 = subb(a.v[2], b.v[2], c);
+        const u64 t3 = subb(a.v[3], b.v[3], c);
+        // Add p back when the difference went negative, without a branch.
+        const u64 mask = 0 - (u64)c;
+        c = 0;
+        r.v[0] = addc(t0, kP0 & mask, c);
+        r.v[1] = addc(t1, kP1 & mask, c);
+        r.v[2] = addc(t2, 0, c);
+        r.v[3] = addc(t3, kP3 & mask, c);
+    }
+    void neg(F &r, const F &a) const { sub(r, F{}, a); }
+
+    // a^(p-2): 255 squarings and 12 products.
+    void inv(F &r, const F &a) const
+    {
+        F x2, x3, x6, x12, x15, x30, x32, t;
+        sqr(x2, a);
+        mul(x2, x2, a);
+        sqr(x3, x2);
+        mul(x3, x3, a);
+        sqrMul(x6, x3, 3, x3);
+        sqrMul(x12, x6, 6, x6);
+        sqrMul(x15, x12, 3, x3);
+        sqrMul(x30, x15, 15, x15);
+        sqrMul(x32, x30, 2, x2);
+        // p - 2 = ffffffff 00000001 0^96 ffffffff ffffffff fffffffd (32-bit words)
+        sqrMul(t, x32, 32, a);
+        sqrMul(t, t, 96 + 32, x32);
+        sqrMul(t, t, 32, x32);
+        sqrMul(t, t, 30, x30);
+        sqrMul(r, t, 2, a);
+    }
+
+private:
+    // r = a^(2^n) * b
+    void sqrMul(F &r, const F &a, int n, const F &b) const
+    {
+        F t = a;
+        for (int i = 0; i < n; ++i)
+            sqr(t, t);
+        mul(r, t, b);
+    }
+
+    // r = t / 2^256 mod p for t below p * 2^256. Round i adds m * p * 2^(64i)
+    // with m = t[i]: the limb of p that is 2^64 - 1 clears t[i] and carries
+    // m, which with the limb 2^32 - 1 gives m * 2^32; the next limb is zero.
+    void redc(F &r, u64 *t) const
+    {
+        u64 top = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            const u64 m = t[i];
+            u128 s = (u128)t[i + 1] + ((u128)m << 32);
+            t[i + 1] = (u64)s;
+            s = (u128)t[i + 2] + (u64)(s >> 64);
+            t[i + 2] = (u64)s;
+            s = (u128)t[i + 3] + (u128)m * kP3 + (u64)(s >> 64);
+            t[i + 3] = (u64)s;
+            u64 c = (u64)(s >> 64);
+            for (int j = i + 4; j < 8; ++j) {
+                s = (u128)t[j] + c;
+                t[j] = (u64)s;
+                c = (u64)(s >> 64);
+            }
+            top += c;
+        }
+        finish(r, t[4], t[5], t[6], t[7], top);
+    }
+    // r = (c:t) - p unless that borrows, else t, for (c:t) below 2p.
+    static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
+    {
+        unsigned char b = 0;
+        const u64 d0 = subb(t0, kP0, b);
+        const u64 d1 = subb(t1, kP1, b);
+        const u64 d2 = subb(t2, 0, b);
+        const u64 d3 = subb(t3, kP3, b);
+        const u64 mask = 0 - ((u64)b & ~c & 1);
+        r.v[0] = (t0 & mask) | (d0 & ~mask);
+        r.v[1] = (t1 & mask) | (d1 & ~mask);
+        r.v[2] = (t2 & mask) | (d2 & ~mask);
+        r.v[3] = (t3 & mask) | (d3 & ~mask);
+    }
+    // a + b + c and a - b - c with the carry (borrow) in and out.
+    static u64 addc(u64 a, u64 b, unsigned char &c)
+    {
+#if defined(__x86_64__)
+        unsigned long long out;
+        c = _addcarry_u64(c, a, b, &out);
+        return out;
+#else
+        const u128 s = (u128)a + b + c;
+        c = (unsigned char)(s >> 64);
+        return (u64)s;
+#endif
+    }
+    static u64 subb(u64 a, u64 b, unsigned char &c)
+    {
+#if defined(__x86_64__)
+        unsigned long long out;
+        c = _subborrow_u64(c, a, b, &out);
+        return out;
+#else
+        const u128 d = (u128)a - b - c;
+        c = (unsigned char)(d >> 64) & 1;
+        return (u64)d;
+#endif
+    }
+
+    static constexpr u64 kP0 = 0xffffffffffffffffull, kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
+};
+
+} // namespace ecc
