@@ -293,6 +293,54 @@ private:
         R.z = Z3;
     }
 
+    // R = 2P; for a = -3 the complete doubling of the same paper
+    // (algorithm 6: 8M + 3S), else the addition formula.
+    void dbl(Point &R, const Point &P) const
+    {
+        if (m_aKind != kAMinus3) {
+            add(R, P, P);
+            return;
+        }
+        const Fp &f = m_fp;
+        Fe<N> t0, t1, t2, t3, X3, Y3, Z3;
+        f.sqr(t0, P.x);
+        f.sqr(t1, P.y);
+        f.sqr(t2, P.z);
+        f.mul(t3, P.x, P.y);
+        f.add(t3, t3, t3);
+        f.mul(Z3, P.x, P.z);
+        f.add(Z3, Z3, Z3);
+        f.mul(Y3, m_b, t2);
+        f.sub(Y3, Y3, Z3);
+        f.add(X3, Y3, Y3);
+        f.add(Y3, X3, Y3);
+        f.sub(X3, t1, Y3);
+        f.add(Y3, t1, Y3);
+        f.mul(Y3, X3, Y3);
+        f.mul(X3, X3, t3);
+        f.add(t3, t2, t2);
+        f.add(t2, t2, t3);
+        f.mul(Z3, m_b, Z3);
+        f.sub(Z3, Z3, t2);
+        f.sub(Z3, Z3, t0);
+        f.add(t3, Z3, Z3);
+        f.add(Z3, Z3, t3);
+        f.add(t3, t0, t0);
+        f.add(t0, t3, t0);
+        f.sub(t0, t0, t2);
+        f.mul(t0, t0, Z3);
+        f.add(Y3, Y3, t0);
+        f.mul(t0, P.y, P.z);
+        f.add(t0, t0, t0);
+        f.mul(Z3, t0, Z3);
+        f.sub(X3, X3, Z3);
+        f.mul(Z3, t0, t1);
+        f.add(Z3, Z3, Z3);
+        R.x = X3;
+        R.y = Y3;
+        f.add(R.z, Z3, Z3);
+    }
+
     void infinity(Point &P) const
     {
         P.x = Fe<N>{};
@@ -327,7 +375,7 @@ private:
         Point T;
         for (int i = bits - kWindow; i >= 0; i -= kWindow) {
             for (int j = 0; j < kWindow; ++j)
-                add(R, R, R);
+                dbl(R, R);
             const unsigned w = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
             selectEntry(T, table, w);
             add(R, R, T);
@@ -342,7 +390,7 @@ private:
         for (int w = 0; w < windows; ++w) {
             buildTable(base, &m_comb[size_t(w) * kTable]);
             for (int j = 0; j < kWindow; ++j)
-                add(base, base, base);
+                dbl(base, base);
         }
     }
     // k * G: one table addition per window and no doublings.
