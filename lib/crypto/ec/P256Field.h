@@ -18,25 +18,18 @@ public:
 
     void mul(F &r, const F &a, const F &b) const
     {
-        u64 t[8];
-        u128 s;
-        u64 c = 0;
-        for (int j = 0; j < 4; ++j) {
-            s = (u128)a.v[0] * b.v[j] + c;
-            t[j] = (u64)s;
-            c = (u64)(s >> 64);
-        }
-        t[4] = c;
+        u64 t[8], row[5];
+        mulRow(row, a.v[0], b);
+        for (int j = 0; j < 5; ++j)
+            t[j] = row[j];
 #pragma GCC unroll 4
         for (int i = 1; i < 4; ++i) {
-            c = 0;
+            mulRow(row, a.v[i], b);
+            unsigned char c = 0;
 #pragma GCC unroll 4
-            for (int j = 0; j < 4; ++j) {
-                s = (u128)a.v[i] * b.v[j] + t[i + j] + c;
-                t[i + j] = (u64)s;
-                c = (u64)(s >> 64);
-            }
-            t[i + 4] = c;
+            for (int j = 0; j < 4; ++j)
+                t[i + j] = addc(t[i + j], row[j], c);
+            t[i + 4] = row[4] + c; // the partial product fits in i + 5 limbs
         }
         redc(r, t);
     }
@@ -150,21 +143,33 @@ private:
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
             const u64 m = t[i];
-            u128 s = (u128)t[i + 1] + ((u128)m << 32);
-            t[i + 1] = (u64)s;
-            s = (u128)t[i + 2] + (u64)(s >> 64);
-            t[i + 2] = (u64)s;
-            s = (u128)t[i + 3] + (u128)m * kP3 + (u64)(s >> 64);
-            t[i + 3] = (u64)s;
-            u64 c = (u64)(s >> 64);
-            for (int j = i + 4; j < 8; ++j) {
-                s = (u128)t[j] + c;
-                t[j] = (u64)s;
-                c = (u64)(s >> 64);
-            }
+            const u128 q = (u128)m * kP3;
+            unsigned char c = 0;
+            t[i + 1] = addc(t[i + 1], m << 32, c);
+            t[i + 2] = addc(t[i + 2], m >> 32, c);
+            t[i + 3] = addc(t[i + 3], (u64)q, c);
+            t[i + 4] = addc(t[i + 4], (u64)(q >> 64), c);
+#pragma GCC unroll 4
+            for (int j = i + 5; j < 8; ++j)
+                t[j] = addc(t[j], 0, c);
             top += c;
         }
         finish(r, t[4], t[5], t[6], t[7], top);
+    }
+    // row = x * b: five limbs.
+    static void mulRow(u64 *row, u64 x, const F &b)
+    {
+        u64 hi[4];
+        for (int j = 0; j < 4; ++j) {
+            const u128 p = (u128)x * b.v[j];
+            row[j] = (u64)p;
+            hi[j] = (u64)(p >> 64);
+        }
+        unsigned char c = 0;
+        row[1] = addc(row[1], hi[0], c);
+        row[2] = addc(row[2], hi[1], c);
+        row[3] = addc(row[3], hi[2], c);
+        row[4] = hi[3] + c;
     }
     // r = (c:t) - p unless that borrows, else t, for (c:t) below 2p.
     static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
