@@ -6,9 +6,6 @@
 
 #include "crypto/ec/EcMontField.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace ecc {
 
@@ -19,12 +16,12 @@ public:
     void mul(F &r, const F &a, const F &b) const
     {
         u64 t[8], row[5];
-        mulRow(row, a.v[0], b);
+        mulRow<4>(row, a.v[0], b.v);
         for (int j = 0; j < 5; ++j)
             t[j] = row[j];
 #pragma GCC unroll 4
         for (int i = 1; i < 4; ++i) {
-            mulRow(row, a.v[i], b);
+            mulRow<4>(row, a.v[i], b.v);
             unsigned char c = 0;
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
@@ -156,21 +153,6 @@ private:
         }
         finish(r, t[4], t[5], t[6], t[7], top);
     }
-    // row = x * b: five limbs.
-    static void mulRow(u64 *row, u64 x, const F &b)
-    {
-        u64 hi[4];
-        for (int j = 0; j < 4; ++j) {
-            const u128 p = (u128)x * b.v[j];
-            row[j] = (u64)p;
-            hi[j] = (u64)(p >> 64);
-        }
-        unsigned char c = 0;
-        row[1] = addc(row[1], hi[0], c);
-        row[2] = addc(row[2], hi[1], c);
-        row[3] = addc(row[3], hi[2], c);
-        row[4] = hi[3] + c;
-    }
     // r = (c:t) - p unless that borrows, else t, for (c:t) below 2p.
     static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
     {
@@ -185,32 +167,6 @@ private:
         r.v[2] = (t2 & mask) | (d2 & ~mask);
         r.v[3] = (t3 & mask) | (d3 & ~mask);
     }
-    // a + b + c and a - b - c with the carry (borrow) in and out.
-    static u64 addc(u64 a, u64 b, unsigned char &c)
-    {
-#if defined(__x86_64__)
-        unsigned long long out;
-        c = _addcarry_u64(c, a, b, &out);
-        return out;
-#else
-        const u128 s = (u128)a + b + c;
-        c = (unsigned char)(s >> 64);
-        return (u64)s;
-#endif
-    }
-    static u64 subb(u64 a, u64 b, unsigned char &c)
-    {
-#if defined(__x86_64__)
-        unsigned long long out;
-        c = _subborrow_u64(c, a, b, &out);
-        return out;
-#else
-        const u128 d = (u128)a - b - c;
-        c = (unsigned char)(d >> 64) & 1;
-        return (u64)d;
-#endif
-    }
-
     static constexpr u64 kP0 = 0xffffffffffffffffull, kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
 };
 
