@@ -33,41 +33,36 @@ public:
 
     void sqr(F &r, const F &a) const
     {
+        const u64 *x = a.v;
         u64 t[8];
-        u128 s;
-        u64 c;
-        // Products below the diagonal, doubled, then the squares.
-        s = (u128)a.v[0] * a.v[1];
-        t[1] = (u64)s;
-        c = (u64)(s >> 64);
-        s = (u128)a.v[0] * a.v[2] + c;
-        t[2] = (u64)s;
-        c = (u64)(s >> 64);
-        s = (u128)a.v[0] * a.v[3] + c;
-        t[3] = (u64)s;
-        t[4] = (u64)(s >> 64);
-        s = (u128)a.v[1] * a.v[2] + t[3];
-        t[3] = (u64)s;
-        c = (u64)(s >> 64);
-        s = (u128)a.v[1] * a.v[3] + t[4] + c;
-        t[4] = (u64)s;
-        t[5] = (u64)(s >> 64);
-        s = (u128)a.v[2] * a.v[3] + t[5];
-        t[5] = (u64)s;
-        t[6] = (u64)(s >> 64);
+        // Products above the diagonal, doubled, then the squares.
+        const u128 p01 = (u128)x[0] * x[1], p02 = (u128)x[0] * x[2], p03 = (u128)x[0] * x[3];
+        const u128 p12 = (u128)x[1] * x[2], p13 = (u128)x[1] * x[3], p23 = (u128)x[2] * x[3];
+        unsigned char c = 0;
+        t[1] = (u64)p01;
+        t[2] = addc((u64)p02, (u64)(p01 >> 64), c);
+        t[3] = addc((u64)p03, (u64)(p02 >> 64), c);
+        t[4] = (u64)(p03 >> 64) + c;
+        c = 0;
+        t[3] = addc(t[3], (u64)p12, c);
+        t[4] = addc(t[4], (u64)(p12 >> 64), c);
+        t[5] = c;
+        c = 0;
+        t[4] = addc(t[4], (u64)p13, c);
+        t[5] = addc(t[5], (u64)(p13 >> 64), c);
+        c = 0;
+        t[5] = addc(t[5], (u64)p23, c);
+        t[6] = (u64)(p23 >> 64) + c;
         t[7] = t[6] >> 63;
         for (int i = 6; i > 1; --i)
             t[i] = (t[i] << 1) | (t[i - 1] >> 63);
         t[1] <<= 1;
-        t[0] = 0;
         c = 0;
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
-            s = (u128)a.v[i] * a.v[i] + t[2 * i] + c;
-            t[2 * i] = (u64)s;
-            s = (u128)t[2 * i + 1] + (u64)(s >> 64);
-            t[2 * i + 1] = (u64)s;
-            c = (u64)(s >> 64);
+            const u128 q = (u128)x[i] * x[i];
+            t[2 * i] = i ? addc(t[2 * i], (u64)q, c) : (u64)q;
+            t[2 * i + 1] = addc(t[2 * i + 1], (u64)(q >> 64), c);
         }
         redc(r, t);
     }
