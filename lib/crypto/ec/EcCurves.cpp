@@ -1,5 +1,6 @@
 // The constants of the named curves (SEC 2 v2) and their shared instances.
 #include "crypto/ec/EcGroupImpl.h"
+#include "crypto/ec/P256Field.h"
 
 namespace ecc {
 
@@ -71,7 +72,7 @@ const EcGroup *EcGroup::forCurve(int id)
     // Built once, on first use (thread-safe statics).
     switch (id) {
     case kP256: {
-        static const ecc::EcGroupImpl<4> g(kParamsP256);
+        static const ecc::EcGroupImpl<4, ecc::P256Field> g(kParamsP256);
         return &g;
     }
     case kP384: {

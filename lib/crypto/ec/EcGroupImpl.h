@@ -19,7 +19,9 @@ struct CurveParams {
 
 void hexToBytes(const char *hex, unsigned char *out, uint32_t len);
 
-template <int N> class EcGroupImpl : public EcGroup {
+// Fp: the field of coordinates, MontField<N> or one with the same interface
+// specialised to its prime.
+template <int N, class Fp = MontField<N>> class EcGroupImpl : public EcGroup {
     struct Point {
         Fe<N> x, y, z;
     };
@@ -190,13 +192,8 @@ public:
         buildTable(Q, table);
         ladder(u2, table, B);
         add(A, A, B);
-        unsigned char x[kMaxBytes], y[kMaxBytes];
-        if (!toAffine(A, x, y))
-            return false;
-        Fe<N> v;
-        loadScalar(x, v);
         m_fn.fromMont(R, R);
-        return MontField<N>::equal(v, R);
+        return xMatches(A, R);
     }
 
 private:
@@ -249,7 +246,7 @@ private:
     // R = P + Q for any projective P, Q (R may alias either).
     void add(Point &R, const Point &P, const Point &Q) const
     {
-        const MontField<N> &f = m_fp;
+        const Fp &f = m_fp;
         Fe<N> t0, t1, t2, t3, t4, t5, X3, Y3, Z3;
         f.mul(t0, P.x, Q.x);
         f.mul(t1, P.y, Q.y);
@@ -296,6 +293,54 @@ private:
         R.z = Z3;
     }
 
+    // R = 2P; for a = -3 the complete doubling of the same paper
+    // (algorithm 6: 8M + 3S), else the addition formula.
+    void dbl(Point &R, const Point &P) const
+    {
+        if (m_aKind != kAMinus3) {
+            add(R, P, P);
+            return;
+        }
+        const Fp &f = m_fp;
+        Fe<N> t0, t1, t2, t3, X3, Y3, Z3;
+        f.sqr(t0, P.x);
+        f.sqr(t1, P.y);
+        f.sqr(t2, P.z);
+        f.mul(t3, P.x, P.y);
+        f.add(t3, t3, t3);
+        f.mul(Z3, P.x, P.z);
+        f.add(Z3, Z3, Z3);
+        f.mul(Y3, m_b, t2);
+        f.sub(Y3, Y3, Z3);
+        f.add(X3, Y3, Y3);
+        f.add(Y3, X3, Y3);
+        f.sub(X3, t1, Y3);
+        f.add(Y3, t1, Y3);
+        f.mul(Y3, X3, Y3);
+        f.mul(X3, X3, t3);
+        f.add(t3, t2, t2);
+        f.add(t2, t2, t3);
+        f.mul(Z3, m_b, Z3);
+        f.sub(Z3, Z3, t2);
+        f.sub(Z3, Z3, t0);
+        f.add(t3, Z3, Z3);
+        f.add(Z3, Z3, t3);
+        f.add(t3, t0, t0);
+        f.add(t0, t3, t0);
+        f.sub(t0, t0, t2);
+        f.mul(t0, t0, Z3);
+        f.add(Y3, Y3, t0);
+        f.mul(t0, P.y, P.z);
+        f.add(t0, t0, t0);
+        f.mul(Z3, t0, Z3);
+        f.sub(X3, X3, Z3);
+        f.mul(Z3, t0, t1);
+        f.add(Z3, Z3, Z3);
+        R.x = X3;
+        R.y = Y3;
+        f.add(R.z, Z3, Z3);
+    }
+
     void infinity(Point &P) const
     {
         P.x = Fe<N>{};
@@ -330,7 +375,7 @@ private:
         Point T;
         for (int i = bits - kWindow; i >= 0; i -= kWindow) {
             for (int j = 0; j < kWindow; ++j)
-                add(R, R, R);
+                dbl(R, R);
             const unsigned w = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
             selectEntry(T, table, w);
             add(R, R, T);
@@ -345,7 +390,7 @@ private:
         for (int w = 0; w < windows; ++w) {
             buildTable(base, &m_comb[size_t(w) * kTable]);
             for (int j = 0; j < kWindow; ++j)
-                add(base, base, base);
+                dbl(base, base);
         }
     }
     // k * G: one table addition per window and no doublings.
@@ -363,6 +408,31 @@ private:
             add(R, R, T);
         }
     }
+    // True when x(P) mod n equals r, compared as X == r Z (and (r + n) Z when
+    // that is below p), which spares the inversion of Z.
+    bool xMatches(const Point &P, const Fe<N> &r) const
+    {
+        if (MontField<N>::isZero(P.z))
+            return false;
+        Fe<N> cand = r, t;
+        for (int round = 0; round < 2; ++round) {
+            if (!m_fp.isReduced(cand))
+                return false;
+            m_fp.toMont(t, cand);
+            m_fp.mul(t, t, P.z);
+            if (MontField<N>::equal(t, P.x))
+                return true;
+            u64 c = 0;
+            for (int i = 0; i < N; ++i) {
+                const u128 s = (u128)cand.v[i] + m_fn.modulus()[i] + c;
+                cand.v[i] = (u64)s;
+                c = (u64)(s >> 64);
+            }
+            if (c)
+                return false;
+        }
+        return false;
+    }
     bool toAffine(const Point &P, unsigned char *x, unsigned char *y) const
     {
         if (MontField<N>::isZero(P.z))
@@ -378,7 +448,8 @@ private:
         return true;
     }
 
-    MontField<N> m_fp, m_fn;
+    Fp m_fp;
+    MontField<N> m_fn;
     uint32_t m_len;
     uint32_t m_orderBits = 0;
     unsigned char m_order[kMaxBytes] = {};

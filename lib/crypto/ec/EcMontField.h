@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ecc {
 
 using u64 = uint64_t;
@@ -14,6 +18,46 @@ using u128 = unsigned __int128;
 template <int N> struct Fe {
     u64 v[N];
 };
+
+// a + b + c and a - b - c with the carry (borrow) in and out.
+inline u64 addc(u64 a, u64 b, unsigned char &c)
+{
+#if defined(__x86_64__)
+    unsigned long long out;
+    c = _addcarry_u64(c, a, b, &out);
+    return out;
+#else
+    const u128 s = (u128)a + b + c;
+    c = (unsigned char)(s >> 64);
+    return (u64)s;
+#endif
+}
+inline u64 subb(u64 a, u64 b, unsigned char &c)
+{
+#if defined(__x86_64__)
+    unsigned long long out;
+    c = _subborrow_u64(c, a, b, &out);
+    return out;
+#else
+    const u128 d = (u128)a - b - c;
+    c = (unsigned char)(d >> 64) & 1;
+    return (u64)d;
+#endif
+}
+
+// row = x * b, N + 1 limbs.
+template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
+{
+    u64 hi = 0;
+    unsigned char c = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < N; ++j) {
+        const u128 p = (u128)x * b[j];
+        row[j] = addc((u64)p, hi, c);
+        hi = (u64)(p >> 64);
+    }
+    row[N] = hi + c;
+}
 
 template <int N> class MontField {
 public:
@@ -41,35 +85,20 @@ public:
     const u64 *modulus() const { return m_p; }
     const Fe<N> &one() const { return m_one; }
 
-    // r = a * b / R mod p (CIOS).
+    // r = a * b / R mod p (CIOS), each row one add-with-carry chain.
     void mul(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
     {
         u64 t[N + 2] = {};
+        u64 row[N + 1];
 #pragma GCC unroll 16
         for (int i = 0; i < N; ++i) {
-            u64 c = 0;
-            const u64 ai = a.v[i];
+            mulRow<N>(row, a.v[i], b.v);
+            t[N + 1] = addRow(t, row);
+            mulRow<N>(row, t[0] * m_n0, m_p);
+            t[N + 1] += addRow(t, row); // clears t[0]
 #pragma GCC unroll 16
-            for (int j = 0; j < N; ++j) {
-                u128 s = (u128)ai * b.v[j] + t[j] + c;
-                t[j] = (u64)s;
-                c = (u64)(s >> 64);
-            }
-            u128 s = (u128)t[N] + c;
-            t[N] = (u64)s;
-            t[N + 1] = (u64)(s >> 64);
-            const u64 m = t[0] * m_n0;
-            s = (u128)m * m_p[0] + t[0];
-            c = (u64)(s >> 64);
-#pragma GCC unroll 16
-            for (int j = 1; j < N; ++j) {
-                s = (u128)m * m_p[j] + t[j] + c;
-                t[j - 1] = (u64)s;
-                c = (u64)(s >> 64);
-            }
-            s = (u128)t[N] + c;
-            t[N - 1] = (u64)s;
-            t[N] = t[N + 1] + (u64)(s >> 64);
+            for (int j = 0; j <= N; ++j)
+                t[j] = t[j + 1];
         }
         reduceOnce(r, t, t[N]);
     }
@@ -190,7 +219,16 @@ public:
             out[len - 1 - i] = (unsigned char)(a.v[i / 8] >> (8 * (i % 8)));
     }
 
-private:
+protected:
+    // t[0..N] += row[0..N]; the carry out.
+    static u64 addRow(u64 *t, const u64 *row)
+    {
+        unsigned char c = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j <= N; ++j)
+            t[j] = addc(t[j], row[j], c);
+        return c;
+    }
     // r = t - p when (carry:t) >= p, else t, for (carry:t) below 2p.
     void reduceOnce(Fe<N> &r, const u64 *t, u64 carry) const
     {
@@ -208,6 +246,7 @@ private:
         for (int i = 0; i < N; ++i)
             r.v[i] = (t[i] & mask) | (d[i] & ~mask);
     }
+private:
     static void subSmall(Fe<N> &a, u64 k)
     {
         for (int i = 0; i < N && k; ++i) {

@@ -1,0 +1,168 @@
+// The P-256 field p = 2^256 - 2^224 + 2^192 + 2^96 - 1 in Montgomery form.
+// The modulus' shape makes -p^-1 mod 2^64 equal 1 and one of its limbs zero,
+// so each reduction round costs two products instead of four; the inverse
+// uses a fixed addition chain. Constant time like MontField.
+#pragma once
+
+#include "crypto/ec/EcMontField.h"
+
+
+namespace ecc {
+
+class P256Field : public MontField<4> {
+public:
+    using F = Fe<4>;
+
+    void mul(F &r, const F &a, const F &b) const
+    {
+        u64 t[8], row[5];
+        mulRow<4>(row, a.v[0], b.v);
+        for (int j = 0; j < 5; ++j)
+            t[j] = row[j];
+#pragma GCC unroll 4
+        for (int i = 1; i < 4; ++i) {
+            mulRow<4>(row, a.v[i], b.v);
+            unsigned char c = 0;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+                t[i + j] = addc(t[i + j], row[j], c);
+            t[i + 4] = row[4] + c; // the partial product fits in i + 5 limbs
+        }
+        redc(r, t);
+    }
+
+    void sqr(F &r, const F &a) const
+    {
+        const u64 *x = a.v;
+        u64 t[8];
+        // Products above the diagonal, doubled, then the squares.
+        const u128 p01 = (u128)x[0] * x[1], p02 = (u128)x[0] * x[2], p03 = (u128)x[0] * x[3];
+        const u128 p12 = (u128)x[1] * x[2], p13 = (u128)x[1] * x[3], p23 = (u128)x[2] * x[3];
+        unsigned char c = 0;
+        t[1] = (u64)p01;
+        t[2] = addc((u64)p02, (u64)(p01 >> 64), c);
+        t[3] = addc((u64)p03, (u64)(p02 >> 64), c);
+        t[4] = (u64)(p03 >> 64) + c;
+        c = 0;
+        t[3] = addc(t[3], (u64)p12, c);
+        t[4] = addc(t[4], (u64)(p12 >> 64), c);
+        t[5] = c;
+        c = 0;
+        t[4] = addc(t[4], (u64)p13, c);
+        t[5] = addc(t[5], (u64)(p13 >> 64), c);
+        c = 0;
+        t[5] = addc(t[5], (u64)p23, c);
+        t[6] = (u64)(p23 >> 64) + c;
+        t[7] = t[6] >> 63;
+        for (int i = 6; i > 1; --i)
+            t[i] = (t[i] << 1) | (t[i - 1] >> 63);
+        t[1] <<= 1;
+        c = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            const u128 q = (u128)x[i] * x[i];
+            t[2 * i] = i ? addc(t[2 * i], (u64)q, c) : (u64)q;
+            t[2 * i + 1] = addc(t[2 * i + 1], (u64)(q >> 64), c);
+        }
+        redc(r, t);
+    }
+
+    // Named limbs instead of arrays: the vectoriser would otherwise reload
+    // scalar stores as vectors and stall on store forwarding.
+    void add(F &r, const F &a, const F &b) const
+    {
+        unsigned char c = 0;
+        const u64 t0 = addc(a.v[0], b.v[0], c);
+        const u64 t1 = addc(a.v[1], b.v[1], c);
+        const u64 t2 = addc(a.v[2], b.v[2], c);
+        const u64 t3 = addc(a.v[3], b.v[3], c);
+        finish(r, t0, t1, t2, t3, c);
+    }
+    void sub(F &r, const F &a, const F &b) const
+    {
+        unsigned char c = 0;
+        const u64 t0 = subb(a.v[0], b.v[0], c);
+        const u64 t1 = subb(a.v[1], b.v[1], c);
+        const u64 t2 = subb(a.v[2], b.v[2], c);
+        const u64 t3 = subb(a.v[3], b.v[3], c);
+        // Add p back when the difference went negative, without a branch.
+        const u64 mask = 0 - (u64)c;
+        c = 0;
+        r.v[0] = addc(t0, kP0 & mask, c);
+        r.v[1] = addc(t1, kP1 & mask, c);
+        r.v[2] = addc(t2, 0, c);
+        r.v[3] = addc(t3, kP3 & mask, c);
+    }
+    void neg(F &r, const F &a) const { sub(r, F{}, a); }
+
+    // a^(p-2): 255 squarings and 12 products.
+    void inv(F &r, const F &a) const
+    {
+        F x2, x3, x6, x12, x15, x30, x32, t;
+        sqr(x2, a);
+        mul(x2, x2, a);
+        sqr(x3, x2);
+        mul(x3, x3, a);
+        sqrMul(x6, x3, 3, x3);
+        sqrMul(x12, x6, 6, x6);
+        sqrMul(x15, x12, 3, x3);
+        sqrMul(x30, x15, 15, x15);
+        sqrMul(x32, x30, 2, x2);
+        // p - 2 = ffffffff 00000001 0^96 ffffffff ffffffff fffffffd (32-bit words)
+        sqrMul(t, x32, 32, a);
+        sqrMul(t, t, 96 + 32, x32);
+        sqrMul(t, t, 32, x32);
+        sqrMul(t, t, 30, x30);
+        sqrMul(r, t, 2, a);
+    }
+
+private:
+    // r = a^(2^n) * b
+    void sqrMul(F &r, const F &a, int n, const F &b) const
+    {
+        F t = a;
+        for (int i = 0; i < n; ++i)
+            sqr(t, t);
+        mul(r, t, b);
+    }
+
+    // r = t / 2^256 mod p for t below p * 2^256. Round i adds m * p * 2^(64i)
+    // with m = t[i]: the limb of p that is 2^64 - 1 clears t[i] and carries
+    // m, which with the limb 2^32 - 1 gives m * 2^32; the next limb is zero.
+    void redc(F &r, u64 *t) const
+    {
+        u64 top = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            const u64 m = t[i];
+            const u128 q = (u128)m * kP3;
+            unsigned char c = 0;
+            t[i + 1] = addc(t[i + 1], m << 32, c);
+            t[i + 2] = addc(t[i + 2], m >> 32, c);
+            t[i + 3] = addc(t[i + 3], (u64)q, c);
+            t[i + 4] = addc(t[i + 4], (u64)(q >> 64), c);
+#pragma GCC unroll 4
+            for (int j = i + 5; j < 8; ++j)
+                t[j] = addc(t[j], 0, c);
+            top += c;
+        }
+        finish(r, t[4], t[5], t[6], t[7], top);
+    }
+    // r = (c:t) - p unless that borrows, else t, for (c:t) below 2p.
+    static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
+    {
+        unsigned char b = 0;
+        const u64 d0 = subb(t0, kP0, b);
+        const u64 d1 = subb(t1, kP1, b);
+        const u64 d2 = subb(t2, 0, b);
+        const u64 d3 = subb(t3, kP3, b);
+        const u64 mask = 0 - ((u64)b & ~c & 1);
+        r.v[0] = (t0 & mask) | (d0 & ~mask);
+        r.v[1] = (t1 & mask) | (d1 & ~mask);
+        r.v[2] = (t2 & mask) | (d2 & ~mask);
+        r.v[3] = (t3 & mask) | (d3 & ~mask);
+    }
+    static constexpr u64 kP0 = 0xffffffffffffffffull, kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
+};
+
+} // namespace ecc
