@@ -25,9 +25,10 @@ void _zdJsonNodeList::release(_zdJsonPool *pool)
     reset();
 }
 
-bool _zdJsonNodeList::grow(_zdJsonPool *pool)
+bool _zdJsonNodeList::grow(_zdJsonPool *pool) { return resize(pool, m_capacity ? int64_t(m_capacity) * 2 : 2); }
+
+bool _zdJsonNodeList::resize(_zdJsonPool *pool, int64_t capacity)
 {
-    const int64_t capacity = m_capacity ? int64_t(m_capacity) * 2 : 2;
     if (capacity > INT32_MAX / int64_t(sizeof(_zdJsonBase *)))
         return false;
     auto *slots = static_cast<_zdJsonBase **>(allocFrom(pool, size_t(capacity) * sizeof(_zdJsonBase *)));
@@ -51,6 +52,18 @@ bool _zdJsonNodeList::insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node)
         std::memmove(m_slots + i + 1, m_slots + i, size_t(m_count - i) * sizeof(_zdJsonBase *));
     m_slots[i] = node;
     ++m_count;
+    return true;
+}
+
+bool _zdJsonNodeList::appendAll(_zdJsonPool *pool, _zdJsonBase *const *nodes, uint32_t n)
+{
+    if (n == 0)
+        return true;
+    const int64_t count = int64_t(m_count) + n;
+    if (count > m_capacity && !resize(pool, count))
+        return false;
+    std::memcpy(m_slots + m_count, nodes, size_t(n) * sizeof(_zdJsonBase *));
+    m_count = int32_t(count);
     return true;
 }
 

@@ -27,11 +27,14 @@ public:
     bool append(_zdJsonPool *pool, _zdJsonBase *node) { return insertAt(pool, m_count, node); }
     // Before i (0..count).
     bool insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node);
+    // Appends n nodes at once, growing the storage to exactly the new count.
+    bool appendAll(_zdJsonPool *pool, _zdJsonBase *const *nodes, uint32_t n);
     // Null when i is out of range; the node is not deleted.
     _zdJsonBase *removeAt(int32_t i);
 
 private:
     bool grow(_zdJsonPool *pool);
+    bool resize(_zdJsonPool *pool, int64_t capacity);
 
     _zdJsonBase **m_slots;
     int32_t m_count;

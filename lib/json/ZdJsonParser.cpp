@@ -3,6 +3,8 @@
 // expect it skips, and it stops quietly at the end of the input with what it
 // has built. Nothing is decoded; texts are stored as they stand between their
 // quotes (as spans of the source in a fresh document, as copies otherwise).
+// The members and elements of open containers wait on one shared stack and
+// move into a list of exactly their number when the container closes.
 #include <cstring>
 
 #include "core/log/LogBase.h"
@@ -19,6 +21,7 @@ enum class Scan { Ok, Pushed, End, NoMemory };
 
 struct Frame {
     _zdJsonBase *node; // an object, or an array value
+    uint32_t first;    // where its children start on the pending stack
 };
 
 class JsonParser {
@@ -48,13 +51,20 @@ private:
     // when the input ends first.
     bool scanBare(const char *&text, uint32_t &n);
 
-    Scan objectStep(_zdJsonObject *object);
-    Scan arrayStep(_zdJsonValue *array);
+    Scan objectStep();
+    Scan arrayStep();
     // The value after a member's colon; a container is pushed.
     Scan memberValue(_zdJsonMember *member);
     bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
     bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
     _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
+    bool open(_zdJsonBase *node) { return m_stack.push({node, m_pending.size()}); }
+    // A child of the innermost open container; deleted when it finds no room.
+    bool addChild(_zdJsonBase *node);
+    // Hands the innermost container its children; false (they are deleted)
+    // when memory runs out.
+    bool close();
+    bool closeAll();
 
     _zdJsonDoc *m_doc;
     const char *m_base;
@@ -62,7 +72,45 @@ private:
     const char *m_end;
     bool m_spans;
     JsonStack<Frame> m_stack;
+    JsonStack<_zdJsonBase *> m_pending;
 };
+
+bool JsonParser::addChild(_zdJsonBase *node)
+{
+    if (m_pending.push(node))
+        return true;
+    deleteJsonTree(node);
+    return false;
+}
+
+bool JsonParser::close()
+{
+    const Frame frame = m_stack.pop();
+    const uint32_t n = m_pending.size() - frame.first;
+    _zdJsonBase *const *nodes = m_pending.from(frame.first);
+    bool ok = n == 0;
+    if (!ok && frame.node->nodeType() == _zdJsonBase::kObjectNode) {
+        auto *object = static_cast<_zdJsonObject *>(frame.node);
+        ok = object->ensureMembers() && object->members()->appendAll(object->nodePool(), nodes, n);
+    } else if (!ok) {
+        auto *array = static_cast<_zdJsonValue *>(frame.node);
+        ok = array->ensureArray() && array->elements()->appendAll(array->nodePool(), nodes, n);
+    }
+    if (!ok) {
+        for (uint32_t i = 0; i < n; ++i)
+            deleteJsonTree(nodes[i]);
+    }
+    m_pending.truncate(frame.first);
+    return ok;
+}
+
+bool JsonParser::closeAll()
+{
+    bool ok = true;
+    while (!m_stack.empty())
+        ok = close() && ok;
+    return ok;
+}
 
 bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 {
@@ -159,7 +207,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
         if (!(c == '{' ? value->makeObject() : value->makeArray()))
             return Scan::NoMemory;
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
-        return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+        return open(inner) ? Scan::Pushed : Scan::NoMemory;
     }
     if (!scanBare(text, n))
         return Scan::End;
@@ -172,7 +220,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
 
 // Runs until the object closes (done) or a nested container was pushed above
 // it (the object stays on the stack beneath).
-Scan JsonParser::objectStep(_zdJsonObject *object)
+Scan JsonParser::objectStep()
 {
     for (;;) {
         while (m_p < m_end && *m_p != '}' && *m_p != '"')
@@ -181,8 +229,7 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
             return Scan::End;
         if (*m_p == '}') {
             ++m_p;
-            m_stack.pop();
-            return Scan::Ok;
+            return close() ? Scan::Ok : Scan::NoMemory;
         }
         ++m_p;
         const char *name;
@@ -190,12 +237,8 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
         if (!scanQuoted(name, n))
             return Scan::End;
         _zdJsonMember *member = _zdJsonMember::createNew(m_doc);
-        if (!member)
+        if (!member || !addChild(member))
             return Scan::NoMemory;
-        if (!object->ensureMembers() || !object->members()->append(object->nodePool(), member)) {
-            deleteJsonTree(member);
-            return Scan::NoMemory;
-        }
         if (!storeName(member, name, n))
             return Scan::NoMemory;
         const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
@@ -210,7 +253,7 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
     }
 }
 
-Scan JsonParser::arrayStep(_zdJsonValue *array)
+Scan JsonParser::arrayStep()
 {
     for (;;) {
         skipSpace();
@@ -223,8 +266,7 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
         const char c = *m_p;
         if (c == ']' || c == '}') {
             ++m_p;
-            m_stack.pop();
-            return Scan::Ok;
+            return close() ? Scan::Ok : Scan::NoMemory;
         }
         const char *text;
         uint32_t n;
@@ -241,13 +283,9 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
                 }
                 inner = value;
             }
-            if (!inner)
+            if (!inner || !addChild(inner))
                 return Scan::NoMemory;
-            if (!array->addAt(-1, inner)) {
-                deleteJsonTree(inner);
-                return Scan::NoMemory;
-            }
-            return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+            return open(inner) ? Scan::Pushed : Scan::NoMemory;
         }
         bool quoted = c == '"';
         if (quoted)
@@ -255,12 +293,8 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
         if (!(quoted ? scanQuoted(text, n) : scanBare(text, n)))
             return Scan::End;
         _zdJsonValue *value = newScalar(text, n, quoted);
-        if (!value)
+        if (!value || !addChild(value))
             return Scan::NoMemory;
-        if (!array->addAt(-1, value)) {
-            deleteJsonTree(value);
-            return Scan::NoMemory;
-        }
     }
 }
 
@@ -270,18 +304,14 @@ bool JsonParser::run(_zdJsonObject *top)
     if (!brace)
         return true;
     m_p = brace + 1;
-    if (!m_stack.push({top}))
+    if (!open(top))
         return false;
-    while (!atEnd() && !m_stack.empty()) {
-        _zdJsonBase *node = m_stack.top().node;
-        Scan s = node->nodeType() == _zdJsonBase::kObjectNode ? objectStep(static_cast<_zdJsonObject *>(node))
-                                                               : arrayStep(static_cast<_zdJsonValue *>(node));
-        if (s == Scan::NoMemory)
-            return false;
-        if (s == Scan::End)
-            return true;
+    Scan s = Scan::Ok;
+    while (!atEnd() && !m_stack.empty() && (s == Scan::Ok || s == Scan::Pushed)) {
+        s = m_stack.top().node->nodeType() == _zdJsonBase::kObjectNode ? objectStep() : arrayStep();
     }
-    return true;
+    // Containers the input left open keep what was read of them.
+    return closeAll() && s != Scan::NoMemory;
 }
 
 } // namespace
