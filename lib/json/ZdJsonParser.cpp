@@ -319,6 +319,8 @@ bool JsonParser::run(_zdJsonObject *top)
 bool _zdJsonDoc::parseJsonDoc(DataBuffer &bytes, bool takeOwnership, _zdJsonObject *target, LogBase &log)
 {
     LogContextExitor ctx(log, "parseJsonDoc");
+    // Parsed nodes take several times the bytes of their source.
+    m_pool.reserve(size_t(bytes.getSize()) * 4);
     if (target) {
         if (bytes.getSize() == 0)
             return target->clearMembers();
