@@ -16,6 +16,27 @@
 
 namespace {
 
+// Character classes of the scanner, one table look-up per byte.
+constexpr uint8_t kSpace = 1;    // white space
+constexpr uint8_t kTokenEnd = 2; // ends a bare token: white space, ',', ']', '}'
+constexpr uint8_t kMemberStop = 4; // where the search for a member stops: '"', '}'
+
+struct CharClasses {
+    uint8_t of[256] = {};
+    constexpr CharClasses()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n'})
+            of[c] = kSpace | kTokenEnd;
+        for (unsigned char c : {',', ']'})
+            of[c] = kTokenEnd;
+        of[uint8_t('}')] = kTokenEnd | kMemberStop;
+        of[uint8_t('"')] = kMemberStop;
+    }
+};
+constexpr CharClasses kClasses;
+
+bool hasClass(char c, uint8_t cls) { return (kClasses.of[uint8_t(c)] & cls) != 0; }
+
 // Pushed: a nested container was pushed and is scanned next.
 enum class Scan { Ok, Pushed, End, NoMemory };
 
@@ -35,13 +56,10 @@ public:
     bool run(_zdJsonObject *top);
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool endsToken(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
-
     bool atEnd() const { return m_p >= m_end; }
     void skipSpace()
     {
-        while (m_p < m_end && isSpace(*m_p))
+        while (m_p < m_end && hasClass(*m_p, kSpace))
             ++m_p;
     }
     // After an opening quote: the text up to the next unescaped quote, which
@@ -139,7 +157,7 @@ bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 bool JsonParser::scanBare(const char *&text, uint32_t &n)
 {
     const char *start = m_p;
-    while (m_p < m_end && !endsToken(*m_p))
+    while (m_p < m_end && !hasClass(*m_p, kTokenEnd))
         ++m_p;
     if (atEnd())
         return false;
@@ -223,7 +241,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
 Scan JsonParser::objectStep()
 {
     for (;;) {
-        while (m_p < m_end && *m_p != '}' && *m_p != '"')
+        while (m_p < m_end && !hasClass(*m_p, kMemberStop))
             ++m_p;
         if (atEnd())
             return Scan::End;
