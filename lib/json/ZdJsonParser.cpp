@@ -37,6 +37,18 @@ constexpr CharClasses kClasses;
 
 bool hasClass(char c, uint8_t cls) { return (kClasses.of[uint8_t(c)] & cls) != 0; }
 
+// Names and most texts end within a few bytes, where a loop costs less than
+// the call into memchr.
+const char *findQuote(const char *from, const char *end)
+{
+    const char *stop = end - from > 16 ? from + 16 : end;
+    for (const char *p = from; p < stop; ++p) {
+        if (*p == '"')
+            return p;
+    }
+    return stop == end ? nullptr : static_cast<const char *>(std::memchr(stop, '"', size_t(end - stop)));
+}
+
 // Pushed: a nested container was pushed and is scanned next.
 enum class Scan { Ok, Pushed, End, NoMemory };
 
@@ -135,7 +147,7 @@ bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
     const char *start = m_p;
     const char *from = m_p;
     for (;;) {
-        const char *quote = static_cast<const char *>(std::memchr(from, '"', size_t(m_end - from)));
+        const char *quote = findQuote(from, m_end);
         if (!quote) {
             m_p = m_end;
             return false;
