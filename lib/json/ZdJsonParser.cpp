@@ -55,6 +55,7 @@ enum class Scan { Ok, Pushed, End, NoMemory };
 struct Frame {
     _zdJsonBase *node; // an object, or an array value
     uint32_t first;    // where its children start on the pending stack
+    bool isObject;     // kept here so that a step need not touch the node
 };
 
 class JsonParser {
@@ -88,7 +89,7 @@ private:
     bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
     bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
     _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
-    bool open(_zdJsonBase *node) { return m_stack.push({node, m_pending.size()}); }
+    bool open(_zdJsonBase *node, bool isObject) { return m_stack.push({node, m_pending.size(), isObject}); }
     // A child of the innermost open container; deleted when it finds no room.
     bool addChild(_zdJsonBase *node);
     // Hands the innermost container its children; false (they are deleted)
@@ -119,7 +120,7 @@ bool JsonParser::close()
     const uint32_t n = m_pending.size() - frame.first;
     _zdJsonBase *const *nodes = m_pending.from(frame.first);
     bool ok = n == 0;
-    if (!ok && frame.node->nodeType() == _zdJsonBase::kObjectNode) {
+    if (!ok && frame.isObject) {
         auto *object = static_cast<_zdJsonObject *>(frame.node);
         ok = object->ensureMembers() && object->members()->appendAll(object->nodePool(), nodes, n);
     } else if (!ok) {
@@ -237,7 +238,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
         if (!(c == '{' ? value->makeObject() : value->makeArray()))
             return Scan::NoMemory;
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
-        return open(inner) ? Scan::Pushed : Scan::NoMemory;
+        return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
     }
     if (!scanBare(text, n))
         return Scan::End;
@@ -315,7 +316,7 @@ Scan JsonParser::arrayStep()
             }
             if (!inner || !addChild(inner))
                 return Scan::NoMemory;
-            return open(inner) ? Scan::Pushed : Scan::NoMemory;
+            return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
         }
         bool quoted = c == '"';
         if (quoted)
@@ -334,11 +335,11 @@ bool JsonParser::run(_zdJsonObject *top)
     if (!brace)
         return true;
     m_p = brace + 1;
-    if (!open(top))
+    if (!open(top, true))
         return false;
     Scan s = Scan::Ok;
     while (!atEnd() && !m_stack.empty() && (s == Scan::Ok || s == Scan::Pushed)) {
-        s = m_stack.top().node->nodeType() == _zdJsonBase::kObjectNode ? objectStep() : arrayStep();
+        s = m_stack.top().isObject ? objectStep() : arrayStep();
     }
     // Containers the input left open keep what was read of them.
     return closeAll() && s != Scan::NoMemory;
