@@ -46,6 +46,25 @@ const std::string &document()
     return doc;
 }
 
+// Both parsers must build the same document before their times mean
+// anything: our compact output, read back by RapidJSON, equals its own tree.
+bool sameDocument()
+{
+    const std::string &doc = document();
+    LogNull log;
+    ClsJsonObject *obj = ClsJsonObject::createNewCls();
+    DataBuffer bytes;
+    bytes.append(doc.data(), uint32_t(doc.size()));
+    StringBuffer out;
+    const bool emitted = obj->loadJson(bytes, log) && obj->emitToSb(out, log);
+    obj->release();
+    rapidjson::Document theirs;
+    rapidjson::Document ours;
+    theirs.Parse(doc.data(), doc.size());
+    ours.Parse(out.getString(), out.getSize());
+    return emitted && !theirs.HasParseError() && !ours.HasParseError() && ours == theirs;
+}
+
 void BM_Parse_Ours(benchmark::State &state)
 {
     const std::string &doc = document();
@@ -150,4 +169,16 @@ BENCHMARK(BM_Emit_RapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateString_FreshPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateString_ExistingPaths)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (!sameDocument()) {
+        std::fprintf(stderr, "bench_json: the two parsers built different documents\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

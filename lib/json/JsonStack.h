@@ -27,6 +27,11 @@ public:
     T pop() { return m_items[--m_count]; }
     T &top() { return m_items[m_count - 1]; }
     bool empty() const { return m_count == 0; }
+    uint32_t size() const { return m_count; }
+    // The items from position i on, in push order.
+    const T *from(uint32_t i) const { return m_items + i; }
+    // Drops the items above the first n.
+    void truncate(uint32_t n) { m_count = n; }
 
 private:
     bool grow()

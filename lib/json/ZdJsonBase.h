@@ -56,6 +56,10 @@ protected:
     ~_zdJsonBase() override;
 
     uint8_t m_nodeType;
+    // A byte of the node class's own, kept here where the padding before
+    // m_doc gives it room: a member's name form, an object's "has a member
+    // list".
+    uint8_t m_nodeForm = 0;
     _zdJsonDoc *m_doc;
 };
 

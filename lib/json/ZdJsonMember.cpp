@@ -16,7 +16,7 @@ _zdJsonMember::~_zdJsonMember()
 {
     deleteJsonTree(m_value);
     m_value = nullptr;
-    m_name.release(m_nameMode);
+    m_name.release(m_nodeForm);
 }
 
 void _zdJsonMember::detachChildren(JsonStack<_zdJsonBase *> &out)
@@ -27,15 +27,15 @@ void _zdJsonMember::detachChildren(JsonStack<_zdJsonBase *> &out)
 
 bool _zdJsonMember::setName(const char *text, uint32_t n)
 {
-    m_name.release(m_nameMode);
-    return m_name.setCopy(m_nameMode, text, n);
+    m_name.release(m_nodeForm);
+    return m_name.setCopy(m_nodeForm, text, n);
 }
 
 bool _zdJsonMember::getName(StringBuffer &out) const
 {
     const char *bytes;
     uint32_t n;
-    return m_name.raw(m_nameMode, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
+    return m_name.raw(m_nodeForm, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
 }
 
 bool _zdJsonMember::getValueText(StringBuffer &out) const { return m_value && m_value->getText(out); }

@@ -19,13 +19,13 @@ public:
     // Stores a copy of the (already escaped) name.
     bool setName(const char *text, uint32_t n);
     bool setName(const StringBuffer &name) { return setName(name.getString(), name.getSize()); }
-    void setNameSpan(uint32_t offset, uint32_t n) { m_name.setSpan(m_nameMode, offset, n); }
+    void setNameSpan(uint32_t offset, uint32_t n) { m_name.setSpan(m_nodeForm, offset, n); }
     // Compares the stored name byte for byte.
-    bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nameMode, m_doc, text, n); }
+    bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nodeForm, m_doc, text, n); }
     // Appends the decoded name.
     bool getName(StringBuffer &out) const;
     // The stored name as it is; false when its span lies outside the source.
-    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nameMode, m_doc, bytes, n); }
+    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nodeForm, m_doc, bytes, n); }
     bool getValueText(StringBuffer &out) const;
 
     _zdJsonValue *value() const { return m_value; }
@@ -35,11 +35,10 @@ public:
     void detachChildren(JsonStack<_zdJsonBase *> &out);
 
 private:
-    explicit _zdJsonMember(_zdJsonDoc *doc) : _zdJsonBase(kMemberNode, doc) { m_name.setEmpty(m_nameMode); }
+    explicit _zdJsonMember(_zdJsonDoc *doc) : _zdJsonBase(kMemberNode, doc) { m_name.setEmpty(m_nodeForm); }
 
     _zdJsonText m_name;
     _zdJsonValue *m_value = nullptr;
-    uint8_t m_nameMode;
 };
 
 // New members holding a value, an empty object or an empty array; null

@@ -21,21 +21,29 @@ void freeTo(_zdJsonPool *pool, void *block, size_t n)
 
 void _zdJsonNodeList::release(_zdJsonPool *pool)
 {
-    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+    if (m_capacity > 1)
+        freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
     reset();
 }
 
-bool _zdJsonNodeList::grow(_zdJsonPool *pool)
+bool _zdJsonNodeList::grow(_zdJsonPool *pool) { return resize(pool, m_capacity ? int64_t(m_capacity) * 2 : 1); }
+
+bool _zdJsonNodeList::resize(_zdJsonPool *pool, int64_t capacity)
 {
-    const int64_t capacity = m_capacity ? int64_t(m_capacity) * 2 : 2;
     if (capacity > INT32_MAX / int64_t(sizeof(_zdJsonBase *)))
         return false;
+    // Called only to grow, so a capacity of one finds the list empty.
+    if (capacity == 1) {
+        m_capacity = 1;
+        return true;
+    }
     auto *slots = static_cast<_zdJsonBase **>(allocFrom(pool, size_t(capacity) * sizeof(_zdJsonBase *)));
     if (!slots)
         return false;
     if (m_count)
-        std::memcpy(slots, m_slots, size_t(m_count) * sizeof(_zdJsonBase *));
-    freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
+        std::memcpy(slots, this->slots(), size_t(m_count) * sizeof(_zdJsonBase *));
+    if (m_capacity > 1)
+        freeTo(pool, m_slots, size_t(m_capacity) * sizeof(_zdJsonBase *));
     m_slots = slots;
     m_capacity = int32_t(capacity);
     return true;
@@ -47,10 +55,23 @@ bool _zdJsonNodeList::insertAt(_zdJsonPool *pool, int32_t i, _zdJsonBase *node)
         return false;
     if (m_count == m_capacity && !grow(pool))
         return false;
+    _zdJsonBase **slots = this->slots();
     if (i < m_count)
-        std::memmove(m_slots + i + 1, m_slots + i, size_t(m_count - i) * sizeof(_zdJsonBase *));
-    m_slots[i] = node;
+        std::memmove(slots + i + 1, slots + i, size_t(m_count - i) * sizeof(_zdJsonBase *));
+    slots[i] = node;
     ++m_count;
+    return true;
+}
+
+bool _zdJsonNodeList::appendAll(_zdJsonPool *pool, _zdJsonBase *const *nodes, uint32_t n)
+{
+    if (n == 0)
+        return true;
+    const int64_t count = int64_t(m_count) + n;
+    if (count > m_capacity && !resize(pool, count))
+        return false;
+    std::memcpy(slots() + m_count, nodes, size_t(n) * sizeof(_zdJsonBase *));
+    m_count = int32_t(count);
     return true;
 }
 
@@ -59,7 +80,8 @@ _zdJsonBase *_zdJsonNodeList::removeAt(int32_t i)
     _zdJsonBase *node = elementAt(i);
     if (!node)
         return nullptr;
-    std::memmove(m_slots + i, m_slots + i + 1, size_t(m_count - i - 1) * sizeof(_zdJsonBase *));
+    _zdJsonBase **slots = this->slots();
+    std::memmove(slots + i, slots + i + 1, size_t(m_count - i - 1) * sizeof(_zdJsonBase *));
     --m_count;
     return node;
 }

@@ -21,15 +21,15 @@ _zdJsonObject::~_zdJsonObject()
 
 void _zdJsonObject::dropMembers()
 {
-    if (m_hasMembers)
+    if (m_nodeForm)
         deleteJsonNodeList(m_members, nodePool());
-    m_hasMembers = false;
+    m_nodeForm = 0;
 }
 
 void _zdJsonObject::detachChildren(JsonStack<_zdJsonBase *> &out)
 {
-    if (m_hasMembers && detachJsonNodeList(m_members, nodePool(), out))
-        m_hasMembers = false;
+    if (m_nodeForm && detachJsonNodeList(m_members, nodePool(), out))
+        m_nodeForm = 0;
 }
 
 int32_t _zdJsonObject::getNumMembers() const { return m_members.getSize(); }
@@ -92,7 +92,7 @@ _zdJsonBase *_zdJsonObject::resolveValueAt(int32_t i, bool valueNode) const
 
 bool _zdJsonObject::ensureMembers()
 {
-    m_hasMembers = true;
+    m_nodeForm = 1;
     return true;
 }
 

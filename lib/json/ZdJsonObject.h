@@ -21,7 +21,7 @@ public:
     ~_zdJsonObject() override;
 
     // Null while the object has no member list.
-    _zdJsonNodeList *members() { return m_hasMembers ? &m_members : nullptr; }
+    _zdJsonNodeList *members() { return m_nodeForm ? &m_members : nullptr; }
     int32_t getNumMembers() const;
     _zdJsonMember *getMemberAt(int32_t i) const;
     // Index of the first member whose stored name equals the bytes, -1 when none.
@@ -67,5 +67,4 @@ private:
 
     _zdWeakPtr *m_self = nullptr;
     _zdJsonNodeList m_members;
-    bool m_hasMembers = false;
 };

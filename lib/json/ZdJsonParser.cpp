@@ -3,6 +3,8 @@
 // expect it skips, and it stops quietly at the end of the input with what it
 // has built. Nothing is decoded; texts are stored as they stand between their
 // quotes (as spans of the source in a fresh document, as copies otherwise).
+// The members and elements of open containers wait on one shared stack and
+// move into a list of exactly their number when the container closes.
 #include <cstring>
 
 #include "core/log/LogBase.h"
@@ -14,11 +16,46 @@
 
 namespace {
 
+// Character classes of the scanner, one table look-up per byte.
+constexpr uint8_t kSpace = 1;    // white space
+constexpr uint8_t kTokenEnd = 2; // ends a bare token: white space, ',', ']', '}'
+constexpr uint8_t kMemberStop = 4; // where the search for a member stops: '"', '}'
+
+struct CharClasses {
+    uint8_t of[256] = {};
+    constexpr CharClasses()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n'})
+            of[c] = kSpace | kTokenEnd;
+        for (unsigned char c : {',', ']'})
+            of[c] = kTokenEnd;
+        of[uint8_t('}')] = kTokenEnd | kMemberStop;
+        of[uint8_t('"')] = kMemberStop;
+    }
+};
+constexpr CharClasses kClasses;
+
+bool hasClass(char c, uint8_t cls) { return (kClasses.of[uint8_t(c)] & cls) != 0; }
+
+// Names and most texts end within a few bytes, where a loop costs less than
+// the call into memchr.
+const char *findQuote(const char *from, const char *end)
+{
+    const char *stop = end - from > 16 ? from + 16 : end;
+    for (const char *p = from; p < stop; ++p) {
+        if (*p == '"')
+            return p;
+    }
+    return stop == end ? nullptr : static_cast<const char *>(std::memchr(stop, '"', size_t(end - stop)));
+}
+
 // Pushed: a nested container was pushed and is scanned next.
 enum class Scan { Ok, Pushed, End, NoMemory };
 
 struct Frame {
     _zdJsonBase *node; // an object, or an array value
+    uint32_t first;    // where its children start on the pending stack
+    bool isObject;     // kept here so that a step need not touch the node
 };
 
 class JsonParser {
@@ -32,13 +69,10 @@ public:
     bool run(_zdJsonObject *top);
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool endsToken(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
-
     bool atEnd() const { return m_p >= m_end; }
     void skipSpace()
     {
-        while (m_p < m_end && isSpace(*m_p))
+        while (m_p < m_end && hasClass(*m_p, kSpace))
             ++m_p;
     }
     // After an opening quote: the text up to the next unescaped quote, which
@@ -48,13 +82,20 @@ private:
     // when the input ends first.
     bool scanBare(const char *&text, uint32_t &n);
 
-    Scan objectStep(_zdJsonObject *object);
-    Scan arrayStep(_zdJsonValue *array);
+    Scan objectStep();
+    Scan arrayStep();
     // The value after a member's colon; a container is pushed.
     Scan memberValue(_zdJsonMember *member);
     bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
     bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
     _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
+    bool open(_zdJsonBase *node, bool isObject) { return m_stack.push({node, m_pending.size(), isObject}); }
+    // A child of the innermost open container; deleted when it finds no room.
+    bool addChild(_zdJsonBase *node);
+    // Hands the innermost container its children; false (they are deleted)
+    // when memory runs out.
+    bool close();
+    bool closeAll();
 
     _zdJsonDoc *m_doc;
     const char *m_base;
@@ -62,14 +103,52 @@ private:
     const char *m_end;
     bool m_spans;
     JsonStack<Frame> m_stack;
+    JsonStack<_zdJsonBase *> m_pending;
 };
+
+bool JsonParser::addChild(_zdJsonBase *node)
+{
+    if (m_pending.push(node))
+        return true;
+    deleteJsonTree(node);
+    return false;
+}
+
+bool JsonParser::close()
+{
+    const Frame frame = m_stack.pop();
+    const uint32_t n = m_pending.size() - frame.first;
+    _zdJsonBase *const *nodes = m_pending.from(frame.first);
+    bool ok = n == 0;
+    if (!ok && frame.isObject) {
+        auto *object = static_cast<_zdJsonObject *>(frame.node);
+        ok = object->ensureMembers() && object->members()->appendAll(object->nodePool(), nodes, n);
+    } else if (!ok) {
+        auto *array = static_cast<_zdJsonValue *>(frame.node);
+        ok = array->ensureArray() && array->elements()->appendAll(array->nodePool(), nodes, n);
+    }
+    if (!ok) {
+        for (uint32_t i = 0; i < n; ++i)
+            deleteJsonTree(nodes[i]);
+    }
+    m_pending.truncate(frame.first);
+    return ok;
+}
+
+bool JsonParser::closeAll()
+{
+    bool ok = true;
+    while (!m_stack.empty())
+        ok = close() && ok;
+    return ok;
+}
 
 bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 {
     const char *start = m_p;
     const char *from = m_p;
     for (;;) {
-        const char *quote = static_cast<const char *>(std::memchr(from, '"', size_t(m_end - from)));
+        const char *quote = findQuote(from, m_end);
         if (!quote) {
             m_p = m_end;
             return false;
@@ -91,7 +170,7 @@ bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 bool JsonParser::scanBare(const char *&text, uint32_t &n)
 {
     const char *start = m_p;
-    while (m_p < m_end && !endsToken(*m_p))
+    while (m_p < m_end && !hasClass(*m_p, kTokenEnd))
         ++m_p;
     if (atEnd())
         return false;
@@ -159,7 +238,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
         if (!(c == '{' ? value->makeObject() : value->makeArray()))
             return Scan::NoMemory;
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
-        return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+        return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
     }
     if (!scanBare(text, n))
         return Scan::End;
@@ -172,17 +251,16 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
 
 // Runs until the object closes (done) or a nested container was pushed above
 // it (the object stays on the stack beneath).
-Scan JsonParser::objectStep(_zdJsonObject *object)
+Scan JsonParser::objectStep()
 {
     for (;;) {
-        while (m_p < m_end && *m_p != '}' && *m_p != '"')
+        while (m_p < m_end && !hasClass(*m_p, kMemberStop))
             ++m_p;
         if (atEnd())
             return Scan::End;
         if (*m_p == '}') {
             ++m_p;
-            m_stack.pop();
-            return Scan::Ok;
+            return close() ? Scan::Ok : Scan::NoMemory;
         }
         ++m_p;
         const char *name;
@@ -190,12 +268,8 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
         if (!scanQuoted(name, n))
             return Scan::End;
         _zdJsonMember *member = _zdJsonMember::createNew(m_doc);
-        if (!member)
+        if (!member || !addChild(member))
             return Scan::NoMemory;
-        if (!object->ensureMembers() || !object->members()->append(object->nodePool(), member)) {
-            deleteJsonTree(member);
-            return Scan::NoMemory;
-        }
         if (!storeName(member, name, n))
             return Scan::NoMemory;
         const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
@@ -210,7 +284,7 @@ Scan JsonParser::objectStep(_zdJsonObject *object)
     }
 }
 
-Scan JsonParser::arrayStep(_zdJsonValue *array)
+Scan JsonParser::arrayStep()
 {
     for (;;) {
         skipSpace();
@@ -223,8 +297,7 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
         const char c = *m_p;
         if (c == ']' || c == '}') {
             ++m_p;
-            m_stack.pop();
-            return Scan::Ok;
+            return close() ? Scan::Ok : Scan::NoMemory;
         }
         const char *text;
         uint32_t n;
@@ -241,13 +314,9 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
                 }
                 inner = value;
             }
-            if (!inner)
+            if (!inner || !addChild(inner))
                 return Scan::NoMemory;
-            if (!array->addAt(-1, inner)) {
-                deleteJsonTree(inner);
-                return Scan::NoMemory;
-            }
-            return m_stack.push({inner}) ? Scan::Pushed : Scan::NoMemory;
+            return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
         }
         bool quoted = c == '"';
         if (quoted)
@@ -255,12 +324,8 @@ Scan JsonParser::arrayStep(_zdJsonValue *array)
         if (!(quoted ? scanQuoted(text, n) : scanBare(text, n)))
             return Scan::End;
         _zdJsonValue *value = newScalar(text, n, quoted);
-        if (!value)
+        if (!value || !addChild(value))
             return Scan::NoMemory;
-        if (!array->addAt(-1, value)) {
-            deleteJsonTree(value);
-            return Scan::NoMemory;
-        }
     }
 }
 
@@ -270,18 +335,14 @@ bool JsonParser::run(_zdJsonObject *top)
     if (!brace)
         return true;
     m_p = brace + 1;
-    if (!m_stack.push({top}))
+    if (!open(top, true))
         return false;
-    while (!atEnd() && !m_stack.empty()) {
-        _zdJsonBase *node = m_stack.top().node;
-        Scan s = node->nodeType() == _zdJsonBase::kObjectNode ? objectStep(static_cast<_zdJsonObject *>(node))
-                                                               : arrayStep(static_cast<_zdJsonValue *>(node));
-        if (s == Scan::NoMemory)
-            return false;
-        if (s == Scan::End)
-            return true;
+    Scan s = Scan::Ok;
+    while (!atEnd() && !m_stack.empty() && (s == Scan::Ok || s == Scan::Pushed)) {
+        s = m_stack.top().isObject ? objectStep() : arrayStep();
     }
-    return true;
+    // Containers the input left open keep what was read of them.
+    return closeAll() && s != Scan::NoMemory;
 }
 
 } // namespace
@@ -289,6 +350,8 @@ bool JsonParser::run(_zdJsonObject *top)
 bool _zdJsonDoc::parseJsonDoc(DataBuffer &bytes, bool takeOwnership, _zdJsonObject *target, LogBase &log)
 {
     LogContextExitor ctx(log, "parseJsonDoc");
+    // Parsed nodes take several times the bytes of their source.
+    m_pool.reserve(size_t(bytes.getSize()) * 4);
     if (target) {
         if (bytes.getSize() == 0)
             return target->clearMembers();

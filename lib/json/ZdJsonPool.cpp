@@ -2,11 +2,29 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 namespace {
 
-constexpr size_t kMaxChunk = 64u << 10;
+constexpr size_t kHugePage = 2u << 20;
+constexpr size_t kMaxChunk = 64u << 20;
 
 size_t roundUp(size_t n, size_t grain) { return (n + grain - 1) / grain * grain; }
+
+// Chunks of huge-page size and more are aligned to it and offered to the
+// kernel's huge pages, which cut the page faults of a large load 512-fold.
+void *allocChunk(size_t &size)
+{
+    if (size < kHugePage)
+        return std::malloc(size);
+    size = roundUp(size, kHugePage);
+    void *chunk = std::aligned_alloc(kHugePage, size);
+#ifdef MADV_HUGEPAGE
+    if (chunk)
+        madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+    return chunk;
+}
 
 } // namespace
 
@@ -25,7 +43,7 @@ bool _zdJsonPool::newChunk(size_t needed)
     size_t size = m_chunkSize;
     if (size < header + needed)
         size = header + needed;
-    Chunk *chunk = static_cast<Chunk *>(std::malloc(size));
+    Chunk *chunk = static_cast<Chunk *>(allocChunk(size));
     if (!chunk)
         return false;
     chunk->next = m_chunks;
@@ -35,6 +53,12 @@ bool _zdJsonPool::newChunk(size_t needed)
     if (m_chunkSize < kMaxChunk)
         m_chunkSize *= 2;
     return true;
+}
+
+void _zdJsonPool::reserve(size_t n)
+{
+    if (n > m_chunkSize)
+        m_chunkSize = n < kMaxChunk ? n : kMaxChunk;
 }
 
 void *_zdJsonPool::allocate(size_t n)

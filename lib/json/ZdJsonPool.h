@@ -1,7 +1,8 @@
 // The memory of one document's nodes and node lists: blocks of up to 256
 // bytes are cut from large chunks and recycled by size, so that loading a
 // document costs few calls to the system allocator. Larger blocks come from
-// malloc. A document and its pool are used by one thread at a time.
+// malloc. Chunks grow to huge-page size, where a page fault costs least per
+// node. A document and its pool are used by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@ public:
     void *allocate(size_t n);
     // n must be the size the block was allocated with.
     void release(void *block, size_t n);
+    // Makes the next chunk at least n bytes (pages are touched only when
+    // used); a hint taken from the size of a document about to be parsed.
+    void reserve(size_t n);
 
 private:
     static constexpr size_t kGrain = 8;
