@@ -88,6 +88,16 @@ int32_t encodedWordCodePage(const StringBuffer &h, const char *marker)
     return CharsetNaming::getCodePage(name);
 }
 
+// ASCII letters lowered in a tight loop: the names searched for are ASCII, so
+// bytes above 0x7F may stay as they are.
+void lowerAsciiCopy(const StringBuffer &src, StringBuffer &out)
+{
+    out.appendN(src.getString(), src.getSize());
+    char *p = const_cast<char *>(out.getString());
+    for (uint32_t i = 0, n = out.getSize(); i < n; ++i)
+        p[i] = char(p[i] + (uint8_t(p[i] - 'A') < 26 ? 0x20 : 0));
+}
+
 struct Probe {
     const char *name;
     int32_t codePage;
@@ -175,9 +185,9 @@ int32_t detectEightBit(const StringBuffer &h, const StringBuffer &t, const Strin
                                  {"windows-1256", 1256}, {"windows-1257", 1257}};
     static const Probe kKoi[] = {{"koi8-r", 20866}, {"koi8-u", 21866}};
     // The names are searched ignoring ASCII case: in lower-cased copies, once.
-    StringBuffer lowerH(h), lowerT(t);
-    lowerH.toLowerCase();
-    lowerT.toLowerCase();
+    StringBuffer lowerH, lowerT;
+    lowerAsciiCopy(h, lowerH);
+    lowerAsciiCopy(t, lowerT);
     int32_t cp = 0;
     if (lowerH.containsSubstring("windows-125")) {
         if (log.m_verboseLogging)
