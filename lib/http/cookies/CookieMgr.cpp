@@ -200,7 +200,7 @@ _zdCookie *cookieFromElement(ClsXml &el, LogBase &log, bool &outOfMemory)
         log.logDataSb("expiration", expire);
         return nullptr;
     }
-    XmlRef child(el.FirstChild());
+    XmlRef child(el.getChild(0));
     if (!child)
         return nullptr;
     StringBuffer name;
@@ -232,7 +232,7 @@ _zdCookieJar *CookieMgr::loadCookieJar(const char *dir, _zdHashMap *store, const
     if (!jar)
         return nullptr;
     for (int32_t i = 0; i < n; ++i) {
-        XmlRef el(doc->GetChild(i));
+        XmlRef el(doc->getChild(i));
         if (!el)
             continue;
         bool outOfMemory = false;
@@ -252,7 +252,7 @@ bool CookieMgr::storeCookieInDocument(ClsXml &doc, const _zdCookie &cookie, bool
     cookieKey(cookie, key);
     ClsXml *found = nullptr;
     for (int32_t i = 0; i < doc.getNumChildren() && !found; ++i) {
-        ClsXml *el = doc.GetChild(i);
+        ClsXml *el = doc.getChild(i);
         StringBuffer tag;
         if (el && el->getTag(tag) && tag.equals("cookie") && el->hasAttrWithValue("key", key.getString()))
             found = el;
