@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/log/LogBase.h"
@@ -198,6 +199,15 @@ std::string jarWith(int n)
     return dir;
 }
 
+std::string joinSorted(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &l : lines)
+        out += l;
+    return out;
+}
+
 // Sorted "name=value" lines of the jar's cookies.
 std::string jarDigest(const std::string &dir)
 {
@@ -209,11 +219,7 @@ std::string jarDigest(const std::string &dir)
         const _zdCookie *c = jar->getCookie(i);
         lines.push_back(std::string(c->name.getString()) + "=" + c->value.getString() + "\n");
     }
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    for (const std::string &l : lines)
-        out += l;
-    return out;
+    return joinSorted(std::move(lines));
 }
 
 // What a jar of cookies c0 .. c999 holds.
@@ -223,11 +229,7 @@ const std::string &expectedJar()
         std::vector<std::string> lines;
         for (int i = 0; i < 1000; ++i)
             lines.push_back("c" + std::to_string(i) + "=v" + std::to_string(i) + "\n");
-        std::sort(lines.begin(), lines.end());
-        std::string out;
-        for (const std::string &l : lines)
-            out += l;
-        return out;
+        return joinSorted(std::move(lines));
     }();
     return text;
 }
