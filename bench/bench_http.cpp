@@ -3,21 +3,26 @@
 // http.client.parse_headers, and cookie jars (saving the 1,000th cookie,
 // loading 1,000 cookies) against http.cookiejar.LWPCookieJar. The Python
 // peers time themselves in the same run; their per-call time is reported
-// as the iteration time of a manual-time benchmark.
+// as the iteration time of a manual-time benchmark. Before any timing each
+// pair checks that both sides produced the same fields or cookies.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "http/cookies/CookieMgr.h"
 #include "http/cookies/ZdCookie.h"
 #include "http/cookies/ZdCookieJar.h"
+#include "http/mime/MimeField.h"
 #include "http/mime/MimeHeader.h"
 
 namespace {
@@ -54,8 +59,28 @@ std::string tempDir()
     return d ? d : "/tmp";
 }
 
+// One "name: value" line per field, as loaded.
+std::string headDigest(const std::string &text)
+{
+    LogNull log;
+    StringBuffer clue;
+    MimeHeader h;
+    h.m_control.m_httpMode = 1;
+    h.loadMimeHeaderText(text.c_str(), nullptr, 0, clue, log);
+    std::string out;
+    for (int32_t i = 0; i < h.getNumFields(); ++i) {
+        const MimeField *f = h.getFieldAt(i);
+        out += std::string(f->m_mfName.getString()) + ": " + f->m_value.getString() + "\n";
+    }
+    return out;
+}
+
 void loadHead(benchmark::State &state, const std::string &text)
 {
+    if (headDigest(text).empty()) {
+        state.SkipWithError("the head loaded no fields");
+        return;
+    }
     LogNull log;
     StringBuffer clue;
     for (auto _ : state) {
@@ -67,8 +92,11 @@ void loadHead(benchmark::State &state, const std::string &text)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-// Runs a Python timing script and reports its seconds per call.
-void pythonPeer(benchmark::State &state, const std::string &script, const std::string &input)
+// Runs a Python timing script and reports its seconds per call. The script
+// prints that time on its first line and its result after it; a result other
+// than ours fails the benchmark.
+void pythonPeer(benchmark::State &state, const std::string &script, const std::string &input,
+                const std::string &ours)
 {
     std::string dir = tempDir();
     std::string in = dir + "/input", py = dir + "/peer.py";
@@ -76,14 +104,22 @@ void pythonPeer(benchmark::State &state, const std::string &script, const std::s
     std::ofstream(py) << script;
     std::string cmd = "/usr/bin/python3 " + py + " " + in + " " + dir;
     double perCall = 0;
+    std::string theirs;
     if (FILE *p = popen(cmd.c_str(), "r")) {
-        if (fscanf(p, "%lf", &perCall) != 1)
+        if (fscanf(p, "%lf\n", &perCall) != 1)
             perCall = 0;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            theirs.append(buf, n);
         pclose(p);
     }
     std::system(("rm -rf " + dir).c_str());
     if (perCall <= 0) {
         state.SkipWithError("the Python peer did not run");
+        return;
+    }
+    if (theirs != ours) {
+        state.SkipWithError("the Python peer's result differs from ours");
         return;
     }
     for (auto _ : state)
@@ -95,6 +131,7 @@ from email.parser import HeaderParser
 data = open(sys.argv[1], 'rb').read().decode('latin-1')
 n = 2000 if len(data) < 10000 else 50
 print(timeit.timeit(lambda: HeaderParser().parsestr(data), number=n) / n)
+sys.stdout.buffer.write(''.join('%s: %s\n' % kv for kv in HeaderParser().parsestr(data).items()).encode())
 )";
 
 const char *kParseHeaders = R"(import sys, timeit, io, http.client
@@ -102,6 +139,8 @@ http.client._MAXHEADERS = 5000
 data = open(sys.argv[1], 'rb').read()
 n = 2000 if len(data) < 10000 else 50
 print(timeit.timeit(lambda: http.client.parse_headers(io.BytesIO(data)), number=n) / n)
+items = http.client.parse_headers(io.BytesIO(data)).items()
+sys.stdout.buffer.write(''.join('%s: %s\n' % kv for kv in items).encode())
 )";
 
 const char *kJarSave = R"(import sys, timeit, time
@@ -117,6 +156,9 @@ def save():
     jar.set_cookie(cookie(999))
     jar.save(ignore_discard=True)
 print(timeit.timeit(save, number=20) / 20)
+back = LWPCookieJar(d + '/jar.txt')
+back.load(ignore_discard=True)
+print(''.join(sorted('%s=%s\n' % (c.name, c.value) for c in back)), end='')
 )";
 
 const char *kJarLoad = R"(import sys, timeit, time
@@ -130,6 +172,9 @@ jar.save(ignore_discard=True)
 def load():
     LWPCookieJar(d + '/jar.txt').load(ignore_discard=True)
 print(timeit.timeit(load, number=20) / 20)
+back = LWPCookieJar(d + '/jar.txt')
+back.load(ignore_discard=True)
+print(''.join(sorted('%s=%s\n' % (c.name, c.value) for c in back)), end='')
 )";
 
 std::unique_ptr<_zdCookie> cookie(int i)
@@ -154,6 +199,41 @@ std::string jarWith(int n)
     return dir;
 }
 
+std::string joinSorted(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &l : lines)
+        out += l;
+    return out;
+}
+
+// Sorted "name=value" lines of the jar's cookies.
+std::string jarDigest(const std::string &dir)
+{
+    CookieMgr mgr;
+    LogNull log;
+    std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar(dir.c_str(), nullptr, StringBuffer("h.example"), "/", log));
+    std::vector<std::string> lines;
+    for (int32_t i = 0; jar && i < jar->getNumCookies(); ++i) {
+        const _zdCookie *c = jar->getCookie(i);
+        lines.push_back(std::string(c->name.getString()) + "=" + c->value.getString() + "\n");
+    }
+    return joinSorted(std::move(lines));
+}
+
+// What a jar of cookies c0 .. c999 holds.
+const std::string &expectedJar()
+{
+    static const std::string text = [] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 1000; ++i)
+            lines.push_back("c" + std::to_string(i) + "=v" + std::to_string(i) + "\n");
+        return joinSorted(std::move(lines));
+    }();
+    return text;
+}
+
 } // namespace
 
 static void BM_LoadHead12Fields(benchmark::State &s) { loadHead(s, typicalHead()); }
@@ -164,12 +244,38 @@ static void BM_LoadHead8BitProbing(benchmark::State &s)
     loadHead(s, eightBitHead());
     PsdkWin32::setAnsiCodePage(0);
 }
-static void BM_Py_HeaderParser12(benchmark::State &s) { pythonPeer(s, kHeaderParser, typicalHead()); }
-static void BM_Py_HeaderParser1000(benchmark::State &s) { pythonPeer(s, kHeaderParser, bigHead()); }
-static void BM_Py_HeaderParser8Bit(benchmark::State &s) { pythonPeer(s, kHeaderParser, eightBitHead()); }
-static void BM_Py_ParseHeaders12(benchmark::State &s) { pythonPeer(s, kParseHeaders, typicalHead()); }
-static void BM_Py_ParseHeaders1000(benchmark::State &s) { pythonPeer(s, kParseHeaders, bigHead()); }
-static void BM_Py_ParseHeaders8Bit(benchmark::State &s) { pythonPeer(s, kParseHeaders, eightBitHead()); }
+static void BM_Py_HeaderParser12(benchmark::State &s)
+{
+    pythonPeer(s, kHeaderParser, typicalHead(), headDigest(typicalHead()));
+}
+static void BM_Py_HeaderParser1000(benchmark::State &s)
+{
+    pythonPeer(s, kHeaderParser, bigHead(), headDigest(bigHead()));
+}
+// The 8-bit head decodes as Windows-1252, as Python's Latin-1 does for these bytes.
+static std::string eightBitDigest()
+{
+    PsdkWin32::setAnsiCodePage(1252);
+    std::string d = headDigest(eightBitHead());
+    PsdkWin32::setAnsiCodePage(0);
+    return d;
+}
+static void BM_Py_HeaderParser8Bit(benchmark::State &s)
+{
+    pythonPeer(s, kHeaderParser, eightBitHead(), eightBitDigest());
+}
+static void BM_Py_ParseHeaders12(benchmark::State &s)
+{
+    pythonPeer(s, kParseHeaders, typicalHead(), headDigest(typicalHead()));
+}
+static void BM_Py_ParseHeaders1000(benchmark::State &s)
+{
+    pythonPeer(s, kParseHeaders, bigHead(), headDigest(bigHead()));
+}
+static void BM_Py_ParseHeaders8Bit(benchmark::State &s)
+{
+    pythonPeer(s, kParseHeaders, eightBitHead(), eightBitDigest());
+}
 
 static void BM_JarSave1000th(benchmark::State &s)
 {
@@ -177,6 +283,12 @@ static void BM_JarSave1000th(benchmark::State &s)
     CookieMgr mgr;
     LogNull log;
     auto c = cookie(999);
+    mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr);
+    if (jarDigest(dir) != expectedJar()) {
+        s.SkipWithError("the saved jar does not hold the 1,000 cookies");
+        std::system(("rm -rf " + dir).c_str());
+        return;
+    }
     for (auto _ : s)
         benchmark::DoNotOptimize(mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr));
     std::system(("rm -rf " + dir).c_str());
@@ -185,6 +297,11 @@ static void BM_JarSave1000th(benchmark::State &s)
 static void BM_JarLoad1000(benchmark::State &s)
 {
     std::string dir = jarWith(1000);
+    if (jarDigest(dir) != expectedJar()) {
+        s.SkipWithError("the loaded jar does not hold the 1,000 cookies");
+        std::system(("rm -rf " + dir).c_str());
+        return;
+    }
     CookieMgr mgr;
     LogNull log;
     for (auto _ : s) {
@@ -194,8 +311,14 @@ static void BM_JarLoad1000(benchmark::State &s)
     std::system(("rm -rf " + dir).c_str());
 }
 
-static void BM_Py_LWPJarSave1000th(benchmark::State &s) { pythonPeer(s, kJarSave, ""); }
-static void BM_Py_LWPJarLoad1000(benchmark::State &s) { pythonPeer(s, kJarLoad, ""); }
+static void BM_Py_LWPJarSave1000th(benchmark::State &s)
+{
+    pythonPeer(s, kJarSave, "", expectedJar());
+}
+static void BM_Py_LWPJarLoad1000(benchmark::State &s)
+{
+    pythonPeer(s, kJarLoad, "", expectedJar());
+}
 
 BENCHMARK(BM_LoadHead12Fields);
 BENCHMARK(BM_Py_HeaderParser12)->UseManualTime()->Iterations(1);

@@ -1,5 +1,6 @@
 #include "http/cookies/CookieMgr.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/containers/ZdHashMap.h"
@@ -14,6 +15,7 @@
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "xml/ClsXml.h"
+#include "xml/TreeNode.h"
 
 namespace {
 
@@ -163,13 +165,21 @@ bool CookieMgr::GetDomainCookiesXml(const char *dir, _zdHashMap *store, const St
 namespace {
 
 // One "cookie" element as a cookie; null when it has no usable key or child.
-_zdCookie *cookieFromElement(ClsXml &el, LogBase &log, bool &outOfMemory)
+int32_t intAttribute(const TreeNode &el, const char *name)
+{
+    StringBuffer value;
+    return el.getAttributeValueByName(name, value) ? value.intValue() : 0;
+}
+
+// Read straight from the parsed tree: a jar holds thousands of elements and
+// a handle per element would cost more than the cookie itself.
+_zdCookie *cookieFromElement(const TreeNode &el, LogBase &log, bool &outOfMemory)
 {
     StringBuffer key, expire, priority;
-    el.getAttrValue("key", key);
-    el.getAttrValue("expire", expire);
-    el.getAttrValue("priority", priority);
-    int32_t v = el.getAttrValueInt("v");
+    el.getAttributeValueByName("key", key);
+    el.getAttributeValueByName("expire", expire);
+    el.getAttributeValueByName("priority", priority);
+    int32_t v = intAttribute(el, "v");
     StringBuffer domainPart, rest, pathPart, namePart;
     if (!key.splitAtFirstChar(',', domainPart, rest) || domainPart.isEmpty() ||
         !rest.splitAtFirstChar(',', pathPart, namePart) || namePart.isEmpty())
@@ -188,7 +198,7 @@ _zdCookie *cookieFromElement(ClsXml &el, LogBase &log, bool &outOfMemory)
         c->version = v;
     c->secure = el.hasAttrWithValue("secure", "yes");
     if (v == 1) {
-        int32_t maxAge = el.getAttrValueInt("maxAge");
+        int32_t maxAge = intAttribute(el, "maxAge");
         if (maxAge != 0)
             c->maxAge = maxAge;
         c->discard = el.hasAttrWithValue("discard", "yes");
@@ -200,13 +210,12 @@ _zdCookie *cookieFromElement(ClsXml &el, LogBase &log, bool &outOfMemory)
         log.logDataSb("expiration", expire);
         return nullptr;
     }
-    XmlRef child(el.FirstChild());
-    if (!child)
+    const TreeNode *child = el.getChild(0);
+    if (!child || !child->isValid())
         return nullptr;
-    StringBuffer name;
-    child->getTag(name);
+    StringBuffer name(child->getTag());
     CookieMgr::unescapeName(name);
-    const char *content = child->getContentPtr();
+    const char *content = child->getContent();
     c->setNameValue(name.getString(), content ? content : "");
     return c.release();
 }
@@ -231,12 +240,13 @@ _zdCookieJar *CookieMgr::loadCookieJar(const char *dir, _zdHashMap *store, const
     std::unique_ptr<_zdCookieJar> jar(new (std::nothrow) _zdCookieJar());
     if (!jar)
         return nullptr;
+    const TreeNode *root = doc->treeNode();
     for (int32_t i = 0; i < n; ++i) {
-        XmlRef el(doc->GetChild(i));
-        if (!el)
+        const TreeNode *el = root->getChild(i);
+        if (!el || !el->isValid())
             continue;
         bool outOfMemory = false;
-        _zdCookie *c = cookieFromElement(*el.p, log, outOfMemory);
+        _zdCookie *c = cookieFromElement(*el, log, outOfMemory);
         if (outOfMemory)
             break;
         if (c)
@@ -250,14 +260,14 @@ bool CookieMgr::storeCookieInDocument(ClsXml &doc, const _zdCookie &cookie, bool
     changed = false;
     StringBuffer key;
     cookieKey(cookie, key);
+    // The elements are compared in the tree; only the match gets a handle.
     ClsXml *found = nullptr;
-    for (int32_t i = 0; i < doc.getNumChildren() && !found; ++i) {
-        ClsXml *el = doc.GetChild(i);
-        StringBuffer tag;
-        if (el && el->getTag(tag) && tag.equals("cookie") && el->hasAttrWithValue("key", key.getString()))
-            found = el;
-        else
-            ClsBase::releaseIfValid(el);
+    const TreeNode *root = doc.treeNode();
+    for (int32_t i = 0, n = doc.getNumChildren(); i < n && !found; ++i) {
+        TreeNode *node = root->getChild(i);
+        const char *tag = node ? node->getTag() : nullptr;
+        if (tag && strcmp(tag, "cookie") == 0 && node->hasAttrWithValue("key", key.getString()))
+            found = doc.createHandleOn(node);
     }
     XmlRef el(found);
     if (remove) {

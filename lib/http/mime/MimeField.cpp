@@ -23,7 +23,23 @@ bool isAddressFieldName(const StringBuffer &name)
     return false;
 }
 
-void trimEnds(StringBuffer &sb) { sb.trimWhitespace(); }
+bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Blanks, tabs, CR and LF off both ends; every field passes here twice.
+void trimEnds(StringBuffer &sb)
+{
+    char *p = const_cast<char *>(sb.getString());
+    uint32_t end = sb.getSize();
+    while (end && isTrimmed(p[end - 1]))
+        --end;
+    uint32_t start = 0;
+    while (start < end && isTrimmed(p[start]))
+        ++start;
+    if (start)
+        memmove(p, p + start, end - start);
+    if (uint32_t removed = sb.getSize() - (end - start))
+        sb.shorten(removed);
+}
 
 bool hasLineBreak(const StringBuffer &sb)
 {

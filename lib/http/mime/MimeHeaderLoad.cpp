@@ -88,18 +88,26 @@ int32_t encodedWordCodePage(const StringBuffer &h, const char *marker)
     return CharsetNaming::getCodePage(name);
 }
 
+// ASCII letters lowered in a tight loop: the names searched for are ASCII, so
+// bytes above 0x7F may stay as they are.
+void lowerAsciiCopy(const StringBuffer &src, StringBuffer &out)
+{
+    out.appendN(src.getString(), src.getSize());
+    char *p = const_cast<char *>(out.getString());
+    for (uint32_t i = 0, n = out.getSize(); i < n; ++i)
+        p[i] = char(p[i] + (uint8_t(p[i] - 'A') < 26 ? 0x20 : 0));
+}
+
 struct Probe {
     const char *name;
     int32_t codePage;
 };
 
-// Candidates named somewhere in the lower-cased text; the first that converts wins.
+// Candidates (names in lower case) named somewhere in the lower-cased text; the first that converts wins.
 int32_t probeNamed(const StringBuffer &lowerT, const StringBuffer &h, const Probe *probes, size_t n, LogBase &log)
 {
     for (size_t i = 0; i < n; ++i) {
-        StringBuffer name(probes[i].name);
-        name.toLowerCase();
-        if (lowerT.containsSubstring(name.getString()) && convertsFrom(probes[i].codePage, h, log))
+        if (lowerT.containsSubstring(probes[i].name) && convertsFrom(probes[i].codePage, h, log))
             return probes[i].codePage;
     }
     return 0;
@@ -166,7 +174,7 @@ bool probablyUtf8(const StringBuffer &h)
 
 int32_t detectEightBit(const StringBuffer &h, const StringBuffer &t, const StringBuffer &clue, LogBase &log)
 {
-    static const Probe kNamed[] = {{"GB2312", 936},       {"shift_jis", 932}, {"Windows-31J", 932},
+    static const Probe kNamed[] = {{"gb2312", 936},       {"shift_jis", 932}, {"windows-31j", 932},
                                    {"ks_c_5601-1987", 949}, {"windows-874", 874}, {"big5", 950},
                                    {"gbk", 936},          {"euc-kr", 51949}};
     static const Probe kIso[] = {{"iso-8859-2", 28592}, {"iso-8859-3", 28593}, {"iso-8859-4", 28594},
@@ -177,9 +185,9 @@ int32_t detectEightBit(const StringBuffer &h, const StringBuffer &t, const Strin
                                  {"windows-1256", 1256}, {"windows-1257", 1257}};
     static const Probe kKoi[] = {{"koi8-r", 20866}, {"koi8-u", 21866}};
     // The names are searched ignoring ASCII case: in lower-cased copies, once.
-    StringBuffer lowerH(h), lowerT(t);
-    lowerH.toLowerCase();
-    lowerT.toLowerCase();
+    StringBuffer lowerH, lowerT;
+    lowerAsciiCopy(h, lowerH);
+    lowerAsciiCopy(t, lowerT);
     int32_t cp = 0;
     if (lowerH.containsSubstring("windows-125")) {
         if (log.m_verboseLogging)
@@ -231,12 +239,14 @@ bool MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t 
 {
     bool sevenBit = false;
     bool plain = allSevenBit(h.getString(), h.getSize());
-    if (h.containsSubstring("?Q?") || h.containsSubstring("?q?")) {
+    // Most heads hold no "?" and no ESC: one scan each rules out the encoded words and raw ISO-2022-JP.
+    bool marks = memchr(h.getString(), '?', h.getSize()) != nullptr;
+    if (marks && (h.containsSubstring("?Q?") || h.containsSubstring("?q?"))) {
         if (log.m_verboseLogging)
             log.logInfo("Header contains Q-encoding.");
         m_codePage = encodedWordCodePage(h, "?Q?");
         log.logDataLong("DetectedCodePageQ", m_codePage);
-    } else if (h.containsSubstring("?B?") || h.containsSubstring("?b?")) {
+    } else if (marks && (h.containsSubstring("?B?") || h.containsSubstring("?b?"))) {
         if (log.m_verboseLogging)
             log.logInfo("Header contains B-encoding.");
         m_codePage = encodedWordCodePage(h, "?B?");
@@ -252,7 +262,7 @@ bool MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t 
         if (m_codePage == 0)
             m_codePage = detectEightBit(h, t, charsetClue, log);
     }
-    if ((sevenBit || m_codePage == 50220) &&
+    if ((sevenBit || m_codePage == 50220) && memchr(h.getString(), 0x1b, h.getSize()) &&
         (h.containsSubstring("\x1b$B") || h.containsSubstring("\x1b(B"))) {
         if (log.m_verboseLogging)
             log.logInfo("Detected raw iso-2022-jp in header.");
@@ -311,8 +321,10 @@ void MimeHeader::loadMimeHeaderText(const char *text, const char *endMarker, int
         const char *end = *marker ? findFrom(t, marker) : nullptr;
         h.appendN(t, end ? uint32_t(end - t) : normalizedText.getSize());
     }
+    // The whole text is searched for charset names only when the head has 8-bit bytes.
     StringBuffer whole;
-    whole.append(t);
+    if (!allSevenBit(h.getString(), h.getSize()))
+        whole.append(t);
     bool sevenBit = detectCodePage(h, whole, knownCodePage, charsetClue, log);
     assembleFields(h, sevenBit, log);
 }
