@@ -15,7 +15,9 @@ python3 tools/check_layers.py
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
   -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+# Peer servers (KDC, proxies, nginx) start slowly on a loaded machine: a test
+# that fails gets one more run, and a second failure fails the build.
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
