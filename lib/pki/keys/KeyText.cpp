@@ -19,12 +19,6 @@ bool waiting(const char *what, LogBase &log)
     return false;
 }
 
-bool jsonMissing(LogBase &log)
-{
-    log.logError("JWK keys need the JSON documents, which are not part of this build.");
-    return false;
-}
-
 bool encodeDer(const DataBuffer &der, const char *encoding, StringBuffer &out, LogBase &log)
 {
     if (!der.encodeDb(encoding, out)) {

@@ -12,8 +12,6 @@ namespace keytext {
 const char *keyType(const _zdPublicKey &key);
 // Logs that the container layer for the form (PEM, PKCS#8, CryptoAPI) is not part of this build; false.
 bool waiting(const char *what, LogBase &log);
-// Logs that JWK needs the JSON documents, which are not part of this build; false.
-bool jsonMissing(LogBase &log);
 // The DER in an encoding such as "base64" or "hex"; false for an unknown name.
 bool encodeDer(const DataBuffer &der, const char *encoding, StringBuffer &out, LogBase &log);
 
