@@ -67,9 +67,7 @@ void ClsPublicKey::get_KeyType(XString &out)
 
 bool ClsPublicKey::loadText(const StringBuffer &text, LogBase &log)
 {
-    const char *p = text.getString();
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
+    const char *p = keytext::skipBlanks(text.getString());
     _zdPublicKey loaded;
     bool ok = false;
     if (*p == '<') {

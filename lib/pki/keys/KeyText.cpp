@@ -7,6 +7,13 @@
 
 namespace keytext {
 
+const char *skipBlanks(const char *text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return text;
+}
+
 const char *keyType(const _zdPublicKey &key)
 {
     return key.isRsa() ? "rsa" : key.isDsa() ? "dsa" : key.isEcc() ? "ecc" : "empty";

@@ -1,4 +1,4 @@
-// Texts and small steps the key API classes share: the key type names, the
+// Texts and small steps the key classes share: leading blanks, the key type names, the
 // messages of forms this build cannot handle yet, and DER in a named encoding.
 #pragma once
 
@@ -8,6 +8,8 @@ class _zdPublicKey;
 
 namespace keytext {
 
+// The first character that is not a blank, tab, CR or LF.
+const char *skipBlanks(const char *text);
 // "rsa", "dsa", "ecc" or "empty".
 const char *keyType(const _zdPublicKey &key);
 // Logs that the container layer for the form (PEM, PKCS#8, CryptoAPI) is not part of this build; false.

@@ -12,6 +12,7 @@
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rsa/RsaKey.h"
 #include "json/ClsJsonObject.h"
+#include "pki/keys/KeyText.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "text/coding/ContentCoding.h"
 
@@ -125,12 +126,6 @@ private:
     LogBase &m_log;
 };
 
-bool plausibleRsa(const rsa_key &key)
-{
-    return ZandrelMp::isOdd(key.N) && ZandrelMp::compareDigit(key.N, 1) > 0 && ZandrelMp::compareDigit(key.e, 1) > 0 &&
-           ZandrelMp::compare(key.e, key.N) < 0;
-}
-
 // n = p q, dp = d mod (p - 1), dq = d mod (q - 1), q qi = 1 mod p.
 bool crtConsistent(const rsa_key &key)
 {
@@ -174,7 +169,7 @@ bool loadRsaJwk(JwkMembers &m, _zdPublicKey &holder, LogBase &log)
     std::unique_ptr<rsa_key> key(new rsa_key());
     if (!m.integer("n", key->N) || !m.integer("e", key->e))
         return false;
-    if (!plausibleRsa(*key)) {
+    if (!key->isPlausible()) {
         log.logError("Invalid RSA modulus or exponent.");
         return false;
     }
@@ -297,9 +292,7 @@ bool _zdPublicKey::loadJwk(const StringBuffer &text, LogBase &log)
     LogContextExitor ctx(log, "loadJwk");
     clearPublicKey();
     // The JSON parser takes any text; a JWK is an object.
-    const char *p = text.getString();
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
+    const char *p = keytext::skipBlanks(text.getString());
     JsonPtr json(ClsJsonObject::createNewCls());
     DataBuffer bytes;
     bytes.setSecure(true);
