@@ -10,6 +10,7 @@
 #include "crypto/bignum/ZandrelMp.h"
 #include "crypto/ec/ZdEccKey.h"
 #include "crypto/hash/HashRegistry.h"
+#include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "json/ClsJsonObject.h"
 #include "pki/keys/KeyText.h"
@@ -143,16 +144,34 @@ bool crtConsistent(const rsa_key &key)
     return ZandrelMp::mulmod(key.q, key.qInv, key.p, t) == MP_OKAY && ZandrelMp::compareDigit(t, 1) == 0;
 }
 
+// RFC 7518 6.3.2 lets a private key give d alone: the primes are found from n, e and d.
+bool completeFromD(JwkMembers &m, rsa_key &key, LogBase &log)
+{
+    mp_int n, d, p, q, qInv;
+    if (!m.integer("d", d) || ZandrelMp::copy(key.N, n) != MP_OKAY)
+        return false;
+    if (ZandrelMp::countBits(key.e) > 32) {
+        log.logError("RSA public exponent too large.");
+        return false;
+    }
+    if (!Rsa2::recoverPrimes(n, key.e, d, p, q) || ZandrelMp::invmod(q, p, qInv) != MP_OKAY ||
+        !Rsa2::completePrivateKey(p, q, ZandrelMp::getInt(key.e), d, qInv, key) || !key.isPrivate() ||
+        ZandrelMp::compare(key.N, n) != 0) {
+        log.logError("The RSA private JWK gives d alone, and its primes cannot be found from n, e and d.");
+        key.clear();
+        return false;
+    }
+    return true;
+}
+
 bool loadRsaPrivate(JwkMembers &m, rsa_key &key, LogBase &log)
 {
     if (m.has("oth")) {
         log.logError("Multi-prime RSA JWKs are not supported.");
         return false;
     }
-    if (!m.has("p")) {
-        log.logError("The RSA private JWK lacks its CRT members (p, q, dp, dq, qi).");
-        return false;
-    }
+    if (!m.has("p") && !m.has("q") && !m.has("dp") && !m.has("dq") && !m.has("qi"))
+        return completeFromD(m, key, log);
     if (!m.integer("d", key.d) || !m.integer("p", key.p) || !m.integer("q", key.q) || !m.integer("dp", key.dP) ||
         !m.integer("dq", key.dQ) || !m.integer("qi", key.qInv))
         return false;

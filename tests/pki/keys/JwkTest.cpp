@@ -116,6 +116,7 @@ TEST_P(JwkPeer, RoundTripsThroughJwcrypto)
         "ours = jwk.JWK.from_json(" + pyString(ours.getUtf8()) + ")\n"
         "pub = jwk.JWK.from_json(" + pyString(ourPublic.getUtf8()) + ")\n"
         "assert json.loads(ours.export_private()) == json.loads(theirs.export_private()), 'private'\n"
+        "ours.get_op_key('sign')\n"
         "assert not pub.has_private and json.loads(pub.export_public()) == json.loads(theirs.export_public()), 'public'\n"
         "print(' '.join(theirs.thumbprint(h) for h in (hashes.SHA256(), hashes.SHA384(), hashes.SHA512())) + ' ')\n");
     EXPECT_EQ(verdict, ourThumbs);
@@ -128,6 +129,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, JwkPeer,
                                            PeerCase{"P521", "kty='EC', crv='P-521'"},
                                            PeerCase{"Secp256k1", "kty='EC', crv='secp256k1'"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A private RSA JWK that gives d alone (RFC 7518 6.3.2) gets its primes and CRT members back.
+TEST(Jwk, RsaPrivateKeyWithDAloneIsCompleted)
+{
+    requireJwcrypto();
+    const std::string full = python("from jwcrypto import jwk\nprint(jwk.JWK.generate(kty='RSA', size=2048).export_private())");
+    const std::string dAlone = python("import json\nk = json.loads(" + pyString(full) +
+                                      ")\nprint(json.dumps({m: k[m] for m in ('kty', 'n', 'e', 'd')}))");
+    PrivPtr priv(ClsPrivateKey::createNewCls());
+    Text in(dAlone), ours;
+    ASSERT_TRUE(priv->LoadJwk(in)) << dAlone << "\n" << lastLog(*priv);
+    ASSERT_TRUE(priv->GetJwk(ours));
+    const std::string verdict = python(
+        "import json\nfrom jwcrypto import jwk\n"
+        "full = json.loads(" + pyString(full) + ")\n"
+        "key = jwk.JWK.from_json(" + pyString(ours.getUtf8()) + ")\n"
+        "key.get_op_key('sign')\n"
+        "ours = json.loads(key.export_private())\n"
+        "same = all(ours[m] == full[m] for m in ('n', 'e', 'd')) and {ours['p'], ours['q']} == {full['p'], full['q']}\n"
+        "print('same' if same else 'different')\n");
+    EXPECT_EQ(verdict, "same");
+}
 
 // The EC key of RFC 7517 appendix A.2 and a 1024-bit RSA key made by jwcrypto.
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -240,9 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EvenModulus", jwkText(kRsa, {{"d", nullptr}, {"n", "xkpFqr_ErpMsFyJ9knzHU2ic"}}),
                 "Invalid RSA modulus or exponent.", true},
         BadCase{"MissingModulus", jwkText(kRsa, {{"n", nullptr}}), "A JWK member is missing or empty.", true},
-        BadCase{"NoCrtMembers", jwkText(kRsa, {{"p", nullptr}, {"q", nullptr}, {"dp", nullptr}, {"dq", nullptr},
-                                               {"qi", nullptr}}),
-                "The RSA private JWK lacks its CRT members", true},
+        BadCase{"WrongDAlone", jwkText(kRsa, {{"p", nullptr}, {"q", nullptr}, {"dp", nullptr}, {"dq", nullptr},
+                                              {"qi", nullptr}, {"d", "a-ffIZxaG-ZbB_vs-dqNXgaALfzyf4V8gIgY_HXWN-CvbeNJo5K7pWPm6jX8hEK3tgHH4CV0uhCdKB8R3kig1rbN4243PrJhrS2_BkPP98q0QPz2Kx8FHdmSEWXNbRbgVlrtBpYKFXX-flq6-oe4_XeRC6EhPcBOWLU1CSrIhYA"}}),
+                "its primes cannot be found from n, e and d.", true},
         BadCase{"MissingQi", jwkText(kRsa, {{"qi", nullptr}}), "A JWK member is missing or empty.", true},
         BadCase{"WrongDp", jwkText(kRsa, {{"dp", "s-N2n0bdVKsMpxoGQCKXLSeV2UrKoWkCkTJrKDNLl3zD7Os1pa5jZxAkauwENYaJGXl6tFIvjzuRfGwLHhd68w"}}),
                 "The RSA JWK members do not form one key.", true},
