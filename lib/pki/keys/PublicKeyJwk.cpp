@@ -115,6 +115,7 @@ public:
         return bytes(name, b) && ZandrelMp::readUnsignedBin(out, b.getData(), b.getSize());
     }
 
+private:
     bool fail(const char *message, const char *name)
     {
         m_log.logError(message);
@@ -122,7 +123,6 @@ public:
         return false;
     }
 
-private:
     ClsJsonObject &m_json;
     LogBase &m_log;
 };
@@ -192,6 +192,11 @@ bool loadRsaJwk(JwkMembers &m, _zdPublicKey &holder, LogBase &log)
         log.logError("Invalid RSA modulus or exponent.");
         return false;
     }
+    // The largest modulus the library makes; bounds the work a peer's key can cause.
+    if (ZandrelMp::countBits(key->N) > 16384) {
+        log.logError("RSA modulus too large.");
+        return false;
+    }
     if (m.has("d") && !loadRsaPrivate(m, *key, log))
         return false;
     holder.holdRsa(key.release());
@@ -205,8 +210,11 @@ bool loadEcJwk(JwkMembers &m, _zdPublicKey &holder, LogBase &log)
     if (!m.text("crv", crv))
         return false;
     // Only the registered JWK names, exactly: not the SEC 2 or SSH aliases the curve loader also knows.
-    if (!curve.loadCurveByName(crv.getString(), log) || std::strcmp(curve.jwkName(), crv.getString()) != 0)
-        return m.fail("Unsupported JWK curve.", crv.getString());
+    if (!curve.loadCurveByName(crv.getString(), log) || std::strcmp(curve.jwkName(), crv.getString()) != 0) {
+        log.logError("Unsupported JWK curve.");
+        log.logData("crv", crv.getString());
+        return false;
+    }
     const uint32_t len = curve.byteLen();
     DataBuffer point, x, y;
     if (!m.fixedBytes("x", len, x) || !m.fixedBytes("y", len, y))
@@ -328,8 +336,10 @@ bool _zdPublicKey::loadJwk(const StringBuffer &text, LogBase &log)
         ok = loadRsaJwk(members, *this, log);
     else if (kty.equalsIgnoreCase("EC"))
         ok = loadEcJwk(members, *this, log);
-    else
-        members.fail("Unsupported JWK key type.", kty.getString());
+    else {
+        log.logError("Unsupported JWK key type.");
+        log.logData("kty", kty.getString());
+    }
     if (!ok)
         clearPublicKey();
     return ok;

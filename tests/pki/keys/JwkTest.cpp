@@ -262,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Invalid EC private key.", true},
         BadCase{"EvenModulus", jwkText(kRsa, {{"d", nullptr}, {"n", "xkpFqr_ErpMsFyJ9knzHU2ic"}}),
                 "Invalid RSA modulus or exponent.", true},
+        BadCase{"HugeModulus", jwkText(kRsa, {{"d", nullptr}, {"n", std::string(2736, '_').c_str()}}),
+                "RSA modulus too large.", true},
         BadCase{"MissingModulus", jwkText(kRsa, {{"n", nullptr}}), "A JWK member is missing or empty.", true},
         BadCase{"WrongDAlone", jwkText(kRsa, {{"p", nullptr}, {"q", nullptr}, {"dp", nullptr}, {"dq", nullptr},
                                               {"qi", nullptr}, {"d", "a-ffIZxaG-ZbB_vs-dqNXgaALfzyf4V8gIgY_HXWN-CvbeNJo5K7pWPm6jX8hEK3tgHH4CV0uhCdKB8R3kig1rbN4243PrJhrS2_BkPP98q0QPz2Kx8FHdmSEWXNbRbgVlrtBpYKFXX-flq6-oe4_XeRC6EhPcBOWLU1CSrIhYA"}}),
