@@ -90,7 +90,8 @@ TEST_P(JwkPeer, RoundTripsThroughJwcrypto)
 {
     requireJwcrypto();
     const std::string theirs =
-        python(std::string("from jwcrypto import jwk\nprint(jwk.JWK.generate(") + GetParam().generate + ").export_private())");
+        python(std::string("from jwcrypto import jwk\nprint(jwk.JWK.generate(") + GetParam().generate +
+               ").export_private())");
     PrivPtr priv(ClsPrivateKey::createNewCls());
     Text in(theirs);
     ASSERT_TRUE(priv->LoadJwk(in)) << theirs << "\n" << lastLog(*priv);
@@ -117,7 +118,8 @@ TEST_P(JwkPeer, RoundTripsThroughJwcrypto)
         "pub = jwk.JWK.from_json(" + pyString(ourPublic.getUtf8()) + ")\n"
         "assert json.loads(ours.export_private()) == json.loads(theirs.export_private()), 'private'\n"
         "ours.get_op_key('sign')\n"
-        "assert not pub.has_private and json.loads(pub.export_public()) == json.loads(theirs.export_public()), 'public'\n"
+        "assert not pub.has_private, 'public'\n"
+        "assert json.loads(pub.export_public()) == json.loads(theirs.export_public()), 'public'\n"
         "print(' '.join(theirs.thumbprint(h) for h in (hashes.SHA256(), hashes.SHA384(), hashes.SHA512())) + ' ')\n");
     EXPECT_EQ(verdict, ourThumbs);
 }
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, JwkPeer,
 TEST(Jwk, RsaPrivateKeyWithDAloneIsCompleted)
 {
     requireJwcrypto();
-    const std::string full = python("from jwcrypto import jwk\nprint(jwk.JWK.generate(kty='RSA', size=2048).export_private())");
+    const std::string full =
+        python("from jwcrypto import jwk\nprint(jwk.JWK.generate(kty='RSA', size=2048).export_private())");
     const std::string dAlone = python("import json\nk = json.loads(" + pyString(full) +
                                       ")\nprint(json.dumps({m: k[m] for m in ('kty', 'n', 'e', 'd')}))");
     PrivPtr priv(ClsPrivateKey::createNewCls());
@@ -172,6 +175,10 @@ const Members kRsa = {
     {"dq", "s-N2n0bdVKsMpxoGQCKXLSeV2UrKoWkCkTJrKDNLl3zD7Os1pa5jZxAkauwENYaJGXl6tFIvjzuRfGwLHhd68w"},
     {"qi", "5rMTOUEYtfh7oKOp2_PTDkJsoejigf3J2JS15nz8rNdlbjdNtMuAGsyldvX0OGltbGRaw1uAmde2i6WFCurCrQ"}};
 
+// kRsa's d with its last bits changed.
+const char kWrongD[] = "a-ffIZxaG-ZbB_vs-dqNXgaALfzyf4V8gIgY_HXWN-CvbeNJo5K7pWPm6jX8hEK3tgHH4CV0uhCdKB8R3kig1rbN4243PrJ"
+                       "hrS2_BkPP98q0QPz2Kx8FHdmSEWXNbRbgVlrtBpYKFXX-flq6-oe4_XeRC6EhPcBOWLU1CSrIhYA";
+
 // The members with edits applied: a new value, or removal for a null value.
 std::string jwkText(Members members, const std::vector<std::pair<std::string, const char *>> &edits)
 {
@@ -206,6 +213,15 @@ TEST(Jwk, FixedKeysLoadAndMatchTheirThumbprints)
     EXPECT_STREQ(thumb.getUtf8(), "cn-I_WNMClehiVp51i_0VpOENW1upEerA8sEam5hn-s"); // jwcrypto's
     EXPECT_EQ(ec->get_BitLength(), 256);
     EXPECT_EQ(rsa->get_BitLength(), 1024);
+
+    // A key-store element: "kid" and an "x5c" array beside the members, "kty" in lower case.
+    std::string element = jwkText(kEc, {{"kty", "ec"}, {"kid", "Alias"}});
+    element.insert(element.size() - 1, ",\"x5c\":[\"MIIBAA==\"]");
+    Text elementText(element), back;
+    ASSERT_TRUE(ec->LoadJwk(elementText)) << lastLog(*ec);
+    ASSERT_TRUE(ec->GetJwk(back));
+    EXPECT_EQ(std::string(back.getUtf8()), "{\"crv\":\"P-256\",\"kty\":\"EC\",\"x\":\"" + kEc[2].second +
+                                               "\",\"y\":\"" + kEc[3].second + "\",\"d\":\"" + kEc[4].second + "\"}");
 }
 
 struct BadCase {
@@ -254,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ImpossibleLength", jwkText(kRsa, {{"e", "AQABA"}}), "A JWK member is not base64url.", true},
         BadCase{"ShortCoordinate", jwkText(kEc, {{"x", "KBCTNIcKUSDii11ySs3526iDZ8AiTo7Tu6KPAqv7D4"}}),
                 "A JWK member does not have the curve's size.", true},
-        BadCase{"PointOffTheCurve", jwkText(kEc, {{"d", nullptr}, {"y", "4Etl6SRW2YiLUrN5vfvVHuhp7x8PxltmWWlbbM4IFyA"}}),
+        BadCase{"PointOffTheCurve",
+                jwkText(kEc, {{"d", nullptr}, {"y", "4Etl6SRW2YiLUrN5vfvVHuhp7x8PxltmWWlbbM4IFyA"}}),
                 "The point is not on the curve.", true},
         BadCase{"ScalarOfAnotherPoint", jwkText(kEc, {{"d", "870MB6gfuTJ4HtUnUvYMyJpr5eUZNP4Bk43bVdj3eAA"}}),
                 "The EC public key does not match the private key.", true},
@@ -266,10 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "RSA modulus too large.", true},
         BadCase{"MissingModulus", jwkText(kRsa, {{"n", nullptr}}), "A JWK member is missing or empty.", true},
         BadCase{"WrongDAlone", jwkText(kRsa, {{"p", nullptr}, {"q", nullptr}, {"dp", nullptr}, {"dq", nullptr},
-                                              {"qi", nullptr}, {"d", "a-ffIZxaG-ZbB_vs-dqNXgaALfzyf4V8gIgY_HXWN-CvbeNJo5K7pWPm6jX8hEK3tgHH4CV0uhCdKB8R3kig1rbN4243PrJhrS2_BkPP98q0QPz2Kx8FHdmSEWXNbRbgVlrtBpYKFXX-flq6-oe4_XeRC6EhPcBOWLU1CSrIhYA"}}),
+                                              {"qi", nullptr}, {"d", kWrongD}}),
                 "its primes cannot be found from n, e and d.", true},
         BadCase{"MissingQi", jwkText(kRsa, {{"qi", nullptr}}), "A JWK member is missing or empty.", true},
-        BadCase{"WrongDp", jwkText(kRsa, {{"dp", "s-N2n0bdVKsMpxoGQCKXLSeV2UrKoWkCkTJrKDNLl3zD7Os1pa5jZxAkauwENYaJGXl6tFIvjzuRfGwLHhd68w"}}),
+        BadCase{"WrongDp", jwkText(kRsa, {{"dp", kRsa[7].second.c_str()}}), // dq's value
                 "The RSA JWK members do not form one key.", true},
         BadCase{"MultiPrime", jwkText(kRsa, {{"oth", "x"}}), "Multi-prime RSA JWKs are not supported.", true},
         BadCase{"PublicIntoPrivate", jwkText(kEc, {{"d", nullptr}}), "This is a public key, not a private key.",
@@ -289,7 +306,8 @@ TEST(Jwk, WritersRefuseWhatHasNoJwk)
     // A DSA key has no JWK form.
     PKI_REQUIRE_PEER("openssl");
     std::string der;
-    pkitest::shell("openssl pkcs8 -topk8 -nocrypt -in " ZD_FIXTURE_DIR "/keys/dsa2048.pem -outform DER 2>/dev/null", &der);
+    pkitest::shell("openssl pkcs8 -topk8 -nocrypt -in " ZD_FIXTURE_DIR "/keys/dsa2048.pem -outform DER 2>/dev/null",
+                   &der);
     DataBuffer bytes;
     bytes.append(der.data(), uint32_t(der.size()));
     ASSERT_TRUE(priv->LoadPkcs8(bytes)) << lastLog(*priv);
