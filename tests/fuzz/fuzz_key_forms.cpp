@@ -1,5 +1,5 @@
 // The key readers of outside input: DER, the XML key forms, SSH public-key
-// text and SSH key blobs, and ECDSA and DSA signature verification. The first
+// text and SSH key blobs, JWK, and ECDSA and DSA signature verification. The first
 // byte picks the reader; the rest is the input.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,8 @@ void writeBack(const _zdPublicKey &key, LogBase &log)
     key.toPrivKeyDer(true, der, log);
     key.toPubKeyXml(text, log);
     key.getKeyIdBase64(text, log);
+    key.toJwk(true, text, log);
+    key.getJwkThumbprint("sha256", text, log);
 }
 
 void verifyEcdsa(const uint8_t *data, uint32_t size, LogBase &log)
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 65536)
         return 0;
     LogNull log;
-    const uint8_t which = data[0] % 5;
+    const uint8_t which = data[0] % 6;
     ++data;
     --size;
     DataBuffer input;
@@ -66,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 3: {
         loaded = SshMessage::publicKeyBlobsToKey(input, input, (size & 1) != 0, key, log);
+        break;
+    }
+    case 5: {
+        StringBuffer text;
+        text.appendN(data, uint32_t(size));
+        loaded = key.loadJwk(text, log);
         break;
     }
     default:

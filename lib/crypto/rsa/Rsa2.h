@@ -73,6 +73,8 @@ public:
     // e, d, n = p*q, dP, dQ, InverseQ, P, Q; the private flag. True.
     static bool completePrivateKey(const mp_int &p, const mp_int &q, uint32_t e, const mp_int &d, const mp_int &qInv,
                                    rsa_key &key);
+    // The primes of n from e and d (NIST SP 800-56B appendix C.2), p > q; false when none is found.
+    static bool recoverPrimes(const mp_int &n, const mp_int &e, const mp_int &d, mp_int &p, mp_int &q);
     // Probable primes (FIPS 186-5 B.3.3 style); e odd and above 2 (65537 by default).
     static bool generateKey(uint32_t bits, uint32_t e, rsa_key &key, LogBase &log);
     // "ssh-rsa <bits> <md5 of the public blob>" (defined with the SSH blobs, lib/net/ssh).

@@ -13,6 +13,12 @@ bool rsa_key::hasCrt() const
            !ZandrelMp::isZero(qInv);
 }
 
+bool rsa_key::isPlausible() const
+{
+    return ZandrelMp::isOdd(N) && ZandrelMp::compareDigit(N, 1) > 0 && ZandrelMp::compareDigit(e, 1) > 0 &&
+           ZandrelMp::compare(e, N) < 0;
+}
+
 bool rsa_key::copyFrom(const rsa_key &other)
 {
     if (&other == this)

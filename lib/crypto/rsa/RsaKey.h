@@ -20,6 +20,8 @@ public:
     uint32_t modulusBytes() const { return (get_ModulusBitLen() + 7) / 8; }
     bool isPrivate() const { return m_isPrivate; }
     bool hasCrt() const;
+    // An odd modulus above 1 and 1 < e < n: what any loaded key must show.
+    bool isPlausible() const;
     bool copyFrom(const rsa_key &other);
     void clear();
 

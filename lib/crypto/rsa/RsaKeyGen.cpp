@@ -64,6 +64,44 @@ bool Rsa2::completePrivateKey(const mp_int &p, const mp_int &q, uint32_t e, cons
     return true;
 }
 
+bool Rsa2::recoverPrimes(const mp_int &n, const mp_int &e, const mp_int &d, mp_int &p, mp_int &q)
+{
+    // d e - 1 = 2^s t with t odd; for most g some g^(2^i t) is a square root of 1 other than
+    // 1 and n - 1, and x - 1 then shares a prime with n.
+    mp_int de, t, half, two, nm1, g, x, y, xm1, rem;
+    if (!ZandrelMp::setInt(two, 2) || ZandrelMp::mul(d, e, de) != MP_OKAY || ZandrelMp::subDigit(de, 1, t) != MP_OKAY ||
+        ZandrelMp::isZero(t) || ZandrelMp::isOdd(t) || ZandrelMp::subDigit(n, 1, nm1) != MP_OKAY ||
+        !ZandrelMp::isOdd(n))
+        return false;
+    int s = 0;
+    while (!ZandrelMp::isOdd(t)) {
+        if (ZandrelMp::divmod(t, two, &half, nullptr) != MP_OKAY)
+            return false;
+        t.exchange(half);
+        ++s;
+    }
+    static const uint32_t kBases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73};
+    for (uint32_t base : kBases) {
+        if (!ZandrelMp::setInt(g, base) || ZandrelMp::exptmodSecret(g, t, n, x) != MP_OKAY)
+            return false;
+        for (int i = 0; i < s && ZandrelMp::compareDigit(x, 1) != 0 && ZandrelMp::compare(x, nm1) != 0; ++i) {
+            if (ZandrelMp::mulmod(x, x, n, y) != MP_OKAY)
+                return false;
+            if (ZandrelMp::compareDigit(y, 1) == 0) {
+                if (ZandrelMp::subDigit(x, 1, xm1) != MP_OKAY || ZandrelMp::gcd(xm1, n, p) != MP_OKAY ||
+                    ZandrelMp::divmod(n, p, &q, &rem) != MP_OKAY || !ZandrelMp::isZero(rem) ||
+                    ZandrelMp::compareDigit(p, 1) <= 0 || ZandrelMp::compareDigit(q, 1) <= 0)
+                    return false;
+                if (ZandrelMp::compare(p, q) < 0)
+                    p.exchange(q);
+                return true;
+            }
+            x.exchange(y);
+        }
+    }
+    return false;
+}
+
 bool Rsa2::generateKey(uint32_t bits, uint32_t e, rsa_key &key, LogBase &log)
 {
     LogContextExitor ctx(log, "generateRsaKey");

@@ -64,14 +64,20 @@ bool ClsPrivateKey::loadXmlText(const StringBuffer &xml, LogBase &log)
     return loaded.loadAnyXml(xml, log) && acceptLoaded(loaded, log);
 }
 
-bool ClsPrivateKey::loadJwk(const XString &, LogBase &log)
+bool ClsPrivateKey::loadJwk(XString &json, LogBase &log)
 {
-    return keytext::jsonMissing(log);
+    CritSecExitor lock(this);
+    _zdPublicKey loaded;
+    return loaded.loadJwk(json.getUtf8Sb(), log) && acceptLoaded(loaded, log);
 }
 
-bool ClsPrivateKey::getJwk(XString &, LogBase &log)
+bool ClsPrivateKey::getJwk(XString &out, LogBase &log)
 {
-    return keytext::jsonMissing(log);
+    CritSecExitor lock(this);
+    StringBuffer jwk;
+    jwk.setSecure(true);
+    out.setSecure(true);
+    return m_key.toJwk(true, jwk, log) && out.setFromSbUtf8(jwk);
 }
 
 bool ClsPrivateKey::loadPrivateKey(const DataBuffer &bytes, int format, LogBase &log)
@@ -257,10 +263,11 @@ bool ClsPrivateKey::GetPkcs8ENC(XString &encoding, XString &out)
     return getEncMethod("GetPkcs8ENC", false, encoding, out);
 }
 
-bool ClsPrivateKey::GetJwkThumbprint(XString &, XString &)
+bool ClsPrivateKey::GetJwkThumbprint(XString &hashAlg, XString &out)
 {
     ClsMethodScope scope(*this, "GetJwkThumbprint");
-    return finish(keytext::jsonMissing(log()));
+    StringBuffer thumbprint;
+    return finish(m_key.getJwkThumbprint(hashAlg.getUtf8(), thumbprint, log()) && out.setFromSbUtf8(thumbprint));
 }
 
 bool ClsPrivateKey::GetPkcs8Encrypted(XString &password, DataBuffer &)

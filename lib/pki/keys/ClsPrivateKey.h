@@ -1,5 +1,5 @@
 // The private-key API class: one key of any algorithm, loaded from and
-// written to the DER, PEM, XML and (later) encrypted forms.
+// written to the DER, PEM, XML, JWK and (later) encrypted forms.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ public:
     bool getPkcs1Der(DataBuffer &out, LogBase &log);
     bool loadAnyDer(const DataBuffer &der, LogBase &log);
     bool loadFromKey(const _zdPublicKey &key, LogBase &log);
-    bool loadJwk(const XString &json, LogBase &log);
+    bool loadJwk(XString &json, LogBase &log);
     bool getJwk(XString &out, LogBase &log);
     bool loadPrivateKey(const DataBuffer &bytes, int format, LogBase &log);
     bool toJksProtectedKey(const XString &password, DataBuffer &out, LogBase &log);

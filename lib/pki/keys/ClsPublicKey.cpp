@@ -67,15 +67,13 @@ void ClsPublicKey::get_KeyType(XString &out)
 
 bool ClsPublicKey::loadText(const StringBuffer &text, LogBase &log)
 {
-    const char *p = text.getString();
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
+    const char *p = keytext::skipBlanks(text.getString());
     _zdPublicKey loaded;
     bool ok = false;
     if (*p == '<') {
         ok = loaded.loadAnyXml(text, log);
     } else if (*p == '{') {
-        ok = keytext::jsonMissing(log);
+        ok = loaded.loadJwk(text, log);
     } else if (StringBuffer(p).beginsWith("-----BEGIN ")) {
         ok = keytext::waiting("PEM", log);
     } else if (StringBuffer(p).beginsWith("ssh-") || StringBuffer(p).beginsWith("ecdsa-") ||
@@ -203,16 +201,18 @@ bool ClsPublicKey::GetXml(XString &out)
     return finish(m_key.toPubKeyXml(xml, log()) && out.setFromSbUtf8(xml));
 }
 
-bool ClsPublicKey::GetJwk(XString &)
+bool ClsPublicKey::GetJwk(XString &out)
 {
     ClsMethodScope scope(*this, "GetJwk");
-    return finish(keytext::jsonMissing(log()));
+    StringBuffer jwk;
+    return finish(m_key.toJwk(false, jwk, log()) && out.setFromSbUtf8(jwk));
 }
 
-bool ClsPublicKey::GetJwkThumbprint(XString &, XString &)
+bool ClsPublicKey::GetJwkThumbprint(XString &hashAlg, XString &out)
 {
     ClsMethodScope scope(*this, "GetJwkThumbprint");
-    return finish(keytext::jsonMissing(log()));
+    StringBuffer thumbprint;
+    return finish(m_key.getJwkThumbprint(hashAlg.getUtf8(), thumbprint, log()) && out.setFromSbUtf8(thumbprint));
 }
 
 bool ClsPublicKey::saveDerMethod(const char *name, bool pkcs1, XString &path)

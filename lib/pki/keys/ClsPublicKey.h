@@ -1,5 +1,5 @@
 // The public-key API class: one public key of any algorithm, read from the
-// DER, XML and SSH text forms and written as DER, PEM and XML.
+// DER, XML, SSH text and JWK forms and written as DER, PEM, XML and JWK.
 #pragma once
 
 #include <cstdint>

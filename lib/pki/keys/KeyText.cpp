@@ -7,6 +7,13 @@
 
 namespace keytext {
 
+const char *skipBlanks(const char *text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    return text;
+}
+
 const char *keyType(const _zdPublicKey &key)
 {
     return key.isRsa() ? "rsa" : key.isDsa() ? "dsa" : key.isEcc() ? "ecc" : "empty";
@@ -16,12 +23,6 @@ bool waiting(const char *what, LogBase &log)
 {
     log.logError("This key form needs a container layer that is not part of this build.");
     log.logData("missing", what);
-    return false;
-}
-
-bool jsonMissing(LogBase &log)
-{
-    log.logError("JWK keys need the JSON documents, which are not part of this build.");
     return false;
 }
 

@@ -45,25 +45,19 @@ bool loadInts(Asn1 &seq, int first, std::initializer_list<mp_int *> out)
     return true;
 }
 
-bool plausible(const rsa_key &key)
-{
-    return ZandrelMp::isOdd(key.N) && ZandrelMp::compareDigit(key.N, 1) > 0 && ZandrelMp::compareDigit(key.e, 1) > 0 &&
-           ZandrelMp::compare(key.e, key.N) < 0;
-}
-
 bool loadPkcs1(Asn1 &seq, rsa_key &key)
 {
     if (allIntegers(seq, 9) && seq.numSubItems() >= 9) {
         if (!loadInts(seq, 1, {&key.N, &key.e, &key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv}))
             return false;
         key.m_isPrivate = !ZandrelMp::isZero(key.d);
-        return key.m_isPrivate && plausible(key);
+        return key.m_isPrivate && key.isPlausible();
     }
     if (allIntegers(seq, 2) && seq.numSubItems() == 2) {
         if (!loadInts(seq, 0, {&key.N, &key.e}))
             return false;
         key.m_isPrivate = false;
-        return plausible(key);
+        return key.isPlausible();
     }
     return false;
 }

@@ -1,5 +1,5 @@
 // The key holder of every algorithm: at most one RSA, DSA or EC key, with
-// its loaders and writers for the DER, PEM, XML and SSH forms.
+// its loaders and writers for the DER, PEM, XML, SSH and JWK forms.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +75,14 @@ public:
     bool loadAnyXml(const StringBuffer &xml, LogBase &log);
     bool toPubKeyXml(StringBuffer &out, LogBase &log) const;
     bool toPrivKeyXml(StringBuffer &out, LogBase &log) const;
+
+    // --- JWK (PublicKeyJwk.cpp) ---
+    // An RSA or EC JWK, public or private (RFC 7517, 7518); other members such as "kid" are ignored.
+    bool loadJwk(const StringBuffer &text, LogBase &log);
+    // The key's JWK members, compact; the private ones with withPrivate. No JWK form for DSA.
+    bool toJwk(bool withPrivate, StringBuffer &out, LogBase &log) const;
+    // RFC 7638: base64url of the named hash of the required public members.
+    bool getJwkThumbprint(const char *hashName, StringBuffer &out, LogBase &log) const;
 
     // Moves other's key here (this one's is deleted); other is left empty.
     void takeKeyFrom(_zdPublicKey &other);

@@ -127,7 +127,7 @@ TEST(ClsPrivateKey, WaitingFormsFailClearly)
     EXPECT_FALSE(key.LoadJwk(text.x));
     XString log;
     key.get_LastLogText(log);
-    EXPECT_NE(std::string(log.getUtf8()).find("JSON"), std::string::npos);
+    EXPECT_NE(std::string(log.getUtf8()).find("The JWK is not a JSON object."), std::string::npos);
     std::unique_ptr<ClsPublicKey, Released> none(key.GetPublicKey());
     EXPECT_FALSE(none);
     key.get_LastLogText(log);
