@@ -18,7 +18,7 @@ std::string text(XString &x) { return x.getUtf8(); }
 TEST(X509Model, SystemBundleAgreesWithCryptography)
 {
     std::string out;
-    ASSERT_EQ(pkitest::shell("python3 " + sourceDir() + "/x509_peer.py /etc/ssl/certs/ca-certificates.crt 2>/dev/null", &out), 0)
+    ASSERT_EQ(pkitest::shell(std::string(ZD_PYTHON) + " " + sourceDir() + "/x509_peer.py /etc/ssl/certs/ca-certificates.crt 2>/dev/null", &out), 0)
         << "python3-cryptography missing";
     const std::vector<Bytes> certs = pkitest::pemCertificates();
     std::stringstream lines(out);

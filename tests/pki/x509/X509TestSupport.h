@@ -29,7 +29,7 @@ inline const std::string &fixtureDir()
 {
     static const std::string dir = [] {
         std::string d = pkitest::tempPath("_x509fx");
-        const std::string cmd = "mkdir -p " + d + " && python3 " + sourceDir() + "/make_fixtures.py " + d + " 2>&1";
+        const std::string cmd = "mkdir -p " + d + " && " + std::string(ZD_PYTHON) + " " + sourceDir() + "/make_fixtures.py " + d + " 2>&1";
         std::string out;
         if (pkitest::shell(cmd, &out) != 0)
             return std::string();
