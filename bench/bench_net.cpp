@@ -1,0 +1,243 @@
+// Loopback transfers through the logged socket beside curl against the same
+// in-process HTTP server, and connect/close cycles beside a plain blocking
+// connect/close loop, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/log/LogBase.h"
+#include "net/socket/LoggedSocket2.h"
+#include "net/socket/SocketParams.h"
+#include "net/socket/ZandrelSocket.h"
+#include "net/tls/TlsSettings.h"
+#include "os/io/OutputNull.h"
+
+namespace {
+
+constexpr uint64_t kGiB = 1ull << 30;
+
+// GET answers with kGiB bytes; any other request has its body read and answered 200.
+class LoopbackHttp {
+public:
+    LoopbackHttp()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        listen(m_listen, 128);
+        socklen_t len = sizeof sa;
+        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+        m_port = ntohs(sa.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LoopbackHttp()
+    {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    void run()
+    {
+        static char block[1 << 16];
+        while (!m_stop) {
+            const int c = accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            std::string head;
+            char buf[1 << 16];
+            ssize_t n = 0;
+            while (head.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0)
+                head.append(buf, static_cast<size_t>(n));
+            if (head.rfind("GET", 0) == 0) {
+                const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kGiB) +
+                                      "\r\nConnection: close\r\n\r\n";
+                send(c, h.data(), h.size(), MSG_NOSIGNAL);
+                for (uint64_t left = kGiB; left > 0;) {
+                    const ssize_t w = send(c, block, left < sizeof block ? left : sizeof block, MSG_NOSIGNAL);
+                    if (w <= 0)
+                        break;
+                    left -= static_cast<uint64_t>(w);
+                }
+            } else if (!head.empty()) {
+                const bool expect = head.find("Expect: 100-continue") != std::string::npos;
+                if (expect)
+                    send(c, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
+                uint64_t got = head.size() - (head.find("\r\n\r\n") + 4);
+                const size_t at = head.find("Content-Length: ");
+                const uint64_t want = at == std::string::npos ? UINT64_MAX : std::strtoull(head.c_str() + at + 16, nullptr, 10);
+                while (got < want && (n = recv(c, buf, sizeof buf, 0)) > 0)
+                    got += static_cast<uint64_t>(n);
+                send(c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 58, MSG_NOSIGNAL);
+            }
+            close(c);
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+LoopbackHttp &server()
+{
+    static LoopbackHttp s;
+    return s;
+}
+
+const std::string &uploadFile()
+{
+    static const std::string path = [] {
+        char tmpl[] = "/tmp/zd_bench_upload_XXXXXX";
+        const int fd = mkstemp(tmpl);
+        // Real bytes, so both sides read the file through the page cache alike.
+        static char block[1 << 20];
+        std::memset(block, 'u', sizeof block);
+        for (uint64_t done = 0; done < kGiB; done += sizeof block)
+            if (write(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block))
+                break;
+        close(fd);
+        std::atexit([] { unlink(uploadFile().c_str()); });
+        return std::string(tmpl);
+    }();
+    return path;
+}
+
+void runCurl(benchmark::State &state, const std::string &args)
+{
+    const std::string cmd = "curl -s -o /dev/null " + args + " http://127.0.0.1:" + std::to_string(server().port()) + "/x";
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
+}
+
+// One HTTP exchange's connection to the loopback server.
+struct Exchange {
+    _clsTls settings;
+    LoggedSocket2 ls;
+    SocketParams sp{nullptr};
+    LogNull log;
+
+    bool open(benchmark::State &state)
+    {
+        StringBuffer host("127.0.0.1");
+        if (ls.connect(host, server().port(), false, settings, 30000, sp, log))
+            return true;
+        state.SkipWithError("connect failed");
+        return false;
+    }
+};
+
+void BM_Download_LoggedSocket2(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Exchange x;
+        if (!x.open(state))
+            break;
+        StringBuffer req("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
+        DataBuffer header;
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, 30000, x.sp, x.log);
+        OutputNull sink;
+        if (!x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log))
+            state.SkipWithError("download failed");
+        x.ls.close(false, false, 100, x.log, nullptr);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
+}
+
+void BM_Download_Curl(benchmark::State &state) { runCurl(state, ""); }
+
+void BM_Upload_LoggedSocket2(benchmark::State &state)
+{
+    const std::string &path = uploadFile();
+    for (auto _ : state) {
+        Exchange x;
+        if (!x.open(state))
+            break;
+        StringBuffer req("PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ");
+        req.appendInt64(static_cast<int64_t>(kGiB));
+        req.append("\r\n\r\n");
+        x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
+        XString xp(path.c_str());
+        if (!x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp))
+            state.SkipWithError("upload failed");
+        DataBuffer answer;
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, 30000, x.sp, x.log);
+        x.ls.close(false, false, 100, x.log, nullptr);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
+}
+
+void BM_Upload_Curl(benchmark::State &state) { runCurl(state, "-T " + uploadFile()); }
+
+constexpr int kCycles = 10000;
+
+void BM_ConnectClose_ZandrelSocket(benchmark::State &state)
+{
+    _clsTcp settings;
+    LogNull log;
+    for (auto _ : state) {
+        for (int i = 0; i < kCycles; ++i) {
+            ZandrelSocket s;
+            SocketParams sp(nullptr);
+            StringBuffer host("127.0.0.1");
+            if (!s.connectSocket(host, server().port(), settings, sp, log)) {
+                state.SkipWithError("connect failed");
+                return;
+            }
+            s.closeSocket();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCycles);
+}
+
+void BM_ConnectClose_Blocking(benchmark::State &state)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(server().port()));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (auto _ : state) {
+        for (int i = 0; i < kCycles; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+                state.SkipWithError("connect failed");
+                close(fd);
+                return;
+            }
+            close(fd);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCycles);
+}
+
+} // namespace
+
+BENCHMARK(BM_Download_LoggedSocket2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Download_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Upload_LoggedSocket2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Upload_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConnectClose_ZandrelSocket)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConnectClose_Blocking)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_MAIN();
