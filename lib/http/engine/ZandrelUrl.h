@@ -1,0 +1,36 @@
+// Taking URLs apart and putting them together: the parts of a URL, the
+// cookie base domain of a host, relative references, path normalisation and
+// the URL that OAuth 1.0a signs. The authority of a URL ends at its first
+// "/", "?" or "#" (RFC 3986 section 3.2).
+#pragma once
+
+#include <cstdint>
+
+#include "core/strings/StringBuffer.h"
+
+class LogBase;
+
+class ZandrelUrl {
+public:
+    virtual ~ZandrelUrl() = default;
+
+    // Splits a URL; false only for a null URL. The log may be null.
+    static bool crackUrl(const char *url, StringBuffer &host, int32_t &port, StringBuffer &user,
+                         StringBuffer &password, StringBuffer &path, StringBuffer &query, StringBuffer &fragment,
+                         bool &ipv6, LogBase *log);
+    static void getBaseDomain(const char *host, StringBuffer &out);
+    static bool getUrlHost(const char *url, StringBuffer &out);
+    static bool getUrlPath(const char *url, StringBuffer &out);
+    static bool getUrlBaseDomain(const char *url, StringBuffer &out);
+    static void addWwwIfBareDomain(StringBuffer &text);
+    // False when the URL is neither http nor https.
+    static bool getBaseStringUri(const char *url, StringBuffer &out);
+    static void resolveRelativeUrl(const char *base, const char *relative, StringBuffer &out, LogBase &log);
+    static void mergePaths(const char *basePath, const char *relative, StringBuffer &out);
+    static void normalizePath(StringBuffer &text);
+    static bool hasKnownTld(const char *host);
+    static bool isKnownTld(const char *label);
+    static bool hasNoLetters(const char *text);
+    // ASCII letters and the bytes 0xC0..0xDF lowered by 0x20, in place.
+    static void lowerCaseHost(StringBuffer &host);
+};

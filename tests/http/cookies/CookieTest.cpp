@@ -1,0 +1,178 @@
+// Cookies: Set-Cookie parsing by RFC 6265 (first pair, ignored attributes,
+// Max-Age over Expires), domain matching on label boundaries, and the Cookie
+// values sent, compared with Python's http.cookiejar.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/containers/ZdHashMap.h"
+#include "core/log/ZdLogger.h"
+#include "http/cookies/CookieMgr.h"
+#include "http/cookies/ZdCookie.h"
+#include "http/cookies/ZdCookieJar.h"
+#include "http/mime/MimeHeader.h"
+#include "os/time/ZandrelSysTime.h"
+#include "tests/http/auth/AuthTestSupport.h"
+
+namespace {
+
+// The cookies a response head sets for a host, in a fresh owning array.
+struct Received {
+    ExtPtrArray list;
+    Received(const std::string &setCookies, const char *host)
+    {
+        list.setOwnsItems(true);
+        MimeHeader h;
+        h.m_control.m_httpMode = 1;
+        LogNull log;
+        h.loadMimeHeaderText((setCookies + "\r\n").c_str(), nullptr, 0, StringBuffer(), log);
+        _zdCookie::getCookies(h, host, list, log);
+    }
+    _zdCookie *at(int i) { return static_cast<_zdCookie *>(list.elementAt(i)); }
+};
+
+std::string sentFor(const char *setHost, const char *setCookie, const char *reqHost, const char *reqPath,
+                    bool secure)
+{
+    // The road of a real exchange: saved into an in-memory jar, loaded for the request.
+    Received r(std::string("Set-Cookie: ") + setCookie + "\r\n", setHost);
+    _zdHashMap store;
+    CookieMgr mgr;
+    LogNull log;
+    for (int i = 0; i < r.list.getSize(); ++i)
+        mgr.saveCookie("memory", &store, StringBuffer(setHost), *r.at(i), log, nullptr);
+    std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar("memory", &store, StringBuffer(reqHost), reqPath, log));
+    StringBuffer out;
+    if (jar)
+        jar->getCookieHeaderValue(StringBuffer(reqHost), secure, reqPath, out, log);
+    return out.getString();
+}
+
+} // namespace
+
+TEST(Cookie, ParsesTheFirstPairAndKnownAttributes)
+{
+    Received r("Set-Cookie: a=1; b=2; Path=/x\r\n"
+               "Set-Cookie: id=abc; SameSite=Lax; HttpOnly\r\n"
+               "Set-Cookie: token; Secure\r\n"
+               "Set-Cookie: d=\"q\"; Domain=\".Example.COM\"\r\n"
+               "Set-Cookie2: v=1; Version=2\r\n"
+               "Set-Cookie3: no=1\r\n"
+               "Set-Cookiex: no=2\r\n",
+               "www.example.com:443");
+    ASSERT_EQ(r.list.getSize(), 5);
+    EXPECT_STREQ(r.at(0)->name.getString(), "a");
+    EXPECT_STREQ(r.at(0)->value.getString(), "1");
+    EXPECT_STREQ(r.at(0)->path.getString(), "/x");
+    EXPECT_STREQ(r.at(0)->domain.getString(), "www.example.com");
+    EXPECT_STREQ(r.at(1)->name.getString(), "id");
+    EXPECT_STREQ(r.at(1)->value.getString(), "abc");
+    EXPECT_TRUE(r.at(1)->httpOnly);
+    EXPECT_STREQ(r.at(2)->name.getString(), "token");
+    EXPECT_STREQ(r.at(2)->value.getString(), "");
+    EXPECT_TRUE(r.at(2)->secure);
+    EXPECT_STREQ(r.at(3)->domain.getString(), ".example.com");
+    EXPECT_STREQ(r.at(3)->value.getString(), "\"q\"");
+    EXPECT_EQ(r.at(4)->version, 1);
+
+    Received none("Set-Cookie: a=1\r\n", nullptr);
+    EXPECT_EQ(none.list.getSize(), 0);
+    StringBuffer d("HTTP://WWW.Example.com:8080");
+    _zdCookie::normalizeDomain(d);
+    EXPECT_STREQ(d.getString(), "www.example.com");
+}
+
+TEST(Cookie, MaxAgeWinsAndZeroDeletes)
+{
+    LogNull log;
+    Received r("Set-Cookie: a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=3600\r\n"
+               "Set-Cookie: b=2; Max-Age=0\r\n"
+               "Set-Cookie: c=3; Max-Age=-5; Expires=Wed, 01 Jan 2098 00:00:00 GMT\r\n"
+               "Set-Cookie: e=4; Expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
+               "Set-Cookie: f=5; Expires=not a date\r\n",
+               "h.example");
+    ASSERT_EQ(r.list.getSize(), 5);
+    EXPECT_FALSE(r.at(0)->isExpired(log));
+    EXPECT_EQ(r.at(0)->maxAge, 3600);
+    ZandrelSysTime when;
+    ASSERT_TRUE(when.setFromRfc822(r.at(0)->expire.getString(), log));
+    ZandrelSysTime now;
+    now.setCurrentGmt();
+    EXPECT_NEAR(double(when.getUnixTime64() - now.getUnixTime64()), 3600.0, 5.0);
+    EXPECT_TRUE(r.at(1)->isExpired(log));
+    EXPECT_TRUE(r.at(2)->isExpired(log));
+    EXPECT_TRUE(r.at(3)->isExpired(log));
+    EXPECT_FALSE(r.at(4)->isExpired(log));
+}
+
+TEST(Cookie, DomainsMatchOnLabelBoundaries)
+{
+    struct Case {
+        const char *setHost, *setCookie, *reqHost, *reqPath;
+        bool secure;
+        const char *sent;
+    } cases[] = {
+        {"example.com", "a=1", "example.com", "/", false, "a=1"},
+        {"example.com", "a=1", "badexample.com", "/", false, ""},
+        {"example.com", "a=1", "www.example.com", "/", false, ""},
+        {"www.example.com", "a=1; Domain=example.com", "api.example.com", "/", false, "a=1"},
+        {"www.example.com", "a=1; Domain=example.com", "badexample.com", "/", false, ""},
+        {"www.example.com", "a=1; Domain=other.com", "other.com", "/", false, ""},
+        {"example.com", "a=1", "EXAMPLE.com:8080", "/", false, "a=1"},
+        {"h.example", "a=1; Path=/shop", "h.example", "/Shop", false, ""},
+        {"h.example", "a=1; Path=/shop", "h.example", "/shop/x", false, "a=1"},
+        {"h.example", "s=1; Secure", "h.example", "/", false, ""},
+        {"h.example", "s=1; Secure", "h.example", "/", true, "s=1"},
+        {"10.0.0.1", "a=1; Domain=0.0.1", "10.0.0.1", "/", false, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, c.secure), c.sent)
+            << c.setCookie << " from " << c.setHost << " to " << c.reqHost << c.reqPath;
+}
+
+TEST(Cookie, AgreesWithPythonCookiejar)
+{
+    if (!authtest::havePythonModule("http.cookiejar")) {
+        ADD_FAILURE() << "python3 is needed for the cookie peer";
+        return;
+    }
+    struct Case {
+        const char *setHost, *setCookie, *reqHost, *reqPath;
+    } cases[] = {
+        {"www.example.com", "sid=abc; SameSite=Lax", "www.example.com", "/"},
+        {"www.example.com", "sid=abc", "api.example.com", "/"},
+        {"www.example.com", "sid=abc; Domain=example.com", "api.example.com", "/"},
+        {"www.example.com", "sid=abc; Domain=.example.com", "badexample.com", "/"},
+        {"www.example.com", "sid=abc; Path=/app", "www.example.com", "/app/x"},
+        {"www.example.com", "sid=abc; Path=/app", "www.example.com", "/other"},
+        {"www.example.com", "sid=abc; Max-Age=0", "www.example.com", "/"},
+        {"www.example.com", "sid=abc; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "www.example.com", "/"},
+        {"www.example.com", "sid=abc; Domain=evil.com", "evil.com", "/"},
+    };
+    for (const auto &c : cases) {
+        int code = -1;
+        std::string want = authtest::runFixture(
+            "cookie_peer.py",
+            {std::string("http://") + c.setHost + "/", c.setCookie, std::string("http://") + c.reqHost + c.reqPath},
+            &code);
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, false) + "\n", want)
+            << c.setCookie << " to " << c.reqHost << c.reqPath;
+    }
+}
+
+TEST(Cookie, LogsNamesAndLengthsOnly)
+{
+    Received r("Set-Cookie: session=TOPSECRETVALUE\r\n", "h.example");
+    ASSERT_EQ(r.list.getSize(), 1);
+    _zdLogger log;
+    log.m_verboseLogging = true;
+    r.at(0)->logCookie(log);
+    StringBuffer text;
+    log.getText(text);
+    EXPECT_TRUE(text.containsSubstring("session"));
+    EXPECT_TRUE(text.containsSubstring("ValueLength: 14"));
+    EXPECT_FALSE(text.containsSubstring("TOPSECRET"));
+}
