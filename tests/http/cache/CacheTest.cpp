@@ -3,6 +3,10 @@
 // walks at each level.
 #include <gtest/gtest.h>
 
+#include "tests/support/Command.h"
+
+#include "tests/support/TempDir.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -15,8 +19,6 @@
 #include "os/time/ZandrelSysTime.h"
 #include "tests/http/auth/AuthTestSupport.h"
 
-using authtest::makeTempDir;
-using authtest::removeTree;
 
 namespace {
 
@@ -42,7 +44,8 @@ std::string osPath(XString &windowsPath)
 
 // A cache over a fresh folder (or several), released at the end.
 struct CacheFixture {
-    std::string dir = makeTempDir();
+    zdtest::TempDir tempDir;
+    std::string dir = tempDir.path().string();
     ClsCache *cache = ClsCache::createNew();
     explicit CacheFixture(int roots = 1, int level = 0)
     {
@@ -56,7 +59,6 @@ struct CacheFixture {
     ~CacheFixture()
     {
         cache->release();
-        removeTree(dir);
     }
     std::string path(const char *key)
     {
@@ -107,8 +109,8 @@ TEST(Cache, FileNamesFollowTheDigest)
             std::string script = "import hashlib,sys; d=hashlib.md5(sys.argv[1].encode()).digest(); "
                                  "lv=" + std::to_string(level) + "; print('r%d/' % (d[0] % 3) + "
                                  "''.join('%d/' % d[i] for i in range(1, lv + 1)) + d.hex().upper() + '.dat')";
-            std::string want = authtest::runCommand("/usr/bin/python3 -c " + authtest::shellQuote(script) + " " +
-                                                    authtest::shellQuote(k));
+            std::string want = zdtest::runCommand("/usr/bin/python3 -c " + zdtest::shellQuote(script) + " " +
+                                                    zdtest::shellQuote(k)).out;
             EXPECT_EQ(f.path(k), f.dir + "/" + want.substr(0, want.size() - 1)) << k << " level " << level;
         }
     }

@@ -3,6 +3,10 @@
 // and two clients writing one directory at once.
 #include <gtest/gtest.h>
 
+#include "tests/support/Command.h"
+
+#include "tests/support/TempDir.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -50,13 +54,15 @@ std::string header(const char *dir, _zdHashMap *store, const char *host, const c
 void expectWellFormed(const std::string &path)
 {
     int code = -1;
-    std::string out = authtest::runCommand("xmllint --noout " + authtest::shellQuote(path) + " 2>&1", &code);
+    zdtest::CommandResult out_ = zdtest::runCommand("xmllint --noout " + zdtest::shellQuote(path) + " 2>&1");
+        std::string out = out_.out;
+        code = out_.status;
     EXPECT_EQ(code, 0) << out;
 }
 
 struct JarDir {
-    std::string dir = authtest::makeTempDir();
-    ~JarDir() { authtest::removeTree(dir); }
+    zdtest::TempDir tempDir;
+    std::string dir = tempDir.path().string();
 };
 
 } // namespace

@@ -3,6 +3,10 @@
 // form checked by xmllint and read back.
 #include <gtest/gtest.h>
 
+#include "tests/support/Command.h"
+
+#include "tests/support/TempDir.h"
+
 #include <fstream>
 #include <string>
 
@@ -147,12 +151,14 @@ TEST(HttpRequest, XmlFormRoundTrip)
     StringBuffer text;
     xml->getXml(false, text, log);
     if (authtest::haveProgram("xmllint")) {
-        std::string dir = authtest::makeTempDir();
+        zdtest::TempDir tempDir;
+    std::string dir = tempDir.path().string();
         std::ofstream(dir + "/r.xml") << text.getString();
         int code = -1;
-        std::string out = authtest::runCommand("xmllint --noout " + dir + "/r.xml 2>&1", &code);
+        zdtest::CommandResult out_ = zdtest::runCommand("xmllint --noout " + dir + "/r.xml 2>&1");
+        std::string out = out_.out;
+        code = out_.status;
         EXPECT_EQ(code, 0) << out;
-        authtest::removeTree(dir);
     } else {
         ADD_FAILURE() << "xmllint (libxml2-utils) is needed";
     }

@@ -2,6 +2,8 @@
 // byte for byte and parsed back by Python's email parser.
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDir.h"
+
 #include <fstream>
 #include <string>
 
@@ -112,7 +114,8 @@ TEST(RequestData, MultipartParsesBackInPython)
         ADD_FAILURE() << "python3 is needed for the multipart peer";
         return;
     }
-    std::string dir = authtest::makeTempDir();
+    zdtest::TempDir tempDir;
+    std::string dir = tempDir.path().string();
     std::string upload = dir + "/data.bin";
     std::string bytes("\x00\x01\xFF\r\n--B\r\n", 10);
     std::ofstream(upload, std::ios::binary) << bytes;
@@ -145,12 +148,12 @@ TEST(RequestData, MultipartParsesBackInPython)
               "\"data\": \"706e67\"}\n");
     LogNull log;
     EXPECT_EQ(d.computeRequestDataSize(1, log), d.estimateMultipartSize(log));
-    authtest::removeTree(dir);
 }
 
 TEST(RequestData, BodyKindsAndFiles)
 {
-    std::string dir = authtest::makeTempDir();
+    zdtest::TempDir tempDir;
+    std::string dir = tempDir.path().string();
     std::string file = dir + "/body.txt";
     std::ofstream(file, std::ios::binary) << std::string(300, 'x');
     HttpRequestData d;
@@ -175,5 +178,4 @@ TEST(RequestData, BodyKindsAndFiles)
     HttpRequestData copy(d);
     EXPECT_EQ(copy.fileChunkSize, 50);
     EXPECT_EQ(copy.altBody.getSize(), 4u);
-    authtest::removeTree(dir);
 }
