@@ -25,6 +25,22 @@ bool isAddressFieldName(const StringBuffer &name)
 
 void trimEnds(StringBuffer &sb) { sb.trimWhitespace(); }
 
+bool hasLineBreak(const StringBuffer &sb)
+{
+    return memchr(sb.getString(), '\r', sb.getSize()) || memchr(sb.getString(), '\n', sb.getSize());
+}
+
+// Blanks, angle brackets and quotes of a name become "-".
+void dashNameSpecials(StringBuffer &name)
+{
+    char *p = const_cast<char *>(name.getString());
+    for (uint32_t i = 0; i < name.getSize(); ++i) {
+        char c = p[i];
+        if (c == ' ' || c == '<' || c == '>' || c == '"' || c == '\'')
+            p[i] = '-';
+    }
+}
+
 } // namespace
 
 MimeField::~MimeField() { m_tag = 0; }
@@ -103,20 +119,23 @@ void MimeField::setMfPostProcess(MimeControl &control, LogBase &log)
     m_fieldKind = kUnstructured;
     bool address = !http && isAddressFieldName(m_mfName);
 
-    if (m_value.containsSubstring("name*0=") &&
-        (m_value.containsSubstring("?B?") || m_value.containsSubstring("?Q?")))
-        combineStarQB(m_value.containsSubstring("filename*0=") ? "filename" : "name", log);
-    if (m_value.containsSubstring("?Q?") || m_value.containsSubstring("?B?") || m_value.containsSubstring("?q?") ||
-        m_value.containsSubstring("?b?")) {
-        m_allowEncoding = 1;
-        if (!address)
-            ContentCoding::QB_DecodeToUtf8(m_value, log);
+    // Most values hold no "?" at all: one scan settles the encoded-word steps.
+    if (m_value.containsChar('?')) {
+        if (m_value.containsSubstring("name*0=") &&
+            (m_value.containsSubstring("?B?") || m_value.containsSubstring("?Q?")))
+            combineStarQB(m_value.containsSubstring("filename*0=") ? "filename" : "name", log);
+        if (m_value.containsSubstring("?Q?") || m_value.containsSubstring("?B?") ||
+            m_value.containsSubstring("?q?") || m_value.containsSubstring("?b?")) {
+            m_allowEncoding = 1;
+            if (!address)
+                ContentCoding::QB_DecodeToUtf8(m_value, log);
+        }
     }
-    if (!address) {
+    if (!address && hasLineBreak(m_value)) {
         m_value.removeChar('\r');
         m_value.removeChar('\n');
     }
-    m_mfName.replaceAnyOf5({' ', '<', '>', '"', '\''}, '-');
+    dashNameSpecials(m_mfName);
     if (control.m_emailMode &&
         (m_mfName.equalsIgnoreCase("received") || m_mfName.equalsIgnoreCase("dkim-signature") ||
          m_mfName.equalsIgnoreCase("domainkey-signature"))) {

@@ -90,8 +90,9 @@ public:
 private:
     int32_t indexOfField(const char *name, int32_t from) const;
     int32_t chooseCodePage(const _zdCharset &charset) const;
-    void detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t knownCodePage,
+    // True when the header text is entirely 7-bit.
+    bool detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t knownCodePage,
                         const StringBuffer &charsetClue, LogBase &log);
-    void assembleFields(const StringBuffer &h, LogBase &log);
-    bool finishField(StringBuffer &f, bool last, LogBase &log);
+    void assembleFields(const StringBuffer &h, bool sevenBit, LogBase &log);
+    bool finishField(StringBuffer &f, bool sevenBit, bool last, LogBase &log);
 };

@@ -76,20 +76,23 @@ struct Probe {
     int32_t codePage;
 };
 
-// Candidates named somewhere in the text; the first that converts wins.
-int32_t probeNamed(const StringBuffer &t, const StringBuffer &h, const Probe *probes, size_t n, LogBase &log)
+// Candidates named somewhere in the lower-cased text; the first that converts wins.
+int32_t probeNamed(const StringBuffer &lowerT, const StringBuffer &h, const Probe *probes, size_t n, LogBase &log)
 {
     for (size_t i = 0; i < n; ++i) {
-        if (t.containsSubstringNoCase(probes[i].name) && convertsFrom(probes[i].codePage, h, log))
+        StringBuffer name(probes[i].name);
+        name.toLowerCase();
+        if (lowerT.containsSubstring(name.getString()) && convertsFrom(probes[i].codePage, h, log))
             return probes[i].codePage;
     }
     return 0;
 }
 
-// A digit after the first occurrence of prefix picks base + digit when it lies in [lo, hi].
-int32_t digitAfter(const StringBuffer &h, const char *prefix, int32_t base, char lo, char hi)
+// A digit after the first occurrence of prefix (lower case) picks base + digit when it lies in [lo, hi].
+int32_t digitAfter(const StringBuffer &lowerH, const char *prefix, int32_t base, char lo, char hi)
 {
-    int32_t at = h.indexOfNoCase(prefix);
+    const StringBuffer &h = lowerH;
+    int32_t at = h.indexOf(prefix);
     if (at < 0)
         return 0;
     char d = h.charAt(uint32_t(at) + uint32_t(strlen(prefix)));
@@ -156,30 +159,34 @@ int32_t detectEightBit(const StringBuffer &h, const StringBuffer &t, const Strin
                                  {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255},
                                  {"windows-1256", 1256}, {"windows-1257", 1257}};
     static const Probe kKoi[] = {{"koi8-r", 20866}, {"koi8-u", 21866}};
+    // The names are searched ignoring ASCII case: in lower-cased copies, once.
+    StringBuffer lowerH(h), lowerT(t);
+    lowerH.toLowerCase();
+    lowerT.toLowerCase();
     int32_t cp = 0;
-    if (h.containsSubstringNoCase("windows-125")) {
+    if (lowerH.containsSubstring("windows-125")) {
         if (log.m_verboseLogging)
             log.logInfo("Detecting windows-125* code page.");
-        cp = digitAfter(h, "windows-125", 1250, '0', '8');
-    } else if (h.containsSubstringNoCase("iso-8859-")) {
+        cp = digitAfter(lowerH, "windows-125", 1250, '0', '8');
+    } else if (lowerH.containsSubstring("iso-8859-")) {
         if (log.m_verboseLogging)
             log.logInfo("Detecting iso-8859-* code page.");
-        cp = digitAfter(h, "iso-8859-", 28590, '1', '8');
-    } else if (h.containsSubstringNoCase("koi8-r")) {
+        cp = digitAfter(lowerH, "iso-8859-", 28590, '1', '8');
+    } else if (lowerH.containsSubstring("koi8-r")) {
         cp = 20866;
-    } else if (h.containsSubstringNoCase("koi8-u")) {
+    } else if (lowerH.containsSubstring("koi8-u")) {
         cp = 21866;
     }
     if (cp && !convertsFrom(cp, h, log))
         cp = 0;
     if (!cp)
-        cp = probeNamed(t, h, kNamed, sizeof kNamed / sizeof kNamed[0], log);
-    if (!cp && t.containsSubstringNoCase("iso-8859-"))
-        cp = probeNamed(t, h, kIso, sizeof kIso / sizeof kIso[0], log);
-    if (!cp && t.containsSubstringNoCase("windows-125"))
-        cp = probeNamed(t, h, kWin, sizeof kWin / sizeof kWin[0], log);
-    if (!cp && t.containsSubstringNoCase("koi8-"))
-        cp = probeNamed(t, h, kKoi, sizeof kKoi / sizeof kKoi[0], log);
+        cp = probeNamed(lowerT, h, kNamed, sizeof kNamed / sizeof kNamed[0], log);
+    if (!cp && lowerT.containsSubstring("iso-8859-"))
+        cp = probeNamed(lowerT, h, kIso, sizeof kIso / sizeof kIso[0], log);
+    if (!cp && lowerT.containsSubstring("windows-125"))
+        cp = probeNamed(lowerT, h, kWin, sizeof kWin / sizeof kWin[0], log);
+    if (!cp && lowerT.containsSubstring("koi8-"))
+        cp = probeNamed(lowerT, h, kKoi, sizeof kKoi / sizeof kKoi[0], log);
     if (cp) {
         log.logDataLong("DetectedCodePage", cp);
         return cp;
@@ -202,10 +209,11 @@ int32_t detectEightBit(const StringBuffer &h, const StringBuffer &t, const Strin
 
 } // namespace
 
-void MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t knownCodePage,
+bool MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t knownCodePage,
                                 const StringBuffer &charsetClue, LogBase &log)
 {
     bool sevenBit = false;
+    bool plain = h.is7bit(0);
     if (h.containsSubstring("?Q?") || h.containsSubstring("?q?")) {
         if (log.m_verboseLogging)
             log.logInfo("Header contains Q-encoding.");
@@ -216,7 +224,7 @@ void MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t 
             log.logInfo("Header contains B-encoding.");
         m_codePage = encodedWordCodePage(h, "?B?");
         log.logDataLong("DetectedCodePageB", m_codePage);
-    } else if (h.is7bit(0)) {
+    } else if (plain) {
         if (log.m_verboseLogging)
             log.logInfo("Header is entirely 7-bit with no Q or B encodings");
         sevenBit = true;
@@ -236,6 +244,7 @@ void MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t 
     }
     if (log.m_verboseLogging)
         log.logDataLong("FinalCodePageDecision", m_codePage);
+    return plain && m_codePage != 65001;
 }
 
 void MimeHeader::loadMimeHeaderText(const char *text, const char *endMarker, int32_t knownCodePage,
@@ -287,18 +296,18 @@ void MimeHeader::loadMimeHeaderText(const char *text, const char *endMarker, int
     }
     StringBuffer whole;
     whole.append(t);
-    detectCodePage(h, whole, knownCodePage, charsetClue, log);
-    assembleFields(h, log);
+    bool sevenBit = detectCodePage(h, whole, knownCodePage, charsetClue, log);
+    assembleFields(h, sevenBit, log);
 }
 
-bool MimeHeader::finishField(StringBuffer &f, bool last, LogBase &log)
+bool MimeHeader::finishField(StringBuffer &f, bool sevenBit, bool last, LogBase &log)
 {
     MimeField *field = MimeField::createNew();
     if (!field) {
         log.logError(last ? "Out-of-memory for MimeField" : "Out of memory allocating MimeField.");
         return false;
     }
-    if (!f.is7bit(0) && m_codePage != 65001) {
+    if (!sevenBit && m_codePage != 65001 && !f.is7bit(0)) {
         if (!last && f.containsSubstring("\xEF\xBB\xBF")) {
             if (log.m_verboseLogging)
                 log.logInfo("Detected utf-8 BOM in header field.");
@@ -326,7 +335,7 @@ bool MimeHeader::finishField(StringBuffer &f, bool last, LogBase &log)
     return true;
 }
 
-void MimeHeader::assembleFields(const StringBuffer &h, LogBase &log)
+void MimeHeader::assembleFields(const StringBuffer &h, bool sevenBit, LogBase &log)
 {
     const char *p = h.getString();
     const char *end = p + h.getSize();
@@ -345,11 +354,11 @@ void MimeHeader::assembleFields(const StringBuffer &h, LogBase &log)
             if (len && (*p == ' ' || *p == '\t')) {
                 f.appendN(p, len);
             } else {
-                if (!f.isEmpty() && !finishField(f, false, log)) {
-                    f.clear();
+                if (!f.isEmpty() && !finishField(f, sevenBit, false, log)) {
+                    f.weakClear();
                     break;
                 }
-                f.clear();
+                f.weakClear();
                 f.appendN(p, len);
             }
         }
@@ -358,5 +367,5 @@ void MimeHeader::assembleFields(const StringBuffer &h, LogBase &log)
         p = e + ((e[0] == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
     }
     if (!f.isEmpty())
-        finishField(f, true, log);
+        finishField(f, sevenBit, true, log);
 }

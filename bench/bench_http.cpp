@@ -1,0 +1,214 @@
+// HTTP message model: loading response heads (typical, 1,000 fields, 8-bit
+// without a charset hint) against Python's email.parser.HeaderParser and
+// http.client.parse_headers, and cookie jars (saving the 1,000th cookie,
+// loading 1,000 cookies) against http.cookiejar.LWPCookieJar. The Python
+// peers time themselves in the same run; their per-call time is reported
+// as the iteration time of a manual-time benchmark.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "http/cookies/CookieMgr.h"
+#include "http/cookies/ZdCookie.h"
+#include "http/cookies/ZdCookieJar.h"
+#include "http/mime/MimeHeader.h"
+
+namespace {
+
+std::string typicalHead()
+{
+    return "Date: Sat, 19 Dec 2026 10:00:00 GMT\r\nServer: nginx/1.22.1\r\n"
+           "Content-Type: application/json; charset=utf-8\r\nContent-Length: 1234\r\nConnection: keep-alive\r\n"
+           "Cache-Control: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\nExpires: 0\r\n"
+           "ETag: \"5f3a-1c2b3d4e\"\r\nLast-Modified: Fri, 18 Dec 2026 09:00:00 GMT\r\n"
+           "Set-Cookie: sid=abc123; Path=/; HttpOnly\r\nVary: Accept-Encoding\r\n\r\n";
+}
+
+std::string bigHead()
+{
+    std::string h;
+    for (int i = 0; i < 1000; ++i)
+        h += "X-Field-" + std::to_string(i) + ": value number " + std::to_string(i) + " of many\r\n";
+    return h + "\r\n";
+}
+
+std::string eightBitHead()
+{
+    std::string h = typicalHead();
+    h.erase(h.size() - 2);
+    h += "X-Name: Caf\xE9 cr\xE8" "me br\xFB" "l\xE9" "e\r\nX-City: Z\xFC" "rich\r\n\r\n";
+    return h;
+}
+
+std::string tempDir()
+{
+    char tmpl[] = "/tmp/benchhttpXXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+void loadHead(benchmark::State &state, const std::string &text)
+{
+    LogNull log;
+    StringBuffer clue;
+    for (auto _ : state) {
+        MimeHeader h;
+        h.m_control.m_httpMode = 1;
+        h.loadMimeHeaderText(text.c_str(), nullptr, 0, clue, log);
+        benchmark::DoNotOptimize(h.getNumFields());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// Runs a Python timing script and reports its seconds per call.
+void pythonPeer(benchmark::State &state, const std::string &script, const std::string &input)
+{
+    std::string dir = tempDir();
+    std::string in = dir + "/input", py = dir + "/peer.py";
+    std::ofstream(in, std::ios::binary) << input;
+    std::ofstream(py) << script;
+    std::string cmd = "/usr/bin/python3 " + py + " " + in + " " + dir;
+    double perCall = 0;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        if (fscanf(p, "%lf", &perCall) != 1)
+            perCall = 0;
+        pclose(p);
+    }
+    std::system(("rm -rf " + dir).c_str());
+    if (perCall <= 0) {
+        state.SkipWithError("the Python peer did not run");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(perCall);
+}
+
+const char *kHeaderParser = R"(import sys, timeit
+from email.parser import HeaderParser
+data = open(sys.argv[1], 'rb').read().decode('latin-1')
+n = 2000 if len(data) < 10000 else 50
+print(timeit.timeit(lambda: HeaderParser().parsestr(data), number=n) / n)
+)";
+
+const char *kParseHeaders = R"(import sys, timeit, io, http.client
+http.client._MAXHEADERS = 5000
+data = open(sys.argv[1], 'rb').read()
+n = 2000 if len(data) < 10000 else 50
+print(timeit.timeit(lambda: http.client.parse_headers(io.BytesIO(data)), number=n) / n)
+)";
+
+const char *kJarSave = R"(import sys, timeit, time
+from http.cookiejar import LWPCookieJar, Cookie
+d = sys.argv[2]
+def cookie(i):
+    return Cookie(0, 'c%d' % i, 'v%d' % i, None, False, 'h.example', False, False, '/', True, False,
+                  int(time.time()) + 86400, False, None, None, {})
+jar = LWPCookieJar(d + '/jar.txt')
+for i in range(999):
+    jar.set_cookie(cookie(i))
+def save():
+    jar.set_cookie(cookie(999))
+    jar.save(ignore_discard=True)
+print(timeit.timeit(save, number=20) / 20)
+)";
+
+const char *kJarLoad = R"(import sys, timeit, time
+from http.cookiejar import LWPCookieJar, Cookie
+d = sys.argv[2]
+jar = LWPCookieJar(d + '/jar.txt')
+for i in range(1000):
+    jar.set_cookie(Cookie(0, 'c%d' % i, 'v%d' % i, None, False, 'h.example', False, False, '/', True, False,
+                          int(time.time()) + 86400, False, None, None, {}))
+jar.save(ignore_discard=True)
+def load():
+    LWPCookieJar(d + '/jar.txt').load(ignore_discard=True)
+print(timeit.timeit(load, number=20) / 20)
+)";
+
+std::unique_ptr<_zdCookie> cookie(int i)
+{
+    std::unique_ptr<_zdCookie> c(_zdCookie::createNew());
+    std::string n = "c" + std::to_string(i), v = "v" + std::to_string(i);
+    c->setNameValue(n.c_str(), v.c_str());
+    c->setDomain("h.example");
+    c->path.setString("/");
+    c->expire.setString("Wed, 01 Jan 2098 00:00:00 GMT");
+    return c;
+}
+
+// A jar directory holding n cookies of h.example.
+std::string jarWith(int n)
+{
+    std::string dir = tempDir();
+    CookieMgr mgr;
+    LogNull log;
+    for (int i = 0; i < n; ++i)
+        mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *cookie(i), log, nullptr);
+    return dir;
+}
+
+} // namespace
+
+static void BM_LoadHead12Fields(benchmark::State &s) { loadHead(s, typicalHead()); }
+static void BM_LoadHead1000Fields(benchmark::State &s) { loadHead(s, bigHead()); }
+static void BM_LoadHead8BitProbing(benchmark::State &s)
+{
+    PsdkWin32::setAnsiCodePage(1252);
+    loadHead(s, eightBitHead());
+    PsdkWin32::setAnsiCodePage(0);
+}
+static void BM_Py_HeaderParser12(benchmark::State &s) { pythonPeer(s, kHeaderParser, typicalHead()); }
+static void BM_Py_HeaderParser1000(benchmark::State &s) { pythonPeer(s, kHeaderParser, bigHead()); }
+static void BM_Py_HeaderParser8Bit(benchmark::State &s) { pythonPeer(s, kHeaderParser, eightBitHead()); }
+static void BM_Py_ParseHeaders12(benchmark::State &s) { pythonPeer(s, kParseHeaders, typicalHead()); }
+static void BM_Py_ParseHeaders1000(benchmark::State &s) { pythonPeer(s, kParseHeaders, bigHead()); }
+static void BM_Py_ParseHeaders8Bit(benchmark::State &s) { pythonPeer(s, kParseHeaders, eightBitHead()); }
+
+static void BM_JarSave1000th(benchmark::State &s)
+{
+    std::string dir = jarWith(999);
+    CookieMgr mgr;
+    LogNull log;
+    auto c = cookie(999);
+    for (auto _ : s)
+        benchmark::DoNotOptimize(mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+static void BM_JarLoad1000(benchmark::State &s)
+{
+    std::string dir = jarWith(1000);
+    CookieMgr mgr;
+    LogNull log;
+    for (auto _ : s) {
+        std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar(dir.c_str(), nullptr, StringBuffer("h.example"), "/", log));
+        benchmark::DoNotOptimize(jar.get());
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+static void BM_Py_LWPJarSave1000th(benchmark::State &s) { pythonPeer(s, kJarSave, ""); }
+static void BM_Py_LWPJarLoad1000(benchmark::State &s) { pythonPeer(s, kJarLoad, ""); }
+
+BENCHMARK(BM_LoadHead12Fields);
+BENCHMARK(BM_Py_HeaderParser12)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Py_ParseHeaders12)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadHead1000Fields);
+BENCHMARK(BM_Py_HeaderParser1000)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Py_ParseHeaders1000)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadHead8BitProbing);
+BENCHMARK(BM_Py_HeaderParser8Bit)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Py_ParseHeaders8Bit)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_JarSave1000th)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Py_LWPJarSave1000th)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JarLoad1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
