@@ -1,6 +1,8 @@
 #include "http/engine/HttpQuickRequest.h"
 
 #include "core/log/LogBase.h"
+#include "http/cache/ClsCache.h"
+#include "http/engine/HttpCacheHooks.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpEvents.h"
@@ -12,13 +14,23 @@
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
 #include "os/time/ZandrelSysTime.h"
-#include "os/io/Output.h"
+#include "os/io/OutputDataBuffer.h"
 
 namespace {
 
+// A cached copy of the page: fresh, or expired and to be revalidated.
+struct CachedPage {
+    bool hit = false;
+    bool expired = false;
+    StringBuffer header;
+    DataBuffer body;
+    StringBuffer etag;
+    ZandrelSysTime expiry;
+};
+
 bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb, bool isHead, HttpControl &control,
-                 _clsTls &client, _zdOutput &out, bool memoryOutput, HttpResult &result, SocketParams &sp,
-                 LogBase &log)
+                 _clsTls &client, _zdOutput &out, bool memoryOutput, CachedPage &cached, HttpResult &result,
+                 SocketParams &sp, LogBase &log)
 {
     ProgressMonitor *pm = sp.m_progressMonitor;
     sp.m_proxyResponseHeader.clear();
@@ -33,13 +45,14 @@ bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb,
             return false;
     }
     StringBuffer header;
-    ZandrelSysTime noTime;
+    const bool conditional = cached.hit && cached.expired;
     if (!HttpRequestBuilder::buildQuickRequest(url.url.getString(), url.host.getString(), url.ipv6 != 0,
                                                url.tls != 0, url.port, verb.getString(), url.path.getString(),
                                                url.query.isEmpty() ? nullptr : url.query.getString(), control,
                                                &client, conn.authorization.isEmpty() ? nullptr
                                                                                    : conn.authorization.getString(),
-                                               result, false, nullptr, noTime, header, log, pm)) {
+                                               result, conditional, cached.etag.getString(), cached.expiry, header, log,
+                                               pm)) {
         log.logError("Failed to build request header.");
         return false;
     }
@@ -79,6 +92,43 @@ bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb,
         return false;
     }
     httpevents::endReceive(pm, true);
+    return true;
+}
+
+bool writeCachedBody(CachedPage &cached, _zdOutput &out, SocketParams &sp, LogBase &log)
+{
+    if (out.writeDb(cached.body, sp, log))
+        return true;
+    log.logError("Failed to write cached response body to output.");
+    return false;
+}
+
+void storeInCache(const UrlObject &url, HttpControl &control, _zdOutput &out, bool memoryOutput, HttpResult &result,
+                  LogBase &log)
+{
+    auto *mem = memoryOutput ? dynamic_cast<OutputDataBuffer *>(&out) : nullptr;
+    if (mem && mem->getDataBuffer())
+        HttpCacheHooks::updateCache(control, result, *mem->getDataBuffer(), url.url.getString(), log);
+    else
+        log.logInfo("Not caching because the output is already a file.");
+}
+
+bool revalidated(const UrlObject &url, HttpControl &control, CachedPage &cached, _zdOutput &out, HttpResult &result,
+                 SocketParams &sp, LogBase &log)
+{
+    LogContextExitor ctx(log, "bodyFromCache");
+    log.logInfo("Updating cache entry with new expiration.");
+    result.response.setFromText(cached.header.getString(), log);
+    if (!out.resetOutput(log) || !writeCachedBody(cached, out, sp, log))
+        return false;
+    ZandrelSysTime fresh;
+    HttpCacheHooks::computeCacheExpiry(control, result, fresh, log);
+    if (control.Cache)
+        control.Cache->updateExpiration(url.url.getString(), fresh, log);
+    StringBuffer when;
+    fresh.getRfc822Sb(when);
+    log.logDataSb("newExpiration", when);
+    result.fromCache = 1;
     return true;
 }
 
@@ -133,8 +183,20 @@ bool HttpQuickRequest::quickHttpRequest(HttpConnection &conn, UrlObject &url, co
         log.logDataLong("maxUrlLen", control.MaxUrlLen);
         return false;
     }
+    const bool isGet = verb.equalsIgnoreCase("GET");
+    CachedPage cached;
+    if (isGet && control.cacheControl.FetchFromCache && !control.RenderOnly)
+        cached.hit = HttpCacheHooks::checkHttpCache(url.url.getString(), control, cached.header, cached.body,
+                                                    cached.expired, cached.etag, cached.expiry, log);
+    if (cached.hit && !cached.expired) {
+        httpevents::info(pm, "HttpCacheHit", "Returning page from cache.");
+        result.fromCache = 1;
+        result.setRequestHeader(cached.header.getString());
+        result.response.setFromText(cached.header.getString(), log);
+        return writeCachedBody(cached, out, sp, log);
+    }
     for (int attempt = 0;; ++attempt) {
-        if (!sendAndRead(conn, url, verb, isHead, control, client, out, memoryOutput, result, sp, log))
+        if (!sendAndRead(conn, url, verb, isHead, control, client, out, memoryOutput, cached, result, sp, log))
             return false;
         if (control.RenderOnly)
             return true;
@@ -147,7 +209,15 @@ bool HttpQuickRequest::quickHttpRequest(HttpConnection &conn, UrlObject &url, co
             conn.quickCloseHttpConnection(pm, log);
             continue;
         }
+        const int32_t status = result.response.statusCode;
+        const bool cookiesStored =
+            control.SaveCookies && !control.CookieDir.isEmpty() && result.response.hasField("Set-Cookie");
+        if (isGet && control.cacheControl.UpdateCache && (!cookiesStored || control.AllowCookieResponseCaching) &&
+            (status == 200 || status == 204))
+            storeInCache(url, control, out, memoryOutput, result, log);
         conn.checkCloseConnection(control, result, pm, log);
+        if (cached.hit && cached.expired && status == 304)
+            return revalidated(url, control, cached, out, result, sp, log);
         return true;
     }
 }
