@@ -222,6 +222,21 @@ bool HttpExchange::readFinalResponseHeader(HttpConnection &conn, HttpControl &co
     }
 }
 
+bool HttpExchange::sentThenReadHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
+                                      HttpResult &result, SocketParams &sp, LogBase &log)
+{
+    ProgressMonitor *pm = sp.m_progressMonitor;
+    httpevents::endSend(pm, true);
+    httpevents::info(pm, "HttpInfo", "Begin reading response");
+    if (sp.monitorAbortCheck(log))
+        return false;
+    httpevents::beginReceive(pm);
+    if (readFinalResponseHeader(conn, control, pending, result, sp, log))
+        return true;
+    httpevents::endReceive(pm, false);
+    return false;
+}
+
 bool HttpExchange::checkRequiredContentType(HttpConnection &conn, HttpControl &control, HttpResult &result,
                                             ProgressMonitor *pm, LogBase &log)
 {
@@ -341,16 +356,9 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
                 return false;
             }
         }
-        httpevents::endSend(pm, true);
-        httpevents::info(pm, "HttpInfo", "Begin reading response");
-        if (sp.monitorAbortCheck(log))
-            return false;
-        httpevents::beginReceive(pm);
         conn.socket.beginPerfChunk(true, log);
-        if (!readFinalResponseHeader(conn, control, &conn.receivedBytes, result, sp, log)) {
-            httpevents::endReceive(pm, false);
+        if (!sentThenReadHeader(conn, control, &conn.receivedBytes, result, sp, log))
             return false;
-        }
         conn.socket.endPerfChunk(true, pm, log);
     }
 

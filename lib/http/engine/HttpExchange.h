@@ -36,6 +36,9 @@ public:
     // Reads heads until a final (non-1xx) one and loads it into the result.
     static bool readFinalResponseHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
                                         HttpResult &result, SocketParams &sp, LogBase &log);
+    // After a successful send: the events, the abort check and the final response header.
+    static bool sentThenReadHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
+                                   HttpResult &result, SocketParams &sp, LogBase &log);
     static bool loadResponseHeader(HttpConnection &conn, HttpControl &control, const DataBuffer &header,
                                    HttpResult &result, SocketParams &sp, LogBase &log);
     static bool checkRequiredContentType(HttpConnection &conn, HttpControl &control, HttpResult &result,

@@ -74,15 +74,8 @@ bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb,
         conn.lostSendingHeader = 1;
         return false;
     }
-    httpevents::endSend(pm, true);
-    httpevents::info(pm, "HttpInfo", "Begin reading response");
-    if (sp.monitorAbortCheck(log))
+    if (!HttpExchange::sentThenReadHeader(conn, control, nullptr, result, sp, log))
         return false;
-    httpevents::beginReceive(pm);
-    if (!HttpExchange::readFinalResponseHeader(conn, control, nullptr, result, sp, log)) {
-        httpevents::endReceive(pm, false);
-        return false;
-    }
     if (result.response.statusCode < 300 && !HttpExchange::checkRequiredContentType(conn, control, result, pm, log))
         return false;
     if (!HttpExchange::readResponseBody(conn, control, result, isHead, nullptr, out, memoryOutput, sp, log)) {

@@ -206,6 +206,48 @@ HttpConnection *redirectConnection(HttpConnPool &pool, HttpConnection *from, con
     return next;
 }
 
+// The URL loops drop a handshake's stored value after each exchange and
+// answer a 401 while no pass has ended a handshake.
+AuthStep urlLoopAuth(const AuthRules &rules, UrlObject &url, const char *verb, HttpConnection &conn,
+                     HttpResult &result, HttpControl &control, AuthState &auth, const CredentialGuard &guard,
+                     ProgressMonitor *pm, LogBase &log)
+{
+    if (auth.started || auth.secondLeg)
+        conn.authorization.clear();
+    if (result.response.statusCode != 401 || auth.passes != 0 || guard.crossed())
+        return AuthStep::Stands;
+    StringBuffer path;
+    url.getPathWithQuery(path);
+    return answer401(rules, path.getString(), verb, url.host.getString(), url.tls != 0, conn, result, control, auth,
+                     pm, log);
+}
+
+// Moves a URL loop to the redirect target; null when no connection is had.
+HttpConnection *followUrlRedirect(HttpConnPool &pool, HttpConnection *conn, UrlObject &url, const UrlObject &next,
+                                  CredentialGuard &guard, HttpControl &control, _clsTls &client, HttpResult &result,
+                                  LogBase &log)
+{
+    HttpConnection *nextConn =
+        redirectConnection(pool, conn, url.host, url.port, url.tls != 0, next, guard, control, client, result, log);
+    if (nextConn)
+        url.urlObject_loadUrl(next.url.getString(), log);
+    return nextConn;
+}
+
+// Runs a loop; once more when it failed on a kept-alive connection that was
+// found dead, unless it had followed a redirect away from that connection.
+template <typename Loop>
+bool withLostConnectionRetry(HttpConnection *conn, const char *tag, LogBase &log, Loop loop)
+{
+    bool followed = false;
+    if (loop(followed))
+        return true;
+    if (followed || !conn || conn->newlyConnected || !(conn->lostReadingHeader || conn->lostSendingHeader))
+        return false;
+    LogContextExitor ctx(log, tag);
+    return loop(followed);
+}
+
 bool tooManyRedirects(HttpResult &result, LogBase &log)
 {
     log.logError("Too many redirects.");
@@ -363,18 +405,11 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
             log.logError("a_httpDownload failed.");
             return false;
         }
-        if (auth.started || auth.secondLeg)
-            conn->authorization.clear();
-        if (result.response.statusCode == 401 && auth.passes == 0 && !guard.crossed()) {
-            StringBuffer path;
-            url.getPathWithQuery(path);
-            const AuthStep step = answer401(kDownloadRules, path.getString(), "GET", url.host.getString(),
-                                            url.tls != 0, *conn, result, control, auth, pm, log);
-            if (step == AuthStep::NextPass)
-                continue;
-            if (step != AuthStep::Stands)
-                return true;
-        }
+        const AuthStep step = urlLoopAuth(kDownloadRules, url, "GET", *conn, result, control, auth, guard, pm, log);
+        if (step == AuthStep::NextPass)
+            continue;
+        if (step != AuthStep::Stands)
+            return true;
         UrlObject next;
         StringBuffer requestUrl(url.url);
         const int target = redirectTarget(result, requestUrl, control.FollowRedirects != 0,
@@ -383,11 +418,9 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
             return target == 0;
         if (redirects + 1 >= kMaxRequestsAlongChain)
             return tooManyRedirects(result, log);
-        HttpConnection *nextConn = redirectConnection(pool, conn, url.host, url.port, url.tls != 0, next, guard,
-                                                      control, client, result, log);
+        HttpConnection *nextConn = followUrlRedirect(pool, conn, url, next, guard, control, client, result, log);
         if (!nextConn)
             return false;
-        url.urlObject_loadUrl(next.url.getString(), log);
         conn = nextConn;
         followed = true;
         ++redirects;
@@ -416,18 +449,12 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
         if (!HttpQuickRequest::quickHttpRequest(*conn, url, verb.getString(), control, client, out, true, result, sp,
                                                 log))
             return false;
-        if (auth.started || auth.secondLeg)
-            conn->authorization.clear();
-        if (result.response.statusCode == 401 && auth.passes == 0 && !guard.crossed()) {
-            StringBuffer path;
-            url.getPathWithQuery(path);
-            const AuthStep step = answer401(kQuickRules, path.getString(), verb.getString(), url.host.getString(),
-                                            url.tls != 0, *conn, result, control, auth, pm, log);
-            if (step == AuthStep::NextPass)
-                continue;
-            if (step != AuthStep::Stands)
-                return true;
-        }
+        const AuthStep step =
+            urlLoopAuth(kQuickRules, url, verb.getString(), *conn, result, control, auth, guard, pm, log);
+        if (step == AuthStep::NextPass)
+            continue;
+        if (step != AuthStep::Stands)
+            return true;
         UrlObject next;
         StringBuffer requestUrl(url.url);
         const int target =
@@ -439,11 +466,9 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
             log.logInfo("Redirect count is greater than 16, no longer following redirects.");
             log.logDataLong("redirectCount", redirects + 1);
         } else if (target > 0) {
-            HttpConnection *nextConn = redirectConnection(pool, conn, url.host, url.port, url.tls != 0, next, guard,
-                                                          control, client, result, log);
+            HttpConnection *nextConn = followUrlRedirect(pool, conn, url, next, guard, control, client, result, log);
             if (!nextConn)
                 return false;
-            url.urlObject_loadUrl(next.url.getString(), log);
             conn = nextConn;
             followed = true;
             ++redirects;
@@ -460,15 +485,10 @@ bool HttpRequestLoops::retryAfterLostConnectionDiscovered2(HttpConnection *conn,
                                                            _zdHttpRequest &request, HttpResult &result,
                                                            DataBuffer &body, SocketParams &sp, LogBase &log)
 {
-    bool followed = false;
-    if (a_synchronousRequest(conn, pool, control, client, host, port, tls, hostIsIpv6, request, result, body, sp, log,
-                             followed))
-        return true;
-    if (followed || !conn || conn->newlyConnected || !(conn->lostReadingHeader || conn->lostSendingHeader))
-        return false;
-    LogContextExitor ctx(log, "retryAfterLostConnectionDiscovered2");
-    return a_synchronousRequest(conn, pool, control, client, host, port, tls, hostIsIpv6, request, result, body, sp,
-                                log, followed);
+    return withLostConnectionRetry(conn, "retryAfterLostConnectionDiscovered2", log, [&](bool &followed) {
+        return a_synchronousRequest(conn, pool, control, client, host, port, tls, hostIsIpv6, request, result, body,
+                                    sp, log, followed);
+    });
 }
 
 bool HttpRequestLoops::retryAfterLostConnectionDiscovered1(HttpConnection *conn, HttpConnPool &pool, UrlObject &url,
@@ -477,15 +497,10 @@ bool HttpRequestLoops::retryAfterLostConnectionDiscovered1(HttpConnection *conn,
                                                            HttpResult &result, int64_t &bytesAdded,
                                                            SocketParams &sp, LogBase &log)
 {
-    bool followed = false;
-    if (a_httpDownload(conn, pool, url, control, client, localPath, append, resume, result, bytesAdded, sp, log,
-                       followed))
-        return true;
-    if (followed || !conn || conn->newlyConnected || !(conn->lostReadingHeader || conn->lostSendingHeader))
-        return false;
-    LogContextExitor ctx(log, "retryAfterLostConnectionDiscovered1");
-    return a_httpDownload(conn, pool, url, control, client, localPath, append, resume, result, bytesAdded, sp, log,
-                          followed);
+    return withLostConnectionRetry(conn, "retryAfterLostConnectionDiscovered1", log, [&](bool &followed) {
+        return a_httpDownload(conn, pool, url, control, client, localPath, append, resume, result, bytesAdded, sp,
+                              log, followed);
+    });
 }
 
 bool HttpRequestLoops::retryAfterLostConnectionDiscovered3(HttpConnection *conn, HttpConnPool &pool, UrlObject &url,
@@ -493,11 +508,7 @@ bool HttpRequestLoops::retryAfterLostConnectionDiscovered3(HttpConnection *conn,
                                                            DataBuffer &body, HttpResult &result, SocketParams &sp,
                                                            LogBase &log)
 {
-    bool followed = false;
-    if (a_quickReq(conn, pool, url, verb, control, client, body, result, sp, log, followed))
-        return true;
-    if (followed || !conn || conn->newlyConnected || !(conn->lostReadingHeader || conn->lostSendingHeader))
-        return false;
-    LogContextExitor ctx(log, "retryAfterLostConnectionDiscovered3");
-    return a_quickReq(conn, pool, url, verb, control, client, body, result, sp, log, followed);
+    return withLostConnectionRetry(conn, "retryAfterLostConnectionDiscovered3", log, [&](bool &followed) {
+        return a_quickReq(conn, pool, url, verb, control, client, body, result, sp, log, followed);
+    });
 }
