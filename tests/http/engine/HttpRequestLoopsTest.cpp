@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "http/engine/HttpConnection.h"
+#include "http/engine/HttpRequestLoops.h"
+#include "http/engine/UrlObject.h"
+#include "http/engine/ZdHttpRequest.h"
+#include "tests/support/Command.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -182,6 +186,77 @@ TEST(RequestLoops, DeadKeptAliveConnectionIsRetriedOnceAndANewOneNever)
     EXPECT_FALSE(fresh.post(peer.port(), "/dead", "{}", body));
     EXPECT_EQ(peer.requests().size(), 4u);
     EXPECT_EQ(fresh.logText().find("retryAfterLostConnectionDiscovered2"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RequestLoops, FollowedUrlEqualsCurls)
+{
+    const std::vector<std::string> locations = {"//127.0.0.1:{port}/scheme-relative", "/rooted/x?a=1", "relative/y",
+                                                "HTTP://127.0.0.1:{port}/capitals", "../up/z", "with%20space/w"};
+    std::vector<Route> routes;
+    for (size_t i = 0; i < locations.size(); ++i)
+        routes.push_back({"/dir/s" + std::to_string(i), {redirectTo(locations[i])}});
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start(routes));
+    for (size_t i = 0; i < locations.size(); ++i) {
+        const std::string start = peer.url("/dir/s" + std::to_string(i));
+        const auto curl = zdtest::runCommand("curl -s -L --max-redirs 1 -o /dev/null -w '%{url_effective}' " +
+                                             zdtest::shellQuote(start));
+        ASSERT_FALSE(curl.out.empty()) << "curl is needed (tools/setup-debian.sh)";
+        Engine e;
+        DataBuffer body;
+        ASSERT_TRUE(e.get(start, body)) << locations[i];
+        // The scheme is compared without case: the result keeps "HTTP:" as the Location wrote it.
+        std::string ours = e.result.finalRedirectUrl.getString();
+        for (size_t k = 0; k < ours.size() && ours[k] != ':'; ++k)
+            ours[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(ours[k])));
+        EXPECT_EQ(ours, curl.out) << locations[i];
+        EXPECT_EQ(loggedField(peer.requests().back(), "target").rfind("/", 0), 0u);
+    }
+}
+
+TEST(RequestLoops, HeadIsNotRedirectedAndTlsFailsClearly)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/h", {redirectTo("/other", "303 See Other")}}}));
+    Engine e;
+    UrlObject u;
+    ASSERT_TRUE(u.urlObject_loadUrl(peer.url("/h").c_str(), e.log));
+    HttpConnection *conn = e.pool.findAddHttpConn(u.host.getString(), u.port, false, false, e.control, e.client, e.log);
+    DataBuffer body;
+    ASSERT_TRUE(HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn, e.pool, u, "HEAD", e.control, e.client,
+                                                                      body, e.result, e.sp, e.log));
+    EXPECT_EQ(e.status(), 303);
+    EXPECT_EQ(peer.requests().size(), 1u);
+
+    Engine tls;
+    EXPECT_FALSE(tls.get("https://127.0.0.1:" + std::to_string(peer.port()) + "/h", body));
+    EXPECT_EQ(tls.status(), 0);
+}
+
+TEST(RequestLoops, RequestVerbAndPathComeBackAfterRedirects)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/a", {redirectTo("/b")}}, {"/b", {sized("200 OK", "b")}}}));
+    Engine e;
+    _zdHttpRequest request;
+    request.setVerb("PUT");
+    request.setPath("/a");
+    request.setBodyString("x");
+    HttpConnection *conn = e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log);
+    DataBuffer body;
+    ASSERT_TRUE(HttpRequestLoops::retryAfterLostConnectionDiscovered2(conn, e.pool, e.control, e.client, "127.0.0.1",
+                                                                      peer.port(), false, false, request, e.result,
+                                                                      body, e.sp, e.log));
+    StringBuffer verb, path;
+    request.getVerb(verb);
+    request.getPath(path);
+    EXPECT_STREQ(verb.getString(), "PUT");
+    EXPECT_STREQ(path.getString(), "/a");
+    EXPECT_EQ(loggedField(peer.requests()[1], "method"), "GET");
 }
 
 } // namespace
