@@ -11,6 +11,7 @@
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
 #include "http/engine/ZandrelUrl.h"
+#include "net/socket/HttpProxyClientSettings.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "text/ZdCharset.h"
@@ -103,20 +104,47 @@ void HttpRequestBuilder::addBasicAuth(HttpControl &control, bool isTls, StringBu
     creds.secureClear();
 }
 
-void HttpRequestBuilder::addProxyBasicAuth(const _clsHttpProxyClient *proxy, StringBuffer &, LogBase &log,
-                                           ProgressMonitor *)
+void HttpRequestBuilder::addProxyBasicAuth(const _clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
+                                           ProgressMonitor *progress)
 {
-    if (proxy)
-        log.logError("HTTP proxy credentials cannot be read: the proxy client settings are not part of this build.");
+    if (!proxy)
+        return;
+    auto *settings = const_cast<_clsHttpProxyClient *>(proxy);
+    if (settings->username().isEmpty() || settings->password().isEmpty() ||
+        !settings->authMethod().getUtf8Sb().equalsIgnoreCase("basic"))
+        return;
+    log.logInfo("Adding Basic Proxy Authentication Header");
+    log.logDataXString("proxyLogin", settings->username());
+    progressInfo(progress, "HttpAuth", "Adding Proxy Authentication Header");
+    StringBuffer creds;
+    creds.setSecure(true);
+    creds.append(settings->username().getAnsi());
+    creds.appendChar(':');
+    creds.append(settings->password().getAnsi());
+    out.append("Proxy-Authorization: Basic ");
+    out.appendBase64(creds.getString(), creds.getSize());
+    out.append("\r\n");
+    creds.secureClear();
 }
 
-void HttpRequestBuilder::getProxyUrlPrefix(const char *, int32_t, bool isTls, HttpControl &control,
+void HttpRequestBuilder::getProxyUrlPrefix(const char *host, int32_t port, bool isTls, HttpControl &control,
                                            const _clsHttpProxyClient *client, StringBuffer &out, LogBase &log)
 {
     out.clear();
     if (isTls || control.ProxyTunnel || !client)
         return;
-    log.logError("The HTTP proxy cannot be looked up: the proxy client settings are not part of this build.");
+    // The lookup may adopt the system proxy into the settings.
+    StringBuffer proxyHost;
+    int32_t proxyPort = 80;
+    const_cast<_clsHttpProxyClient *>(client)->getHttpProxyHostAndPort(false, host, proxyHost, proxyPort, log);
+    if (proxyHost.isEmpty())
+        return;
+    out.append("http://");
+    out.append(host ? host : "");
+    if (port != 80) {
+        out.append(":");
+        out.appendInt(port);
+    }
 }
 
 void HttpRequestBuilder::addCookies(HttpControl &control, const char *host, bool isTls, const char *path,
