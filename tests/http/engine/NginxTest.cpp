@@ -158,7 +158,7 @@ TEST(Nginx, ConnectionDroppedAfterKeepAliveTimeIsReplaced)
     Engine e;
     DataBuffer body;
     ASSERT_TRUE(e.get(n.url("/short/a.txt"), body));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(e.get(n.url("/short/a.txt"), body)) << e.logText();
     EXPECT_EQ(text(body), "short lived");
     EXPECT_EQ(n.connections().size(), 2u);
