@@ -223,6 +223,7 @@ BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark:
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/HttpResult.h"
 #include "http/engine/UrlObject.h"
+#include "http/engine/ZdHttpRequest.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
 
@@ -296,6 +297,18 @@ struct Client {
         u.urlObject_loadUrl(url.c_str(), log);
         return HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn(u), pool, u, "GET", control, client, body,
                                                                      result, sp, log);
+    }
+    bool post(const std::string &json, DataBuffer &body)
+    {
+        _zdHttpRequest request;
+        request.setVerb("POST");
+        request.setPath("/api");
+        request.setHeaderField("Content-Type", "application/jsonrequest", false);
+        request.setBodyString(json.c_str());
+        HttpConnection *c = pool.findAddHttpConn("127.0.0.1", nginx().port, false, false, control, client, log);
+        return HttpRequestLoops::retryAfterLostConnectionDiscovered2(c, pool, control, client, "127.0.0.1",
+                                                                     nginx().port, false, false, request, result,
+                                                                     body, sp, log);
     }
     bool download(const std::string &url, const std::string &path)
     {
@@ -376,6 +389,53 @@ static void BM_Curl_Get1KiBx1000(benchmark::State &s)
     timedCommand(s, "curl -s -K " + config);
 }
 
+namespace {
+
+std::string json1KiB() { return "{\"data\":\"" + std::string(1012, 'j') + "\"}"; }
+
+void curlPosts(benchmark::State &s, bool newConnection)
+{
+    const std::string config = nginx().dir + (newConnection ? "/post-close.cfg" : "/post.cfg");
+    const std::string dataFile = nginx().dir + "/post.json";
+    std::ofstream(dataFile) << json1KiB();
+    std::ofstream cfg(config);
+    for (int i = 0; i < 1000; ++i) {
+        cfg << (i ? "next\n" : "") << "url = \"" << nginx().url("/api") << "\"\noutput = \"/dev/null\"\n"
+            << "data-binary = \"@" << dataFile << "\"\nheader = \"Content-Type: application/jsonrequest\"\n";
+        if (newConnection)
+            cfg << "header = \"Connection: close\"\n";
+    }
+    cfg.close();
+    timedCommand(s, "curl -s -K " + config);
+}
+
+// 1,000 JSON POSTs of 1 KiB, on one kept-alive connection or a new one each.
+void posts(benchmark::State &s, bool newConnection)
+{
+    Client c;
+    const std::string json = json1KiB();
+    for (auto _ : s) {
+        for (int i = 0; i < 1000; ++i) {
+            DataBuffer body;
+            if (newConnection)
+                c.pool.removeAllHttpConnections(nullptr, c.log);
+            if (!c.post(json, body))
+                s.SkipWithError("post failed");
+        }
+    }
+}
+
+} // namespace
+
+static void BM_Post1KiBx1000(benchmark::State &s) { posts(s, false); }
+static void BM_Curl_Post1KiBx1000(benchmark::State &s) { curlPosts(s, false); }
+static void BM_Post1KiBx1000NewConnection(benchmark::State &s) { posts(s, true); }
+static void BM_Curl_Post1KiBx1000ConnectionClose(benchmark::State &s) { curlPosts(s, true); }
+
+BENCHMARK(BM_Post1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Post1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Post1KiBx1000NewConnection)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Post1KiBx1000ConnectionClose)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DownloadBigToFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_DownloadBigToFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DownloadBigToMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
