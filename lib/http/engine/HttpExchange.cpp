@@ -57,6 +57,25 @@ void logRequestHeader(const StringBuffer &startLine, const StringBuffer &header,
     log.logDataSb("requestHeader", masked);
 }
 
+constexpr uint32_t kInlineBodyMax = 16384;
+
+bool smallInlineBody(bool authOnly, int32_t bodyKind, const HttpRequestData &data)
+{
+    if (authOnly)
+        return false;
+    if (bodyKind == 2)
+        return data.encodedBody.getSize() <= kInlineBodyMax;
+    return bodyKind == 4 && data.altBody.getSize() <= kInlineBodyMax;
+}
+
+void appendInlineBody(int32_t bodyKind, const HttpRequestData &data, StringBuffer &sent)
+{
+    if (bodyKind == 2)
+        sent.appendN(data.encodedBody.getString(), data.encodedBody.getSize());
+    else
+        sent.appendN(data.altBody.getData(), data.altBody.getSize());
+}
+
 } // namespace
 
 bool HttpExchange::sendRequestHeader(HttpConnection &conn, const StringBuffer &text, uint32_t timeoutMs,
@@ -313,6 +332,12 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
 
     StringBuffer sent(startLine);
     sent.append(header.getString());
+    const bool expectContinue = sent.containsSubstringNoCase("\nExpect:") && sent.containsSubstringNoCase("100-continue");
+    // A small body goes out with its header in one send: a server that answers
+    // the header alone would otherwise wait for the second segment.
+    const bool bodyWithHeader = !isGet && !isHead && !expectContinue && smallInlineBody(authOnly, bodyKind, data);
+    if (bodyWithHeader)
+        appendInlineBody(bodyKind, data, sent);
     conn.socket.beginPerfChunk(false, log);
     httpevents::beginSend(pm);
     if (!sendRequestHeader(conn, sent, timeoutMs, sp, client, log)) {
@@ -322,7 +347,7 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
     }
 
     bool finalEarly = false;
-    if (sent.containsSubstringNoCase("\nExpect:") && sent.containsSubstringNoCase("100-continue")) {
+    if (expectContinue) {
         LogContextExitor expectCtx(log, "expect100Continue");
         httpevents::info(pm, "HttpInfo", "Begin reading 100-continue response.");
         if (sp.monitorAbortCheck(log))
@@ -347,7 +372,7 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
 
     if (!finalEarly) {
         conn.receivedBytes.clearData();
-        if (!isGet && !isHead) {
+        if (!isGet && !isHead && !bodyWithHeader) {
             sp.m_dataReceiver = &conn;
             const bool bodySent = sendRequestBody(conn, authOnly, bodyKind, data, timeoutMs, sp, client, log);
             sp.m_dataReceiver = nullptr;
