@@ -98,7 +98,8 @@ bool ClsCache::writeCacheEntry(XString &key, ZandrelSysTime &expiry, XString &et
     if (!ensureParentDirs(path.getUtf8(), dirPart, log))
         return false;
     const StringBuffer &tag = etag.getUtf8Sb();
-    if (tag.getSize() > kMaxHeader) {
+    // Readers refuse a header above the bound, so such an entry could never be read.
+    if (21 + uint64_t(tag.getSize()) > kMaxHeader) {
         log.logError("ETag too long for a cache file header.");
         return false;
     }

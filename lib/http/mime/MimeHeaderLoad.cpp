@@ -50,6 +50,23 @@ bool convertInPlace(StringBuffer &sb, int32_t fromCp, LogBase &log)
     return true;
 }
 
+// Eight bytes at a time: a header is scanned once for its high bytes.
+bool allSevenBit(const char *p, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool isImprobableAnsi(unsigned char c)
 {
     return c == 0x81 || c == 0x83 || (c >= 0x85 && c <= 0x8C) || (c >= 0xA4 && c <= 0xA8) ||
@@ -213,7 +230,7 @@ bool MimeHeader::detectCodePage(StringBuffer &h, const StringBuffer &t, int32_t 
                                 const StringBuffer &charsetClue, LogBase &log)
 {
     bool sevenBit = false;
-    bool plain = h.is7bit(0);
+    bool plain = allSevenBit(h.getString(), h.getSize());
     if (h.containsSubstring("?Q?") || h.containsSubstring("?q?")) {
         if (log.m_verboseLogging)
             log.logInfo("Header contains Q-encoding.");
@@ -341,9 +358,7 @@ void MimeHeader::assembleFields(const StringBuffer &h, bool sevenBit, LogBase &l
     const char *end = p + h.getSize();
     StringBuffer f;
     while (p <= end) {
-        const char *e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
+        const char *e = p + strcspn(p, "\r\n");
         uint32_t len = uint32_t(e - p);
         if (!(len >= 5 && memcmp(p, "From ", 5) == 0)) {
             if (log.m_verboseLogging) {

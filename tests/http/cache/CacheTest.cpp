@@ -162,6 +162,12 @@ TEST(Cache, HeaderBytesAndReadBack)
         EXPECT_TRUE(f.cache->GetEtag(k, t));
         EXPECT_STREQ(t.getUtf8(), "");
     }
+    // The longest ETag a reader accepts is written; one byte more is refused.
+    std::string longest(7979, 'e');
+    ASSERT_TRUE(f.save("long", "d", none, longest.c_str()));
+    DataBuffer longBack;
+    EXPECT_TRUE(f.cache->fetchFromCache("long", longBack, log));
+    EXPECT_FALSE(f.save("long", "d", none, (longest + "e").c_str()));
     XString text;
     XString k2("k2"), e;
     ASSERT_TRUE(f.save("k2", std::string("be\0fore", 7), none));
