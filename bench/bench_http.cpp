@@ -334,4 +334,236 @@ BENCHMARK(BM_Py_LWPJarSave1000th)->UseManualTime()->Iterations(1)->Unit(benchmar
 BENCHMARK(BM_JarLoad1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// --- HTTP engine against nginx on loopback, beside curl doing the same.
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+
+#include "http/engine/HttpConnPool.h"
+#include "http/engine/HttpConnection.h"
+#include "http/engine/HttpControl.h"
+#include "http/engine/HttpRequestLoops.h"
+#include "http/engine/HttpResult.h"
+#include "http/engine/UrlObject.h"
+#include "http/engine/ZdHttpRequest.h"
+#include "net/socket/SocketParams.h"
+#include "net/tls/TlsSettings.h"
+
+namespace {
+
+constexpr size_t kBigFile = 256u << 20;
+
+// nginx_peer.py with a 1 KiB and a 256 MiB file; stopped at exit.
+struct NginxPeer {
+    int pid = -1;
+    int port = 0;
+    std::string dir;
+
+    NginxPeer()
+    {
+        dir = tempDir();
+        std::system(("mkdir -p " + dir + "/w/htdocs").c_str());
+        std::ofstream(dir + "/w/htdocs/small.txt") << std::string(1024, 's');
+        std::system(("head -c " + std::to_string(kBigFile) + " /dev/urandom > " + dir + "/w/htdocs/big.bin").c_str());
+        const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/fixtures/http/nginx_peer.py";
+        const std::string portFile = dir + "/port";
+        pid = fork();
+        if (pid == 0) {
+            execl("/usr/bin/python3", "python3", script.c_str(), "serve", portFile.c_str(), (dir + "/w").c_str(),
+                  "600", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 150 && port == 0; ++i) {
+            std::ifstream in(portFile);
+            in >> port;
+            if (port == 0)
+                usleep(100000);
+        }
+    }
+    ~NginxPeer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        std::system(("rm -rf " + dir).c_str());
+    }
+    std::string url(const char *path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+NginxPeer &nginx()
+{
+    static NginxPeer peer;
+    return peer;
+}
+
+struct Client {
+    HttpControl control;
+    _clsTls client;
+    HttpConnPool pool;
+    HttpResult result;
+    LogNull log;
+    SocketParams sp{nullptr};
+    Client()
+    {
+        control.cacheControl.FetchFromCache = 0;
+        control.cacheControl.UpdateCache = 0;
+    }
+    HttpConnection *conn(UrlObject &u)
+    {
+        return pool.findAddHttpConn(u.host.getString(), u.port, false, false, control, client, log);
+    }
+    bool get(const std::string &url, DataBuffer &body)
+    {
+        UrlObject u;
+        u.urlObject_loadUrl(url.c_str(), log);
+        return HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn(u), pool, u, "GET", control, client, body,
+                                                                     result, sp, log);
+    }
+    bool post(const std::string &json, DataBuffer &body)
+    {
+        _zdHttpRequest request;
+        request.setVerb("POST");
+        request.setPath("/api");
+        request.setHeaderField("Content-Type", "application/jsonrequest", false);
+        request.setBodyString(json.c_str());
+        HttpConnection *c = pool.findAddHttpConn("127.0.0.1", nginx().port, false, false, control, client, log);
+        return HttpRequestLoops::retryAfterLostConnectionDiscovered2(c, pool, control, client, "127.0.0.1",
+                                                                     nginx().port, false, false, request, result,
+                                                                     body, sp, log);
+    }
+    bool download(const std::string &url, const std::string &path)
+    {
+        UrlObject u;
+        u.urlObject_loadUrl(url.c_str(), log);
+        int64_t added = 0;
+        return HttpRequestLoops::retryAfterLostConnectionDiscovered1(conn(u), pool, u, control, client, path.c_str(),
+                                                                     false, false, result, added, sp, log);
+    }
+};
+
+void timedCommand(benchmark::State &state, const std::string &command)
+{
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("curl failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+
+} // namespace
+
+static void BM_DownloadBigToFile(benchmark::State &s)
+{
+    Client c;
+    const std::string out = nginx().dir + "/ours.bin";
+    for (auto _ : s)
+        if (!c.download(nginx().url("/big.bin"), out))
+            s.SkipWithError("download failed");
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+static void BM_Curl_DownloadBigToFile(benchmark::State &s)
+{
+    timedCommand(s, "curl -s -o " + nginx().dir + "/curl.bin " + nginx().url("/big.bin"));
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+static void BM_DownloadBigToMemory(benchmark::State &s)
+{
+    Client c;
+    for (auto _ : s) {
+        DataBuffer body;
+        if (!c.get(nginx().url("/big.bin"), body) || body.getSize() != kBigFile)
+            s.SkipWithError("quick request failed");
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+static void BM_Curl_DownloadBigToNull(benchmark::State &s)
+{
+    timedCommand(s, "curl -s -o /dev/null " + nginx().url("/big.bin"));
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+// 1,000 quick GETs of 1 KiB on one kept-alive connection.
+static void BM_QuickGet1KiBx1000(benchmark::State &s)
+{
+    Client c;
+    const std::string url = nginx().url("/small.txt");
+    for (auto _ : s) {
+        for (int i = 0; i < 1000; ++i) {
+            DataBuffer body;
+            if (!c.get(url, body))
+                s.SkipWithError("quick request failed");
+        }
+    }
+}
+
+static void BM_Curl_Get1KiBx1000(benchmark::State &s)
+{
+    const std::string config = nginx().dir + "/curl.cfg";
+    std::ofstream cfg(config);
+    for (int i = 0; i < 1000; ++i)
+        cfg << "url = \"" << nginx().url("/small.txt") << "\"\noutput = \"/dev/null\"\n";
+    cfg.close();
+    timedCommand(s, "curl -s -K " + config);
+}
+
+namespace {
+
+std::string json1KiB() { return "{\"data\":\"" + std::string(1012, 'j') + "\"}"; }
+
+void curlPosts(benchmark::State &s, bool newConnection)
+{
+    const std::string config = nginx().dir + (newConnection ? "/post-close.cfg" : "/post.cfg");
+    const std::string dataFile = nginx().dir + "/post.json";
+    std::ofstream(dataFile) << json1KiB();
+    std::ofstream cfg(config);
+    for (int i = 0; i < 1000; ++i) {
+        cfg << (i ? "next\n" : "") << "url = \"" << nginx().url("/api") << "\"\noutput = \"/dev/null\"\n"
+            << "data-binary = \"@" << dataFile << "\"\nheader = \"Content-Type: application/jsonrequest\"\n";
+        if (newConnection)
+            cfg << "header = \"Connection: close\"\n";
+    }
+    cfg.close();
+    timedCommand(s, "curl -s -K " + config);
+}
+
+// 1,000 JSON POSTs of 1 KiB, on one kept-alive connection or a new one each.
+void posts(benchmark::State &s, bool newConnection)
+{
+    Client c;
+    const std::string json = json1KiB();
+    for (auto _ : s) {
+        for (int i = 0; i < 1000; ++i) {
+            DataBuffer body;
+            if (newConnection)
+                c.pool.removeAllHttpConnections(nullptr, c.log);
+            if (!c.post(json, body))
+                s.SkipWithError("post failed");
+        }
+    }
+}
+
+} // namespace
+
+static void BM_Post1KiBx1000(benchmark::State &s) { posts(s, false); }
+static void BM_Curl_Post1KiBx1000(benchmark::State &s) { curlPosts(s, false); }
+static void BM_Post1KiBx1000NewConnection(benchmark::State &s) { posts(s, true); }
+static void BM_Curl_Post1KiBx1000ConnectionClose(benchmark::State &s) { curlPosts(s, true); }
+
+BENCHMARK(BM_Post1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Post1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Post1KiBx1000NewConnection)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Post1KiBx1000ConnectionClose)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DownloadBigToFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_DownloadBigToFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DownloadBigToMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_DownloadBigToNull)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_QuickGet1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 BENCHMARK_MAIN();

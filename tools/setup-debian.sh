@@ -21,6 +21,8 @@ packages=(
   python3-asn1crypto python3-pyasn1 dumpasn1
   # JWK peer
   python3-jwcrypto
+  # HTTP engine peers
+  nginx-light
   # MIME peers: DKIM relaxed canonicalisation
   python3-dkim
   # benchmark peers (Release builds only)
