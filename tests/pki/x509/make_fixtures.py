@@ -7,7 +7,7 @@ import sys
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 OUT = sys.argv[1]
@@ -23,7 +23,7 @@ def name(*attrs):
 
 
 def build(subject, issuer, pub, sign_key, serial=1000, days=3650, ca=False, exts=(), ski=True, aki_of=None,
-          algo=None, pss=False, not_before=NOW):
+          algo=None, not_before=NOW):
     b = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(pub)
          .serial_number(serial).not_valid_before(not_before).not_valid_after(not_before + datetime.timedelta(days=days)))
     if ca:
@@ -34,9 +34,6 @@ def build(subject, issuer, pub, sign_key, serial=1000, days=3650, ca=False, exts
         b = b.add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(aki_of), critical=False)
     for e, crit in exts:
         b = b.add_extension(e, critical=crit)
-    if pss:
-        return b.sign(sign_key, hashes.SHA256(),
-                      rsa_padding=padding.PSS(mgf=padding.MGF1(hashes.SHA256()), salt_length=32))
     return b.sign(sign_key, algo if algo is not None else hashes.SHA256())
 
 
@@ -97,7 +94,15 @@ save(aki_serial_only, "akiserial")
 late = build(name((NameOID.COMMON_NAME, "late")), root_name, leaf_key.public_key(), root_key, serial=8,
              days=365 * 30)
 save(late, "late")
-save(build(name((NameOID.COMMON_NAME, "pss")), root_name, leaf_key.public_key(), root_key, serial=9, pss=True), "pss")
+# Debian's cryptography cannot sign with PSS; openssl makes that leaf.
+with open(f"{OUT}/pss.key", "wb") as f:
+    f.write(leaf_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                   serialization.NoEncryption()))
+subprocess.run(["openssl", "req", "-new", "-key", f"{OUT}/pss.key", "-subj", "/CN=pss", "-out", f"{OUT}/pss.csr"],
+               check=True, capture_output=True)
+subprocess.run(["openssl", "x509", "-req", "-in", f"{OUT}/pss.csr", "-CA", f"{OUT}/root.pem", "-CAkey", f"{OUT}/root.key",
+                "-set_serial", "9", "-days", "3650", "-sha256", "-sigopt", "rsa_padding_mode:pss",
+                "-sigopt", "rsa_pss_saltlen:32", "-outform", "DER", "-out", f"{OUT}/pss.der"], check=True, capture_output=True)
 ec_key = ec.generate_private_key(ec.SECP256R1())
 save(build(name((NameOID.COMMON_NAME, "ec leaf")), root_name, ec_key.public_key(), root_key, serial=10), "ecleaf")
 save(build(name((NameOID.COMMON_NAME, "ec root")), name((NameOID.COMMON_NAME, "ec root")), ec_key.public_key(),
