@@ -1,18 +1,18 @@
 // Keys and signatures of the X.509 model: the signature check with the
 // issuer's key, trust of a self-signed root, public keys and SPKI pins.
-// RSA is checked here; DSA, ECDSA and Ed25519 need the key classes, which
-// this build does not have, and fail with an error naming the algorithm.
+// RSA is checked here, DSA, ECDSA and Ed25519 in CertKeySignature.
 #include <cstring>
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
-#include "crypto/bignum/ZandrelMp.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/CertDerParts.h"
+#include "pki/x509/CertKeySignature.h"
 #include "pki/x509/TrustedRoots.h"
 #include "pki/x509/ZandrelX509.h"
 
@@ -40,18 +40,6 @@ int rsaSigHash(const char *oid)
         if (std::strcmp(a.oid, oid) == 0)
             return a.hashId;
     return kHashInvalid;
-}
-
-// Key algorithms whose verification lives in the key classes, not built here.
-const char *missingKeyAlgorithm(const char *keyOid)
-{
-    if (std::strcmp(keyOid, "1.2.840.10040.4.1") == 0)
-        return "DSA";
-    if (std::strcmp(keyOid, "1.2.840.10045.2.1") == 0)
-        return "ECDSA";
-    if (std::strcmp(keyOid, "1.3.101.112") == 0)
-        return "Ed25519";
-    return nullptr;
 }
 
 // The DigestInfo a PKCS#1 v1.5 signature must carry, with or without the NULL parameters.
@@ -182,19 +170,14 @@ bool ZandrelX509::x509GetKeyModulus(StringBuffer &out, LogBase &log)
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "x509GetKeyModulus", log.m_verboseLogging);
     out.clear();
-    const StringBuffer &keyOid = m_keyAlgOid;
-    if (!keyOid.equals(kOidRsa) && !keyOid.equals(kOidRsaPss)) {
-        const char *alg = missingKeyAlgorithm(keyOid.getString());
-        log.logError("The key id of this key type needs the public-key classes, which are not available.");
-        log.logData("keyAlgorithm", alg ? alg : keyOid.getString());
+    // An Ed25519 key is bare bytes, which the key holder does not keep.
+    if (m_keyAlgOid.equals("1.3.101.112")) {
+        log.logError("Ed25519 keys have no key id.");
         return false;
     }
     DataBuffer pub;
-    rsa_key key;
-    if (!publicKeyLocked(pub, log) || !key.loadRsaDer(pub, log))
-        return false;
-    DataBuffer modulus;
-    return ZandrelMp::toUnsignedBin(key.N, modulus) && out.appendBase64(modulus.getData(), modulus.getSize());
+    _zdPublicKey key;
+    return publicKeyLocked(pub, log) && key.loadAnyDer(pub, log) && key.getKeyIdBase64(out, log);
 }
 
 bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
@@ -251,10 +234,8 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         return selfIssued && issuer == this && trustSelfSigned(log);
     }
     bool valid = false;
-    if (const char *alg = missingKeyAlgorithm(keyOid.getUtf8())) {
-        log.logError("Signature verification of this key type needs the public-key classes, which are not available.");
-        log.logData("keyAlgorithm", alg);
-        return false;
+    if (certsig::isNonRsaKey(keyOid.getUtf8())) {
+        valid = certsig::verifyNonRsa(parts, sigOid.getString(), keyOid.getUtf8(), issuerKey, log);
     } else if (keyOid.equalsUtf8(kOidRsa) || keyOid.equalsUtf8(kOidRsaPss)) {
         rsa_key key;
         if (!key.loadRsaDer(issuerKey, log)) {

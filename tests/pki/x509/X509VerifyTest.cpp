@@ -13,6 +13,8 @@ namespace {
 
 void activate(std::initializer_list<const char *> files) { activateRoots(files); }
 
+void activateAllRoots() { activate({"root.der", "ecroot.der", "ec384root.der", "dsaroot.der", "edroot.der"}); }
+
 class X509Verify : public ::testing::Test {
 protected:
     void SetUp() override { X509_REQUIRE_FIXTURES(); }
@@ -61,7 +63,7 @@ class X509Forgeries : public X509Verify, public ::testing::WithParamInterface<Fo
 
 TEST_P(X509Forgeries, AreRefused)
 {
-    activate({"root.der"});
+    activateAllRoots();
     const Forgery &f = GetParam();
     RecordingLog log;
     EXPECT_FALSE(verify(f.subject, f.issuer, log));
@@ -74,7 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         Forgery{"RootNameAndSkiOtherKey", "fakeroot.der", nullptr, "is not the same as the public key"},
         Forgery{"PartOfRootName", "partroot.der", nullptr, "This is not a trusted root certificate."},
         Forgery{"E3GarbageAfterDigestInfo", "e3garbage.der", "e3issuer.der", "Failed to verify certificate's signature."},
-        Forgery{"InnerOuterAlgorithmMismatch", "mismatch.der", "root.der", "differs from the outer one"}),
+        Forgery{"InnerOuterAlgorithmMismatch", "mismatch.der", "root.der", "differs from the outer one"},
+        Forgery{"EcdsaFlippedByte", "ecflipped.der", "ec521ca.der", "x509 ECC signature is invalid."},
+        Forgery{"DsaFlippedByte", "dsaflipped.der", "dsaroot.der", "DSA signature is invalid."},
+        Forgery{"Ed25519FlippedByte", "edflipped.der", "edroot.der", "Ed25519 signature is invalid."},
+        Forgery{"IssuerKeyOnOtherCurve", "ecsha384.der", "ecwrongcurve.der", "x509 ECC signature is invalid."},
+        Forgery{"NamedHashNotTheSignedOne", "ecwronghash.der", "ecroot.der", "x509 ECC signature is invalid."},
+        Forgery{"EcdsaAlgorithmWithDsaKey", "ecsha384.der", "dsaroot.der",
+                "Unsupported certificate signature algorithm."},
+        Forgery{"RsaAlgorithmWithEcKey", "leaf.der", "ecroot.der", "Unsupported certificate signature algorithm."},
+        Forgery{"EcdsaAlgorithmWithRsaKey", "ecsha384.der", "root.der", "Unsupported certificate signature algorithm."},
+        Forgery{"EcdsaBareRAndS", "ecraw.der", "ecroot.der", "not a DER SEQUENCE of r and s"},
+        Forgery{"Sha224HasNoDigestHere", "ecsha224.der", "ecroot.der", "SHA-224 is not available"},
+        Forgery{"SelfSignedCheckedWithOtherKey", "ec384root.der", "ecroot.der", "x509 ECC signature is invalid."}),
     [](const ::testing::TestParamInfo<Forgery> &i) { return std::string(i.param.name); });
 
 TEST_F(X509Verify, Md5IsRefusedButAnActivatedAnchorStaysOne)
@@ -88,11 +102,101 @@ TEST_F(X509Verify, Md5IsRefusedButAnActivatedAnchorStaysOne)
     EXPECT_TRUE(verify("md5root.der", nullptr, anchor)) << anchor.m_text;
 }
 
-TEST_F(X509Verify, MissingKeyAlgorithmsFailClearly)
+struct Signed {
+    const char *name, *subject, *issuer;
+};
+
+class X509KeySignatures : public X509Verify, public ::testing::WithParamInterface<Signed> {};
+
+TEST_P(X509KeySignatures, Verify)
 {
+    activateAllRoots();
     RecordingLog log;
-    EXPECT_FALSE(verify("ecroot.der", nullptr, log));
-    EXPECT_TRUE(log.has("keyAlgorithm=ECDSA")) << log.m_text;
+    EXPECT_TRUE(verify(GetParam().subject, GetParam().issuer, log)) << log.m_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, X509KeySignatures,
+                         ::testing::Values(Signed{"P256RootSha256", "ecroot.der", nullptr},
+                                           Signed{"P384RootSha384", "ec384root.der", nullptr},
+                                           Signed{"P521CaByP384Sha512", "ec521ca.der", "ec384root.der"},
+                                           Signed{"P256LeafByP521Sha256", "ec256leaf.der", "ec521ca.der"},
+                                           Signed{"EcdsaSha1", "ecsha1.der", "ecroot.der"},
+                                           Signed{"EcdsaSha384", "ecsha384.der", "ecroot.der"},
+                                           Signed{"EcdsaSha512", "ecsha512.der", "ecroot.der"},
+                                           Signed{"DsaRoot", "dsaroot.der", nullptr},
+                                           Signed{"DsaSha256", "dsaleaf.der", "dsaroot.der"},
+                                           Signed{"DsaSha1", "dsasha1.der", "dsaroot.der"},
+                                           Signed{"Ed25519Root", "edroot.der", nullptr},
+                                           Signed{"Ed25519Leaf", "edleaf.der", "edroot.der"}),
+                         [](const ::testing::TestParamInfo<Signed> &i) { return std::string(i.param.name); });
+
+struct Chain {
+    const char *name, *leaf, *inter, *root;
+    bool valid;
+};
+
+class X509KeyChains : public X509Verify, public ::testing::WithParamInterface<Chain> {};
+
+// Each link and the activated root checked by us; openssl verify over the same files.
+TEST_P(X509KeyChains, AgreeWithOpensslVerify)
+{
+    const Chain &c = GetParam();
+    const std::string dir = fixtureDir() + "/", root = std::string(c.root);
+    activate({(root + ".der").c_str()});
+    RecordingLog log;
+    const std::string issuer = std::string(c.inter ? c.inter : c.root) + ".der";
+    bool ours = verify((std::string(c.leaf) + ".der").c_str(), issuer.c_str(), log);
+    if (c.inter)
+        ours = verify((std::string(c.inter) + ".der").c_str(), (root + ".der").c_str(), log) && ours;
+    ours = verify((root + ".der").c_str(), nullptr, log) && ours;
+    std::string cmd = "openssl verify -CAfile " + dir + root + ".pem";
+    if (c.inter)
+        cmd += " -untrusted " + dir + c.inter + ".pem";
+    const bool peer = pkitest::shell(cmd + " " + dir + c.leaf + ".pem >/dev/null 2>&1") == 0;
+    EXPECT_EQ(ours, c.valid) << log.m_text;
+    EXPECT_EQ(peer, c.valid) << cmd;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, X509KeyChains,
+                         ::testing::Values(Chain{"EcdsaThreeCurves", "ec256leaf", "ec521ca", "ec384root", true},
+                                           Chain{"EcdsaFlipped", "ecflipped", "ec521ca", "ec384root", false},
+                                           Chain{"Dsa", "dsaleaf", nullptr, "dsaroot", true},
+                                           Chain{"DsaFlipped", "dsaflipped", nullptr, "dsaroot", false},
+                                           Chain{"Ed25519", "edleaf", nullptr, "edroot", true},
+                                           Chain{"Ed25519Flipped", "edflipped", nullptr, "edroot", false}),
+                         [](const ::testing::TestParamInfo<Chain> &i) { return std::string(i.param.name); });
+
+// The key id is the EC point or the DSA Y, as the peer reads them; EC and DSA keys come out as their SPKI.
+TEST_F(X509Verify, KeyIdsAndPublicKeysOfOtherAlgorithms)
+{
+    const std::string py = "python3 -c \"import sys, base64; from cryptography import x509; "
+                           "from cryptography.hazmat.primitives import serialization as s; "
+                           "k = x509.load_der_x509_certificate(open(sys.argv[1], 'rb').read()).public_key(); "
+                           "n = k.public_numbers(); "
+                           "b = k.public_bytes(s.Encoding.X962, s.PublicFormat.UncompressedPoint) "
+                           "if hasattr(n, 'curve') else n.y.to_bytes((n.y.bit_length() + 7) // 8, 'big'); "
+                           "print(base64.b64encode(b).decode())\" ";
+    for (const char *file : {"ec256leaf.der", "ec384root.der", "ec521ca.der", "dsaroot.der"}) {
+        std::string peer;
+        ASSERT_EQ(pkitest::shell(py + fixtureDir() + "/" + file, &peer), 0) << file;
+        Model m(fixture(file));
+        StringBuffer id;
+        LogNull log;
+        ASSERT_TRUE(m->x509GetKeyModulus(id, log)) << file;
+        EXPECT_EQ(std::string(id.getString()) + "\n", peer) << file;
+        DataBuffer pub, der;
+        ASSERT_TRUE(m->x509_getPublicKey(pub, log));
+        ASSERT_TRUE(m->getSpkiDer(der, log));
+        EXPECT_TRUE(pub.equals(der)) << file;
+    }
+    Model ed(fixture("edroot.der"));
+    DataBuffer raw;
+    RecordingLog log;
+    ASSERT_TRUE(ed->x509_getPublicKey(raw, log));
+    EXPECT_EQ(raw.getSize(), 32u);
+    StringBuffer id;
+    EXPECT_FALSE(ed->x509GetKeyModulus(id, log));
+    EXPECT_TRUE(log.has("Ed25519 keys have no key id.")) << log.m_text;
 }
 
 TEST_F(X509Verify, SpkiPinsMatchOpenssl)

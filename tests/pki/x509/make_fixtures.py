@@ -7,7 +7,8 @@ import sys
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec, rsa
+from cryptography.hazmat.primitives.asymmetric import dsa, ec, ed25519, rsa
+from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 OUT = sys.argv[1]
@@ -173,3 +174,90 @@ for i in range(33):
 a_name, b_name = name((NameOID.COMMON_NAME, "Loop A")), name((NameOID.COMMON_NAME, "Loop B"))
 save(build(a_name, b_name, keys[0].public_key(), keys[1], serial=200, ca=True), "loopa")
 save(build(b_name, a_name, keys[1].public_key(), keys[0], serial=201, ca=True), "loopb")
+
+# ECDSA, DSA and Ed25519 chains.
+def der_len(n):
+    return bytes([n]) if n < 0x80 else (b"\x81" + bytes([n]) if n < 0x100 else b"\x82" + n.to_bytes(2, "big"))
+
+
+def der_seq(body):
+    return b"\x30" + der_len(len(body)) + body
+
+
+def resign(cert, sig):
+    """The certificate with its signature value replaced."""
+    tbs = cert.tbs_certificate_bytes
+    outer = cert.public_bytes(serialization.Encoding.DER)
+    body_start = 2 + (0 if outer[1] < 0x80 else outer[1] & 0x7F)
+    rest = outer[body_start + len(tbs):]
+    alg_len = rest[1] + 2
+    bits = b"\x00" + sig
+    return der_seq(tbs + rest[:alg_len] + b"\x03" + der_len(len(bits)) + bits)
+
+
+def flip_last(stem_in, stem_out):
+    with open(f"{OUT}/{stem_in}.der", "rb") as f:
+        d = bytearray(f.read())
+    d[-1] ^= 0x01
+    save(x509.load_der_x509_certificate(bytes(d)), stem_out)
+
+
+ec_name = name((NameOID.COMMON_NAME, "ec root"))
+ec384_key, ec521_key = ec.generate_private_key(ec.SECP384R1()), ec.generate_private_key(ec.SECP521R1())
+ec384_name, ec521_name = name((NameOID.COMMON_NAME, "ec p384 root")), name((NameOID.COMMON_NAME, "ec p521 ca"))
+save(build(ec384_name, ec384_name, ec384_key.public_key(), ec384_key, serial=300, ca=True, algo=hashes.SHA384()),
+     "ec384root")
+save(build(ec521_name, ec384_name, ec521_key.public_key(), ec384_key, serial=301, ca=True, algo=hashes.SHA512()),
+     "ec521ca")
+leaf_ec_key = ec.generate_private_key(ec.SECP256R1())
+save(build(name((NameOID.COMMON_NAME, "ec p256 leaf")), ec521_name, leaf_ec_key.public_key(), ec521_key, serial=302),
+     "ec256leaf")
+for h, stem in ((hashes.SHA224(), "ecsha224"), (hashes.SHA384(), "ecsha384"),
+                (hashes.SHA512(), "ecsha512")):
+    save(build(name((NameOID.COMMON_NAME, stem)), ec_name, leaf_ec_key.public_key(), ec_key, serial=303, algo=h), stem)
+flip_last("ec256leaf", "ecflipped")
+# The P-256 root's name with a P-384 key: a signature checked on the wrong curve.
+save(build(ec_name, ec_name, ec384_key.public_key(), ec384_key, serial=304), "ecwrongcurve")
+# ecdsa-with-SHA384 named, but the digest signed is SHA-256.
+named384 = build(name((NameOID.COMMON_NAME, "wrong hash")), ec_name, leaf_ec_key.public_key(), ec_key, serial=305,
+                 algo=hashes.SHA384())
+save_der(resign(named384, ec_key.sign(named384.tbs_certificate_bytes, ec.ECDSA(hashes.SHA256()))), "ecwronghash")
+# The same signature as a bare r || s, which X.509 does not carry.
+raw = build(name((NameOID.COMMON_NAME, "raw")), ec_name, leaf_ec_key.public_key(), ec_key, serial=306)
+r, s_ = decode_dss_signature(raw.signature)
+save_der(resign(raw, r.to_bytes(32, "big") + s_.to_bytes(32, "big")), "ecraw")
+
+dsa_key = dsa.generate_private_key(key_size=2048)
+dsa_name = name((NameOID.COMMON_NAME, "dsa root"))
+save(build(dsa_name, dsa_name, dsa_key.public_key(), dsa_key, serial=310, ca=True), "dsaroot")
+save(build(name((NameOID.COMMON_NAME, "dsa leaf")), dsa_name, leaf_ec_key.public_key(), dsa_key, serial=311),
+     "dsaleaf")
+
+
+def sha1_leaf(ca_stem, ca_key, subject, stem):
+    """A leaf signed with SHA-1, which cryptography no longer writes: through openssl."""
+    with open(f"{OUT}/{stem}.key", "wb") as f:
+        f.write(ca_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                     serialization.NoEncryption()))
+    csr = subprocess.run(["openssl", "req", "-new", "-key", f"{OUT}/root.key", "-subj", subject],
+                         check=True, capture_output=True).stdout
+    subprocess.run(["openssl", "x509", "-req", "-CA", f"{OUT}/{ca_stem}.pem", "-CAkey", f"{OUT}/{stem}.key", "-sha1",
+                    "-days", "30", "-set_serial", "312", "-outform", "DER", "-out", f"{OUT}/{stem}.der"],
+                   input=csr, check=True, capture_output=True)
+
+
+sha1_leaf("ecroot", ec_key, "/CN=ecsha1", "ecsha1")
+sha1_leaf("dsaroot", dsa_key, "/CN=dsa sha1", "dsasha1")
+flip_last("dsaleaf", "dsaflipped")
+
+ed_key = ed25519.Ed25519PrivateKey.generate()
+ed_name = name((NameOID.COMMON_NAME, "ed root"))
+ed_root = (x509.CertificateBuilder().subject_name(ed_name).issuer_name(ed_name).public_key(ed_key.public_key())
+           .serial_number(320).not_valid_before(NOW).not_valid_after(NOW + datetime.timedelta(days=3650))
+           .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True).sign(ed_key, None))
+save(ed_root, "edroot")
+ed_leaf = (x509.CertificateBuilder().subject_name(name((NameOID.COMMON_NAME, "ed leaf"))).issuer_name(ed_name)
+           .public_key(leaf_ec_key.public_key()).serial_number(321).not_valid_before(NOW)
+           .not_valid_after(NOW + datetime.timedelta(days=3650)).sign(ed_key, None))
+save(ed_leaf, "edleaf")
+flip_last("edleaf", "edflipped")
