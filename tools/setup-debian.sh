@@ -21,6 +21,8 @@ packages=(
   python3-asn1crypto python3-pyasn1 dumpasn1
   # MIME peers: DKIM relaxed canonicalisation
   python3-dkim
+  # HTTP client peers: AWS signers, JWT verification
+  python3-botocore python3-jwt
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev rapidjson-dev libgmp-dev
 )
