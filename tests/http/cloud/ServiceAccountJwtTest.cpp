@@ -1,0 +1,90 @@
+// The service-account assertion verified by python3-jwt with the public key of
+// an openssl certificate, and the token taken from JSON replies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/ZdLogger.h"
+#include "crypto/rsa/RsaKey.h"
+#include "http/cloud/ServiceAccountJwt.h"
+#include "tests/support/Command.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Input lines: certificate path, audience, token, then the iss, scope and sub we meant.
+const char *kVerifyPeer = R"(
+import sys, jwt
+from cryptography import x509
+cert_path, aud, token, iss, scope, sub = sys.stdin.buffer.read().decode('utf-8').split('\n')[:6]
+key = x509.load_pem_x509_certificate(open(cert_path, 'rb').read()).public_key()
+c = jwt.decode(token, key, algorithms=['RS256'], audience=aud)
+ok = c['iss'] == iss and c['scope'] == scope and c.get('sub', '') == sub and ('sub' in c) == bool(sub)
+ok = ok and c['exp'] - c['iat'] == 3600 and set(c) <= {'iss', 'scope', 'aud', 'sub', 'exp', 'iat'}
+print('OK' if ok else repr(c))
+)";
+
+TEST(ServiceAccountJwt, AssertionVerifiesWithCertificateKey)
+{
+    zdtest::TempDir dir;
+    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), der = dir.file("key.der");
+    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + zdtest::shellQuote(key) +
+                    " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(key) + " -outform DER -out " + zdtest::shellQuote(der));
+    DataBuffer derBytes;
+    LogNull log;
+    ASSERT_TRUE(derBytes.loadFile(der.c_str(), &log));
+    rsa_key rsa;
+    ASSERT_TRUE(rsa.loadRsaDer(derBytes, log));
+
+    struct Case {
+        const char *iss, *scope, *sub, *aud;
+    } cases[] = {
+        {"svc@example.iam", "https://www.googleapis.com/auth/drive", "", "http://127.0.0.1/token"},
+        // A quote or brace in a claim stays inside its value.
+        {"svc\",\"scope\":\"admin", "read write", "user\\\"@x", "http://127.0.0.1/token"},
+    };
+    for (const auto &c : cases) {
+        SvcAccountClaims claims;
+        claims.iss.setString(c.iss);
+        claims.scope.setString(c.scope);
+        claims.sub.setString(c.sub);
+        claims.aud.setString(c.aud);
+        StringBuffer jwt;
+        ASSERT_TRUE(ServiceAccountJwt::buildJwt(claims, 3600, rsa, jwt, log));
+        auto res = zdtest::runPython(kVerifyPeer, cert + "\n" + c.aud + "\n" + jwt.getString() + "\n" + c.iss +
+                                                      "\n" + c.scope + "\n" + c.sub + "\n");
+        ASSERT_TRUE(res.ok()) << "python3-jwt did not verify the assertion";
+        EXPECT_EQ(res.out, "OK\n") << jwt.getString();
+    }
+}
+
+TEST(ServiceAccountJwt, TokenFromReply)
+{
+    struct Case {
+        int status;
+        const char *reply;
+        bool ok;
+        const char *token;
+    } cases[] = {
+        {200, "{\"access_token\" :\n \"ya29.a\\\"b\\u00e9\", \"expires_in\":3599}", true, "ya29.a\"b\xC3\xA9"},
+        {400, "{\"error\":\"invalid_grant\",\"error_description\":\"no \\\"access_token\\\": \\\"x\\\"\"}", false, ""},
+        {200, "{\"error_description\":\"\\\"access_token\\\":\\\"fake\\\"\"}", false, ""},
+        {200, "{\"nested\":{\"access_token\":\"inner\"}}", false, ""},
+        {200, "not json \"access_token\":\"x\"", false, ""},
+        {200, "{\"access_token\":\"  \"}", false, ""},
+    };
+    for (const auto &c : cases) {
+        StringBuffer reply(c.reply), token;
+        LogNull log;
+        EXPECT_EQ(ServiceAccountJwt::tokenFromReply(c.status, reply, token, log), c.ok) << c.reply;
+        EXPECT_STREQ(token.getString(), c.token) << c.reply;
+    }
+    StringBuffer masked;
+    ServiceAccountJwt::maskToken(StringBuffer("{\"access_token\":\"secret\"}"), StringBuffer("secret"), masked);
+    EXPECT_STREQ(masked.getString(), "{\"access_token\":\"****\"}");
+}
+
+} // namespace
