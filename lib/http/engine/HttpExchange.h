@@ -1,0 +1,54 @@
+// One HTTP exchange on a connection: the full request with its body, and the
+// steps it shares with quick requests (sending the header, reading the
+// response header and body by length, in chunks or until close, un-gzipping).
+#pragma once
+
+#include <cstdint>
+
+#include "core/strings/StringBuffer.h"
+
+class DataBuffer;
+class HttpConnection;
+class HttpControl;
+class HttpRequestData;
+class HttpResult;
+class LogBase;
+class ProgressMonitor;
+class SocketParams;
+class _clsTls;
+class _zdOutput;
+
+class HttpExchange {
+public:
+    virtual ~HttpExchange() = default;
+
+    static bool fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t bodyKind, const char *host, int32_t port,
+                                bool tls, bool hostIsIpv6, HttpControl &control, _clsTls &client,
+                                const StringBuffer &startLine, const StringBuffer &target, const StringBuffer &header,
+                                HttpRequestData &data, HttpResult &result, DataBuffer &body, SocketParams &sp,
+                                LogBase &log);
+    static bool sendRequestHeader(HttpConnection &conn, const StringBuffer &text, uint32_t timeoutMs,
+                                  SocketParams &sp, _clsTls &client, LogBase &log);
+    static bool sendRequestBody(HttpConnection &conn, bool authOnly, int32_t bodyKind, HttpRequestData &data,
+                                uint32_t timeoutMs, SocketParams &sp, _clsTls &client, LogBase &log);
+    static bool readResponseHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
+                                   DataBuffer &header, SocketParams &sp, LogBase &log);
+    // Reads heads until a final (non-1xx) one and loads it into the result.
+    static bool readFinalResponseHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
+                                        HttpResult &result, SocketParams &sp, LogBase &log);
+    static bool loadResponseHeader(HttpConnection &conn, HttpControl &control, const DataBuffer &header,
+                                   HttpResult &result, SocketParams &sp, LogBase &log);
+    static bool checkRequiredContentType(HttpConnection &conn, HttpControl &control, HttpResult &result,
+                                         ProgressMonitor *pm, LogBase &log);
+    // memoryOutput: the output is a buffer (the 4 GiB memory cap applies).
+    static bool readResponseBody(HttpConnection &conn, HttpControl &control, HttpResult &result, bool isHead,
+                                 DataBuffer *pending, _zdOutput &out, bool memoryOutput, SocketParams &sp,
+                                 LogBase &log);
+    static bool readChunkedResponse(HttpConnection &conn, uint32_t timeoutMs, uint64_t maxSize, _zdOutput &out,
+                                    SocketParams &sp, LogBase &log);
+    static bool checkUngzipResponse(HttpControl &control, DataBuffer &body, HttpResult &result, ProgressMonitor *pm,
+                                    LogBase &log);
+    static bool isGzipEncoded(HttpResult &result);
+
+    static constexpr uint64_t kMemoryCap = 0x100000000ULL;
+};
