@@ -3,6 +3,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/cache/ClsCache.h"
+#include "http/engine/HttpConnection.h"
 #include "http/engine/UrlObject.h"
 
 const char *const _clsHttp::kIeUserAgent =
@@ -217,6 +218,18 @@ void _clsHttp::setOnlyCacheRoot(XString &dir)
     if (m_settings.Cache)
         m_settings.Cache->ClearRoots();
     AddCacheRoot(dir);
+}
+
+HttpConnection *_clsHttp::getHttpConnectionByUrl(const char *urlText, UrlObject &url, LogBase &log)
+{
+    LogContextExitor context(log, "getHttpConnectionByUrl");
+    if (!url.urlObject_loadUrl(urlText, log))
+        return nullptr;
+    HttpConnection *conn = m_pool.findAddHttpConn(url.host.getString(), url.port, url.tls != 0, false, m_settings,
+                                                  *this, log);
+    if (conn)
+        conn->setSessionLogFilename(m_pool.sessionLogFilename);
+    return conn;
 }
 
 void _clsHttp::clearLastResult()

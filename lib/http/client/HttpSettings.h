@@ -8,12 +8,15 @@
 
 #include "core/containers/ZdHashMap.h"
 #include "core/strings/XString.h"
+#include "http/engine/HttpConnPool.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
 #include "net/tls/TlsSettings.h"
 
+class HttpConnection;
 class LogBase;
 class ProgressMonitor;
+class UrlObject;
 
 class _clsHttp : public _clsTls {
 public:
@@ -77,10 +80,13 @@ public:
     void setOnlyCacheRoot(XString &dir);
 
     void clearLastResult();
+    // The pooled connection for the URL (parsed into url), or null.
+    HttpConnection *getHttpConnectionByUrl(const char *urlText, UrlObject &url, LogBase &log);
     // One request whose body comes back as UTF-8 text.
     bool httpRequestStr(const char *verb, XString &url, XString &outText, ProgressMonitor *progress, LogBase &log);
 
     HttpControl &settings() { return m_settings; }
+    HttpConnPool &pool() { return m_pool; }
     HttpResult &lastResult() { return m_lastResult; }
     XString &lastResponseBody() { return m_lastResponseBody; }
     _zdHashMap &urlVars() { return m_urlVars; }
@@ -94,6 +100,7 @@ private:
     XString m_lastResponseBody;
     bool m_keepResponseBody = false;
     HttpControl m_settings;
+    HttpConnPool m_pool;
     _zdHashMap m_urlVars;
     bool m_useIeUserAgent = false;
     bool m_useFirefoxUserAgent = false;

@@ -1,0 +1,68 @@
+// The HTTP client object: its settings base, the AWS signing state and S3
+// endpoint, and the request drivers and downloads that run through the
+// engine's pool and request loops.
+#pragma once
+
+#include <cstdint>
+
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "http/client/HttpSettings.h"
+#include "http/cloud/ZdAwsS3.h"
+
+class ClsHttpResponse;
+class DataBuffer;
+class LogBase;
+class ProgressEvent;
+class UrlObject;
+class _zdHttpRequest;
+
+class ClsHttp : public _clsHttp {
+public:
+    static constexpr const char *kDefaultAwsEndpoint = "s3.amazonaws.com";
+
+    static ClsHttp *createNew();
+    ~ClsHttp() override;
+    void resetContent() override;
+
+    bool get_SendCookies() { return settings().SendCookies; }
+    void put_SendCookies(bool v) { settings().SendCookies = v; }
+    bool get_SaveCookies() { return settings().SaveCookies; }
+    void put_SaveCookies(bool v) { settings().SaveCookies = v; }
+    int32_t get_MaxConnections() { return pool().getMaxConnections(); }
+    void put_MaxConnections(int32_t n) { pool().setMaxConnections(n); }
+    void get_SessionLogFilename(XString &out);
+    void put_SessionLogFilename(XString &path);
+    int32_t get_SendBufferSize() { return settings().SendBufferSize; }
+    void put_SendBufferSize(int32_t bytes);
+    void get_LastHeader(XString &out);
+    bool GenTimeStamp(XString &out);
+    bool get_AwsUseHttps() const { return m_awsUseHttps; }
+    void put_AwsUseHttps(bool v) { m_awsUseHttps = v; }
+    void get_AwsEndpoint(XString &out) { out.setFromSbUtf8(m_awsEndpoint); }
+    _zdAwsS3 &aws() { return m_aws; }
+
+    // The application's JSON request: PostJson2 with "application/jsonrequest".
+    ClsHttpResponse *PostJson(XString &url, XString &json, ProgressEvent *progress);
+    ClsHttpResponse *PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress);
+    bool Download(XString &url, XString &localPath, ProgressEvent *progress);
+    bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);
+
+    // Default header fields, then Host and Accept-Encoding, into the request.
+    void finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log);
+    bool fullRequest(const char *host, int32_t port, bool tls, bool ipv6, _zdHttpRequest &request,
+                     HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
+                                          LogBase &log);
+    bool downloadToFile(XString &url, XString &localPath, bool append, ProgressEvent *progress, LogBase &log);
+
+private:
+    ClsHttp();
+    void logHttpLogin(LogBase &log);
+    bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, ProgressEvent *progress);
+
+    _zdAwsS3 m_aws;
+    StringBuffer m_awsSubResources;
+    StringBuffer m_awsEndpoint{kDefaultAwsEndpoint};
+    bool m_awsUseHttps = false;
+};

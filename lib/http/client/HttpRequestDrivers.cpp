@@ -1,0 +1,137 @@
+// The request drivers of the HTTP client: header finalisation, one complete
+// request on a pooled connection, the response object around it, and the
+// JSON posts that the application sends.
+#include "http/client/ClsHttp.h"
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/progress/ProgressMonitorHolder.h"
+#include "http/client/ClsHttpResponse.h"
+#include "http/engine/HttpConnection.h"
+#include "http/engine/HttpRequestLoops.h"
+#include "http/engine/UrlObject.h"
+#include "http/engine/ZdHttpRequest.h"
+#include "http/mime/MimeField.h"
+#include "net/socket/SocketParams.h"
+
+namespace {
+
+constexpr uint32_t kPercentDoneBodyLimit = 8192;
+
+} // namespace
+
+void ClsHttp::finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log)
+{
+    LogContextExitor context(log, "finalizeRequestHeader");
+    const MimeHeader &defaults = settings().DefaultHeaders;
+    bool hostGiven = false;
+    for (int32_t i = 0; i < defaults.getNumFields(); ++i) {
+        const MimeField *f = defaults.getFieldAt(i);
+        if (!f)
+            continue;
+        hostGiven = hostGiven || f->m_mfName.equalsIgnoreCase("host");
+        request.setHeaderField(f->m_mfName.getString(), f->m_value.getString(), true);
+    }
+    if (!hostGiven) {
+        if (log.m_verboseLogging)
+            log.logInfo("Auto-adding Host header.");
+        StringBuffer value(host);
+        if (port != 80 && port != 443) {
+            value.append(":");
+            value.appendInt(port);
+        }
+        request.setHeaderField("Host", value.getString(), true);
+    }
+    if (!request.hasHeaderField("Accept-Encoding"))
+        request.setHeaderField("Accept-Encoding", settings().AllowGzip ? "gzip" : "", true);
+}
+
+bool ClsHttp::fullRequest(const char *host, int32_t port, bool tls, bool ipv6, _zdHttpRequest &request,
+                          HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log)
+{
+    LogContextExitor context(log, "fullRequest");
+    result.clear();
+    lastResponseBody().clear();
+    body.clearData();
+    request.mimeHeader.m_allowFieldFolding = settings().AllowHeaderFolding;
+    HttpConnection *conn = pool().findAddHttpConn(host, port, tls, false, settings(), *this, log);
+    if (!conn)
+        return false;
+    conn->setSessionLogFilename(pool().sessionLogFilename);
+
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    SocketParams sp(holder.getPm());
+    if (log.m_verboseLogging) {
+        request.httpRequest(log);
+        settings().logHttpOptions(log);
+    }
+    // A failed exchange stays a failure even when a status line arrived: the
+    // body may have been cut off, and a cut-off answer must not pass as whole.
+    const bool ok = HttpRequestLoops::retryAfterLostConnectionDiscovered2(conn, pool(), settings(), *this, host, port,
+                                                                         tls, ipv6, request, result, body, sp, log);
+    setConnectFailReason(sp.m_connectFailReason);
+    if (!ok && result.response.statusCode != 0)
+        log.logDataLong("responseStatusCode", result.response.statusCode);
+    if (ok)
+        holder.consumeRemaining(log);
+    log.logDataLong("success", ok ? 1 : 0);
+    return ok;
+}
+
+ClsHttpResponse *ClsHttp::requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
+                                               LogBase &log)
+{
+    ClsHttpResponse *response = ClsHttpResponse::createNew();
+    if (!response)
+        return nullptr;
+    const bool ok = fullRequest(url.host.getString(), url.port, url.tls != 0, url.ipv6 != 0, request,
+                                response->result(), response->body(), progress, log);
+    if (!ok) {
+        ClsBase::releaseIfValid(response);
+        return nullptr;
+    }
+    response->setDomain(url.host.getString());
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *progress)
+{
+    XString contentType("application/jsonrequest");
+    return PostJson2(url, contentType, json, progress);
+}
+
+ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress)
+{
+    url.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("PostJson", lg);
+    lg.logDataXString("url", url);
+    lg.logDataXString("contentType", contentType);
+    const uint32_t jsonSize = json.getSizeUtf8();
+    lg.logDataUint32("jsonUtf8Size", jsonSize);
+    logHttpLogin(lg);
+
+    substituteUrlVars(url);
+    UrlObject parsed;
+    ClsHttpResponse *response = nullptr;
+    if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
+        _zdHttpRequest request;
+        request.setBodyString(json.getUtf8());
+        request.setVerb("POST");
+        StringBuffer path;
+        parsed.getPathWithQuery(path);
+        request.setPath(path.getString());
+        request.setHeaderField("Accept", contentType.getUtf8(), true);
+        request.setHeaderField("Content-Encoding", "identity", true);
+        request.setHeaderField("Content-Type", contentType.getUtf8(), true);
+        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
+        settings().PercentDoneOnDownload = jsonSize <= kPercentDoneBodyLimit;
+        response = requestToNewResponse(parsed, request, progress, lg);
+    }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}

@@ -1,0 +1,162 @@
+// The application's road through the client against the scripted peer: the
+// JSON post's exact header set, answers with error statuses and cut bodies,
+// and downloads into new, existing and missing files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/strings/XString.h"
+#include "http/client/ClsHttp.h"
+#include "http/client/ClsHttpResponse.h"
+#include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using enginetest::loggedField;
+using enginetest::loggedHeader;
+using enginetest::Route;
+using enginetest::ScriptedPeer;
+using enginetest::sized;
+
+struct Client {
+    ClsHttp *http = ClsHttp::createNew();
+    ~Client() { http->release(); }
+    ClsHttpResponse *post(const std::string &url, const std::string &json)
+    {
+        XString u(url.c_str()), j(json.c_str());
+        return http->PostJson(u, j, nullptr);
+    }
+    bool download(const std::string &url, const std::string &path)
+    {
+        XString u(url.c_str()), p(path.c_str());
+        return http->Download(u, p, nullptr);
+    }
+};
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(ClientRoad, PostJsonHeaderSet)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/path", {sized("200 OK", "{\"ok\":true}", "Content-Type: application/json\r\n")}}}));
+    for (bool gzip : {true, false}) {
+        Client c;
+        c.http->settings().AllowGzip = gzip;
+        ClsHttpResponse *r = c.post(peer.url("/path?a=1"), "{\"q\":\"\xC3\xA9\"}");
+        ASSERT_NE(r, nullptr);
+        XString body;
+        r->BodyStr(body);
+        EXPECT_STREQ(body.getUtf8(), "{\"ok\":true}");
+        XString domain;
+        r->get_Domain(domain);
+        EXPECT_STREQ(domain.getUtf8(), "127.0.0.1");
+        r->release();
+        const std::string req = peer.requests().back();
+        EXPECT_EQ(loggedField(req, "method"), "POST");
+        EXPECT_EQ(loggedField(req, "target"), "/path?a=1");
+        EXPECT_EQ(loggedHeader(req, "host"), "127.0.0.1:" + std::to_string(peer.port()));
+        EXPECT_EQ(loggedHeader(req, "accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+        EXPECT_EQ(loggedHeader(req, "content-encoding"), "identity");
+        EXPECT_EQ(loggedHeader(req, "content-type"), "application/jsonrequest");
+        EXPECT_EQ(loggedHeader(req, "accept-encoding"), gzip ? "gzip" : "");
+        // The peer logs the body's bytes as latin-1 in JSON: the UTF-8 bytes C3 A9.
+        EXPECT_EQ(loggedField(req, "body"), R"({\"q\":\"\u00c3\u00a9\"})");
+    }
+    // A default "Host" field in any letter case replaces the automatic one.
+    Client c;
+    c.http->setDefaultHeader("HOST", "example.test");
+    ClsHttpResponse *r = c.post(peer.url("/path"), "{}");
+    ASSERT_NE(r, nullptr);
+    r->release();
+    EXPECT_EQ(loggedHeader(peer.requests().back(), "host"), "example.test");
+}
+
+TEST(ClientRoad, PostJsonStatusesAndCutBodies)
+{
+    ScriptedPeer peer;
+    Route cut{"/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"partial\":"}};
+    cut.then = "close";
+    ASSERT_TRUE(peer.start({{"/err", {sized("500 Internal Server Error", "boom")}}, cut}));
+    Client c;
+    ClsHttpResponse *r = c.post(peer.url("/err"), "{}");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_StatusCode(), 500);
+    r->release();
+    // A body cut off before its length is not a response.
+    EXPECT_EQ(c.post(peer.url("/cut"), "{}"), nullptr);
+    XString bad("http://");
+    XString json("{}");
+    EXPECT_EQ(c.http->PostJson(bad, json, nullptr), nullptr);
+}
+
+TEST(ClientRoad, DownloadOutcomes)
+{
+    zdtest::TempDir dir;
+    const std::string payload(200000, 'x');
+    Route cut{"/cut", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}};
+    cut.then = "close";
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/file", {sized("200 OK", payload)}},
+                            {"/missing", {sized("404 Not Found", "no")}},
+                            {"/moved", {sized("302 Found", "", "Location: /file\r\n")}},
+                            cut}));
+    const std::string target = dir.file("out.bin");
+    struct Case {
+        const char *path;
+        bool follow, existing, ok;
+        const char *after;  // file content afterwards ("<none>": no file)
+    } cases[] = {
+        {"/file", true, false, true, nullptr},
+        {"/file", true, true, true, nullptr},
+        {"/missing", true, false, false, "<none>"},
+        {"/missing", true, true, false, "old"},
+        {"/moved", false, false, false, "<none>"},
+        {"/cut", true, true, false, "old"},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(target);
+        if (c.existing)
+            std::ofstream(target, std::ios::binary) << "old";
+        Client client;
+        client.http->put_FollowRedirects(c.follow);
+        EXPECT_EQ(client.download(peer.url(c.path), target), c.ok) << c.path;
+        if (!c.after)
+            EXPECT_EQ(fileText(target), payload) << c.path;
+        else if (std::string(c.after) == "<none>")
+            EXPECT_FALSE(std::filesystem::exists(target)) << c.path;
+        else
+            EXPECT_EQ(fileText(target), c.after) << c.path;
+    }
+    Client client;
+    const std::string deep = dir.file("no/such/dir/out.bin");
+    EXPECT_FALSE(client.download(peer.url("/file"), deep));
+}
+
+TEST(ClientRoad, UrlCredentialsLastOneRequest)
+{
+    zdtest::TempDir dir;
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/f", {sized("200 OK", "data")}}}));
+    Client c;
+    std::string url = peer.url("/f");
+    url.insert(url.find("//") + 2, "user:pw@");
+    ASSERT_TRUE(c.download(url, dir.file("f")));
+    XString login, password;
+    c.http->get_Login(login);
+    c.http->get_Password(password);
+    EXPECT_STREQ(login.getUtf8(), "");
+    EXPECT_STREQ(password.getUtf8(), "");
+}
+
+} // namespace
