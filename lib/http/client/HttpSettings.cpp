@@ -3,8 +3,17 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/cache/ClsCache.h"
+#include "core/progress/ProgressMonitor.h"
 #include "http/engine/HttpConnection.h"
+#include "http/engine/HttpTextBody.h"
 #include "http/engine/UrlObject.h"
+#include "net/socket/SocketParams.h"
+
+namespace {
+
+constexpr uint32_t kMaxKeptBody = 65536;
+
+} // namespace
 
 const char *const _clsHttp::kIeUserAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; .NET CLR 1.1.4322; .NET CLR 1.0.3705; .NET "
@@ -247,20 +256,35 @@ void _clsHttp::substituteUrlVars(XString &url)
 bool _clsHttp::httpRequestStr(const char *verb, XString &url, XString &outText, ProgressMonitor *progress,
                               LogBase &log)
 {
-    (void)progress;
     CritSecExitor lock(this);
     LogContextExitor context(log, "httpRequestStr");
     url.trim();
     outText.clear();
     clearLastResult();
+    if (!m_pool.sessionLogFilename.isEmpty())
+        log.logDataXString("sessionLogFilename", m_pool.sessionLogFilename);
     substituteUrlVars(url);
-    log.logData("verb", verb);
     UrlObject parsed;
-    if (!parsed.urlObject_loadUrl(url.getUtf8(), log))
+    HttpConnection *conn = getHttpConnectionByUrl(url.getUtf8(), parsed, log);
+    if (!conn)
         return false;
-    // The connection pool and request exchange belong to the HTTP engine, which
-    // this build does not hold yet.
-    log.logError("No HTTP connection: the HTTP engine is not available in this build.");
-    setConnectFailReason(0);
-    return false;
+    SocketParams sp(progress);
+    StringBuffer text;
+    bool ok = HttpTextBody::quickRequestText(conn, m_pool, parsed, verb, m_settings, *this, text, m_lastResult, sp,
+                                             log);
+    setConnectFailReason(sp.m_connectFailReason);
+    outText.setFromSbUtf8(text);
+    if (m_keepResponseBody || text.getSize() <= kMaxKeptBody)
+        m_lastResponseBody.copyFromX(outText);
+    if (!ok) {
+        m_pool.removeNonConnected(log);
+        return false;
+    }
+    if (progress)
+        progress->consumeRemaining(log);
+    if (m_lastResult.response.statusCode >= 400) {
+        log.logError("Returning failed status because of HTTP response code.");
+        return false;
+    }
+    return true;
 }

@@ -7,8 +7,12 @@
 #include "core/log/ZdLogger.h"
 #include "core/strings/XString.h"
 #include "http/client/HttpSettings.h"
+#include "tests/http/engine/EngineTestSupport.h"
 
 namespace {
+
+using enginetest::ScriptedPeer;
+using enginetest::sized;
 
 std::string header(_clsHttp &h, const char *name)
 {
@@ -87,21 +91,35 @@ TEST(HttpSettings, CacheRoots)
     EXPECT_EQ(h.get_CacheDirLevels(), 2);
 }
 
-TEST(HttpSettings, TextRequestFailsClearlyWithoutEngine)
+TEST(HttpSettings, TextRequestKeepsBodiesUpTo64K)
 {
-    _clsHttp h;
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/small", {sized("200 OK", std::string(65536, 'a'))}},
+                            {"/big", {sized("200 OK", std::string(65537, 'b'))}},
+                            {"/399", {sized("399 Odd", "fine")}},
+                            {"/400", {sized("400 Bad Request", "why")}},
+                            {"/a//b", {sized("200 OK", "joined")}}}));
     struct Case {
-        const char *url, *logged;
-    } cases[] = {{"http://127.0.0.1:9/x", "HTTP engine is not available"}, {"http://", "URL"}};
+        const char *path;
+        bool keepAll, ok;
+        size_t outSize, keptSize;
+    } cases[] = {
+        {"/small", false, true, 65536, 65536}, {"/big", false, true, 65537, 0}, {"/big", true, true, 65537, 65537},
+        {"/399", false, true, 4, 4},           {"/400", false, false, 3, 3},    {"/a/{$nobody}/b", false, true, 6, 6},
+    };
     for (const auto &c : cases) {
-        XString url(c.url), body("stale");
+        _clsHttp h;
+        h.put_KeepResponseBody(c.keepAll);
+        XString url(peer.url(c.path).c_str()), body;
         _zdLogger log;
-        EXPECT_FALSE(h.httpRequestStr("GET", url, body, nullptr, log)) << c.url;
-        EXPECT_STREQ(body.getUtf8(), "");
-        StringBuffer text;
-        log.getText(text);
-        EXPECT_NE(std::string(text.getString()).find(c.logged), std::string::npos) << text.getString();
+        EXPECT_EQ(h.httpRequestStr("GET", url, body, nullptr, log), c.ok) << c.path;
+        EXPECT_EQ(body.getSizeUtf8(), c.outSize) << c.path;
+        EXPECT_EQ(h.lastResponseBody().getSizeUtf8(), c.keptSize) << c.path;
     }
+    _clsHttp h;
+    XString bad("http://"), body;
+    _zdLogger log;
+    EXPECT_FALSE(h.httpRequestStr("GET", bad, body, nullptr, log));
 }
 
 } // namespace
