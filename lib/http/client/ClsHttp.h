@@ -46,6 +46,12 @@ public:
     ClsHttpResponse *PostJson(XString &url, XString &json, ProgressEvent *progress);
     ClsHttpResponse *PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress);
     bool Download(XString &url, XString &localPath, ProgressEvent *progress);
+    bool QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress);
+    ClsHttpResponse *QuickGetObj(XString &url, ProgressEvent *progress);
+    bool QuickGetStr(XString &url, XString &out, ProgressEvent *progress);
+    bool QuickPutStr(XString &url, XString &out, ProgressEvent *progress);
+    bool QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress);
+    bool CloseAllConnections(ProgressEvent *progress);
     bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);
 
     // Default header fields, then Host and Accept-Encoding, into the request.
@@ -55,10 +61,14 @@ public:
     ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
                                           LogBase &log);
     bool downloadToFile(XString &url, XString &localPath, bool append, ProgressEvent *progress, LogBase &log);
+    // One body-less request whose body goes to memory; the status is not checked.
+    bool quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out, ProgressEvent *progress,
+                        LogBase &log);
 
 private:
     ClsHttp();
     void logHttpLogin(LogBase &log);
+    bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
     bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, ProgressEvent *progress);
 
     _zdAwsS3 m_aws;

@@ -160,3 +160,40 @@ TEST(ClientRoad, UrlCredentialsLastOneRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClientQuick, BodiesStatusesAndLastBody)
+{
+    const std::string big(70000, 'j');
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/json", {sized("200 OK", big, "Content-Type: application/json\r\n")}},
+                            {"/gone", {sized("404 Not Found", "<html>gone</html>", "Content-Type: text/html\r\n")}},
+                            {"/bin", {sized("500 Oops", "\x01\x02", "Content-Type: application/octet-stream\r\n")}}}));
+    for (bool keep : {false, true}) {
+        Client c;
+        c.http->put_KeepResponseBody(keep);
+        XString url(peer.url("/json").c_str());
+        DataBuffer out;
+        EXPECT_TRUE(c.http->QuickGet(url, out, nullptr));
+        EXPECT_EQ(out.getSize(), big.size());
+        EXPECT_EQ(c.http->lastResponseBody().getSizeUtf8(), keep ? big.size() : 0u);
+    }
+    Client c;
+    XString gone(peer.url("/gone").c_str()), text;
+    EXPECT_FALSE(c.http->QuickGetStr(gone, text, nullptr));
+    EXPECT_STREQ(text.getUtf8(), "<html>gone</html>");
+    XString gone2(peer.url("/gone").c_str());
+    ClsHttpResponse *r = c.http->QuickGetObj(gone2, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_StatusCode(), 404);
+    r->release();
+    XString bin(peer.url("/bin").c_str());
+    DataBuffer out;
+    EXPECT_FALSE(c.http->QuickGet(bin, out, nullptr));
+    EXPECT_EQ(c.http->lastResponseBody().getSizeUtf8(), 2u);
+    EXPECT_TRUE(c.http->CloseAllConnections(nullptr));
+    EXPECT_EQ(c.http->pool().numConnections(), 0);
+}
+
+} // namespace
