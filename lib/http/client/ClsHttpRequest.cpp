@@ -5,6 +5,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "http/client/ClsPublicMethod.h"
 #include "core/strings/StringBuffer.h"
 #include "http/engine/HttpControl.h"
 #include "os/io/IoParams.h"
@@ -13,16 +14,6 @@
 #include "xml/ClsXml.h"
 
 namespace {
-
-// A logged method: the object lock, then the method's log context.
-class RequestScope {
-public:
-    RequestScope(ClsBase &obj, const char *name) : m_lock(&obj), m_context(obj, name) {}
-
-private:
-    CritSecExitor m_lock;
-    LogContextExitor m_context;
-};
 
 bool setOut(const StringBuffer &value, XString &out)
 {
@@ -66,7 +57,7 @@ void ClsHttpRequest::get_Path(XString &out)
 
 void ClsHttpRequest::put_Path(XString &path)
 {
-    RequestScope scope(*this, "Path");
+    ClsPublicMethod scope(*this, "Path");
     StringBuffer shown("[");
     shown.append(path.getUtf8());
     shown.append("]");
@@ -143,13 +134,13 @@ void ClsHttpRequest::put_ContentType(XString &type)
 
 void ClsHttpRequest::get_EntireHeader(XString &out)
 {
-    RequestScope scope(*this, "get_EntireHeader");
+    ClsPublicMethod scope(*this, "get_EntireHeader");
     m_request.getEntireHeader(out, log());
 }
 
 void ClsHttpRequest::put_EntireHeader(XString &text)
 {
-    RequestScope scope(*this, "put_EntireHeader");
+    ClsPublicMethod scope(*this, "put_EntireHeader");
     m_request.setEntireHeader(text, log());
 }
 
@@ -167,7 +158,7 @@ int32_t ClsHttpRequest::get_NumParams()
 
 void ClsHttpRequest::AddHeader(XString &name, XString &value)
 {
-    RequestScope scope(*this, "AddHeader");
+    ClsPublicMethod scope(*this, "AddHeader");
     log().logDataXString("name", name);
     log().logDataXString("value", value);
     m_request.setHeaderField(name.getUtf8(), value.getUtf8(), true);
@@ -181,7 +172,7 @@ void ClsHttpRequest::addHeader(const char *name, const char *value)
 
 bool ClsHttpRequest::GetHeaderField(XString &name, XString &out)
 {
-    RequestScope scope(*this, "GetHeaderField");
+    ClsPublicMethod scope(*this, "GetHeaderField");
     StringBuffer value;
     m_request.getHeaderField(name.getUtf8(), value);
     return setOut(value, out);
@@ -209,7 +200,7 @@ bool ClsHttpRequest::GetHeaderValue(int32_t index, XString &out)
 
 bool ClsHttpRequest::RemoveHeader(XString &name)
 {
-    RequestScope scope(*this, "RemoveHeader");
+    ClsPublicMethod scope(*this, "RemoveHeader");
     log().logDataXString("name", name);
     m_request.mimeHeader.removeField(name.getUtf8(), true);
     return true;
@@ -217,7 +208,7 @@ bool ClsHttpRequest::RemoveHeader(XString &name)
 
 bool ClsHttpRequest::AddSubHeader(int32_t index, XString &name, XString &value)
 {
-    RequestScope scope(*this, "AddSubHeader");
+    ClsPublicMethod scope(*this, "AddSubHeader");
     log().logDataLong("index", index);
     log().logDataXString("name", name);
     log().logDataXString("value", value);
@@ -234,7 +225,7 @@ bool ClsHttpRequest::AddSubHeader(int32_t index, XString &name, XString &value)
 
 void ClsHttpRequest::AddParam(XString &name, XString &value)
 {
-    RequestScope scope(*this, "AddParam");
+    ClsPublicMethod scope(*this, "AddParam");
     log().logDataXString("name", name);
     log().logDataXString("value", value);
     log().logDataQpText("valueQP", value.getUtf8());
@@ -257,7 +248,7 @@ void ClsHttpRequest::addParamInt(const char *name, int32_t n)
 
 bool ClsHttpRequest::GetParam(XString &name, XString &out)
 {
-    RequestScope scope(*this, "GetParam");
+    ClsPublicMethod scope(*this, "GetParam");
     out.clear();
     return m_request.getParamValue(name.getUtf8(), out, log());
 }
@@ -271,7 +262,7 @@ bool ClsHttpRequest::GetParamName(int32_t index, XString &out)
 
 bool ClsHttpRequest::GetParamValue(int32_t index, XString &out)
 {
-    RequestScope scope(*this, "GetParamValue");
+    ClsPublicMethod scope(*this, "GetParamValue");
     out.clear();
     return m_request.getParamValueAt(index, out, log());
 }
@@ -290,13 +281,13 @@ void ClsHttpRequest::RemoveParam(XString &name)
 
 void ClsHttpRequest::RemoveAllParams()
 {
-    RequestScope scope(*this, "RemoveAllParams");
+    ClsPublicMethod scope(*this, "RemoveAllParams");
     m_request.removeAllParams();
 }
 
 bool ClsHttpRequest::GetUrlEncodedParams(XString &out)
 {
-    RequestScope scope(*this, "GetUrlEncodedParams");
+    ClsPublicMethod scope(*this, "GetUrlEncodedParams");
     out.clear();
     if (!m_request.getNumParams())
         return true;
@@ -308,7 +299,7 @@ bool ClsHttpRequest::GetUrlEncodedParams(XString &out)
 
 void ClsHttpRequest::SetFromUrl(XString &url, bool clearParams)
 {
-    RequestScope scope(*this, "SetFromUrl");
+    ClsPublicMethod scope(*this, "SetFromUrl");
     log().logDataXString("url", url);
     m_lastUrl.copyFromX(url);
     m_request.setFromUrl(url.getUtf8(), clearParams, log());
@@ -343,7 +334,7 @@ void ClsHttpRequest::SetupDelete() { setupVerb("DELETE", nullptr, true); }
 
 void ClsHttpRequest::UseXmlHttp(XString &xml)
 {
-    RequestScope scope(*this, "UseXmlHttp");
+    ClsPublicMethod scope(*this, "UseXmlHttp");
     setupVerb("POST", "text/xml", false);
     m_request.setBodyString(xml.getUtf8());
 }
@@ -364,7 +355,7 @@ void ClsHttpRequest::setBrowserHeaders()
 
 bool ClsHttpRequest::LoadBodyFromFile(XString &path)
 {
-    RequestScope scope(*this, "LoadBodyFromFile");
+    ClsPublicMethod scope(*this, "LoadBodyFromFile");
     DataBuffer bytes;
     if (!bytes.loadFile(path.getUtf8(), &log()))
         return false;
@@ -373,7 +364,7 @@ bool ClsHttpRequest::LoadBodyFromFile(XString &path)
 
 bool ClsHttpRequest::LoadBodyFromString(XString &text, XString &charset)
 {
-    RequestScope scope(*this, "LoadBodyFromString");
+    ClsPublicMethod scope(*this, "LoadBodyFromString");
     _zdCharset cs;
     StringBuffer name(charset.getUtf8());
     // ISO-8859-1 is sent as its superset, Windows-1252.
@@ -388,7 +379,7 @@ bool ClsHttpRequest::LoadBodyFromString(XString &text, XString &charset)
 
 bool ClsHttpRequest::LoadBodyFromBytes(const DataBuffer &bytes)
 {
-    RequestScope scope(*this, "LoadBodyFromBytes");
+    ClsPublicMethod scope(*this, "LoadBodyFromBytes");
     const bool ok = m_request.setBodyBytes(bytes);
     logSuccessFailure(ok);
     return ok;
@@ -396,7 +387,7 @@ bool ClsHttpRequest::LoadBodyFromBytes(const DataBuffer &bytes)
 
 bool ClsHttpRequest::StreamBodyFromFile(XString &path)
 {
-    RequestScope scope(*this, "StreamBodyFromFile");
+    ClsPublicMethod scope(*this, "StreamBodyFromFile");
     log().logDataXString("path", path);
     m_request.reqData.bodyFilePath.copyFromX(path);
     m_request.reqData.fileOffset = 0;
@@ -407,7 +398,7 @@ bool ClsHttpRequest::StreamBodyFromFile(XString &path)
 
 bool ClsHttpRequest::StreamChunkFromFile(XString &path, XString &offset, XString &numBytes)
 {
-    RequestScope scope(*this, "StreamChunkFromFile");
+    ClsPublicMethod scope(*this, "StreamChunkFromFile");
     log().logDataXString("path", path);
     log().logDataXString("offset", offset);
     log().logDataXString("numBytes", numBytes);
@@ -424,7 +415,7 @@ bool ClsHttpRequest::StreamChunkFromFile(XString &path, XString &offset, XString
 
 bool ClsHttpRequest::addFilePart(const char *method, XString &name, XString &path, const char *contentType)
 {
-    RequestScope scope(*this, method);
+    ClsPublicMethod scope(*this, method);
     log().logDataXString("name", name);
     log().logDataXString("localFilePath", path);
     const bool ok = m_request.addFileForUpload(name, path, contentType, log());
@@ -445,7 +436,7 @@ bool ClsHttpRequest::AddFileForUpload2(XString &name, XString &path, XString &co
 bool ClsHttpRequest::addStringPart(const char *method, XString &name, XString &filename, XString &text,
                                    XString &charset, const char *contentType)
 {
-    RequestScope scope(*this, method);
+    ClsPublicMethod scope(*this, method);
     return m_request.addStringForUpload(name, filename, text, charset.getUtf8(), contentType, log());
 }
 
@@ -463,7 +454,7 @@ bool ClsHttpRequest::AddStringForUpload2(XString &name, XString &filename, XStri
 bool ClsHttpRequest::addBytesPart(const char *method, XString &name, XString &filename, const DataBuffer &bytes,
                                   const char *contentType)
 {
-    RequestScope scope(*this, method);
+    ClsPublicMethod scope(*this, method);
     return m_request.addBytesForUpload(name, filename, bytes, contentType);
 }
 
@@ -491,7 +482,7 @@ bool ClsHttpRequest::renderHead(StringBuffer &startLine, StringBuffer &header, i
 
 bool ClsHttpRequest::GenerateRequestText(XString &out)
 {
-    RequestScope scope(*this, "GenerateRequestText");
+    ClsPublicMethod scope(*this, "GenerateRequestText");
     out.clear();
     StringBuffer startLine, header;
     int32_t kind = 0;
@@ -517,7 +508,7 @@ bool ClsHttpRequest::GenerateRequestText(XString &out)
 
 bool ClsHttpRequest::ToXml(XString &out)
 {
-    RequestScope scope(*this, "ToXml");
+    ClsPublicMethod scope(*this, "ToXml");
     out.clear();
     ClsXml *xml = ClsXml::create();
     if (!xml)

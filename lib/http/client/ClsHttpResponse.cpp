@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/objects/ZandrelCritSec.h"
+#include "http/client/ClsPublicMethod.h"
 #include "core/strings/UrlEncode.h"
 #include "http/cookies/ZdCookie.h"
 #include "http/engine/UrlObject.h"
@@ -12,20 +13,6 @@
 #include "text/HtmlHelp.h"
 #include "text/ZdCharset.h"
 #include "xml/ClsXml.h"
-
-namespace {
-
-// A public method's frame: the object lock, then the method's log context.
-class ResponseScope {
-public:
-    ResponseScope(ClsBase &obj, const char *name) : m_lock(&obj), m_context(obj, name) {}
-
-private:
-    CritSecExitor m_lock;
-    LogContextExitor m_context;
-};
-
-} // namespace
 
 ClsHttpResponse::ClsHttpResponse()
 {
@@ -117,14 +104,14 @@ bool ClsHttpResponse::bodyToText(XString &out, LogBase &log)
 
 void ClsHttpResponse::BodyStr(XString &out)
 {
-    ResponseScope scope(*this, "BodyStr");
+    ClsPublicMethod scope(*this, "BodyStr");
     out.clear();
     bodyToText(out, log());
 }
 
 void ClsHttpResponse::BodyQP(XString &out)
 {
-    ResponseScope scope(*this, "BodyQP");
+    ClsPublicMethod scope(*this, "BodyQP");
     out.clear();
     StringBuffer qp;
     m_body.encodeDb("qp", qp);
@@ -133,20 +120,20 @@ void ClsHttpResponse::BodyQP(XString &out)
 
 bool ClsHttpResponse::GetBodySb(XString &builder)
 {
-    ResponseScope scope(*this, "GetBodySb");
+    ClsPublicMethod scope(*this, "GetBodySb");
     return bodyToText(builder, log());
 }
 
 bool ClsHttpResponse::GetBodyBd(DataBuffer &out)
 {
-    ResponseScope scope(*this, "GetBodyBd");
+    ClsPublicMethod scope(*this, "GetBodyBd");
     out.clearData();
     return out.appendDb(m_body);
 }
 
 bool ClsHttpResponse::SaveBodyBinary(XString &path)
 {
-    ResponseScope scope(*this, "SaveBodyBinary");
+    ClsPublicMethod scope(*this, "SaveBodyBinary");
     const bool ok = m_body.saveToFile(path.getUtf8(), &log());
     logSuccessFailure(ok);
     return ok;
@@ -154,7 +141,7 @@ bool ClsHttpResponse::SaveBodyBinary(XString &path)
 
 bool ClsHttpResponse::SaveBodyText(bool crlf, XString &path)
 {
-    ResponseScope scope(*this, "SaveBodyText");
+    ClsPublicMethod scope(*this, "SaveBodyText");
     StringBuffer text;
     if (!text.appendN(reinterpret_cast<const char *>(m_body.getData()), m_body.getSize())) {
         log().logError("Out of memory");
@@ -181,7 +168,7 @@ void ClsHttpResponse::headerText(StringBuffer &out, LogBase &log)
 
 void ClsHttpResponse::Header(XString &out)
 {
-    ResponseScope scope(*this, "Header");
+    ClsPublicMethod scope(*this, "Header");
     StringBuffer text;
     headerText(text, log());
     out.setFromSbUtf8(text);
@@ -189,7 +176,7 @@ void ClsHttpResponse::Header(XString &out)
 
 void ClsHttpResponse::get_FullMime(XString &out)
 {
-    ResponseScope scope(*this, "get_FullMime");
+    ClsPublicMethod scope(*this, "get_FullMime");
     out.clear();
     StringBuffer text;
     headerText(text, log());
@@ -250,7 +237,7 @@ void ClsHttpResponse::dateFromText(const char *text, ZandrelSysTime &out, LogBas
 
 void ClsHttpResponse::get_Date(ZandrelSysTime &out)
 {
-    ResponseScope scope(*this, "Date");
+    ClsPublicMethod scope(*this, "Date");
     StringBuffer date;
     out.setCurrentGmt();
     if (m_result.response.getHeaderField("Date", date))
@@ -349,7 +336,7 @@ _zdCookie *ClsHttpResponse::cookieAt(int32_t index, LogBase &log)
 
 int32_t ClsHttpResponse::get_NumCookies()
 {
-    ResponseScope scope(*this, "NumCookies");
+    ClsPublicMethod scope(*this, "NumCookies");
     checkFetchCookies(log());
     return m_cookies.getSize();
 }
@@ -369,19 +356,19 @@ bool cookiePart(const _zdCookie *cookie, const StringBuffer _zdCookie::*part, bo
 
 bool ClsHttpResponse::GetCookieName(int32_t index, XString &out)
 {
-    ResponseScope scope(*this, "GetCookieName");
+    ClsPublicMethod scope(*this, "GetCookieName");
     return cookiePart(cookieAt(index, log()), &_zdCookie::name, true, out);
 }
 
 bool ClsHttpResponse::GetCookieValue(int32_t index, XString &out)
 {
-    ResponseScope scope(*this, "GetCookieValue");
+    ClsPublicMethod scope(*this, "GetCookieValue");
     return cookiePart(cookieAt(index, log()), &_zdCookie::value, true, out);
 }
 
 bool ClsHttpResponse::GetCookieValueByName(XString &name, XString &out)
 {
-    ResponseScope scope(*this, "GetCookieValueByName");
+    ClsPublicMethod scope(*this, "GetCookieValueByName");
     out.clear();
     checkFetchCookies(log());
     for (int32_t i = 0; i < m_cookies.getSize(); ++i) {
@@ -415,7 +402,7 @@ bool ClsHttpResponse::GetCookieExpiresStr(int32_t index, XString &out)
 
 bool ClsHttpResponse::GetCookieExpires(int32_t index, ZandrelSysTime &out)
 {
-    ResponseScope scope(*this, "GetCookieExpires");
+    ClsPublicMethod scope(*this, "GetCookieExpires");
     const _zdCookie *cookie = cookieAt(index, log());
     if (!cookie)
         return false;
@@ -426,7 +413,7 @@ bool ClsHttpResponse::GetCookieExpires(int32_t index, ZandrelSysTime &out)
 
 bool ClsHttpResponse::UrlEncParamValue(XString &encoded, XString &name, XString &out)
 {
-    ResponseScope scope(*this, "UrlEncParamValue");
+    ClsPublicMethod scope(*this, "UrlEncParamValue");
     LogContextExitor inner(log(), "urlEncParamValue");
     out.clear();
     ExtPtrArray parts;

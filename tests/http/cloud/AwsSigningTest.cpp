@@ -95,14 +95,19 @@ std::string pathOf(const SignCase &c)
     return p.getString();
 }
 
+void setKeys(_zdAwsS3 &aws)
+{
+    aws.m_accessKey.setString("AKIDEXAMPLE");
+    aws.m_secretKey.setString("wJalr/K7MDENG+bPxRfiCY");
+}
+
 class AwsSignV4 : public ::testing::TestWithParam<SignCase> {};
 
 TEST_P(AwsSignV4, MatchesBotocore)
 {
     const SignCase &c = GetParam();
     _zdAwsS3 aws;
-    aws.m_accessKey.setString("AKIDEXAMPLE");
-    aws.m_secretKey.setString("wJalr/K7MDENG+bPxRfiCY");
+    setKeys(aws);
     MimeHeader h;
     Fields fields = c.fields;
     fields.insert(fields.begin(), {"Host", "bucket.s3.amazonaws.com"});
@@ -125,8 +130,7 @@ TEST_P(AwsSignV2, MatchesBotocore)
 {
     const SignCase &c = GetParam();
     _zdAwsS3 aws;
-    aws.m_accessKey.setString("AKIDEXAMPLE");
-    aws.m_secretKey.setString("wJalr/K7MDENG+bPxRfiCY");
+    setKeys(aws);
     MimeHeader h;
     fillHeader(h, c.fields);
     StringBuffer contentType;
