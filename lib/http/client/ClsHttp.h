@@ -10,6 +10,7 @@
 #include "http/client/HttpSettings.h"
 #include "http/cloud/ZdAwsS3.h"
 
+class ClsHttpRequest;
 class ClsHttpResponse;
 class DataBuffer;
 class LogBase;
@@ -45,6 +46,9 @@ public:
     // The application's JSON request: PostJson2 with "application/jsonrequest".
     ClsHttpResponse *PostJson(XString &url, XString &json, ProgressEvent *progress);
     ClsHttpResponse *PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress);
+    // The request object sent as it is to a host and port.
+    ClsHttpResponse *SynchronousRequest(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                        ProgressEvent *progress);
     bool Download(XString &url, XString &localPath, ProgressEvent *progress);
     bool QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress);
     ClsHttpResponse *QuickGetObj(XString &url, ProgressEvent *progress);

@@ -3,10 +3,13 @@
 // JSON posts that the application sends.
 #include "http/client/ClsHttp.h"
 
+#include <chrono>
+
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
+#include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
@@ -131,6 +134,68 @@ ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString 
         settings().PercentDoneOnDownload = jsonSize <= kPercentDoneBodyLimit;
         response = requestToNewResponse(parsed, request, progress, lg);
     }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                             ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("SynchronousRequest", lg);
+    lg.logDataXString("domain", domain);
+    StringBuffer host(domain.getUtf8());
+    host.toLowerCase();
+    ClsHttpResponse *response = nullptr;
+    if (host.containsSubstring("http://") || host.containsSubstring("https://")) {
+        lg.logError("The 1st argument to the SynchronousRequest method should contain just the domain, NOT the "
+                    "entire URL.");
+        logSuccessFailureTo(false, lg);
+        lg.leaveContext();
+        return nullptr;
+    }
+    host.removeChar('/');
+    lg.logDataLong("port", port);
+    lg.logDataLong("ssl", tls ? 1 : 0);
+    XString lastUrl;
+    request.get_LastUrl(lastUrl);
+    if (!lastUrl.isEmpty())
+        lg.logDataXString("originallySetFromUrl", lastUrl);
+    request.logRequest(lg);
+    bool ipv6 = false;
+    if (host.containsSubstring(":")) {
+        lg.logInfo("Assuming an ipv6 address because the domain contains a ':' char.");
+        ipv6 = true;
+    }
+    if (lg.m_verboseLogging) {
+        lg.logDataLong("readTimeout", get_ReadTimeout());
+        lg.logDataLong("connectTimeout", get_ConnectTimeout());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    response = ClsHttpResponse::createNew();
+    if (response) {
+        _zdHttpRequest &model = request.model();
+        settings().PercentDoneOnDownload = 1;
+        if (model.verb.equalsIgnoreCase("POST") || model.verb.equalsIgnoreCase("PUT")) {
+            const uint64_t size = model.reqData.computeRequestDataSize(model.getBodyKind(false, lg), lg);
+            if (lg.m_verboseLogging)
+                lg.logDataInt64("approxRequestSize", static_cast<int64_t>(size));
+            if (size > kPercentDoneBodyLimit)
+                settings().PercentDoneOnDownload = 0;
+        }
+        if (fullRequest(host.getString(), port, tls, ipv6, model, response->result(), response->body(), progress,
+                        lg)) {
+            response->setDomain(host.getString());
+        } else {
+            ClsBase::releaseIfValid(response);
+            response = nullptr;
+        }
+    }
+    lg.logDataInt64("totalTime", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
     logSuccessFailureTo(response != nullptr, lg);
     lg.leaveContext();
     return response;

@@ -10,6 +10,7 @@
 
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
+#include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/PythonPeer.h"
@@ -194,6 +195,41 @@ TEST(ClientQuick, BodiesStatusesAndLastBody)
     EXPECT_EQ(c.http->lastResponseBody().getSizeUtf8(), 2u);
     EXPECT_TRUE(c.http->CloseAllConnections(nullptr));
     EXPECT_EQ(c.http->pool().numConnections(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientSynchronous, RequestObjectSentAsItIs)
+{
+    zdtest::TempDir dir;
+    const std::string upload = dir.file("up.bin");
+    std::ofstream(upload, std::ios::binary) << std::string(10000, 'u');
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/put/x", {sized("201 Created", "made")}}}));
+    Client c;
+    ClsHttpRequest *req = ClsHttpRequest::createNew();
+    XString verb("PUT"), path("/put/x"), file(upload.c_str());
+    req->put_Verb(verb);
+    req->put_Path(path);
+    ASSERT_TRUE(req->StreamBodyFromFile(file));
+    XString domain("127.0.0.1/");
+    ClsHttpResponse *r = c.http->SynchronousRequest(domain, peer.port(), false, *req, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_StatusCode(), 201);
+    r->release();
+    const std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedField(logged, "method"), "PUT");
+    EXPECT_EQ(loggedField(logged, "body"), std::string(10000, 'u'));
+    // The client's default header fields are not merged into a request object.
+    EXPECT_EQ(loggedHeader(logged, "accept-language"), "");
+    XString url(peer.url("/put/x").c_str());
+    EXPECT_EQ(c.http->SynchronousRequest(url, peer.port(), false, *req, nullptr), nullptr);
+    XString text;
+    c.http->get_LastLogText(text);
+    EXPECT_NE(std::string(text.getUtf8()).find("should contain just the domain"), std::string::npos);
+    req->release();
 }
 
 } // namespace
