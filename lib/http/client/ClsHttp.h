@@ -43,6 +43,53 @@ public:
     void get_AwsEndpoint(XString &out) { out.setFromSbUtf8(m_awsEndpoint); }
     _zdAwsS3 &aws() { return m_aws; }
 
+    void get_Accept(XString &out) { getDefaultHeader("Accept", out); }
+    void put_Accept(XString &v) { setDefaultHeader("Accept", v.getUtf8()); }
+    void get_AcceptCharset(XString &out) { getDefaultHeader("Accept-Charset", out); }
+    void put_AcceptCharset(XString &v) { setDefaultHeader("Accept-Charset", v.getUtf8()); }
+    void get_AcceptLanguage(XString &out) { getDefaultHeader("Accept-Language", out); }
+    void put_AcceptLanguage(XString &v) { setDefaultHeader("Accept-Language", v.getUtf8()); }
+    void get_Connection(XString &out) { getDefaultHeader("Connection", out); }
+    void put_Connection(XString &v) { setDefaultHeader("Connection", v.getUtf8()); }
+    void get_Referer(XString &out) { getDefaultHeader("Referer", out); }
+    void put_Referer(XString &v) { setDefaultHeader("Referer", v.getUtf8()); }
+    void get_UserAgent(XString &out) { getUserAgent(out); }
+    void put_UserAgent(XString &v) { setUserAgent(v.getUtf8()); }
+
+    void SetRequestHeader(XString &name, XString &value);
+    bool GetRequestHeader(XString &name, XString &out);
+    bool HasRequestHeader(XString &name);
+    void RemoveRequestHeader(XString &name);
+
+    bool get_AddHostHeader() { return settings().AddHostHeader; }
+    void put_AddHostHeader(bool v);
+    bool get_AllowGzip() { return settings().AllowGzip; }
+    void put_AllowGzip(bool v) { settings().AllowGzip = v; }
+    bool get_AllowHeaderFolding() { return settings().AllowHeaderFolding; }
+    void put_AllowHeaderFolding(bool v) { settings().AllowHeaderFolding = v; }
+    // One authentication word at a time: turning one flag on turns the others off.
+    bool get_BasicAuth() { return getAuthFlag("basic"); }
+    void put_BasicAuth(bool on) { putAuthFlag("basic", on); }
+    bool get_DigestAuth() { return getAuthFlag("digest"); }
+    void put_DigestAuth(bool on) { putAuthFlag("digest", on); }
+    bool get_NtlmAuth() { return getAuthFlag("ntlm"); }
+    void put_NtlmAuth(bool on) { putAuthFlag("ntlm", on); }
+    bool get_NegotiateAuth() { return getAuthFlag("negotiate"); }
+    void put_NegotiateAuth(bool on) { putAuthFlag("negotiate", on); }
+    bool get_OAuth1() { return getAuthFlag("oauth1"); }
+    void put_OAuth1(bool on) { putAuthFlag("oauth1", on); }
+
+    int32_t get_AwsSignatureVersion() const { return m_aws.m_signatureVersion; }
+    void put_AwsSignatureVersion(int32_t v);
+    void get_AwsSubResources(XString &out) { out.setFromSbUtf8(m_awsSubResources); }
+    void put_AwsSubResources(XString &text);
+
+    int32_t get_LastStatus() { return lastResult().response.statusCode; }
+    void get_LastStatusText(XString &out);
+    void get_LastResponseHeader(XString &out);
+    void get_LastResponseBody(XString &out);
+    bool get_LastContentType(XString &out);
+
     // The application's JSON request: PostJson2 with "application/jsonrequest".
     ClsHttpResponse *PostJson(XString &url, XString &json, ProgressEvent *progress);
     ClsHttpResponse *PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress);
@@ -72,6 +119,9 @@ public:
 private:
     ClsHttp();
     void logHttpLogin(LogBase &log);
+    void getDefaultHeader(const char *name, XString &out);
+    bool getAuthFlag(const char *word);
+    void putAuthFlag(const char *word, bool on);
     bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
     bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, ProgressEvent *progress);
 
