@@ -103,6 +103,10 @@ public:
     bool QuickPutStr(XString &url, XString &out, ProgressEvent *progress);
     bool QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress);
     bool CloseAllConnections(ProgressEvent *progress);
+    // The digest of the body, encoded; an unknown hash name fails.
+    bool DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress);
+    void ClearUrlVars();
+    bool SetUrlVar(XString &name, XString &value);
     bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);
 
     // Default header fields, then Host and Accept-Encoding, into the request.

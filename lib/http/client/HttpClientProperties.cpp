@@ -114,3 +114,18 @@ bool ClsHttp::get_LastContentType(XString &out)
         return false;
     return out.setFromSbUtf8(type);
 }
+
+void ClsHttp::ClearUrlVars()
+{
+    CritSecExitor lock(this);
+    LogContextExitor context(*this, "ClearUrlVars");
+    urlVars().clear();
+}
+
+bool ClsHttp::SetUrlVar(XString &name, XString &value)
+{
+    CritSecExitor lock(this);
+    LogContextExitor context(*this, "SetUrlVar");
+    urlVars().removeKey(name.getUtf8());
+    return urlVars().insertStr(name.getUtf8(), value.getUtf8());
+}

@@ -9,6 +9,7 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
 #include "http/client/ClsHttpResponse.h"
+#include "crypto/hash/HashRegistry.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/UrlObject.h"
@@ -149,4 +150,41 @@ bool ClsHttp::CloseAllConnections(ProgressEvent *progress)
     pool().removeAllHttpConnections(holder.getPm(), lg);
     lg.leaveContext();
     return true;
+}
+
+bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress)
+{
+    url.trim();
+    hashAlg.trim();
+    encoding.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("DownloadHash", lg);
+    out.clear();
+    lg.logDataXString("url", url);
+    lg.logDataXString("hashAlg", hashAlg);
+    lg.logDataXString("encoding", encoding);
+    // An unknown name is refused before anything is fetched.
+    const int hashId = _zdHash::hashIdFromName(hashAlg.getUtf8());
+    bool ok = hashId != kHashInvalid;
+    if (!ok)
+        lg.logError("Unknown hash algorithm.");
+    DataBuffer body;
+    if (ok) {
+        settings().PercentDoneOnDownload = 1;
+        ok = quickRequestDb("GET", url, lastResult(), body, progress, lg);
+    }
+    if (ok && lastResult().response.statusCode >= 400) {
+        lg.logDataLong("responseStatus", lastResult().response.statusCode);
+        ok = false;
+    }
+    if (ok) {
+        DataBuffer digest;
+        _zdHash::doHash(body.getData(), body.getSize(), hashId, digest);
+        StringBuffer text;
+        ok = digest.encodeDb(encoding.getUtf8(), text) && out.setFromSbUtf8(text);
+    }
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
 }

@@ -3,6 +3,8 @@
 // and downloads into new, existing and missing files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,6 +232,54 @@ TEST(ClientSynchronous, RequestObjectSentAsItIs)
     c.http->get_LastLogText(text);
     EXPECT_NE(std::string(text.getUtf8()).find("should contain just the domain"), std::string::npos);
     req->release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientQuick, DownloadHashAgainstHashlib)
+{
+    std::string payload;
+    for (int i = 0; i < 5000; ++i)
+        payload += static_cast<char>(i * 7);
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/blob", {sized("200 OK", payload, "Content-Type: application/octet-stream\r\n")}}}));
+    for (const char *name : {"sha1", "SHA-256", "sha384", "sha512", "md5"}) {
+        std::string pyName(name);
+        pyName.erase(std::remove(pyName.begin(), pyName.end(), '-'), pyName.end());
+        for (auto &ch : pyName)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto want = zdtest::runPython("import sys, hashlib; print(hashlib.new('" + pyName +
+                                          "', sys.stdin.buffer.read()).hexdigest(), end='')",
+                                      payload);
+        ASSERT_TRUE(want.ok());
+        Client c;
+        XString url(peer.url("/blob").c_str()), alg(name), enc("hex"), out;
+        EXPECT_TRUE(c.http->DownloadHash(url, alg, enc, out, nullptr)) << name;
+        std::string got(out.getUtf8());
+        for (auto &ch : got)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(got, want.out) << name;
+    }
+    const size_t before = peer.requests().size();
+    Client c;
+    XString url(peer.url("/blob").c_str()), alg("sha-999"), enc("hex"), out;
+    EXPECT_FALSE(c.http->DownloadHash(url, alg, enc, out, nullptr));
+    EXPECT_EQ(peer.requests().size(), before);
+}
+
+TEST(ClientQuick, UrlVariablesAreEncoded)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/a%20b/x", {sized("200 OK", "hit")}}}));
+    Client c;
+    XString name("dir"), value("a b"), url(peer.url("/{$dir}/x").c_str()), out;
+    ASSERT_TRUE(c.http->SetUrlVar(name, value));
+    EXPECT_TRUE(c.http->QuickGetStr(url, out, nullptr));
+    EXPECT_STREQ(out.getUtf8(), "hit");
+    c.http->ClearUrlVars();
+    EXPECT_FALSE(c.http->urlVars().containsKey("dir"));
 }
 
 } // namespace
