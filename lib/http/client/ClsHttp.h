@@ -108,6 +108,10 @@ public:
     void ClearUrlVars();
     bool SetUrlVar(XString &name, XString &value);
     bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);
+    // Asks only for the bytes past the existing file's end and appends them.
+    bool ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress);
+    ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
+    ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
 
     // Default header fields, then Host and Accept-Encoding, into the request.
     void finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log);
@@ -115,7 +119,8 @@ public:
                      HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log);
     ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
                                           LogBase &log);
-    bool downloadToFile(XString &url, XString &localPath, bool append, ProgressEvent *progress, LogBase &log);
+    bool downloadToFile(XString &url, XString &localPath, bool append, bool resume, ProgressEvent *progress,
+                        LogBase &log);
     // One body-less request whose body goes to memory; the status is not checked.
     bool quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out, ProgressEvent *progress,
                         LogBase &log);
@@ -126,8 +131,12 @@ private:
     void getDefaultHeader(const char *name, XString &out);
     bool getAuthFlag(const char *word);
     void putAuthFlag(const char *word, bool on);
+    // Loads the URL into the request (path and query parameters) and sends it.
+    ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
+                                      ClsHttpRequest *toLog, ProgressEvent *progress);
     bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
-    bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, ProgressEvent *progress);
+    bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, bool resume,
+                        ProgressEvent *progress);
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

@@ -46,7 +46,8 @@ private:
 
 } // namespace
 
-bool ClsHttp::downloadToFile(XString &url, XString &localPath, bool append, ProgressEvent *progress, LogBase &log)
+bool ClsHttp::downloadToFile(XString &url, XString &localPath, bool append, bool resume, ProgressEvent *progress,
+                             LogBase &log)
 {
     substituteUrlVars(url);
     UrlObject parsed;
@@ -62,7 +63,7 @@ bool ClsHttp::downloadToFile(XString &url, XString &localPath, bool append, Prog
     SocketParams sp(holder.getPm());
     int64_t bytesAdded = 0;
     bool ok = HttpRequestLoops::retryAfterLostConnectionDiscovered1(conn, pool(), parsed, settings(), *this,
-                                                                   localPath.getUtf8(), append, false, lastResult(),
+                                                                   localPath.getUtf8(), append, resume, lastResult(),
                                                                    bytesAdded, sp, log);
     setConnectFailReason(sp.m_connectFailReason);
     log.logDataInt64("totalElapsedMs", std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -83,7 +84,7 @@ bool ClsHttp::downloadToFile(XString &url, XString &localPath, bool append, Prog
     return ok;
 }
 
-bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath, bool append,
+bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath, bool append, bool resume,
                              ProgressEvent *progress)
 {
     url.trim();
@@ -96,7 +97,7 @@ bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath,
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd))
         lg.logData("currentWorkingDir", cwd);
-    const bool ok = downloadToFile(url, localPath, append, progress, lg);
+    const bool ok = downloadToFile(url, localPath, append, resume, progress, lg);
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();
     return ok;
@@ -104,10 +105,15 @@ bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath,
 
 bool ClsHttp::Download(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("Download", url, localPath, false, progress);
+    return downloadMethod("Download", url, localPath, false, false, progress);
 }
 
 bool ClsHttp::DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("DownloadAppend", url, localPath, true, progress);
+    return downloadMethod("DownloadAppend", url, localPath, true, false, progress);
+}
+
+bool ClsHttp::ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress)
+{
+    return downloadMethod("ResumeDownload", url, localPath, false, true, progress);
 }

@@ -200,3 +200,45 @@ ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool
     lg.leaveContext();
     return response;
 }
+
+ClsHttpResponse *ClsHttp::urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
+                                           ClsHttpRequest *toLog, ProgressEvent *progress)
+{
+    url.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog(name, lg);
+    lg.logDataXString("url", url);
+    if (toLog)
+        toLog->logRequest(lg);
+    settings().PercentDoneOnDownload = 1;
+    substituteUrlVars(url);
+    UrlObject parsed;
+    ClsHttpResponse *response = nullptr;
+    if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
+        request.setFromUrl(url.getUtf8(), false, lg);
+        response = requestToNewResponse(parsed, request, progress, lg);
+    }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
+{
+    _zdHttpRequest request;
+    request.removeAllParams();
+    request.setVerb("HEAD");
+    request.removeHeaderField("Content-Type");
+    request.removeHeaderField("Content-Length");
+    return urlRequestMethod("GetHead", url, request, nullptr, progress);
+}
+
+ClsHttpResponse *ClsHttp::PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress)
+{
+    CritSecExitor lock(&request);
+    _zdHttpRequest &model = request.model();
+    model.setVerb("POST");
+    model.setHeaderField("Content-Type", "application/x-www-form-urlencoded", false);
+    return urlRequestMethod("PostUrlEncoded", url, model, &request, progress);
+}

@@ -283,3 +283,41 @@ TEST(ClientQuick, UrlVariablesAreEncoded)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClientRoad, HeadFormPostAndResume)
+{
+    zdtest::TempDir dir;
+    ScriptedPeer peer;
+    Route head{"/h", {"HTTP/1.1 200 OK\r\nContent-Length: 42\r\n\r\n"}};
+    head.readBody = false;
+    ASSERT_TRUE(peer.start({head, {"/form", {sized("200 OK", "posted")}}, {"/r", {sized("200 OK", "resumed")}}}));
+    Client c;
+    XString headUrl(peer.url("/h").c_str());
+    ClsHttpResponse *r = c.http->GetHead(headUrl, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_ContentLength64(), 42);
+    r->release();
+    EXPECT_EQ(loggedField(peer.requests().back(), "method"), "HEAD");
+
+    ClsHttpRequest *req = ClsHttpRequest::createNew();
+    req->addParam("name", "a b&c");
+    XString formUrl(peer.url("/form?q=1").c_str());
+    r = c.http->PostUrlEncoded(formUrl, *req, nullptr);
+    ASSERT_NE(r, nullptr);
+    r->release();
+    req->release();
+    const std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedField(logged, "method"), "POST");
+    EXPECT_EQ(loggedHeader(logged, "content-type"), "application/x-www-form-urlencoded");
+    auto parsed = zdtest::runPython("import sys, urllib.parse; print(sorted(urllib.parse.parse_qsl(sys.stdin.read())))",
+                                    loggedField(logged, "body"));
+    EXPECT_EQ(parsed.out, "[('name', 'a b&c'), ('q', '1')]\n");
+
+    XString rUrl(peer.url("/r").c_str()), path(dir.file("resumed.txt").c_str());
+    EXPECT_TRUE(c.http->ResumeDownload(rUrl, path, nullptr));
+    EXPECT_EQ(fileText(dir.file("resumed.txt")), "resumed");
+}
+
+} // namespace
