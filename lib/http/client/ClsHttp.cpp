@@ -53,15 +53,6 @@ void ClsHttp::put_SendBufferSize(int32_t bytes)
     settings().SendBufferSize = bytes;
 }
 
-void ClsHttp::get_LastHeader(XString &out)
-{
-    out.clear();
-    StringBuffer text;
-    LogNull log;
-    lastResult().response.getHeaderTextUtf8(text, log);
-    out.setFromSbUtf8(text);
-}
-
 bool ClsHttp::GenTimeStamp(XString &out)
 {
     StringBuffer stamp;

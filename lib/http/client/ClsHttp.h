@@ -36,7 +36,7 @@ public:
     void put_SessionLogFilename(XString &path);
     int32_t get_SendBufferSize() { return settings().SendBufferSize; }
     void put_SendBufferSize(int32_t bytes);
-    void get_LastHeader(XString &out);
+    void get_LastHeader(XString &out) { get_LastResponseHeader(out); }
     bool GenTimeStamp(XString &out);
     bool get_AwsUseHttps() const { return m_awsUseHttps; }
     void put_AwsUseHttps(bool v) { m_awsUseHttps = v; }
