@@ -105,6 +105,10 @@ public:
     bool CloseAllConnections(ProgressEvent *progress);
     // The digest of the body, encoded; an unknown hash name fails.
     bool DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress);
+    // Pre-signed GET URLs; the object path is encoded once for URL and signature.
+    bool S3_GenerateUrl(XString &bucket, XString &path, int64_t expiresUnix, XString &outUrl);
+    bool S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, int32_t secondsValid, XString &service,
+                          XString &outUrl);
     void ClearUrlVars();
     bool SetUrlVar(XString &name, XString &value);
     bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);

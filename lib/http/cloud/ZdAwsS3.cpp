@@ -269,6 +269,22 @@ void _zdAwsS3::hmacSha256(const unsigned char *key, uint32_t keyLen, const char 
     Hmac::doHMACRaw(data, static_cast<uint32_t>(std::strlen(data)), key, static_cast<int>(keyLen), kHashSha256, out);
 }
 
+void _zdAwsS3::signatureV4(const char *dateStamp, const char *service, const StringBuffer &toSign,
+                           StringBuffer &out) const
+{
+    StringBuffer secret("AWS4");
+    secret.append(m_secretKey.getString());
+    unsigned char key[32], next[32];
+    hmacSha256(reinterpret_cast<const unsigned char *>(secret.getString()), secret.getSize(), dateStamp, key);
+    secret.secureClear();
+    hmacSha256(key, 32, m_region.getString(), next);
+    hmacSha256(next, 32, service, key);
+    hmacSha256(key, 32, "aws4_request", next);
+    unsigned char mac[32];
+    hmacSha256(next, 32, toSign.getString(), mac);
+    appendHexLower(mac, 32, out);
+}
+
 bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const char *query, MimeHeader &header,
                                const unsigned char *body, uint32_t bodyLen, StringBuffer &payloadHash,
                                StringBuffer &outValue, LogBase &log)
@@ -336,19 +352,8 @@ bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const
     if (log.m_verboseLogging)
         log.logDataSb("stringToSign", toSign);
 
-    StringBuffer secret("AWS4");
-    secret.append(m_secretKey.getString());
-    unsigned char key[32], next[32];
-    hmacSha256(reinterpret_cast<const unsigned char *>(secret.getString()), secret.getSize(), dateStamp.getString(),
-               key);
-    secret.secureClear();
-    hmacSha256(key, 32, m_region.getString(), next);
-    hmacSha256(next, 32, m_service.getString(), key);
-    hmacSha256(key, 32, "aws4_request", next);
-    unsigned char mac[32];
-    hmacSha256(next, 32, toSign.getString(), mac);
     StringBuffer signature;
-    appendHexLower(mac, 32, signature);
+    signatureV4(dateStamp.getString(), m_service.getString(), toSign, signature);
     log.logDataSb("finalSignature", signature);
 
     outValue.setString("AWS4-HMAC-SHA256 Credential=");

@@ -34,6 +34,9 @@ public:
     static void canonicalQueryV4(const char *query, StringBuffer &out);
     static void awsUriEncode(const char *text, StringBuffer &out);
     static void appendSha256HexLower(const unsigned char *bytes, uint32_t n, StringBuffer &out);
+    // The lower-case hex signature over toSign with the key chain of the date and service.
+    void signatureV4(const char *dateStamp, const char *service, const StringBuffer &toSign,
+                     StringBuffer &out) const;
     static void hmacSha256(const unsigned char *key, uint32_t keyLen, const char *data, unsigned char out[32]);
 
     int32_t m_signatureVersion = 2;
