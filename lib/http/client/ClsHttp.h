@@ -16,6 +16,8 @@ class DataBuffer;
 class LogBase;
 class ProgressEvent;
 class UrlObject;
+class rsa_key;
+struct SvcAccountClaims;
 class _zdHttpRequest;
 
 class ClsHttp : public _clsHttp {
@@ -109,6 +111,9 @@ public:
     bool S3_GenerateUrl(XString &bucket, XString &path, int64_t expiresUnix, XString &outUrl);
     bool S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, int32_t secondsValid, XString &service,
                           XString &outUrl);
+    // The OAuth 2 access token of a service account, the assertion signed with key.
+    bool svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifetimeSeconds, const rsa_key &key,
+                             XString &outToken, ProgressEvent *progress, LogBase &log);
     void ClearUrlVars();
     bool SetUrlVar(XString &name, XString &value);
     bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);

@@ -6,8 +6,11 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/ZdLogger.h"
+#include "core/strings/XString.h"
 #include "crypto/rsa/RsaKey.h"
+#include "http/client/ClsHttp.h"
 #include "http/cloud/ServiceAccountJwt.h"
+#include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/Command.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TempDir.h"
@@ -85,6 +88,76 @@ TEST(ServiceAccountJwt, TokenFromReply)
     StringBuffer masked;
     ServiceAccountJwt::maskToken(StringBuffer("{\"access_token\":\"secret\"}"), StringBuffer("secret"), masked);
     EXPECT_STREQ(masked.getString(), "{\"access_token\":\"****\"}");
+}
+
+} // namespace
+
+namespace {
+
+// The posted form checked by Python: grant type, and the assertion verified
+// with the certificate's key for the endpoint as audience.
+const char *kFormPeer = R"(
+import sys, jwt
+from urllib.parse import parse_qs
+from cryptography import x509
+cert_path, aud, body = sys.stdin.buffer.read().decode('latin-1').split('\n')[:3]
+form = parse_qs(body)
+key = x509.load_pem_x509_certificate(open(cert_path, 'rb').read()).public_key()
+c = jwt.decode(form['assertion'][0], key, algorithms=['RS256'], audience=aud)
+ok = form['grant_type'] == ['urn:ietf:params:oauth:grant-type:jwt-bearer'] and c['iss'] == 'svc"x@example'
+print('OK' if ok else repr(form))
+)";
+
+TEST(ServiceAccountToken, EndpointExchange)
+{
+    zdtest::TempDir dir;
+    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), der = dir.file("key.der");
+    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + zdtest::shellQuote(key) +
+                    " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(key) + " -outform DER -out " + zdtest::shellQuote(der));
+    DataBuffer derBytes;
+    LogNull quiet;
+    ASSERT_TRUE(derBytes.loadFile(der.c_str(), &quiet));
+    rsa_key rsa;
+    ASSERT_TRUE(rsa.loadRsaDer(derBytes, quiet));
+
+    using enginetest::sized;
+    const std::string json = "Content-Type: application/json\r\n";
+    enginetest::ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/token",
+                             {sized("200 OK", "{\"access_token\":\"ya29.\\\"q\\\"\",\"expires_in\":3600}", json),
+                              sized("400 Bad Request",
+                                    "{\"error\":\"invalid_grant\",\"error_description\":\"\\\"access_token\\\":\\\"x\\\"\"}",
+                                    json)}}}));
+    struct Case {
+        bool ok;
+        const char *token;
+    } cases[] = {{true, "ya29.\"q\""}, {false, ""}};
+    for (const auto &c : cases) {
+        ClsHttp *http = ClsHttp::createNew();
+        SvcAccountClaims claims;
+        claims.iss.setString("svc\"x@example");
+        claims.scope.setString("https://www.googleapis.com/auth/devstorage.read_only");
+        claims.aud.setString(peer.url("/token").c_str());
+        XString token;
+        _zdLogger log;
+        EXPECT_EQ(http->svcOauthAccessToken(claims, 3600, rsa, token, nullptr, log), c.ok);
+        EXPECT_STREQ(token.getUtf8(), c.token);
+        http->release();
+        const std::string body = enginetest::loggedField(peer.requests().back(), "body");
+        auto check = zdtest::runPython(kFormPeer, cert + "\n" + claims.aud.getString() + "\n" + body + "\n");
+        ASSERT_TRUE(check.ok()) << "python3-jwt did not verify the posted assertion";
+        EXPECT_EQ(check.out, "OK\n");
+    }
+    ClsHttp *http = ClsHttp::createNew();
+    SvcAccountClaims missing;
+    XString token;
+    _zdLogger log;
+    EXPECT_FALSE(http->svcOauthAccessToken(missing, 3600, rsa, token, nullptr, log));
+    StringBuffer text;
+    log.getText(text);
+    EXPECT_NE(std::string(text.getString()).find("Missing required params"), std::string::npos);
+    http->release();
 }
 
 } // namespace
