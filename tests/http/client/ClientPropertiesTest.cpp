@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/strings/XString.h"
+#include "core/log/LogBase.h"
 #include "http/client/ClsHttp.h"
+#include "http/engine/ZdHttpRequest.h"
 
 namespace {
 
@@ -79,6 +81,38 @@ TEST(ClientProperties, AuthWordsAndAws)
     c.http->put_AwsSubResources(sub);
     c.http->get_AwsSubResources(out);
     EXPECT_STREQ(out.getUtf8(), "acl");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientProperties, FinalizedHostAndEncoding)
+{
+    struct Case {
+        int32_t port;
+        bool gzip;
+        const char *host, *encoding;
+    } cases[] = {{80, true, "h", "gzip"}, {443, false, "h", ""}, {8443, true, "h:8443", "gzip"}};
+    for (const auto &c : cases) {
+        Client client;
+        client.http->put_AllowGzip(c.gzip);
+        _zdHttpRequest request;
+        request.setHeaderField("Accept", "application/jsonrequest", true);
+        LogNull log;
+        client.http->finalizeRequestHeader(request, "h", c.port, log);
+        StringBuffer v;
+        request.getHeaderField("Host", v);
+        EXPECT_STREQ(v.getString(), c.host) << c.port;
+        EXPECT_TRUE(request.hasHeaderField("Accept-Encoding"));
+        v.clear();
+        request.getHeaderField("Accept-Encoding", v);
+        EXPECT_STREQ(v.getString(), c.encoding) << c.port;
+        v.clear();
+        // The default Accept replaces the request's own.
+        request.getHeaderField("Accept", v);
+        EXPECT_STREQ(v.getString(), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    }
 }
 
 } // namespace
