@@ -2,7 +2,6 @@
 // percent-encoded once and the same text goes into the URL and the signature.
 #include "http/client/ClsHttp.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/buffers/DataBuffer.h"
@@ -11,7 +10,6 @@
 #include "core/strings/UrlEncode.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/mac/Hmac.h"
-#include "os/time/ZandrelSysTime.h"
 
 namespace {
 
@@ -116,14 +114,10 @@ bool ClsHttp::S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, in
     StringBuffer bucketName(bucket.getUtf8());
     bucketName.toLowerCase();
 
-    ZandrelSysTime now;
-    now.setCurrentGmt();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04u%02u%02uT%02u%02u%02uZ", now.year, now.month, now.day, now.hour,
-                  now.minute, now.second);
-    const StringBuffer amzDate(stamp);
+    StringBuffer amzDate;
+    _zdAwsS3::amzDateNow(amzDate);
     StringBuffer dateStamp;
-    dateStamp.appendN(stamp, 8);
+    dateStamp.appendN(amzDate.getString(), 8);
 
     StringBuffer host;
     if (!pathStyle) {
@@ -156,19 +150,8 @@ bool ClsHttp::S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, in
     request.append(host.getString());
     request.append("\n\nhost\nUNSIGNED-PAYLOAD");
 
-    StringBuffer plainScope(dateStamp);
-    plainScope.append("/");
-    plainScope.append(m_aws.m_region.getString());
-    plainScope.append("/");
-    plainScope.append(service.getUtf8());
-    plainScope.append("/aws4_request");
-    StringBuffer toSign("AWS4-HMAC-SHA256\n");
-    toSign.append(amzDate.getString());
-    toSign.append("\n");
-    toSign.append(plainScope.getString());
-    toSign.append("\n");
-    _zdAwsS3::appendSha256HexLower(reinterpret_cast<const unsigned char *>(request.getString()), request.getSize(),
-                                   toSign);
+    StringBuffer plainScope, toSign;
+    m_aws.stringToSignV4(amzDate, service.getUtf8(), request, plainScope, toSign);
     StringBuffer signature;
     m_aws.signatureV4(dateStamp.getString(), service.getUtf8(), toSign, signature);
 

@@ -269,6 +269,34 @@ void _zdAwsS3::hmacSha256(const unsigned char *key, uint32_t keyLen, const char 
     Hmac::doHMACRaw(data, static_cast<uint32_t>(std::strlen(data)), key, static_cast<int>(keyLen), kHashSha256, out);
 }
 
+void _zdAwsS3::amzDateNow(StringBuffer &out)
+{
+    ZandrelSysTime now;
+    now.setCurrentGmt();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04u%02u%02uT%02u%02u%02uZ", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    out.setString(stamp);
+}
+
+void _zdAwsS3::stringToSignV4(const StringBuffer &amzDate, const char *service, const StringBuffer &canonicalRequest,
+                              StringBuffer &scope, StringBuffer &toSign) const
+{
+    scope.appendN(amzDate.getString(), 8);
+    scope.append("/");
+    scope.append(m_region.getString());
+    scope.append("/");
+    scope.append(service);
+    scope.append("/aws4_request");
+    toSign.setString("AWS4-HMAC-SHA256\n");
+    toSign.append(amzDate.getString());
+    toSign.append("\n");
+    toSign.append(scope.getString());
+    toSign.append("\n");
+    appendSha256HexLower(reinterpret_cast<const unsigned char *>(canonicalRequest.getString()),
+                         canonicalRequest.getSize(), toSign);
+}
+
 void _zdAwsS3::signatureV4(const char *dateStamp, const char *service, const StringBuffer &toSign,
                            StringBuffer &out) const
 {
@@ -294,12 +322,8 @@ bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const
         log.logData("canonicalUri", canonicalUri);
         log.logData("canonicalQueryString", query ? query : "");
     }
-    ZandrelSysTime now;
-    now.setCurrentGmt();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04u%02u%02uT%02u%02u%02uZ", now.year, now.month, now.day, now.hour,
-                  now.minute, now.second);
-    const StringBuffer amzDate(stamp);
+    StringBuffer amzDate;
+    amzDateNow(amzDate);
     LogNull quiet;
     header.replaceField("x-amz-date", amzDate.getString(), quiet);
     if (!payloadHash.getSize()) {
@@ -334,21 +358,9 @@ bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const
     if (log.m_verboseLogging)
         log.logDataSb("canonicalRequest", request);
 
-    StringBuffer dateStamp;
+    StringBuffer dateStamp, scope, toSign;
     dateStamp.appendN(amzDate.getString(), 8);
-    StringBuffer scope(dateStamp);
-    scope.append("/");
-    scope.append(m_region.getString());
-    scope.append("/");
-    scope.append(m_service.getString());
-    scope.append("/aws4_request");
-
-    StringBuffer toSign("AWS4-HMAC-SHA256\n");
-    toSign.append(amzDate.getString());
-    toSign.append("\n");
-    toSign.append(scope.getString());
-    toSign.append("\n");
-    appendSha256HexLower(reinterpret_cast<const unsigned char *>(request.getString()), request.getSize(), toSign);
+    stringToSignV4(amzDate, m_service.getString(), request, scope, toSign);
     if (log.m_verboseLogging)
         log.logDataSb("stringToSign", toSign);
 

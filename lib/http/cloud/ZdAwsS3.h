@@ -34,6 +34,11 @@ public:
     static void canonicalQueryV4(const char *query, StringBuffer &out);
     static void awsUriEncode(const char *text, StringBuffer &out);
     static void appendSha256HexLower(const unsigned char *bytes, uint32_t n, StringBuffer &out);
+    // The current UTC time as an amz date (yyyymmddThhmmssZ).
+    static void amzDateNow(StringBuffer &out);
+    // scope = date stamp/region/service/aws4_request; toSign the version 4 string to sign.
+    void stringToSignV4(const StringBuffer &amzDate, const char *service, const StringBuffer &canonicalRequest,
+                        StringBuffer &scope, StringBuffer &toSign) const;
     // The lower-case hex signature over toSign with the key chain of the date and service.
     void signatureV4(const char *dateStamp, const char *service, const StringBuffer &toSign,
                      StringBuffer &out) const;

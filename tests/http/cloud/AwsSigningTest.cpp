@@ -11,6 +11,7 @@
 #include "core/log/ZdLogger.h"
 #include "http/cloud/ZdAwsS3.h"
 #include "http/mime/MimeHeader.h"
+#include "tests/http/cloud/BotocoreClock.h"
 #include "tests/support/Command.h"
 #include "tests/support/PythonPeer.h"
 
@@ -33,15 +34,7 @@ for line in lines[7:]:
 creds = Credentials(ak, sk)
 if version == '4':
     when = datetime.datetime.strptime(date, '%Y%m%dT%H%M%SZ')
-    class Fixed(datetime.datetime):
-        @classmethod
-        def utcnow(cls):
-            return when
-    if hasattr(auth, 'get_current_datetime'):
-        clock = mock.patch.object(auth, 'get_current_datetime', return_value=when)
-    else:
-        clock = mock.patch.object(auth.datetime, 'datetime', Fixed)
-    with clock:
+    with fixed_clock(when):
         auth.S3SigV4Auth(creds, 's3', 'us-east-1').add_auth(req)
 else:
     signer = auth.HmacV1Auth(creds)
@@ -60,7 +53,7 @@ std::string botocore(int version, const std::string &method, const std::string &
                         date + "\n" + body + "\n";
     for (const auto &f : fields)
         input += f.first + "\t" + f.second + "\n";
-    auto res = zdtest::runPython(kBotocorePeer, input);
+    auto res = zdtest::runPython(std::string(kBotocoreFixedClock) + kBotocorePeer, input);
     EXPECT_TRUE(res.ok()) << "botocore signer failed (is python3-botocore installed?)";
     return res.out;
 }

@@ -6,6 +6,7 @@
 
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
+#include "tests/http/cloud/BotocoreClock.h"
 #include "tests/support/PythonPeer.h"
 
 namespace {
@@ -33,15 +34,7 @@ if version == '2':
     key = 'Signature'
 else:
     when = datetime.datetime.strptime(ours['X-Amz-Date'][0], '%Y%m%dT%H%M%SZ')
-    class Fixed(datetime.datetime):
-        @classmethod
-        def utcnow(cls):
-            return when
-    if hasattr(auth, 'get_current_datetime'):
-        clock = mock.patch.object(auth, 'get_current_datetime', return_value=when)
-    else:
-        clock = mock.patch.object(auth.datetime, 'datetime', Fixed)
-    with clock:
+    with fixed_clock(when):
         auth.S3SigV4QueryAuth(creds, 's3', 'us-east-1', expires=int(expires)).add_auth(req)
     key = 'X-Amz-Signature'
 theirs = parse_qs(urlsplit(req.url).query)
@@ -73,11 +66,11 @@ TEST_P(S3PresignedUrl, MatchesBotocore)
     http->aws().m_secretKey.setString("wJalr/K7MDENG+bPxRfiCY");
     XString bucket(c.bucket), path(c.path), url, service("s3");
     ASSERT_TRUE(http->S3_GenerateUrl(bucket, path, 1900000000, url));
-    auto v2 = zdtest::runPython(kQueryPeer, std::string("2\n") + url.getUtf8() + "\n" + c.bucket + "\n1900000000\n" + c.path + "\n");
+    auto v2 = zdtest::runPython(std::string(kBotocoreFixedClock) + kQueryPeer, std::string("2\n") + url.getUtf8() + "\n" + c.bucket + "\n1900000000\n" + c.path + "\n");
     ASSERT_TRUE(v2.ok()) << "botocore query signer failed";
     EXPECT_EQ(v2.out, "OK\n") << url.getUtf8();
     ASSERT_TRUE(http->S3_GenerateUrlV4(true, bucket, path, 600, service, url));
-    auto v4 = zdtest::runPython(kQueryPeer, std::string("4\n") + url.getUtf8() + "\n" + c.bucket + "\n600\n" + c.path + "\n");
+    auto v4 = zdtest::runPython(std::string(kBotocoreFixedClock) + kQueryPeer, std::string("4\n") + url.getUtf8() + "\n" + c.bucket + "\n600\n" + c.path + "\n");
     ASSERT_TRUE(v4.ok()) << "botocore query signer failed";
     EXPECT_EQ(v4.out, "OK\n") << url.getUtf8();
     http->release();

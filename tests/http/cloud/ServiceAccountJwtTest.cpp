@@ -17,6 +17,20 @@
 
 namespace {
 
+// A self-signed certificate from openssl and its key loaded into rsa; the certificate's path.
+std::string makeSigningKey(const zdtest::TempDir &dir, rsa_key &rsa)
+{
+    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), der = dir.file("key.der");
+    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + zdtest::shellQuote(key) +
+                    " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(key) + " -outform DER -out " + zdtest::shellQuote(der));
+    DataBuffer derBytes;
+    LogNull log;
+    EXPECT_TRUE(derBytes.loadFile(der.c_str(), &log));
+    EXPECT_TRUE(rsa.loadRsaDer(derBytes, log));
+    return cert;
+}
+
 // Input lines: certificate path, audience, token, then the iss, scope and sub we meant.
 const char *kVerifyPeer = R"(
 import sys, jwt
@@ -32,15 +46,9 @@ print('OK' if ok else repr(c))
 TEST(ServiceAccountJwt, AssertionVerifiesWithCertificateKey)
 {
     zdtest::TempDir dir;
-    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), der = dir.file("key.der");
-    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + zdtest::shellQuote(key) +
-                    " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
-    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(key) + " -outform DER -out " + zdtest::shellQuote(der));
-    DataBuffer derBytes;
-    LogNull log;
-    ASSERT_TRUE(derBytes.loadFile(der.c_str(), &log));
     rsa_key rsa;
-    ASSERT_TRUE(rsa.loadRsaDer(derBytes, log));
+    const std::string cert = makeSigningKey(dir, rsa);
+    LogNull log;
 
     struct Case {
         const char *iss, *scope, *sub, *aud;
@@ -111,15 +119,8 @@ print('OK' if ok else repr(form))
 TEST(ServiceAccountToken, EndpointExchange)
 {
     zdtest::TempDir dir;
-    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), der = dir.file("key.der");
-    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + zdtest::shellQuote(key) +
-                    " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
-    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(key) + " -outform DER -out " + zdtest::shellQuote(der));
-    DataBuffer derBytes;
-    LogNull quiet;
-    ASSERT_TRUE(derBytes.loadFile(der.c_str(), &quiet));
     rsa_key rsa;
-    ASSERT_TRUE(rsa.loadRsaDer(derBytes, quiet));
+    const std::string cert = makeSigningKey(dir, rsa);
 
     using enginetest::sized;
     const std::string json = "Content-Type: application/json\r\n";
