@@ -25,6 +25,8 @@ packages=(
   nginx-light
   # MIME peers: DKIM relaxed canonicalisation
   python3-dkim
+  # HTTP client peers: AWS signers, JWT verification
+  python3-botocore python3-jwt
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev rapidjson-dev libgmp-dev
 )

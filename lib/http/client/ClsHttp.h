@@ -1,0 +1,154 @@
+// The HTTP client object: its settings base, the AWS signing state and S3
+// endpoint, and the request drivers and downloads that run through the
+// engine's pool and request loops.
+#pragma once
+
+#include <cstdint>
+
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "http/client/HttpSettings.h"
+#include "http/cloud/ZdAwsS3.h"
+
+class ClsHttpRequest;
+class ClsHttpResponse;
+class DataBuffer;
+class LogBase;
+class ProgressEvent;
+class UrlObject;
+class rsa_key;
+struct SvcAccountClaims;
+class _zdHttpRequest;
+
+class ClsHttp : public _clsHttp {
+public:
+    static constexpr const char *kDefaultAwsEndpoint = "s3.amazonaws.com";
+
+    static ClsHttp *createNew();
+    ~ClsHttp() override;
+    void resetContent() override;
+
+    bool get_SendCookies() { return settings().SendCookies; }
+    void put_SendCookies(bool v) { settings().SendCookies = v; }
+    bool get_SaveCookies() { return settings().SaveCookies; }
+    void put_SaveCookies(bool v) { settings().SaveCookies = v; }
+    int32_t get_MaxConnections() { return pool().getMaxConnections(); }
+    void put_MaxConnections(int32_t n) { pool().setMaxConnections(n); }
+    void get_SessionLogFilename(XString &out);
+    void put_SessionLogFilename(XString &path);
+    int32_t get_SendBufferSize() { return settings().SendBufferSize; }
+    void put_SendBufferSize(int32_t bytes);
+    void get_LastHeader(XString &out) { get_LastResponseHeader(out); }
+    bool GenTimeStamp(XString &out);
+    bool get_AwsUseHttps() const { return m_awsUseHttps; }
+    void put_AwsUseHttps(bool v) { m_awsUseHttps = v; }
+    void get_AwsEndpoint(XString &out) { out.setFromSbUtf8(m_awsEndpoint); }
+    _zdAwsS3 &aws() { return m_aws; }
+
+    void get_Accept(XString &out) { getDefaultHeader("Accept", out); }
+    void put_Accept(XString &v) { setDefaultHeader("Accept", v.getUtf8()); }
+    void get_AcceptCharset(XString &out) { getDefaultHeader("Accept-Charset", out); }
+    void put_AcceptCharset(XString &v) { setDefaultHeader("Accept-Charset", v.getUtf8()); }
+    void get_AcceptLanguage(XString &out) { getDefaultHeader("Accept-Language", out); }
+    void put_AcceptLanguage(XString &v) { setDefaultHeader("Accept-Language", v.getUtf8()); }
+    void get_Connection(XString &out) { getDefaultHeader("Connection", out); }
+    void put_Connection(XString &v) { setDefaultHeader("Connection", v.getUtf8()); }
+    void get_Referer(XString &out) { getDefaultHeader("Referer", out); }
+    void put_Referer(XString &v) { setDefaultHeader("Referer", v.getUtf8()); }
+    void get_UserAgent(XString &out) { getUserAgent(out); }
+    void put_UserAgent(XString &v) { setUserAgent(v.getUtf8()); }
+
+    void SetRequestHeader(XString &name, XString &value);
+    bool GetRequestHeader(XString &name, XString &out);
+    bool HasRequestHeader(XString &name);
+    void RemoveRequestHeader(XString &name);
+
+    bool get_AddHostHeader() { return settings().AddHostHeader; }
+    void put_AddHostHeader(bool v);
+    bool get_AllowGzip() { return settings().AllowGzip; }
+    void put_AllowGzip(bool v) { settings().AllowGzip = v; }
+    bool get_AllowHeaderFolding() { return settings().AllowHeaderFolding; }
+    void put_AllowHeaderFolding(bool v) { settings().AllowHeaderFolding = v; }
+    // One authentication word at a time: turning one flag on turns the others off.
+    bool get_BasicAuth() { return getAuthFlag("basic"); }
+    void put_BasicAuth(bool on) { putAuthFlag("basic", on); }
+    bool get_DigestAuth() { return getAuthFlag("digest"); }
+    void put_DigestAuth(bool on) { putAuthFlag("digest", on); }
+    bool get_NtlmAuth() { return getAuthFlag("ntlm"); }
+    void put_NtlmAuth(bool on) { putAuthFlag("ntlm", on); }
+    bool get_NegotiateAuth() { return getAuthFlag("negotiate"); }
+    void put_NegotiateAuth(bool on) { putAuthFlag("negotiate", on); }
+    bool get_OAuth1() { return getAuthFlag("oauth1"); }
+    void put_OAuth1(bool on) { putAuthFlag("oauth1", on); }
+
+    int32_t get_AwsSignatureVersion() const { return m_aws.m_signatureVersion; }
+    void put_AwsSignatureVersion(int32_t v);
+    void get_AwsSubResources(XString &out) { out.setFromSbUtf8(m_awsSubResources); }
+    void put_AwsSubResources(XString &text);
+
+    int32_t get_LastStatus() { return lastResult().response.statusCode; }
+    void get_LastStatusText(XString &out);
+    void get_LastResponseHeader(XString &out);
+    void get_LastResponseBody(XString &out);
+    bool get_LastContentType(XString &out);
+
+    // The application's JSON request: PostJson2 with "application/jsonrequest".
+    ClsHttpResponse *PostJson(XString &url, XString &json, ProgressEvent *progress);
+    ClsHttpResponse *PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress);
+    // The request object sent as it is to a host and port.
+    ClsHttpResponse *SynchronousRequest(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                        ProgressEvent *progress);
+    bool Download(XString &url, XString &localPath, ProgressEvent *progress);
+    bool QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress);
+    ClsHttpResponse *QuickGetObj(XString &url, ProgressEvent *progress);
+    bool QuickGetStr(XString &url, XString &out, ProgressEvent *progress);
+    bool QuickPutStr(XString &url, XString &out, ProgressEvent *progress);
+    bool QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress);
+    bool CloseAllConnections(ProgressEvent *progress);
+    // The digest of the body, encoded; an unknown hash name fails.
+    bool DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress);
+    // Pre-signed GET URLs; the object path is encoded once for URL and signature.
+    bool S3_GenerateUrl(XString &bucket, XString &path, int64_t expiresUnix, XString &outUrl);
+    bool S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, int32_t secondsValid, XString &service,
+                          XString &outUrl);
+    // The OAuth 2 access token of a service account, the assertion signed with key.
+    bool svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifetimeSeconds, const rsa_key &key,
+                             XString &outToken, ProgressEvent *progress, LogBase &log);
+    void ClearUrlVars();
+    bool SetUrlVar(XString &name, XString &value);
+    bool DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress);
+    // Asks only for the bytes past the existing file's end and appends them.
+    bool ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress);
+    ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
+    ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
+
+    // Default header fields, then Host and Accept-Encoding, into the request.
+    void finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log);
+    bool fullRequest(const char *host, int32_t port, bool tls, bool ipv6, _zdHttpRequest &request,
+                     HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
+                                          LogBase &log);
+    bool downloadToFile(XString &url, XString &localPath, bool append, bool resume, ProgressEvent *progress,
+                        LogBase &log);
+    // One body-less request whose body goes to memory; the status is not checked.
+    bool quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out, ProgressEvent *progress,
+                        LogBase &log);
+
+private:
+    ClsHttp();
+    void logHttpLogin(LogBase &log);
+    void getDefaultHeader(const char *name, XString &out);
+    bool getAuthFlag(const char *word);
+    void putAuthFlag(const char *word, bool on);
+    // Loads the URL into the request (path and query parameters) and sends it.
+    ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
+                                      ClsHttpRequest *toLog, ProgressEvent *progress);
+    bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
+    bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, bool resume,
+                        ProgressEvent *progress);
+
+    _zdAwsS3 m_aws;
+    StringBuffer m_awsSubResources;
+    StringBuffer m_awsEndpoint{kDefaultAwsEndpoint};
+    bool m_awsUseHttps = false;
+};

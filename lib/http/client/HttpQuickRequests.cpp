@@ -1,0 +1,190 @@
+// The quick requests of the HTTP client: bodies returned as bytes, text or a
+// response object, and the closing of pooled connections.
+#include "http/client/ClsHttp.h"
+
+#include <string_view>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/progress/ProgressMonitorHolder.h"
+#include "http/client/ClsHttpResponse.h"
+#include "crypto/hash/HashRegistry.h"
+#include "http/engine/HttpConnection.h"
+#include "http/engine/HttpRequestLoops.h"
+#include "http/engine/UrlObject.h"
+#include "net/socket/SocketParams.h"
+
+namespace {
+
+constexpr uint32_t kMaxKeptBody = 65536;
+
+// Non-2xx answers and text-like content types count as text.
+bool bodyIsText(HttpResult &result)
+{
+    const int32_t status = result.response.statusCode;
+    if (status < 200 || status >= 300)
+        return true;
+    StringBuffer type;
+    result.response.getHeaderField("Content-Type", type);
+    return type.containsSubstringNoCase("text") || type.containsSubstringNoCase("xml") ||
+           type.containsSubstringNoCase("json");
+}
+
+} // namespace
+
+bool ClsHttp::quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out,
+                             ProgressEvent *progress, LogBase &log)
+{
+    CritSecExitor lock(this);
+    url.trim();
+    result.clear();
+    lastResponseBody().clear();
+    out.clearData();
+    LogContextExitor context(log, "quickRequestDb");
+    log.logDataXString("url", url);
+    if (!pool().sessionLogFilename.isEmpty())
+        log.logDataXString("sessionLogFilename", pool().sessionLogFilename);
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    clearLastResult();
+    substituteUrlVars(url);
+    UrlObject parsed;
+    HttpConnection *conn = getHttpConnectionByUrl(url.getUtf8(), parsed, log);
+    if (!conn)
+        return false;
+    SocketParams sp(holder.getPm());
+    const bool ok = HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn, pool(), parsed, verb, settings(), *this,
+                                                                         out, result, sp, log);
+    if (ok)
+        holder.consumeRemaining(log);
+    setConnectFailReason(sp.m_connectFailReason);
+    if (out.getSize() && (get_KeepResponseBody() || out.getSize() <= kMaxKeptBody) && bodyIsText(result)) {
+        StringBuffer charset;
+        result.response.getCharset(charset);
+        XString name(charset.getSize() ? charset.getString() : "utf-8");
+        charsetBytesToString(name, out, lastResponseBody(), log);
+    }
+    return ok;
+}
+
+bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("QuickGet", lg);
+    clearLastResult();
+    lg.logDataXString("url", url);
+    settings().PercentDoneOnDownload = 1;
+    bool ok = quickRequestDb("GET", url, lastResult(), out, progress, lg);
+    if (ok && lastResult().response.statusCode >= 400) {
+        lg.logDataLong("responseStatus", lastResult().response.statusCode);
+        ok = false;
+    }
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
+}
+
+ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("QuickGetObj", lg);
+    lg.logDataXString("url", url);
+    ClsHttpResponse *response = ClsHttpResponse::createNew();
+    if (response) {
+        settings().PercentDoneOnDownload = 1;
+        if (quickRequestDb("GET", url, response->result(), response->body(), progress, lg)) {
+            response->setDomainFromUrl(url.getUtf8(), lg);
+        } else {
+            ClsBase::releaseIfValid(response);
+            response = nullptr;
+        }
+    }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+bool ClsHttp::quickTextMethod(const char *name, const char *verb, XString &url, XString &out,
+                              ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog(name, lg);
+    if (std::string_view(verb) != "PUT")
+        lg.logDataXString("url", url);
+    settings().PercentDoneOnDownload = std::string_view(verb) != "PUT";
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    const bool ok = httpRequestStr(verb, url, out, holder.getPm(), lg);
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
+}
+
+bool ClsHttp::QuickGetStr(XString &url, XString &out, ProgressEvent *progress)
+{
+    return quickTextMethod("QuickGetStr", "GET", url, out, progress);
+}
+
+bool ClsHttp::QuickPutStr(XString &url, XString &out, ProgressEvent *progress)
+{
+    return quickTextMethod("QuickPutStr", "PUT", url, out, progress);
+}
+
+bool ClsHttp::QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress)
+{
+    return quickTextMethod("QuickDeleteStr", "DELETE", url, out, progress);
+}
+
+bool ClsHttp::CloseAllConnections(ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("CloseAllConnections", lg);
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    pool().removeNonConnected(lg);
+    pool().removeAllHttpConnections(holder.getPm(), lg);
+    lg.leaveContext();
+    return true;
+}
+
+bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress)
+{
+    url.trim();
+    hashAlg.trim();
+    encoding.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("DownloadHash", lg);
+    out.clear();
+    lg.logDataXString("url", url);
+    lg.logDataXString("hashAlg", hashAlg);
+    lg.logDataXString("encoding", encoding);
+    // An unknown name is refused before anything is fetched.
+    const int hashId = _zdHash::hashIdFromName(hashAlg.getUtf8());
+    bool ok = hashId != kHashInvalid;
+    if (!ok)
+        lg.logError("Unknown hash algorithm.");
+    DataBuffer body;
+    if (ok) {
+        settings().PercentDoneOnDownload = 1;
+        ok = quickRequestDb("GET", url, lastResult(), body, progress, lg);
+    }
+    if (ok && lastResult().response.statusCode >= 400) {
+        lg.logDataLong("responseStatus", lastResult().response.statusCode);
+        ok = false;
+    }
+    if (ok) {
+        DataBuffer digest;
+        _zdHash::doHash(body.getData(), body.getSize(), hashId, digest);
+        StringBuffer text;
+        ok = digest.encodeDb(encoding.getUtf8(), text) && out.setFromSbUtf8(text);
+    }
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
+}

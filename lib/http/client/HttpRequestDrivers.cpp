@@ -1,0 +1,244 @@
+// The request drivers of the HTTP client: header finalisation, one complete
+// request on a pooled connection, the response object around it, and the
+// JSON posts that the application sends.
+#include "http/client/ClsHttp.h"
+
+#include <chrono>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/progress/ProgressMonitorHolder.h"
+#include "http/client/ClsHttpRequest.h"
+#include "http/client/ClsHttpResponse.h"
+#include "http/engine/HttpConnection.h"
+#include "http/engine/HttpRequestLoops.h"
+#include "http/engine/UrlObject.h"
+#include "http/engine/ZdHttpRequest.h"
+#include "http/mime/MimeField.h"
+#include "net/socket/SocketParams.h"
+
+namespace {
+
+constexpr uint32_t kPercentDoneBodyLimit = 8192;
+
+} // namespace
+
+void ClsHttp::finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log)
+{
+    LogContextExitor context(log, "finalizeRequestHeader");
+    const MimeHeader &defaults = settings().DefaultHeaders;
+    bool hostGiven = false;
+    for (int32_t i = 0; i < defaults.getNumFields(); ++i) {
+        const MimeField *f = defaults.getFieldAt(i);
+        if (!f)
+            continue;
+        hostGiven = hostGiven || f->m_mfName.equalsIgnoreCase("host");
+        request.setHeaderField(f->m_mfName.getString(), f->m_value.getString(), true);
+    }
+    if (!hostGiven) {
+        if (log.m_verboseLogging)
+            log.logInfo("Auto-adding Host header.");
+        StringBuffer value(host);
+        if (port != 80 && port != 443) {
+            value.append(":");
+            value.appendInt(port);
+        }
+        request.setHeaderField("Host", value.getString(), true);
+    }
+    if (!request.hasHeaderField("Accept-Encoding"))
+        request.setHeaderField("Accept-Encoding", settings().AllowGzip ? "gzip" : "", true);
+}
+
+bool ClsHttp::fullRequest(const char *host, int32_t port, bool tls, bool ipv6, _zdHttpRequest &request,
+                          HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log)
+{
+    LogContextExitor context(log, "fullRequest");
+    result.clear();
+    lastResponseBody().clear();
+    body.clearData();
+    request.mimeHeader.m_allowFieldFolding = settings().AllowHeaderFolding;
+    HttpConnection *conn = pool().findAddHttpConn(host, port, tls, false, settings(), *this, log);
+    if (!conn)
+        return false;
+    conn->setSessionLogFilename(pool().sessionLogFilename);
+
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    SocketParams sp(holder.getPm());
+    if (log.m_verboseLogging) {
+        request.httpRequest(log);
+        settings().logHttpOptions(log);
+    }
+    // A failed exchange stays a failure even when a status line arrived: the
+    // body may have been cut off, and a cut-off answer must not pass as whole.
+    const bool ok = HttpRequestLoops::retryAfterLostConnectionDiscovered2(conn, pool(), settings(), *this, host, port,
+                                                                         tls, ipv6, request, result, body, sp, log);
+    setConnectFailReason(sp.m_connectFailReason);
+    if (!ok && result.response.statusCode != 0)
+        log.logDataLong("responseStatusCode", result.response.statusCode);
+    if (ok)
+        holder.consumeRemaining(log);
+    log.logDataLong("success", ok ? 1 : 0);
+    return ok;
+}
+
+ClsHttpResponse *ClsHttp::requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
+                                               LogBase &log)
+{
+    ClsHttpResponse *response = ClsHttpResponse::createNew();
+    if (!response)
+        return nullptr;
+    const bool ok = fullRequest(url.host.getString(), url.port, url.tls != 0, url.ipv6 != 0, request,
+                                response->result(), response->body(), progress, log);
+    if (!ok) {
+        ClsBase::releaseIfValid(response);
+        return nullptr;
+    }
+    response->setDomain(url.host.getString());
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *progress)
+{
+    XString contentType("application/jsonrequest");
+    return PostJson2(url, contentType, json, progress);
+}
+
+ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress)
+{
+    url.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("PostJson", lg);
+    lg.logDataXString("url", url);
+    lg.logDataXString("contentType", contentType);
+    const uint32_t jsonSize = json.getSizeUtf8();
+    lg.logDataUint32("jsonUtf8Size", jsonSize);
+    logHttpLogin(lg);
+
+    substituteUrlVars(url);
+    UrlObject parsed;
+    ClsHttpResponse *response = nullptr;
+    if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
+        _zdHttpRequest request;
+        request.setBodyString(json.getUtf8());
+        request.setVerb("POST");
+        StringBuffer path;
+        parsed.getPathWithQuery(path);
+        request.setPath(path.getString());
+        request.setHeaderField("Accept", contentType.getUtf8(), true);
+        request.setHeaderField("Content-Encoding", "identity", true);
+        request.setHeaderField("Content-Type", contentType.getUtf8(), true);
+        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
+        settings().PercentDoneOnDownload = jsonSize <= kPercentDoneBodyLimit;
+        response = requestToNewResponse(parsed, request, progress, lg);
+    }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                             ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog("SynchronousRequest", lg);
+    lg.logDataXString("domain", domain);
+    StringBuffer host(domain.getUtf8());
+    host.toLowerCase();
+    ClsHttpResponse *response = nullptr;
+    if (host.containsSubstring("http://") || host.containsSubstring("https://")) {
+        lg.logError("The 1st argument to the SynchronousRequest method should contain just the domain, NOT the "
+                    "entire URL.");
+        logSuccessFailureTo(false, lg);
+        lg.leaveContext();
+        return nullptr;
+    }
+    host.removeChar('/');
+    lg.logDataLong("port", port);
+    lg.logDataLong("ssl", tls ? 1 : 0);
+    XString lastUrl;
+    request.get_LastUrl(lastUrl);
+    if (!lastUrl.isEmpty())
+        lg.logDataXString("originallySetFromUrl", lastUrl);
+    request.logRequest(lg);
+    bool ipv6 = false;
+    if (host.containsSubstring(":")) {
+        lg.logInfo("Assuming an ipv6 address because the domain contains a ':' char.");
+        ipv6 = true;
+    }
+    if (lg.m_verboseLogging) {
+        lg.logDataLong("readTimeout", get_ReadTimeout());
+        lg.logDataLong("connectTimeout", get_ConnectTimeout());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    response = ClsHttpResponse::createNew();
+    if (response) {
+        _zdHttpRequest &model = request.model();
+        settings().PercentDoneOnDownload = 1;
+        if (model.verb.equalsIgnoreCase("POST") || model.verb.equalsIgnoreCase("PUT")) {
+            const uint64_t size = model.reqData.computeRequestDataSize(model.getBodyKind(false, lg), lg);
+            if (lg.m_verboseLogging)
+                lg.logDataInt64("approxRequestSize", static_cast<int64_t>(size));
+            if (size > kPercentDoneBodyLimit)
+                settings().PercentDoneOnDownload = 0;
+        }
+        if (fullRequest(host.getString(), port, tls, ipv6, model, response->result(), response->body(), progress,
+                        lg)) {
+            response->setDomain(host.getString());
+        } else {
+            ClsBase::releaseIfValid(response);
+            response = nullptr;
+        }
+    }
+    lg.logDataInt64("totalTime", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
+                                           ClsHttpRequest *toLog, ProgressEvent *progress)
+{
+    url.trim();
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    enterMethodWithLog(name, lg);
+    lg.logDataXString("url", url);
+    if (toLog)
+        toLog->logRequest(lg);
+    settings().PercentDoneOnDownload = 1;
+    substituteUrlVars(url);
+    UrlObject parsed;
+    ClsHttpResponse *response = nullptr;
+    if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
+        request.setFromUrl(url.getUtf8(), false, lg);
+        response = requestToNewResponse(parsed, request, progress, lg);
+    }
+    logSuccessFailureTo(response != nullptr, lg);
+    lg.leaveContext();
+    return response;
+}
+
+ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
+{
+    _zdHttpRequest request;
+    request.removeAllParams();
+    request.setVerb("HEAD");
+    request.removeHeaderField("Content-Type");
+    request.removeHeaderField("Content-Length");
+    return urlRequestMethod("GetHead", url, request, nullptr, progress);
+}
+
+ClsHttpResponse *ClsHttp::PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress)
+{
+    CritSecExitor lock(&request);
+    _zdHttpRequest &model = request.model();
+    model.setVerb("POST");
+    model.setHeaderField("Content-Type", "application/x-www-form-urlencoded", false);
+    return urlRequestMethod("PostUrlEncoded", url, model, &request, progress);
+}
