@@ -4,6 +4,7 @@
 //   textProperty / getText / putText      string property X
 //   getValue / putValue                   bool or integer property X
 //   callFlag                              method with a flag result
+//   callDone                              method without a result that reports success
 //   callText / textRing                   method with a text result and its ring form
 //   callNew                               method that returns a new public object
 // Every member checks that the implementation lives (a dead or missing one
@@ -143,7 +144,17 @@ R methodFrame(W &w, R neutral, Done &&done, A &&...args)
     std::tuple<_zdPublicArg<_zdArgKey<A>>...> held(std::forward<A>(args)...);
     w.put_LastCallSucceeded(false);
     return std::apply(
-        [&](auto &...h) { return (h.ready(w) && ...) ? done(invokeMember<M>(w, *impl, h.get()...)) : neutral; }, held);
+        [&](auto &...h) -> R {
+            if (!(h.ready(w) && ...))
+                return neutral;
+            if constexpr (std::is_void_v<typename _zdMemberOf<decltype(M)>::Result>) {
+                invokeMember<M>(w, *impl, h.get()...);
+                return done();
+            } else {
+                return done(invokeMember<M>(w, *impl, h.get()...));
+            }
+        },
+        held);
 }
 
 template <auto M, typename W, typename... A> bool callFlag(W &w, A &&...args)
@@ -153,6 +164,16 @@ template <auto M, typename W, typename... A> bool callFlag(W &w, A &&...args)
         return ok;
     };
     return methodFrame<M>(w, false, record, std::forward<A>(args)...);
+}
+
+// M has no result and still reports success: the flag reads true after it.
+template <auto M, typename W, typename... A> void callDone(W &w, A &&...args)
+{
+    auto record = [&] {
+        w.put_LastCallSucceeded(true);
+        return true;
+    };
+    methodFrame<M>(w, false, record, std::forward<A>(args)...);
 }
 
 // M takes the arguments, then the output text (then the sink).
