@@ -123,8 +123,8 @@ public:
     ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
     ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
 
-    // Background calls: with UseBgThread on, PostJson, PostJson2 and the
-    // downloads store their arguments and run on a thread of their own.
+    // Background calls: with UseBgThread on, PostJson, PostJson2, the
+    // downloads and the quick text calls store their arguments and run on a thread of their own.
     bool get_UseBgThread() const { return m_bg.get_BackgroundMode(); }
     void put_UseBgThread(bool on) { m_bg.put_BackgroundMode(on); }
     _clsBgTask &bgTask() { return m_bg; }
@@ -153,7 +153,10 @@ private:
     // Loads the URL into the request (path and query parameters) and sends it.
     ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
                                       ClsHttpRequest *toLog, ProgressEvent *progress);
-    bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
+    bool quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
+                         ProgressEvent *progress);
+    bool quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
+                         LogBase &log);
     bool downloadMethod(const char *name, int32_t bgId, XString &url, XString &localPath, bool append, bool resume,
                         ProgressEvent *progress);
     bool downloadWorker(const char *name, XString &url, XString &localPath, bool append, bool resume,

@@ -14,9 +14,32 @@
 namespace {
 
 constexpr int32_t kBgDownload = 1;
+constexpr int32_t kBgQuickGetStr = 2;
 constexpr int32_t kBgDownloadAppend = 3;
+constexpr int32_t kBgQuickDeleteStr = 10;
+constexpr int32_t kBgQuickPutStr = 13;
 constexpr int32_t kBgResumeDownload = 14;
 constexpr int32_t kBgPostJson2 = 31;
+
+// The stored calls that run one worker under a name and a verb.
+struct BgNamedCall {
+    int32_t id;
+    const char *name;
+    const char *verb;
+};
+constexpr BgNamedCall kBgNamedCalls[] = {
+    {kBgDownload, "Download", ""},           {kBgDownloadAppend, "DownloadAppend", ""},
+    {kBgResumeDownload, "ResumeDownload", ""}, {kBgQuickGetStr, "QuickGetStr", "GET"},
+    {kBgQuickPutStr, "QuickPutStr", "PUT"},  {kBgQuickDeleteStr, "QuickDeleteStr", "DELETE"},
+};
+
+const BgNamedCall *namedCall(int32_t id)
+{
+    for (const BgNamedCall &call : kBgNamedCalls)
+        if (call.id == id)
+            return &call;
+    return nullptr;
+}
 
 } // namespace
 
@@ -102,19 +125,22 @@ void ClsHttp::runBgCall()
         EventHistorian *events = &m_bg.events();
         XString *url = bgStringArg(0);
         XString *second = bgStringArg(1);
-        switch (m_bg.methodId()) {
+        const int32_t id = m_bg.methodId();
+        const BgNamedCall *named = namedCall(id);
+        switch (id) {
         case kBgDownload:
         case kBgDownloadAppend:
-        case kBgResumeDownload: {
-            const int32_t id = m_bg.methodId();
-            const char *name = id == kBgDownload ? "Download"
-                               : id == kBgDownloadAppend ? "DownloadAppend"
-                                                         : "ResumeDownload";
+        case kBgResumeDownload:
             if (url && second)
-                ok = downloadWorker(name, *url, *second, id == kBgDownloadAppend, id == kBgResumeDownload, events,
-                                    lg);
+                ok = downloadWorker(named->name, *url, *second, id == kBgDownloadAppend, id == kBgResumeDownload,
+                                    events, lg);
             break;
-        }
+        case kBgQuickGetStr:
+        case kBgQuickPutStr:
+        case kBgQuickDeleteStr:
+            if (url)
+                ok = quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
+            break;
         case kBgPostJson2: {
             XString *json = bgStringArg(2);
             if (url && second && json) {

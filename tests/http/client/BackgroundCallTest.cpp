@@ -105,6 +105,35 @@ TEST(BackgroundCall, DownloadOutcomes)
     }
 }
 
+// The quick text calls leave the out text alone and put the body in the result text.
+TEST(BackgroundCall, QuickTextCallsFillResultString)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/t", {sized("200 OK", "body \xC3\xA9", "Content-Type: text/plain; charset=utf-8\r\n")}}}));
+    using Call = bool (ClsHttp::*)(XString &, XString &, ProgressEvent *);
+    struct Case {
+        const char *verb;
+        Call call;
+    };
+    for (const Case &c : {Case{"GET", &ClsHttp::QuickGetStr}, Case{"PUT", &ClsHttp::QuickPutStr},
+                          Case{"DELETE", &ClsHttp::QuickDeleteStr}}) {
+        SCOPED_TRACE(c.verb);
+        ClsHttp *http = ClsHttp::createNew();
+        http->put_UseBgThread(true);
+        XString url(peer.url("/t").c_str()), out("untouched");
+        EXPECT_TRUE((http->*c.call)(url, out, nullptr));
+        EXPECT_STREQ(out.getUtf8(), "untouched");
+        _clsBgTask &bg = http->bgTask();
+        ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+        EXPECT_TRUE(bg.get_BackgroundSuccess());
+        XString result;
+        bg.getBackgroundResultString(result);
+        EXPECT_STREQ(result.getUtf8(), "body \xC3\xA9");
+        EXPECT_EQ(loggedField(peer.requests().back(), "method"), c.verb);
+        http->release();
+    }
+}
+
 TEST(BackgroundCall, ClientReleasedMidCall)
 {
     zdtest::TempDir dir;
