@@ -21,6 +21,7 @@ ClsHttp::~ClsHttp()
         return;
     CritSecExitor lock(this);
     m_aws.m_secretKey.secureClear();
+    setBgResponse(nullptr);
 }
 
 void ClsHttp::resetContent()

@@ -7,6 +7,7 @@
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "core/tasks/ClsBgTask.h"
 #include "http/client/HttpSettings.h"
 #include "http/cloud/ZdAwsS3.h"
 
@@ -122,6 +123,15 @@ public:
     ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
     ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
 
+    // Background calls: with UseBgThread on, PostJson, PostJson2, the
+    // downloads and the quick text calls store their arguments and run on a thread of their own.
+    bool get_UseBgThread() const { return m_bg.get_BackgroundMode(); }
+    void put_UseBgThread(bool on) { m_bg.put_BackgroundMode(on); }
+    _clsBgTask &bgTask() { return m_bg; }
+    // The response of the last background call, or null; the caller takes its reference.
+    ClsHttpResponse *takeBgResponse();
+    void setBgResponse(ClsHttpResponse *response);
+
     // Default header fields, then Host and Accept-Encoding, into the request.
     void finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log);
     bool fullRequest(const char *host, int32_t port, bool tls, bool ipv6, _zdHttpRequest &request,
@@ -143,12 +153,32 @@ private:
     // Loads the URL into the request (path and query parameters) and sends it.
     ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
                                       ClsHttpRequest *toLog, ProgressEvent *progress);
-    bool quickTextMethod(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress);
-    bool downloadMethod(const char *name, XString &url, XString &localPath, bool append, bool resume,
+    bool quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
+                         ProgressEvent *progress);
+    bool quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
+                         LogBase &log);
+    bool downloadMethod(const char *name, int32_t bgId, XString &url, XString &localPath, bool append, bool resume,
                         ProgressEvent *progress);
+    bool downloadWorker(const char *name, XString &url, XString &localPath, bool append, bool resume,
+                        ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *postJson2Worker(XString &url, XString &contentType, XString &json, ProgressEvent *progress,
+                                     LogBase &log);
+
+    // False (busy message logged) while a background call runs.
+    bool bgAllowsCall(const char *name);
+    // Opens the method's log and marks the call running with no arguments stored yet.
+    void beginBgCall(const char *name, int32_t methodId);
+    // Starts the thread and closes the method's log.
+    bool finishBgCall();
+    bool startBgThread(LogBase &log);
+    static void bgThreadProc(ClsHttp *client);
+    void runBgCall();
+    XString *bgStringArg(int32_t index);
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;
     StringBuffer m_awsEndpoint{kDefaultAwsEndpoint};
     bool m_awsUseHttps = false;
+    _clsBgTask m_bg;
+    ClsHttpResponse *m_bgResponse = nullptr;
 };

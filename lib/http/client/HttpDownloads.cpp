@@ -84,12 +84,24 @@ bool ClsHttp::downloadToFile(XString &url, XString &localPath, bool append, bool
     return ok;
 }
 
-bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath, bool append, bool resume,
-                             ProgressEvent *progress)
+bool ClsHttp::downloadMethod(const char *name, int32_t bgId, XString &url, XString &localPath, bool append,
+                             bool resume, ProgressEvent *progress)
 {
     url.trim();
+    if (!bgAllowsCall(name))
+        return false;
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    if (!get_UseBgThread())
+        return downloadWorker(name, url, localPath, append, resume, progress, log());
+    beginBgCall(name, bgId);
+    m_bg.pushStringArg(url);
+    m_bg.pushStringArg(localPath);
+    return finishBgCall();
+}
+
+bool ClsHttp::downloadWorker(const char *name, XString &url, XString &localPath, bool append, bool resume,
+                             ProgressEvent *progress, LogBase &lg)
+{
     enterMethodWithLog(name, lg);
     lg.logDataXString("url", url);
     lg.logDataXString("toLocalPath", localPath);
@@ -105,15 +117,15 @@ bool ClsHttp::downloadMethod(const char *name, XString &url, XString &localPath,
 
 bool ClsHttp::Download(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("Download", url, localPath, false, false, progress);
+    return downloadMethod("Download", 1, url, localPath, false, false, progress);
 }
 
 bool ClsHttp::DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("DownloadAppend", url, localPath, true, false, progress);
+    return downloadMethod("DownloadAppend", 3, url, localPath, true, false, progress);
 }
 
 bool ClsHttp::ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("ResumeDownload", url, localPath, false, true, progress);
+    return downloadMethod("ResumeDownload", 14, url, localPath, false, true, progress);
 }

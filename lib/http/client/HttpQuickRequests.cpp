@@ -107,11 +107,22 @@ ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
     return response;
 }
 
-bool ClsHttp::quickTextMethod(const char *name, const char *verb, XString &url, XString &out,
+bool ClsHttp::quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                               ProgressEvent *progress)
 {
+    if (!bgAllowsCall(name))
+        return false;
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    if (!get_UseBgThread())
+        return quickTextWorker(name, verb, url, out, progress, log());
+    beginBgCall(name, bgId);
+    m_bg.pushStringArg(url);
+    return finishBgCall();
+}
+
+bool ClsHttp::quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
+                              LogBase &lg)
+{
     enterMethodWithLog(name, lg);
     if (std::string_view(verb) != "PUT")
         lg.logDataXString("url", url);
@@ -126,17 +137,17 @@ bool ClsHttp::quickTextMethod(const char *name, const char *verb, XString &url, 
 
 bool ClsHttp::QuickGetStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickGetStr", "GET", url, out, progress);
+    return quickTextMethod("QuickGetStr", 2, "GET", url, out, progress);
 }
 
 bool ClsHttp::QuickPutStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickPutStr", "PUT", url, out, progress);
+    return quickTextMethod("QuickPutStr", 13, "PUT", url, out, progress);
 }
 
 bool ClsHttp::QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickDeleteStr", "DELETE", url, out, progress);
+    return quickTextMethod("QuickDeleteStr", 10, "DELETE", url, out, progress);
 }
 
 bool ClsHttp::CloseAllConnections(ProgressEvent *progress)

@@ -108,8 +108,22 @@ ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *p
 ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress)
 {
     url.trim();
+    if (!bgAllowsCall("PostJson"))
+        return nullptr;
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    if (!get_UseBgThread())
+        return postJson2Worker(url, contentType, json, progress, log());
+    beginBgCall("PostJson", 31);
+    m_bg.pushStringArg(url);
+    m_bg.pushStringArg(contentType);
+    m_bg.pushStringArg(json);
+    finishBgCall();
+    return nullptr;
+}
+
+ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XString &json, ProgressEvent *progress,
+                                          LogBase &lg)
+{
     enterMethodWithLog("PostJson", lg);
     lg.logDataXString("url", url);
     lg.logDataXString("contentType", contentType);

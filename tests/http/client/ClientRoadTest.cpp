@@ -14,12 +14,14 @@
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "tests/http/client/ClientTestSupport.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using clienttest::fileText;
 using enginetest::loggedField;
 using enginetest::loggedHeader;
 using enginetest::Route;
@@ -40,14 +42,6 @@ struct Client {
         return http->Download(u, p, nullptr);
     }
 };
-
-std::string fileText(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(ClientRoad, PostJsonHeaderSet)
 {

@@ -1,0 +1,160 @@
+// Background calls of the HTTP client: one stored call at a time, run on a
+// detached thread that holds a reference to the client until it ends, so
+// the application may drop its own reference while the call runs.
+#include "http/client/ClsHttp.h"
+
+#include <system_error>
+#include <thread>
+
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/platform/Psdk.h"
+#include "http/client/ClsHttpResponse.h"
+
+namespace {
+
+constexpr int32_t kBgDownload = 1;
+constexpr int32_t kBgQuickGetStr = 2;
+constexpr int32_t kBgDownloadAppend = 3;
+constexpr int32_t kBgQuickDeleteStr = 10;
+constexpr int32_t kBgQuickPutStr = 13;
+constexpr int32_t kBgResumeDownload = 14;
+constexpr int32_t kBgPostJson2 = 31;
+
+// The stored calls that run one worker under a name and a verb.
+struct BgNamedCall {
+    int32_t id;
+    const char *name;
+    const char *verb;
+};
+constexpr BgNamedCall kBgNamedCalls[] = {
+    {kBgDownload, "Download", ""},           {kBgDownloadAppend, "DownloadAppend", ""},
+    {kBgResumeDownload, "ResumeDownload", ""}, {kBgQuickGetStr, "QuickGetStr", "GET"},
+    {kBgQuickPutStr, "QuickPutStr", "PUT"},  {kBgQuickDeleteStr, "QuickDeleteStr", "DELETE"},
+};
+
+const BgNamedCall *namedCall(int32_t id)
+{
+    for (const BgNamedCall &call : kBgNamedCalls)
+        if (call.id == id)
+            return &call;
+    return nullptr;
+}
+
+} // namespace
+
+ClsHttpResponse *ClsHttp::takeBgResponse()
+{
+    CritSecExitor lock(this);
+    ClsHttpResponse *response = m_bgResponse;
+    m_bgResponse = nullptr;
+    return response;
+}
+
+void ClsHttp::setBgResponse(ClsHttpResponse *response)
+{
+    CritSecExitor lock(this);
+    if (m_bgResponse)
+        ClsBase::releaseIfValid(m_bgResponse);
+    m_bgResponse = response;
+}
+
+bool ClsHttp::bgAllowsCall(const char *name)
+{
+    // Checked before the object lock: the running call holds it until it ends.
+    if (!m_bg.get_BackgroundBusy())
+        return true;
+    CritSecExitor lock(this);
+    enterMethod(name);
+    m_bg.checkNotRunning(log());
+    put_LastCallSucceeded(false);
+    return false;
+}
+
+void ClsHttp::beginBgCall(const char *name, int32_t methodId)
+{
+    enterMethod(name);
+    m_bg.beginCall(methodId);
+}
+
+bool ClsHttp::finishBgCall()
+{
+    const bool started = startBgThread(log());
+    log().leaveContext();
+    return started;
+}
+
+bool ClsHttp::startBgThread(LogBase &log)
+{
+    const uint32_t start = PsdkWin32::tickCount();
+    addRef(); // the thread's own, released when it ends
+    try {
+        std::thread(&ClsHttp::bgThreadProc, this).detach();
+    } catch (const std::system_error &) {
+        release();
+        m_bg.startFailed();
+        log.logError("Failed to start thread");
+        return false;
+    }
+    log.logInfo("Task started in background thread.");
+    log.logElapsedMs("createThread", start);
+    return true;
+}
+
+void ClsHttp::bgThreadProc(ClsHttp *client)
+{
+    if (!client)
+        return;
+    if (client->isValidObject()) {
+        CritSecExitor lock(client);
+        client->runBgCall();
+    }
+    // After the lock is gone: this may be the last reference.
+    client->release();
+}
+
+XString *ClsHttp::bgStringArg(int32_t index) { return dynamic_cast<XString *>(m_bg.argAt(index)); }
+
+void ClsHttp::runBgCall()
+{
+    bool ok = false;
+    try {
+        m_bg.resultString().clear();
+        m_bg.resultBytes().clearData();
+        LogBase &lg = m_bg.log();
+        EventHistorian *events = &m_bg.events();
+        XString *url = bgStringArg(0);
+        XString *second = bgStringArg(1);
+        const int32_t id = m_bg.methodId();
+        const BgNamedCall *named = namedCall(id);
+        switch (id) {
+        case kBgDownload:
+        case kBgDownloadAppend:
+        case kBgResumeDownload:
+            if (url && second)
+                ok = downloadWorker(named->name, *url, *second, id == kBgDownloadAppend, id == kBgResumeDownload,
+                                    events, lg);
+            break;
+        case kBgQuickGetStr:
+        case kBgQuickPutStr:
+        case kBgQuickDeleteStr:
+            if (url)
+                ok = quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
+            break;
+        case kBgPostJson2: {
+            XString *json = bgStringArg(2);
+            if (url && second && json) {
+                ClsHttpResponse *response = postJson2Worker(*url, *second, *json, events, lg);
+                setBgResponse(response);
+                ok = response != nullptr;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    m_bg.endCall(ok);
+}
