@@ -11,7 +11,8 @@
 
 class DataBuffer;
 class LogBase;
-class StringBuffer;
+namespace zandrel { class StringBuffer; }
+using zandrel::StringBuffer;
 
 class ClsHttpRequest : public ClsBase {
 public:
