@@ -104,13 +104,8 @@ void ZD_List::addItem(ZD_ListItem *item)
 
 ZD_List *ZD_List::addKeyed(const char *key, ZandrelObject *value)
 {
-    return addKeyedHashed(key, key ? djb2Hash(key) : 0, value);
-}
-
-ZD_List *ZD_List::addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value)
-{
     checkTag();
-    ZD_ListItem *item = key ? ZD_ListItem::createWithKey(key, keyHash) : ZD_ListItem::createNew();
+    ZD_ListItem *item = key ? ZD_ListItem::createWithKey(key, djb2Hash(key)) : ZD_ListItem::createNew();
     if (!item)
         return nullptr;
     item->setValue(value);

@@ -92,8 +92,6 @@ public:
     // A new item for key and value at the head; returns the list, or null on
     // allocation failure (the value then stays the caller's).
     ZD_List *addKeyed(const char *key, ZandrelObject *value);
-    // The same with the key's djb2Hash already computed.
-    ZD_List *addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value);
     // Unlinks and deletes the item.
     void removeItem(ZD_ListItem *item);
     void removeAll();
