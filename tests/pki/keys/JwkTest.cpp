@@ -46,7 +46,7 @@ std::string python(const std::string &script)
 {
     const std::string path = pkitest::writeTemp(pkitest::Bytes(script.begin(), script.end()), ".py");
     std::string out;
-    pkitest::shell(std::string(kPython) + " " + path + " 2>&1", &out);
+    out = zdtest::mustRun(std::string(kPython) + " " + path + " 2>&1");
     std::remove(path.c_str());
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
@@ -306,8 +306,7 @@ TEST(Jwk, WritersRefuseWhatHasNoJwk)
     // A DSA key has no JWK form.
     PKI_REQUIRE_PEER("openssl");
     std::string der;
-    pkitest::shell("openssl pkcs8 -topk8 -nocrypt -in " ZD_FIXTURE_DIR "/keys/dsa2048.pem -outform DER 2>/dev/null",
-                   &der);
+    der = zdtest::mustRun("openssl pkcs8 -topk8 -nocrypt -in " ZD_FIXTURE_DIR "/keys/dsa2048.pem -outform DER 2>/dev/null");
     DataBuffer bytes;
     bytes.append(der.data(), uint32_t(der.size()));
     ASSERT_TRUE(priv->LoadPkcs8(bytes)) << lastLog(*priv);

@@ -33,7 +33,7 @@ struct Xs {
 Bytes run(const std::string &command)
 {
     std::string out;
-    shell(command + " 2>/dev/null", &out);
+    out = zdtest::mustRun(command + " 2>/dev/null");
     return Bytes(out.begin(), out.end());
 }
 
@@ -49,7 +49,7 @@ struct PeerKey {
     explicit PeerKey(const std::string &generate)
     {
         pem = pkitest::tempPath(".pem");
-        shell(generate + " -out " + pem + " 2>/dev/null");
+        zdtest::mustRun(generate + " -out " + pem + " 2>/dev/null");
         pkcs8 = run("openssl pkcs8 -topk8 -nocrypt -in " + pem + " -outform DER");
         spki = run("openssl pkey -in " + pem + " -pubout -outform DER");
     }

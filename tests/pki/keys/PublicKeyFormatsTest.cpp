@@ -77,7 +77,7 @@ protected:
     static Bytes run(const std::string &command)
     {
         std::string out;
-        shell(command + " 2>/dev/null", &out);
+        shell(command + " 2>/dev/null", &out); // some probes expect openssl to refuse
         return Bytes(out.begin(), out.end());
     }
     // The SPKI that openssl reads from a file we wrote.
@@ -319,7 +319,7 @@ TEST(PublicKey, RefusalsAndParameters)
     EXPECT_TRUE(log.has("No IV found in DEK-Info header."));
     ASSERT_TRUE(_zdPublicKey::setOpenSshPassword(pw, ivBytes, 24, k, log));
     std::string peer;
-    shell("openssl enc -des-ede3-cbc -md md5 -pass pass:password -S 0102030405060708 -P 2>/dev/null", &peer);
+    peer = zdtest::mustRun("openssl enc -des-ede3-cbc -md md5 -pass pass:password -S 0102030405060708 -P 2>/dev/null");
     EXPECT_NE(peer.find("key=" + [&] {
         std::string h = hexOf(k);
         for (char &c : h)

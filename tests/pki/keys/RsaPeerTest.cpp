@@ -49,7 +49,7 @@ const PeerKey &peerKey(int bits)
     if (!k.dir.empty())
         return k;
     k.dir = tempPath("-rsa" + std::to_string(bits));
-    shell("mkdir -p " + k.dir);
+    zdtest::mustRun("mkdir -p " + k.dir);
     k.pem = k.dir + "/key.pem";
     k.pub = k.dir + "/pub.pem";
     const std::string q = " 2>/dev/null";
@@ -61,7 +61,7 @@ const PeerKey &peerKey(int bits)
         Rsa2::generateKey(uint32_t(bits), 65537, ours, log);
         ours.toPkcs1PrivateDer(der, log);
         const std::string path = writeTemp(Bytes(der.getData(), der.getData() + der.getSize()), ".der");
-        shell("openssl rsa -inform DER -in " + path + " -out " + k.pem + q);
+        zdtest::mustRun("openssl rsa -inform DER -in " + path + " -out " + k.pem + q);
         std::remove(path.c_str());
     } else {
         shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out " + k.pem + q);

@@ -238,7 +238,7 @@ TEST_F(X509Verify, RsaPublicKeyIsTheBitStringContent)
     StringBuffer modulus;
     EXPECT_TRUE(root->x509GetKeyModulus(modulus, log));
     std::string peer;
-    pkitest::shell("openssl x509 -in " + fixtureDir() + "/root.pem -noout -modulus", &peer);
+    ASSERT_EQ(pkitest::shell("openssl x509 -in " + fixtureDir() + "/root.pem -noout -modulus", &peer), 0);
     DataBuffer fromPeer;
     modulusCheck.appendEncoded(modulus.getString(), "base64");
     StringBuffer hex;
