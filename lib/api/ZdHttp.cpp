@@ -15,6 +15,11 @@ void ZdHttp::put_UserAgent(const char *value) { putText<&ClsHttp::put_UserAgent>
 
 void ZdHttp::put_AllowGzip(bool allow) { putValue<&ClsHttp::put_AllowGzip>(*this, allow); }
 
+void ZdHttp::put_MaxResponseSize(int value)
+{
+    putValue<&ClsHttp::put_MaxResponseSize>(*this, static_cast<uint32_t>(value));
+}
+
 ZdHttpResponse *ZdHttp::PostJson(const char *url, const char *json)
 {
     return callNew<ZdHttpResponse, &ClsHttp::PostJson>(*this, url, json);

@@ -19,6 +19,8 @@ public:
     void put_UserAgent(const char *value);
     // false sends an empty Accept-Encoding instead of "gzip".
     void put_AllowGzip(bool allow);
+    // A larger response body fails the call; 0 sets no limit. Taken as unsigned.
+    void put_MaxResponseSize(int value);
 
     // POST of json as "application/jsonrequest".
     ZdHttpResponse *PostJson(const char *url, const char *json);
