@@ -140,11 +140,12 @@ head = "".join("%s: %s\n" % (k, v) for k, v in second["headers"])
 message = email.message_from_bytes((head + "\n" + second["body"]).encode("latin-1"))
 part = message.get_payload()[0]
 source = open(")" + std::string(ZD_FIXTURE_DIR) + R"(/update/update_server.py", "rb").read()
-print(part.get_param("name", header="content-disposition"), part.get_filename(), part.get_payload(decode=True) == source)
+print(part.get_param("name", header="content-disposition"), part.get_filename(), part.get_payload(decode=True) == source,
+      second["continued"], first["continued"])
 )",
                                   log);
     EXPECT_EQ(checked.out, "POST /appsRequest2/getRegionList.php TX0050 application/jsonrequest ''\n"
-                           "DBfiles/KOR/GW1 KORGW1_L.0002 True\n");
+                           "DBfiles/KOR/GW1 KORGW1_L.0002 True True False\n");
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void UpdateScenario::describe(UpdateServerPeer &server, const std::vector<Fault>
     std::vector<ServedFile> korea;
     for (const ScenarioFile &f : m_files)
         korea.push_back(f.served);
-    server.describe({{"Korea", "KOR"}, {"Japan", "JPN"}}, {{"KOR", korea}}, {{"KOR/GW1", {"GW1: new tees on hole 3"}}},
+    server.describe({{"Korea", "KOR"}, {"Japan", "JPN"}}, {{"KOR", korea}}, {{"KOR/GW1", {"GW1-new-tees"}}},
                     faults);
 }
 
@@ -63,7 +63,7 @@ const ScenarioFile &UpdateScenario::file(const std::string &name) const
 std::vector<std::wstring> UpdateScenario::updateLines()
 {
     return {L"Firmware Update",          L"System File Update",      L"Font File Update",
-            L"World Information Update", L"GW1: new tees on hole 3", L"골프장 정보 업데이트할 파일 갯수 : 1"};
+            L"World Information Update", L"GW1-new-tees", L"골프장 정보 업데이트할 파일 갯수 : 1"};
 }
 
 } // namespace apptest

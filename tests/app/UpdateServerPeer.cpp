@@ -117,6 +117,8 @@ void UpdateServerPeer::describe(const std::vector<Country> &countries,
 bool UpdateServerPeer::start(int lifetimeSeconds)
 {
     const std::string portFile = (m_folder / "port").string();
+    std::filesystem::remove(portFile);
+    m_port = 0;
     std::vector<std::string> args = {ZD_PYTHON, std::string(ZD_FIXTURE_DIR) + "/update/update_server.py",
                                      m_config.string(), portFile, m_log.string(), std::to_string(lifetimeSeconds)};
     std::vector<char *> argv;
