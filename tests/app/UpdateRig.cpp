@@ -2,6 +2,7 @@
 
 #include "app/DeviceState.h"
 #include "tests/support/FatImage.h"
+#include "tests/support/PythonPeer.h"
 
 namespace apptest {
 
@@ -114,6 +115,25 @@ std::vector<std::wstring> UpdateRig::listLines() const
     for (int i = 0; i < list.GetItemCount(); ++i)
         lines.push_back(list.GetItemText(i, 0).str());
     return lines;
+}
+
+std::string UpdateRig::summarizeRequests(const std::string &perRequest) const
+{
+    std::string log;
+    for (const std::string &line : m_server.requests())
+        log += line + "\n";
+    std::string program = "import json, sys\n"
+                          "for line in sys.stdin:\n"
+                          "    r = json.loads(line)\n"
+                          "    fields = dict((k.lower(), v) for k, v in r['headers'])\n";
+    for (size_t at = 0; at < perRequest.size();) {
+        size_t end = perRequest.find('\n', at);
+        if (end == std::string::npos)
+            end = perRequest.size();
+        program += "    " + perRequest.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return zdtest::runPython(program, log).out;
 }
 
 std::vector<std::wstring> UpdateRig::takeBoxes()

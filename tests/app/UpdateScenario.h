@@ -36,7 +36,4 @@ private:
     std::vector<ScenarioFile> m_files;
 };
 
-// Bytes that differ from file to file.
-std::string randomBytes(size_t size, unsigned seed);
-
 } // namespace apptest
