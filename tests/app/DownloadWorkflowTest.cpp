@@ -4,6 +4,7 @@
 // failures that leave the device as it was, and hostile entries that write
 // nothing.
 #include "AppTestSupport.h"
+#include "DialogReadout.h"
 #include "UpdatePeer.h"
 
 #include "app/DeviceState.h"
@@ -85,14 +86,7 @@ protected:
         server.emplace(std::initializer_list<std::pair<const char *, std::optional<std::string>>>{
             {"LINKSCOUT_SERVER", peer.host()}});
         ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-        chooseCountry();
-    }
-
-    void chooseCountry()
-    {
-        auto &combo = static_cast<CComboBox &>(*dialog.GetDlgItem(IDC_COMBO_COUNTRY));
-        combo.SetCurSel(1);
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO_COUNTRY, CBN_SELCHANGE));
+        apptest::chooseCountry(dialog, 1);
     }
 
     // Clicks Download; the message boxes it showed.
@@ -104,15 +98,6 @@ protected:
         // The contiguity check that follows cannot reach a folder's raw volume.
         std::erase_if(shown, [](const std::wstring &t) { return t.ends_with(L" is not found."); });
         return shown;
-    }
-
-    std::vector<std::wstring> listRows()
-    {
-        auto &list = static_cast<CListCtrl &>(*dialog.GetDlgItem(IDC_LIST_UPDATE));
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            rows.push_back(list.GetItemText(i, 0).str());
-        return rows;
     }
 
     bool enabled(int id) { return dialog.GetDlgItem(id)->IsWindowEnabled(); }
@@ -190,7 +175,7 @@ TEST_F(DownloadRun, FetchesEveryOutOfDateFileAndReplacesTheOldVersions)
     EXPECT_EQ(read("App/AppVer.txt"), std::string("120") + std::string(1021, '\0'));
     EXPECT_FALSE(temporaryFilesLeft());
 
-    EXPECT_EQ(listRows(), std::vector<std::wstring>{L"No Update Information"});
+    EXPECT_EQ(apptest::updateListRows(dialog), std::vector<std::wstring>{L"No Update Information"});
     EXPECT_TRUE(enabled(IDC_COMBO_COUNTRY));
     EXPECT_TRUE(enabled(IDC_BUTTON_TIME_SYNC));
     EXPECT_FALSE(enabled(IDC_BUTTON_DOWNLOAD));
@@ -210,7 +195,7 @@ TEST_F(DownloadRun, AFourDigitFirmwareVersionIsReadBackWhole)
     EXPECT_EQ(read("App/KR_FW.bin"), "firmware 1000");
     EXPECT_EQ(read("App/AppVer.txt"), std::string("1000") + std::string(1020, '\0'));
     EXPECT_EQ(dialog.InstalledVersions()[0], CString(L"1000"));
-    EXPECT_EQ(listRows(), std::vector<std::wstring>{L"No Update Information"});
+    EXPECT_EQ(apptest::updateListRows(dialog), std::vector<std::wstring>{L"No Update Information"});
 
     // The next run finds nothing to fetch.
     EXPECT_EQ(download(), std::vector<std::wstring>{L"No files to download."});
@@ -272,12 +257,12 @@ TEST_P(DownloadFailure, StopsTheRunAndLeavesTheOldFileInPlace)
 
     // Once the server answers again, a second run completes the update.
     peer.setRoutes({jsonAnswer(list)}, good);
-    chooseCountry();
+    apptest::chooseCountry(dialog, 1);
     ASSERT_TRUE(enabled(IDC_BUTTON_DOWNLOAD));
     EXPECT_EQ(download(), std::vector<std::wstring>{L"Downloaded 2 files."});
     EXPECT_EQ(read(firmware ? oldPath : "Font/Font.101"), "new version");
     EXPECT_EQ(read("DB/Wld_List.006"), "new world");
-    EXPECT_EQ(listRows(), std::vector<std::wstring>{L"No Update Information"});
+    EXPECT_EQ(apptest::updateListRows(dialog), std::vector<std::wstring>{L"No Update Information"});
     EXPECT_FALSE(temporaryFilesLeft());
     if (firmware) {
         EXPECT_EQ(read("App/AppVer.txt"), std::string("120") + std::string(1021, '\0'));
@@ -314,7 +299,7 @@ TEST_P(HostileEntry, IsListedAsSkippedAndWritesNothing)
     const std::string served = "/x/../../outside/evil";
     open(R"({"FileList":[)" + entry("KR", "", "C", "I", "/sys/", 11) + "," + GetParam().entry + "]}",
          {{"/sys/IconRes.011", {fileAnswer("new icons")}}, {served, {fileAnswer("evil")}}});
-    std::vector<std::wstring> rows = listRows();
+    std::vector<std::wstring> rows = apptest::updateListRows(dialog);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], L"System File Update");
     EXPECT_EQ(rows[1].rfind(L"Skipped invalid server entry: ", 0), 0u) << apptest::utf8(rows[1]);

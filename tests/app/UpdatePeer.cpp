@@ -27,22 +27,29 @@ std::string fromHex(const std::string &hex)
     return out;
 }
 
-// One line per body: name=hex(value) pairs separated by blanks, or "ERROR ...".
-constexpr const char *kBodyReader = R"(
+std::string hexOf(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// Lines of hex text in, one line out per text: name=value pairs in hex, or "ERROR ...".
+constexpr const char *kMemberReader = R"(
 import json, sys
 for line in sys.stdin:
-    req = json.loads(line)
     try:
-        body = json.loads(req["body"].encode("latin-1").decode("utf-8"))
+        body = json.loads(bytes.fromhex(line.strip()).decode("utf-8"))
         assert isinstance(body, dict)
     except Exception as e:
-        print("ERROR", repr(req["body"]), e)
+        print("ERROR", line.strip(), e)
         continue
-    out = []
-    for name, value in body.items():
-        text = value if isinstance(value, str) else json.dumps(value)
-        out.append(name.encode().hex() + "=" + text.encode("utf-8").hex())
-    print(" ".join(out))
+    print(" ".join(k.encode().hex() + "=" + (v if isinstance(v, str) else json.dumps(v)).encode().hex()
+                   for k, v in body.items()))
 )";
 
 } // namespace
@@ -77,31 +84,43 @@ std::vector<std::string> UpdatePeer::requests(const std::string &method, const s
     return out;
 }
 
-std::vector<std::map<std::string, std::string>> UpdatePeer::postedBodies() const
+std::vector<std::string> UpdatePeer::postedBodies() const
+{
+    std::string log;
+    for (const std::string &request : requests("POST", kEndpoint))
+        log += request + "\n";
+    zdtest::CommandResult r = zdtest::runPython(
+        "import json, sys\nfor line in sys.stdin:\n    print(json.loads(line)['body'].encode('latin-1').hex())\n", log);
+    EXPECT_EQ(r.status, 0) << "python3 could not read the request log: " << r.out;
+    std::vector<std::string> bodies;
+    size_t start = 0;
+    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        bodies.push_back(fromHex(r.out.substr(start, end - start)));
+    return bodies;
+}
+
+std::vector<JsonMembers> jsonMembers(const std::vector<std::string> &texts)
 {
     std::string input;
-    for (const std::string &request : requests("POST", kEndpoint))
-        input += request + "\n";
-    zdtest::CommandResult r = zdtest::runPython(kBodyReader, input);
-    EXPECT_EQ(r.status, 0) << "python3 could not read the request log: " << r.out;
-    std::vector<std::map<std::string, std::string>> bodies;
+    for (const std::string &text : texts)
+        input += hexOf(text) + "\n";
+    zdtest::CommandResult r = zdtest::runPython(kMemberReader, input);
+    EXPECT_EQ(r.status, 0) << "python3 did not run: " << r.out;
+    std::vector<JsonMembers> out;
     size_t start = 0;
     for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = r.out.substr(start, end - start);
-        EXPECT_NE(line.rfind("ERROR", 0), 0u) << "a body that JSON does not read: " << line;
-        std::map<std::string, std::string> members;
-        size_t at = 0;
-        while (at < line.size()) {
-            size_t blank = line.find(' ', at), eq = line.find('=', at);
-            if (blank == std::string::npos)
-                blank = line.size();
-            if (eq != std::string::npos && eq < blank)
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << "a text that JSON does not read: " << line;
+        JsonMembers members;
+        line += ' ';
+        for (size_t at = 0, blank; (blank = line.find(' ', at)) != std::string::npos; at = blank + 1) {
+            size_t eq = line.find('=', at);
+            if (eq < blank)
                 members[fromHex(line.substr(at, eq - at))] = fromHex(line.substr(eq + 1, blank - eq - 1));
-            at = blank + 1;
         }
-        bodies.push_back(members);
+        out.push_back(members);
     }
-    return bodies;
+    return out;
 }
 
 std::vector<std::string> listTree(const std::string &folder)

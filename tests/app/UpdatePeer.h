@@ -29,14 +29,17 @@ public:
 
     // The logged requests of one method, optionally of one path only.
     std::vector<std::string> requests(const std::string &method, const std::string &path = "") const;
-    // The members of every JSON body posted to the endpoint, as Python's json
-    // read them (values as text; numbers in their JSON form). A body that does
-    // not parse, or is not an object, fails the test.
-    std::vector<std::map<std::string, std::string>> postedBodies() const;
+    // The bytes of every body posted to the endpoint, in order.
+    std::vector<std::string> postedBodies() const;
 
 private:
     enginetest::ScriptedPeer m_peer;
 };
+
+using JsonMembers = std::map<std::string, std::string>;
+// The members of each JSON text as Python's json reads them (values as text,
+// numbers in their JSON form). A text that does not parse as an object fails the test.
+std::vector<JsonMembers> jsonMembers(const std::vector<std::string> &texts);
 
 // Every file and folder below a folder, as paths relative to it.
 std::vector<std::string> listTree(const std::string &folder);

@@ -2,6 +2,7 @@
 // by Python's json, with values from the server's own answers escaped), the
 // header set of the JSON requests, the answer limit, and the test upload.
 #include "AppTestSupport.h"
+#include "DialogReadout.h"
 #include "UpdatePeer.h"
 
 #include "app/DeviceState.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -22,47 +22,7 @@ using apptest::MessageBoxRecorder;
 using apptest::ScopedEnv;
 using apptest::TempFolder;
 using apptest::UpdatePeer;
-using Members = std::map<std::string, std::string>;
-
-// Python's json reading of each body (one per line).
-std::vector<Members> parsedByPython(const std::vector<std::string> &bodies)
-{
-    std::string program = "import json, sys\n"
-                          "for line in sys.stdin:\n"
-                          "    body = json.loads(bytes.fromhex(line.strip()).decode('utf-8'))\n"
-                          "    print(' '.join(k.encode().hex() + '=' + (v if isinstance(v, str) else json.dumps(v))"
-                          ".encode().hex() for k, v in body.items()))\n";
-    std::string input;
-    for (const std::string &body : bodies) {
-        for (unsigned char c : body) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", c);
-            input += hex;
-        }
-        input += '\n';
-    }
-    zdtest::CommandResult r = zdtest::runPython(program, input);
-    EXPECT_EQ(r.status, 0) << "python3's json refused a body: " << r.out;
-    std::vector<Members> out;
-    auto unhex = [](const std::string &h) {
-        std::string s;
-        for (size_t i = 0; i + 1 < h.size(); i += 2)
-            s += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-        return s;
-    };
-    size_t start = 0;
-    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
-        Members members;
-        std::string line = r.out.substr(start, end - start) + " ";
-        for (size_t at = 0, blank; (blank = line.find(' ', at)) != std::string::npos; at = blank + 1) {
-            size_t eq = line.find('=', at);
-            if (eq < blank)
-                members[unhex(line.substr(at, eq - at))] = unhex(line.substr(eq + 1, blank - eq - 1));
-        }
-        out.push_back(members);
-    }
-    return out;
-}
+using Members = apptest::JsonMembers;
 
 TEST(UpdateRequestBodies, FixedTextsOfTheProtocol)
 {
@@ -94,7 +54,7 @@ TEST(UpdateRequestBodies, HostileValuesAreEscaped)
         bodies.push_back(FileListRequest(v));
         bodies.push_back(VersionDiffRequest(v, v + "-region", -7));
     }
-    std::vector<Members> parsed = parsedByPython(bodies);
+    std::vector<Members> parsed = apptest::jsonMembers(bodies);
     ASSERT_EQ(parsed.size(), bodies.size());
     for (size_t i = 0; i < std::size(values); ++i) {
         const std::string &v = values[i];
@@ -126,34 +86,6 @@ protected:
         ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
     }
 
-    CComboBox &combo() { return static_cast<CComboBox &>(*dialog.GetDlgItem(IDC_COMBO_COUNTRY)); }
-
-    std::vector<std::wstring> comboLines()
-    {
-        std::vector<std::wstring> lines;
-        for (int i = 0; i < combo().GetCount(); ++i) {
-            CString line;
-            combo().GetLBText(i, line);
-            lines.push_back(line.str());
-        }
-        return lines;
-    }
-
-    void choose(int line)
-    {
-        combo().SetCurSel(line);
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO_COUNTRY, CBN_SELCHANGE));
-    }
-
-    std::vector<std::wstring> listRows()
-    {
-        auto &list = static_cast<CListCtrl &>(*dialog.GetDlgItem(IDC_LIST_UPDATE));
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            rows.push_back(list.GetItemText(i, 0).str());
-        return rows;
-    }
-
     TempFolder root;
     ScopedEnv env{{"LINKSCOUT_DRIVES", apptest::driveSetting({{'E', root.path().string()}})},
                   {"LC_ALL", "en_US.UTF-8"}, {"http_proxy", std::nullopt}};
@@ -174,16 +106,16 @@ TEST_F(DialogRequests, StartAndCountryChoiceAsTheServerRecordsThem)
                               R"({"name":"Odd","code":\u0022\u002c\u0022}]})"),
           apptest::jsonAnswer("{}"), apptest::jsonAnswer(kFileList),
           apptest::jsonAnswer(R"({"FileList":[{"verdiff":"New-greens"},{"verdiff":null},{"verdiff":"Bunkers"}]})")});
-    EXPECT_EQ(comboLines(), (std::vector<std::wstring>{L"Please select country...", L"Korea", L"Odd"}));
-    EXPECT_EQ(combo().GetCurSel(), 0);
+    EXPECT_EQ(apptest::countryLines(dialog), (std::vector<std::wstring>{L"Please select country...", L"Korea", L"Odd"}));
+    EXPECT_EQ(static_cast<CComboBox &>(*dialog.GetDlgItem(IDC_COMBO_COUNTRY)).GetCurSel(), 0);
 
-    choose(1);
+    apptest::chooseCountry(dialog, 1);
     EXPECT_EQ(dialog.CurrentCountryCode(), CString(L"KR"));
-    EXPECT_EQ(listRows(), (std::vector<std::wstring>{L"New-greens", L"Bunkers", L"System File Update",
+    EXPECT_EQ(apptest::updateListRows(dialog), (std::vector<std::wstring>{L"New-greens", L"Bunkers", L"System File Update",
                                                      L"골프장 정보 업데이트할 파일 갯수 : 1"}));
-    choose(2);
+    apptest::chooseCountry(dialog, 2);
 
-    std::vector<Members> bodies = peer.postedBodies();
+    std::vector<Members> bodies = apptest::jsonMembers(peer.postedBodies());
     const std::string odd = "\",\"";
     std::vector<Members> expected = {
         {{"txcode", "TX0050"}, {"page", "1"}},
@@ -217,11 +149,11 @@ TEST_F(DialogRequests, AnAnswerAboveSixteenMebibytesIsNoAnswer)
         return answer;
     };
     open({apptest::jsonAnswer(padded(kMaxAnswerBytes + 1)), apptest::jsonAnswer(padded(kMaxAnswerBytes))});
-    EXPECT_EQ(comboLines(), std::vector<std::wstring>{L"Please select country..."});
+    EXPECT_EQ(apptest::countryLines(dialog), std::vector<std::wstring>{L"Please select country..."});
 
     // The same request again gets the answer at the limit, which is read.
     dialog.RequestCountryList();
-    EXPECT_EQ(comboLines(), (std::vector<std::wstring>{L"Please select country...", L"Korea"}));
+    EXPECT_EQ(apptest::countryLines(dialog), (std::vector<std::wstring>{L"Please select country...", L"Korea"}));
     EXPECT_EQ(peer.requests("POST").size(), 2u);
 }
 
@@ -229,7 +161,7 @@ TEST_F(DialogRequests, WithoutAServerNothingIsAskedAndTheListStaysEmpty)
 {
     ScopedEnv none{{"LINKSCOUT_SERVER", ""}};
     ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-    EXPECT_EQ(comboLines(), std::vector<std::wstring>{L"Please select country..."});
+    EXPECT_EQ(apptest::countryLines(dialog), std::vector<std::wstring>{L"Please select country..."});
 }
 
 TEST(UploadTestFile, PostsOneMultipartFileAfterTheInterimAnswer)
