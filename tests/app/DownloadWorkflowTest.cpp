@@ -4,11 +4,13 @@
 // failures that leave the device as it was, and hostile entries that write
 // nothing.
 #include "AppTestSupport.h"
+#include "DeviceImage.h"
 #include "DialogReadout.h"
 #include "UpdatePeer.h"
 
 #include "app/DeviceState.h"
 #include "app/LinkscoutManagerDlg.h"
+#include "tests/support/FatImage.h"
 
 #include <gtest/gtest.h>
 
@@ -329,5 +331,63 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"url_to_another_host", R"({"wdcode":"KR","ctcode":"","filetype":"C","filetypesub":"L",)"
                                            R"("filepath":"@example.invalid/","filemaxver":"9","verdiff":""})"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// On a fusefat-mounted image the new files reach the volume before the FAT
+// module reads it raw again: the contiguity check after the run finds the new
+// font and icon files in one run each and says nothing.
+TEST(DownloadOnImage, NewFilesAreOnTheVolumeForTheRawCheck)
+{
+    theDevice() = DeviceState{};
+    apptest::DeviceImage device("download-on-image", "Linkscou");
+    device.addFile("/Linkscou/Font/Font.100", "old font");
+    device.addFile("/Linkscou/Image/IconRes.100", "old icons");
+    device.addFile("/Linkscou/App/KR_FW.bin", "old firmware");
+    const std::string font = content("font", 20000), icons = content("icons", 10240), firmware = content("fw", 3000);
+    UpdatePeer peer;
+    ASSERT_TRUE(peer.start({jsonAnswer(kCountries), jsonAnswer("{}"),
+                            jsonAnswer(fileList({entry("KR", "", "C", "T", "/f/", 101), entry("KR", "", "C", "I", "/i/", 101),
+                                                 entry("KR", "", "C", "F", "/a/", 120)}))},
+                           {{"/f/Font.101", {fileAnswer(font)}}, {"/i/IconRes.101", {fileAnswer(icons)}},
+                            {"/a/KR_FW.120", {fileAnswer(firmware)}}}));
+    ASSERT_TRUE(device.mount()) << "the device tests need FUSE: " << device.why();
+    {
+        ScopedEnv env{{"LINKSCOUT_DRIVES", device.driveEntry('E')}, {"LC_ALL", "en_US.UTF-8"},
+                      {"LINKSCOUT_SERVER", peer.host()}, {"http_proxy", std::nullopt}};
+        MessageBoxRecorder boxes;
+        CLinkscoutManagerDlg dialog;
+        ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
+        apptest::chooseCountry(dialog, 1);
+        size_t before = boxes.texts().size();
+        ::testing::internal::CaptureStdout();
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BUTTON_DOWNLOAD, BN_CLICKED));
+        const std::string diagnostics = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::vector<std::wstring>(boxes.texts().begin() + static_cast<long>(before), boxes.texts().end()),
+                  std::vector<std::wstring>{L"Downloaded 3 files."});
+        // The check looked at the new files (and found them contiguous: no message).
+        for (const char *checked : {"] 0:/Linkscou/Font/Font.101\n", "] 0:/Linkscou/Image/IconRes.101\n"})
+            EXPECT_NE(diagnostics.find(checked), std::string::npos) << diagnostics;
+        EXPECT_NE(diagnostics.find("delete file=E:\\Linkscou\\Font\\Font.100"), std::string::npos) << diagnostics;
+        dialog.DestroyWindow();
+    }
+    device.unmount();
+    EXPECT_TRUE(device.consistent());
+    const std::string listing = zdtest::mustMtools("mdir", device.image().string(), "-/ -b ::/Linkscou");
+    EXPECT_EQ(listing.find("Font.100"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("IconRes.100"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(".part"), std::string::npos) << listing;
+    struct Expected {
+        const char *path;
+        std::string bytes;
+    };
+    for (const Expected &e : {Expected{"Font/Font.101", font}, Expected{"Image/IconRes.101", icons},
+                              Expected{"App/KR_FW.bin", firmware},
+                              Expected{"App/AppVer.txt", std::string("120") + std::string(1021, '\0')}}) {
+        const std::filesystem::path copy = device.image().parent_path() / "copy.bin";
+        std::filesystem::remove(copy);
+        zdtest::mustMtools("mcopy", device.image().string(), std::string("-n ::/Linkscou/") + e.path + " " + copy.string());
+        std::ifstream in(copy, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == e.bytes) << e.path << " differs";
+    }
+}
 
 } // namespace
