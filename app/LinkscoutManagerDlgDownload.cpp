@@ -53,7 +53,8 @@ void CLinkscoutManagerDlg::OnBnClickedButtonDownload()
         m_progress.StepIt();
         PumpMessages();
         // A device change in between may have rebuilt the lists.
-        if (i >= m_installedVersions.GetSize() || i >= m_fileNames.GetSize() || i >= m_fileList.Count())
+        if (i >= m_installedVersions.GetSize() || i >= m_installedPaths.GetSize() || i >= m_fileNames.GetSize() ||
+            i >= m_fileList.Count())
             break;
         if (!DownloadEntry(i, base))
             break;
