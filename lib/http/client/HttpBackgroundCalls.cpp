@@ -10,16 +10,11 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/platform/Psdk.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 
 namespace {
 
-constexpr int32_t kBgDownload = 1;
-constexpr int32_t kBgQuickGetStr = 2;
-constexpr int32_t kBgDownloadAppend = 3;
-constexpr int32_t kBgQuickDeleteStr = 10;
-constexpr int32_t kBgQuickPutStr = 13;
-constexpr int32_t kBgResumeDownload = 14;
-constexpr int32_t kBgPostJson2 = 31;
+using namespace HttpBgMethod;
 
 // The stored calls that run one worker under a name and a verb.
 struct BgNamedCall {
@@ -28,9 +23,9 @@ struct BgNamedCall {
     const char *verb;
 };
 constexpr BgNamedCall kBgNamedCalls[] = {
-    {kBgDownload, "Download", ""},           {kBgDownloadAppend, "DownloadAppend", ""},
-    {kBgResumeDownload, "ResumeDownload", ""}, {kBgQuickGetStr, "QuickGetStr", "GET"},
-    {kBgQuickPutStr, "QuickPutStr", "PUT"},  {kBgQuickDeleteStr, "QuickDeleteStr", "DELETE"},
+    {kDownload, "Download", ""},           {kDownloadAppend, "DownloadAppend", ""},
+    {kResumeDownload, "ResumeDownload", ""}, {kQuickGetStr, "QuickGetStr", "GET"},
+    {kQuickPutStr, "QuickPutStr", "PUT"},  {kQuickDeleteStr, "QuickDeleteStr", "DELETE"},
 };
 
 const BgNamedCall *namedCall(int32_t id)
@@ -75,6 +70,17 @@ void ClsHttp::beginBgCall(const char *name, int32_t methodId)
 {
     enterMethod(name);
     m_bg.beginCall(methodId);
+}
+
+bool ClsHttp::dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
+                             const DataBuffer *bytesFirst)
+{
+    beginBgCall(name, methodId);
+    if (bytesFirst)
+        m_bg.pushBytesArg(*bytesFirst);
+    for (XString *arg : args)
+        m_bg.pushStringArg(*arg);
+    return finishBgCall();
 }
 
 bool ClsHttp::finishBgCall()
@@ -128,20 +134,20 @@ void ClsHttp::runBgCall()
         const int32_t id = m_bg.methodId();
         const BgNamedCall *named = namedCall(id);
         switch (id) {
-        case kBgDownload:
-        case kBgDownloadAppend:
-        case kBgResumeDownload:
+        case kDownload:
+        case kDownloadAppend:
+        case kResumeDownload:
             if (url && second)
-                ok = downloadWorker(named->name, *url, *second, id == kBgDownloadAppend, id == kBgResumeDownload,
+                ok = downloadWorker(named->name, *url, *second, id == kDownloadAppend, id == kResumeDownload,
                                     events, lg);
             break;
-        case kBgQuickGetStr:
-        case kBgQuickPutStr:
-        case kBgQuickDeleteStr:
+        case kQuickGetStr:
+        case kQuickPutStr:
+        case kQuickDeleteStr:
             if (url)
                 ok = quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
             break;
-        case kBgPostJson2: {
+        case kPostJson2: {
             XString *json = bgStringArg(2);
             if (url && second && json) {
                 ClsHttpResponse *response = postJson2Worker(*url, *second, *json, events, lg);
@@ -151,6 +157,7 @@ void ClsHttp::runBgCall()
             break;
         }
         default:
+            runBgS3Call(id, ok);
             break;
         }
     } catch (...) {
