@@ -11,10 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpResponse.h"
 #include "tests/http/client/ClientTestSupport.h"
+#include "tests/http/cloud/S3Stub.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -132,6 +134,41 @@ TEST(BackgroundCall, QuickTextCallsFillResultString)
         EXPECT_EQ(loggedField(peer.requests().back(), "method"), c.verb);
         http->release();
     }
+}
+
+// The existence test answers 2 at once; its answer comes as the result int
+// and the success flag stays false. An upload's bytes are the call's own copy.
+TEST(BackgroundCall, S3CallsThroughTheStub)
+{
+    s3test::S3Stub stub;
+    ASSERT_TRUE(stub.start());
+    ClsHttp *http = s3test::s3Client(stub.port(), 4);
+    http->put_UseBgThread(true);
+    _clsBgTask &bg = http->bgTask();
+    XString type("text/plain"), bucket("bg"), object("kept.txt");
+    DataBuffer bytes;
+    bytes.append("kept", 4);
+    ASSERT_TRUE(http->S3_UploadBytes(bytes, type, bucket, object, nullptr));
+    bytes.clearData();
+    bytes.append("old", 3);
+    ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_TRUE(bg.get_BackgroundSuccess());
+
+    EXPECT_EQ(http->S3_FileExists(bucket, object, nullptr), 2);
+    ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_FALSE(bg.get_BackgroundSuccess());
+    EXPECT_EQ(bg.get_BackgroundResultInt(), 1);
+
+    EXPECT_TRUE(http->S3_DownloadBytes(bucket, object, bytes, nullptr));
+    EXPECT_TRUE(bytes.equalsBytes("old", 3)) << "the out bytes stay untouched";
+    ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_TRUE(bg.get_BackgroundSuccess());
+    DataBuffer result;
+    bg.getBackgroundResultBytes(result);
+    EXPECT_TRUE(result.equalsBytes("kept", 4));
+    for (const std::string &line : stub.requests())
+        EXPECT_EQ(authtest::jsonField(line, "verdict"), "ok") << line;
+    http->release();
 }
 
 TEST(BackgroundCall, ClientReleasedMidCall)

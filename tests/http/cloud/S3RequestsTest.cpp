@@ -90,6 +90,10 @@ TEST_P(S3Requests, ObjectRoundTrip)
 TEST_P(S3Requests, BucketRequestsAndListing)
 {
     XString bucket("Photos"), object("2017/beach.jpg"), other("2018/snow.jpg"), type("image/jpeg");
+    // The caller's own amz fields, in mixed case, are signed lower-cased and sorted.
+    XString metaB("X-Amz-Meta-B"), two("two"), metaA("x-amz-meta-a"), one(" one ");
+    http->SetRequestHeader(metaB, two);
+    http->SetRequestHeader(metaA, one);
     ASSERT_TRUE(http->S3_CreateBucket(bucket, nullptr)) << logText();
     EXPECT_EQ(stub.last("method"), "PUT");
     EXPECT_EQ(stub.last("target"), "http://photos.s3.amazonaws.com/");
