@@ -178,8 +178,8 @@ private:
     bool getAuthFlag(const char *word);
     void putAuthFlag(const char *word, bool on);
     // Loads the URL into the request (path and query parameters) and sends it.
-    ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
-                                      ClsHttpRequest *toLog, ProgressEvent *progress);
+    ClsHttpResponse *urlRequestWorker(const char *name, XString &url, _zdHttpRequest &request,
+                                      ClsHttpRequest *toLog, ProgressEvent *progress, LogBase &log);
     bool quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                          ProgressEvent *progress);
     bool quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -204,6 +204,22 @@ private:
     bool runBgS3Call(int32_t id, bool &ok);
     bool runBgS3Upload(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
+
+    // Workers of the calls that the background table also runs.
+    ClsHttpResponse *synchronousRequestWorker(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                              ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *getHeadWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *postUrlEncodedWorker(XString &url, ClsHttpRequest &request, ProgressEvent *progress,
+                                          LogBase &log);
+    bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    bool downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress,
+                            LogBase &log);
+    // The rows of the background table that return a response, and the rest.
+    bool runBgResponseCall(int32_t id, bool &ok);
+    bool runBgTransferCall(int32_t id, bool &ok);
+    // A request object rebuilt from its stored XML form, or null.
+    static ClsHttpRequest *requestFromXml(XString *xml);
 
     // The S3 request steps and workers.
     bool s3SignRequest(S3RequestScope &scope, S3Request &req, LogBase &log);

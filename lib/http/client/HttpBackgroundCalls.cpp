@@ -56,10 +56,10 @@ void ClsHttp::setBgResponse(ClsHttpResponse *response)
 
 bool ClsHttp::bgAllowsCall(const char *name)
 {
-    // Checked before the object lock: the running call holds it until it ends.
+    // Checked and refused without the object lock, which the running call
+    // holds until it ends; the log takes its own lock for every entry.
     if (!m_bg.get_BackgroundBusy())
         return true;
-    CritSecExitor lock(this);
     enterMethod(name);
     m_bg.checkNotRunning(log());
     put_LastCallSucceeded(false);
@@ -127,41 +127,38 @@ void ClsHttp::runBgCall()
     try {
         m_bg.resultString().clear();
         m_bg.resultBytes().clearData();
-        LogBase &lg = m_bg.log();
-        EventHistorian *events = &m_bg.events();
-        XString *url = bgStringArg(0);
-        XString *second = bgStringArg(1);
         const int32_t id = m_bg.methodId();
-        const BgNamedCall *named = namedCall(id);
-        switch (id) {
-        case kDownload:
-        case kDownloadAppend:
-        case kResumeDownload:
-            if (url && second)
-                ok = downloadWorker(named->name, *url, *second, id == kDownloadAppend, id == kResumeDownload,
-                                    events, lg);
-            break;
-        case kQuickGetStr:
-        case kQuickPutStr:
-        case kQuickDeleteStr:
-            if (url)
-                ok = quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
-            break;
-        case kPostJson2: {
-            XString *json = bgStringArg(2);
-            if (url && second && json) {
-                ClsHttpResponse *response = postJson2Worker(*url, *second, *json, events, lg);
-                setBgResponse(response);
-                ok = response != nullptr;
-            }
-            break;
-        }
-        default:
+        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok))
             runBgS3Call(id, ok);
-            break;
-        }
     } catch (...) {
         ok = false;
     }
     m_bg.endCall(ok);
+}
+
+bool ClsHttp::runBgTransferCall(int32_t id, bool &ok)
+{
+    LogBase &lg = m_bg.log();
+    EventHistorian *events = &m_bg.events();
+    XString *url = bgStringArg(0);
+    XString *second = bgStringArg(1);
+    XString *third = bgStringArg(2);
+    if (const BgNamedCall *named = namedCall(id)) {
+        if (*named->verb)
+            ok = url && quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
+        else
+            ok = url && second &&
+                 downloadWorker(named->name, *url, *second, id == kDownloadAppend, id == kResumeDownload, events, lg);
+        return true;
+    }
+    switch (id) {
+    case kQuickGet:
+        ok = url && quickGetWorker(*url, m_bg.resultBytes(), events, lg);
+        return true;
+    case kDownloadHash:
+        ok = url && second && third && downloadHashWorker(*url, *second, *third, m_bg.resultString(), events, lg);
+        return true;
+    default:
+        return false;
+    }
 }
