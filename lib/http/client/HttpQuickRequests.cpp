@@ -70,9 +70,19 @@ bool ClsHttp::quickRequestDb(const char *verb, XString &url, HttpResult &result,
 
 bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
 {
+    return quickGetBytes("QuickGet", url, out, progress);
+}
+
+bool ClsHttp::QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress)
+{
+    return quickGetBytes("QuickGetBd", url, out, progress);
+}
+
+bool ClsHttp::quickGetBytes(const char *name, XString &url, DataBuffer &out, ProgressEvent *progress)
+{
     CritSecExitor lock(this);
     LogBase &lg = log();
-    enterMethodWithLog("QuickGet", lg);
+    enterMethodWithLog(name, lg);
     clearLastResult();
     lg.logDataXString("url", url);
     settings().PercentDoneOnDownload = 1;
@@ -84,6 +94,12 @@ bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();
     return ok;
+}
+
+bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    return quickTextWorker("QuickGetSb", "GET", url, out, progress, log());
 }
 
 ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
