@@ -14,6 +14,7 @@
 class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
+class ClsHashtable;
 class ClsJsonObject;
 class ClsPrivateKey;
 class DataBuffer;
@@ -245,6 +246,15 @@ public:
     ClsHttpResponse *PostJson3(XString &url, XString &contentType, ClsJsonObject &json, ProgressEvent *progress);
     bool QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress);
     bool QuickGetSb(XString &url, XString &out, ProgressEvent *progress);
+
+    // The service-account access token, the assertion signed with the certificate's private key.
+    bool G_SvcOauthAccessToken(XString &iss, XString &scope, XString &sub, int32_t seconds, ClsCert &cert,
+                               XString &outToken, ProgressEvent *progress);
+    // The claims "iss", "scope", "sub" and "aud" from the table.
+    bool G_SvcOauthAccessToken2(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                                ProgressEvent *progress);
+    bool svcOauthTokenWorker(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                             ProgressEvent *progress, LogBase &log);
 
 private:
     ClsHttp();
