@@ -69,6 +69,19 @@ const Call kCalls[] = {
     {"SynchronousRequest", "sibo",
      [](ZdHttp &h, ZdByteData &, ZdHttpRequest &r) { return h.SynchronousRequestAsync("d", 443, true, r); }},
     {"QuickGet", "s", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.QuickGetAsync("u"); }},
+    {"PostBinary", "sysbb",
+     [](ZdHttp &h, ZdByteData &d, ZdHttpRequest &) { return h.PostBinaryAsync("u", d, "t", true, false); }},
+    {"PutBinary", "sysbb",
+     [](ZdHttp &h, ZdByteData &d, ZdHttpRequest &) { return h.PutBinaryAsync("u", d, "t", false, true); }},
+    {"PutText", "ssssbb",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.PutTextAsync("u", "x", "utf-8", "t", true, true); }},
+    {"XmlRpc", "ss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.XmlRpcAsync("u", "<a/>"); }},
+    {"XmlRpcPut", "ss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.XmlRpcPutAsync("u", "<a/>"); }},
+    {"PBinary", "ssysbb",
+     [](ZdHttp &h, ZdByteData &d, ZdHttpRequest &) { return h.PBinaryAsync("PUT", "u", d, "t", false, false); }},
+    {"PostXml", "sss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.PostXmlAsync("u", "<a/>", "utf-8"); }},
+    {"PText", "sssssbb",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.PTextAsync("PUT", "u", "x", "utf-8", "t", false, false); }},
 };
 
 const _zdAsyncMethod *adapterRow(const std::string &name)

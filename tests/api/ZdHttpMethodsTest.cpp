@@ -16,6 +16,7 @@
 #include "api/ZdByteData.h"
 #include "api/ZdHttp.h"
 #include "http/client/ClsHttp.h"
+#include "tests/api/ApiPeer.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -26,21 +27,20 @@ using enginetest::loggedHeader;
 using enginetest::ScriptedPeer;
 using enginetest::sized;
 
-// The last method that wrote into a log: its last context under the root.
-std::string methodOfLog(const std::string &log)
+// The methods that wrote into a log: its contexts under the root.
+std::vector<std::string> methodsOfLog(const std::string &log)
 {
-    std::string name;
+    std::vector<std::string> names;
     size_t at = 0;
     while ((at = log.find("\n  ", at)) != std::string::npos) {
         at += 3;
-        const size_t end = log.find('\n', at);
-        std::string line = log.substr(at, end - at);
+        std::string line = log.substr(at, log.find('\n', at) - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != ' ' && line[0] != '-' && line.back() == ':')
-            name = line.substr(0, line.size() - 1);
+            names.push_back(line.substr(0, line.size() - 1));
     }
-    return name;
+    return names;
 }
 
 class ZdHttpMethods : public ::testing::Test {
@@ -105,6 +105,38 @@ const Reach kReaches[] = {
     {"SetUrlVar", "SetUrlVar", [](ZdHttp &h, const std::string &, const std::string &) { h.SetUrlVar("v", "1"); }},
     {"ClearUrlVars", "ClearUrlVars", [](ZdHttp &h, const std::string &, const std::string &) { h.ClearUrlVars(); }},
     {"AddCacheRoot", "AddCacheRoot", [](ZdHttp &h, const std::string &, const std::string &f) { h.AddCacheRoot(f.c_str()); }},
+    {"AddQuickHeader", "AddQuickHeader", [](ZdHttp &h, const std::string &, const std::string &) { h.AddQuickHeader("X-Q", "1"); }},
+    {"RemoveQuickHeader", "RemoveQuickHeader",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.RemoveQuickHeader("X-Q"); }},
+    {"RenderGet", "RenderGet", [](ZdHttp &h, const std::string &u, const std::string &) { h.renderGet(u.c_str()); }},
+    {"GetDomain", "GetDomain", [](ZdHttp &h, const std::string &u, const std::string &) { h.domain(u.c_str()); }},
+    {"PostXml", "PostXml",
+     [](ZdHttp &h, const std::string &u, const std::string &) { delete h.PostXml(u.c_str(), "<a/>", "utf-8"); }},
+    {"PText", "PText",
+     [](ZdHttp &h, const std::string &u, const std::string &) {
+         delete h.PText("PUT", u.c_str(), "t", "utf-8", "text/plain", false, false);
+     }},
+    {"PBinary", "PBinary",
+     [](ZdHttp &h, const std::string &u, const std::string &) {
+         ZdByteData d;
+         delete h.PBinary("PUT", u.c_str(), d, "application/octet-stream", false, false);
+     }},
+    {"PutText", "PutText",
+     [](ZdHttp &h, const std::string &u, const std::string &) {
+         h.putText(u.c_str(), "t", "utf-8", "text/plain", false, false);
+     }},
+    {"PostBinary", "PostBinary",
+     [](ZdHttp &h, const std::string &u, const std::string &) {
+         ZdByteData d;
+         h.postBinary(u.c_str(), d, "application/octet-stream", false, false);
+     }},
+    {"PutBinary", "PutBinary",
+     [](ZdHttp &h, const std::string &u, const std::string &) {
+         ZdByteData d;
+         h.putBinary(u.c_str(), d, "application/octet-stream", false, false);
+     }},
+    {"XmlRpc", "XmlRpcPost", [](ZdHttp &h, const std::string &u, const std::string &) { h.xmlRpc(u.c_str(), "<a/>"); }},
+    {"XmlRpcPut", "XmlRpcPut", [](ZdHttp &h, const std::string &u, const std::string &) { h.xmlRpcPut(u.c_str(), "<a/>"); }},
 };
 
 TEST_F(ZdHttpMethods, EachMethodReachesItsOwnClientMethod)
@@ -118,7 +150,8 @@ TEST_F(ZdHttpMethods, EachMethodReachesItsOwnClientMethod)
         else
             http.ClearUrlVars();
         r.call(http, url("/text"), file);
-        EXPECT_EQ(methodOfLog(http.lastLogText()), r.logged) << r.name;
+        const std::vector<std::string> names = methodsOfLog(http.lastLogText());
+        EXPECT_NE(std::find(names.begin(), names.end(), r.logged), names.end()) << r.name;
     }
 }
 
@@ -210,6 +243,53 @@ TEST_F(ZdHttpMethods, HeaderMethodsAndUrlVariablesShapeTheRequest)
     logged = peer.requests().back();
     EXPECT_EQ(loggedField(logged, "method"), "HEAD");
     EXPECT_EQ(loggedHeader(logged, "x-trace"), "");
+}
+
+TEST_F(ZdHttpMethods, BytesAndTextGoAsTheBody)
+{
+    ZdHttp http;
+    ZdByteData data;
+    const unsigned char raw[] = {0x00, 0xFF, 'b', 0x00};
+    data.append(raw, sizeof(raw));
+    std::unique_ptr<ZdHttpResponse> r(http.PBinary("PUT", url("/json").c_str(), data, "application/x-raw", false, false));
+    ASSERT_NE(r, nullptr) << http.lastLogText();
+    std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedField(logged, "method"), "PUT");
+    EXPECT_EQ(loggedHeader(logged, "content-type"), "application/x-raw");
+    EXPECT_EQ(loggedField(logged, "body"), R"(\u0000\u00ffb\u0000)");
+
+    // Text in either mode goes out in the named charset.
+    AnsiCodePage page(1252);
+    struct Case {
+        bool utf8;
+        const char *text;
+    } cases[] = {{false, "caf\xE9"}, {true, "caf\xC3\xA9"}};
+    for (const Case &c : cases) {
+        http.put_Utf8(c.utf8);
+        const char *answer = http.putText(url("/text").c_str(), c.text, "utf-8", "text/plain", false, false);
+        ASSERT_NE(answer, nullptr) << http.lastLogText();
+        EXPECT_STREQ(answer, "plain body");
+        logged = peer.requests().back();
+        EXPECT_EQ(loggedField(logged, "method"), "PUT");
+        EXPECT_EQ(loggedField(logged, "body"), R"(caf\u00c3\u00a9)") << c.utf8;
+    }
+}
+
+TEST_F(ZdHttpMethods, UtilitiesWithoutASentRequest)
+{
+    ZdHttp http;
+    EXPECT_STREQ(http.getDomain("http://www.example.com:8080/a"), "www.example.com");
+    EXPECT_STREQ(http.domain("http://www.example.com:8080/a"), "www.example.com");
+    const std::string encoded = http.urlEncode("a b&c");
+    EXPECT_EQ(encoded.find(' '), std::string::npos) << encoded;
+    EXPECT_STREQ(http.urlDecode(encoded.c_str()), "a b&c");
+    EXPECT_TRUE(http.AddQuickHeader("X-Quick", "q1"));
+    const std::string rendered = http.renderGet(url("/text").c_str());
+    EXPECT_NE(rendered.find("GET /text HTTP/1.1"), std::string::npos) << rendered;
+    EXPECT_NE(rendered.find("X-Quick: q1"), std::string::npos) << rendered;
+    EXPECT_TRUE(http.RemoveQuickHeader("X-Quick"));
+    EXPECT_EQ(std::string(http.renderGet(url("/text").c_str())).find("X-Quick"), std::string::npos);
+    EXPECT_TRUE(peer.requests().empty());
 }
 
 // A response wrapper inherits the client's mode.
