@@ -16,7 +16,6 @@
 #include "api/ZdByteData.h"
 #include "api/ZdHttp.h"
 #include "core/tasks/ClsTask.h"
-#include "http/client/ClsHttpResponse.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -214,12 +213,8 @@ TEST_F(ZdHttpAsyncPeer, ResultsByKind)
     std::unique_ptr<ZdTask> object(http.PostJsonAsync(url("/json").c_str(), "{\"q\":2}"));
     runOnPool(*object);
     EXPECT_STREQ(object->resultType(), "object");
-    ClsBase *made = taskOf(*object).GetResultObject(ClsHttpResponse::kClassId);
-    ASSERT_NE(made, nullptr);
-    // The task keeps its reference; the wrapper takes one of its own.
-    made->addRef();
     ZdHttpResponse response(0);
-    response.attachImpl(dynamic_cast<ClsHttpResponse *>(made));
+    ASSERT_TRUE(response.adoptTaskResult(*object));
     EXPECT_EQ(response.statusCode(), 200);
     EXPECT_STREQ(response.bodyStr(), "{\"ok\":1}");
     EXPECT_EQ(loggedField(peer.requests().back(), "body"), "{\\\"q\\\":2}");
@@ -227,7 +222,8 @@ TEST_F(ZdHttpAsyncPeer, ResultsByKind)
     std::unique_ptr<ZdTask> noResponse(http.PostJsonAsync("http://127.0.0.1:1/json", "{}"));
     runOnPool(*noResponse);
     EXPECT_STREQ(noResponse->resultType(), "object");
-    EXPECT_EQ(taskOf(*noResponse).GetResultObject(ClsHttpResponse::kClassId), nullptr);
+    ZdHttpResponse nothing(0);
+    EXPECT_FALSE(nothing.adoptTaskResult(*noResponse));
 }
 
 TEST_F(ZdHttpAsyncPeer, TheTaskOutlivesTheClientWrapper)
