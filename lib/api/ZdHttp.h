@@ -272,8 +272,10 @@ public:
     const char *postBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
     bool PutBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip, ZdString &out);
     const char *putBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
-    bool PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip, ZdString &out);
-    const char *putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip);
+    bool PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip,
+                 ZdString &out);
+    const char *putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                        bool gzip);
     bool XmlRpc(const char *url, const char *xmlIn, ZdString &out);
     const char *xmlRpc(const char *url, const char *xmlIn);
     bool XmlRpcPut(const char *url, const char *xmlIn, ZdString &out);
@@ -286,8 +288,10 @@ public:
     ZdHttpResponse *PostJson2(const char *url, const char *contentType, const char *jsonText);
     ZdHttpResponse *PostUrlEncoded(const char *url, ZdHttpRequest &req);
     ZdHttpResponse *PostXml(const char *url, const char *xmlText, const char *charset);
-    ZdHttpResponse *PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
-    ZdHttpResponse *PText(const char *verb, const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip);
+    ZdHttpResponse *PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                            bool gzip);
+    ZdHttpResponse *PText(const char *verb, const char *url, const char *text, const char *charset,
+                          const char *contentType, bool md5, bool gzip);
     ZdHttpResponse *QuickGetObj(const char *url);
     // The request sent as it is to the host and port.
     ZdHttpResponse *SynchronousRequest(const char *domain, int port, bool ssl, ZdHttpRequest &req);
@@ -323,8 +327,10 @@ public:
     // The current UTC time as "%a, %d %b %Y %H:%M:%S +0000".
     bool GenTimeStamp(ZdString &out);
     const char *genTimeStamp();
-    bool S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService, ZdString &out);
-    const char *s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService);
+    bool S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                          const char *awsService, ZdString &out);
+    const char *s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                                 const char *awsService);
     bool GetDomain(const char *url, ZdString &out);
     const char *getDomain(const char *url);
     const char *domain(const char *url);
@@ -362,10 +368,13 @@ public:
     ZdTask *QuickGetAsync(const char *url);
     ZdTask *PostBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
     ZdTask *PutBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
-    ZdTask *PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip);
+    ZdTask *PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                         bool gzip);
     ZdTask *XmlRpcAsync(const char *url, const char *xmlIn);
     ZdTask *XmlRpcPutAsync(const char *url, const char *xmlIn);
-    ZdTask *PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
+    ZdTask *PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                         bool gzip);
     ZdTask *PostXmlAsync(const char *url, const char *xmlText, const char *charset);
-    ZdTask *PTextAsync(const char *verb, const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip);
+    ZdTask *PTextAsync(const char *verb, const char *url, const char *text, const char *charset,
+                       const char *contentType, bool md5, bool gzip);
 };

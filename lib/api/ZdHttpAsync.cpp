@@ -52,7 +52,8 @@ ZdTask *ZdHttp::PutBinaryAsync(const char *url, ZdByteData &data, const char *co
 {
     return startHttpAsync(*this, _zdHttpAsync::PutBinary, url, data, contentType, md5, gzip);
 }
-ZdTask *ZdHttp::PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip)
+ZdTask *ZdHttp::PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                             bool gzip)
 {
     return startHttpAsync(*this, _zdHttpAsync::PutText, url, text, charset, contentType, md5, gzip);
 }
@@ -64,7 +65,8 @@ ZdTask *ZdHttp::XmlRpcPutAsync(const char *url, const char *xmlIn)
 {
     return startHttpAsync(*this, _zdHttpAsync::XmlRpcPut, url, xmlIn);
 }
-ZdTask *ZdHttp::PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+ZdTask *ZdHttp::PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                             bool gzip)
 {
     return startHttpAsync(*this, _zdHttpAsync::PBinary, verb, url, data, contentType, md5, gzip);
 }
@@ -72,7 +74,8 @@ ZdTask *ZdHttp::PostXmlAsync(const char *url, const char *xmlText, const char *c
 {
     return startHttpAsync(*this, _zdHttpAsync::PostXml, url, xmlText, charset);
 }
-ZdTask *ZdHttp::PTextAsync(const char *verb, const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip)
+ZdTask *ZdHttp::PTextAsync(const char *verb, const char *url, const char *text, const char *charset,
+                           const char *contentType, bool md5, bool gzip)
 {
     return startHttpAsync(*this, _zdHttpAsync::PText, verb, url, text, charset, contentType, md5, gzip);
 }

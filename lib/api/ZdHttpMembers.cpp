@@ -245,11 +245,13 @@ const char *ZdHttp::putBinary(const char *url, ZdByteData &data, const char *con
 {
     return ::textRing<&ClsHttp::PutBinary>(*this, url, data, contentType, md5, gzip);
 }
-bool ZdHttp::PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip, ZdString &out)
+bool ZdHttp::PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                     bool gzip, ZdString &out)
 {
     return ::callText<&ClsHttp::PutText>(*this, out, url, text, charset, contentType, md5, gzip);
 }
-const char *ZdHttp::putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip)
+const char *ZdHttp::putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                            bool gzip)
 {
     return ::textRing<&ClsHttp::PutText>(*this, url, text, charset, contentType, md5, gzip);
 }
@@ -287,11 +289,13 @@ ZdHttpResponse *ZdHttp::PostXml(const char *url, const char *xmlText, const char
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PostXml>(*this, url, xmlText, charset);
 }
-ZdHttpResponse *ZdHttp::PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+ZdHttpResponse *ZdHttp::PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                                bool gzip)
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PBinary>(*this, verb, url, data, contentType, md5, gzip);
 }
-ZdHttpResponse *ZdHttp::PText(const char *verb, const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip)
+ZdHttpResponse *ZdHttp::PText(const char *verb, const char *url, const char *text, const char *charset,
+                              const char *contentType, bool md5, bool gzip)
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PText>(*this, verb, url, text, charset, contentType, md5, gzip);
 }
@@ -345,11 +349,13 @@ const char *ZdHttp::cacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheR
 
 bool ZdHttp::GenTimeStamp(ZdString &out) { return ::callText<&ClsHttp::GenTimeStamp>(*this, out); }
 const char *ZdHttp::genTimeStamp() { return ::textRing<&ClsHttp::GenTimeStamp>(*this); }
-bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService, ZdString &out)
+bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                              const char *awsService, ZdString &out)
 {
     return ::callText<&ClsHttp::S3_GenerateUrlV4>(*this, out, useHttps, bucket, path, numSecondsValid, awsService);
 }
-const char *ZdHttp::s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService)
+const char *ZdHttp::s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                                     const char *awsService)
 {
     return ::textRing<&ClsHttp::S3_GenerateUrlV4>(*this, useHttps, bucket, path, numSecondsValid, awsService);
 }
