@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -290,6 +291,24 @@ TEST_F(ZdHttpMethods, UtilitiesWithoutASentRequest)
     EXPECT_TRUE(http.RemoveQuickHeader("X-Quick"));
     EXPECT_EQ(std::string(http.renderGet(url("/text").c_str())).find("X-Quick"), std::string::npos);
     EXPECT_TRUE(peer.requests().empty());
+}
+
+TEST_F(ZdHttpMethods, PublicArgumentsAndPathsInTheWrappersMode)
+{
+    ZdHttp http;
+    ZdHttpRequest form;
+    form.AddParam("course", "KOR GW1");
+    std::unique_ptr<ZdHttpResponse> r(http.PostUrlEncoded(url("/json").c_str(), form));
+    ASSERT_NE(r, nullptr) << http.lastLogText();
+    const std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedField(logged, "method"), "POST");
+    EXPECT_EQ(loggedHeader(logged, "content-type"), "application/x-www-form-urlencoded");
+    EXPECT_NE(loggedField(logged, "body").find("course=KOR"), std::string::npos) << logged;
+
+    http.put_Utf8(true);
+    const std::string target = dir.file("caf\xC3\xA9.txt");
+    ASSERT_TRUE(http.Download(url("/text").c_str(), target.c_str())) << http.lastLogText();
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 // A response wrapper inherits the client's mode.
