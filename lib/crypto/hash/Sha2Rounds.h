@@ -17,7 +17,7 @@ template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (
 // round's b ^ c, so each round computes one of the two.
 #define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk, bc, ab)                                                    \
     {                                                                                                        \
-        Word t1 = h + Traits::S1(e) + Ch(e, f, g) + (wk);                                                    \
+        Word t1 = h + (wk) + Traits::S1(e) + Ch(e, f, g);                                                    \
         d += t1;                                                                                             \
         ab = a ^ b;                                                                                          \
         h = t1 + Traits::S0(a) + (b ^ (ab & bc));                                                            \
@@ -90,19 +90,63 @@ __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word 
 }
 
 // All rounds of one block whose message words, each plus its constant, a
-// vector schedule has already computed.
-template <class Traits>
+// vector schedule has already computed. `between(group)` runs after each
+// eight rounds, so that a vector schedule of later blocks can fill the
+// scalar rounds' idle ports.
+template <class Traits, class Between>
 __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
-                                                              const typename Traits::Word *wk)
+                                                              const typename Traits::Word *wk, Between &&between)
 {
     using Word = typename Traits::Word;
     Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
     Word bc = b ^ c, ab;
+#pragma GCC unroll 10
     for (int i = 0; i < Traits::kRounds; i += 8) {
         ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+        between(i / 8);
     }
     st[0] += a; st[1] += b; st[2] += c; st[3] += d;
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
+}
+
+template <class Traits>
+__attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
+                                                              const typename Traits::Word *wk)
+{
+    roundsPrescheduled<Traits>(st, wk, [](int) {});
+}
+
+// Blocks in pairs whose message schedules a vector `Schedule` computes two
+// at a time (an odd last block is scheduled beside itself): the rounds of
+// each pair run while the next pair is scheduled between them.
+template <class Traits, class Schedule>
+__attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
+                                                                     size_t nblocks)
+{
+    using Word = typename Traits::Word;
+    constexpr size_t kBlockBytes = 16 * sizeof(Word);
+    if (!nblocks)
+        return;
+    alignas(64) Word wk[2][2][Traits::kRounds];
+    int cur = 0;
+    Schedule(p, nblocks > 1 ? p + kBlockBytes : p, wk[cur][0], wk[cur][1]).all();
+    for (;;) {
+        const size_t here = nblocks > 1 ? 2 : 1;
+        nblocks -= here;
+        const uint8_t *next = p + kBlockBytes * here;
+        if (nblocks) {
+            Schedule s(next, nblocks > 1 ? next + kBlockBytes : next, wk[cur ^ 1][0], wk[cur ^ 1][1]);
+            roundsPrescheduled<Traits>(st, wk[cur][0], s);
+        } else {
+            roundsPrescheduled<Traits>(st, wk[cur][0]);
+        }
+        if (here == 2)
+            roundsPrescheduled<Traits>(st, wk[cur][1]);
+        if (!nblocks)
+            return;
+        p = next;
+        cur ^= 1;
+    }
 }
 
 #undef ZD_SHA2_PRESCHEDULED

@@ -1,6 +1,7 @@
 // SHA-256 without the SHA extensions: AVX2 computes the message schedule of
 // two blocks at once (one per 128-bit lane), adds the round constants and
-// leaves the words in memory; the rounds then run in scalar code with BMI2.
+// leaves the words in memory; the rounds run in scalar code with BMI2, the
+// next pair's schedule woven between them.
 #include "crypto/kernels/Sha256Kernel.h"
 
 #if defined(__x86_64__)
@@ -53,37 +54,47 @@ ZD_AVX2 void storeWithConstants(__m256i x, int t, uint32_t *first, uint32_t *sec
     _mm_store_si128(reinterpret_cast<__m128i *>(second + t), _mm256_extracti128_si256(x, 1));
 }
 
-// The 64 words plus constants of `first` and `second` (which may be the same block).
-ZD_AVX2 void scheduleTwo(const uint8_t *first, const uint8_t *second, uint32_t *wkFirst, uint32_t *wkSecond)
-{
-    __m256i x[4];
-    for (int i = 0; i < 4; ++i) {
-        x[i] = loadTwo(first + 16 * i, second + 16 * i);
-        storeWithConstants(x[i], 4 * i, wkFirst, wkSecond);
+// The 64 words plus constants of `first` and `second` (which may be the
+// same block), four words of each per step, so that the steps can run between
+// the rounds of earlier blocks.
+struct ScheduleTwo {
+    const uint8_t *first, *second;
+    uint32_t *wkFirst, *wkSecond;
+    __m256i x[4]{};
+    int t = 0;
+
+    ScheduleTwo(const uint8_t *a, const uint8_t *b, uint32_t *wkA, uint32_t *wkB)
+        : first(a), second(b), wkFirst(wkA), wkSecond(wkB)
+    {
     }
-    for (int t = 16; t < 64; t += 4) {
-        __m256i next = nextFour(x[0], x[1], x[2], x[3]);
+
+    ZD_AVX2 void step()
+    {
+        __m256i next = t < 16 ? loadTwo(first + 4 * t, second + 4 * t) : nextFour(x[0], x[1], x[2], x[3]);
         x[0] = x[1]; x[1] = x[2]; x[2] = x[3]; x[3] = next;
         storeWithConstants(next, t, wkFirst, wkSecond);
+        t += 4;
     }
-}
+    // Between each eight rounds of a block: the 64 words take sixteen steps.
+    __attribute__((target("avx2,bmi2"))) void operator()(int)
+    {
+        step();
+        step();
+    }
+    __attribute__((target("avx2,bmi2"))) void all()
+    {
+        while (t < 64)
+            step();
+    }
+};
 
 #undef ZD_AVX2
 
 } // namespace
 
-__attribute__((target("avx2,bmi2"))) void sha256CompressAvx2(uint32_t st[8], const uint8_t *p, size_t nblocks)
+__attribute__((target("avx2,bmi2"), flatten)) void sha256CompressAvx2(uint32_t st[8], const uint8_t *p, size_t nblocks)
 {
-    alignas(32) uint32_t wk[2][64];
-    for (; nblocks >= 2; nblocks -= 2, p += 128) {
-        scheduleTwo(p, p + 64, wk[0], wk[1]);
-        sha2::roundsPrescheduled<Sha256Traits>(st, wk[0]);
-        sha2::roundsPrescheduled<Sha256Traits>(st, wk[1]);
-    }
-    if (nblocks) {
-        scheduleTwo(p, p, wk[0], wk[1]);
-        sha2::roundsPrescheduled<Sha256Traits>(st, wk[0]);
-    }
+    sha2::compressPairsPrescheduled<Sha256Traits, ScheduleTwo>(st, p, nblocks);
 }
 
 } // namespace zandrel::crypto

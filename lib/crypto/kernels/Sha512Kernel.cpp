@@ -3,11 +3,11 @@
 #include "core/platform/ByteOrder.h"
 #include "core/platform/CpuFeatures.h"
 #include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha512Traits.h"
 
 namespace zandrel::crypto {
-namespace {
 
-const uint64_t K[80] = {
+alignas(64) const uint64_t kSha512RoundConstants[80] = {
     0x428a2f98d728ae22ULL, 0x7137449123ef65cdULL, 0xb5c0fbcfec4d3b2fULL, 0xe9b5dba58189dbbcULL,
     0x3956c25bf348b538ULL, 0x59f111f1b605d019ULL, 0x923f82a4af194f9bULL, 0xab1c5ed5da6d8118ULL,
     0xd807aa98a3030242ULL, 0x12835b0145706fbeULL, 0x243185be4ee4b28cULL, 0x550c7dc3d5ffb4e2ULL,
@@ -30,39 +30,33 @@ const uint64_t K[80] = {
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL,
 };
 
-struct Sha512Traits {
-    using Word = uint64_t;
-    static constexpr int kRounds = 80;
-    static uint64_t load(const uint8_t *p) { return load64be(p); }
-    static uint64_t S0(uint64_t x) { return rotr64(x, 28) ^ rotr64(x, 34) ^ rotr64(x, 39); }
-    static uint64_t S1(uint64_t x) { return rotr64(x, 14) ^ rotr64(x, 18) ^ rotr64(x, 41); }
-    static uint64_t s0(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
-    static uint64_t s1(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
-};
+namespace {
 
-// The body is compiled twice: as it stands and with BMI2, whose rorx rotates
-// without touching the flags and keeps the rounds' dependency chains short.
-__attribute__((always_inline)) inline void compressBody(uint64_t st[8], const uint8_t *p, size_t nblocks)
-{
-    sha2::compressBlocks<Sha512Traits>(st, p, nblocks, K);
-}
-
+// Without AVX2 the body runs with BMI2 where it can: rorx rotates without
+// touching the flags and keeps the rounds' dependency chains short.
 #if defined(__x86_64__)
 __attribute__((target("bmi2"))) void compressBmi2(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
-    compressBody(st, p, nblocks);
+    sha2::compressBlocks<Sha512Traits>(st, p, nblocks, kSha512RoundConstants);
 }
 #endif
 
 } // namespace
 
+void sha512CompressPortable(uint64_t st[8], const uint8_t *p, size_t nblocks)
+{
+    sha2::compressBlocks<Sha512Traits>(st, p, nblocks, kSha512RoundConstants);
+}
+
 void sha512Compress(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
 #if defined(__x86_64__)
+    if (cpuHas(kCpuAvx2 | kCpuBmi2))
+        return sha512CompressAvx2(st, p, nblocks);
     if (cpuHas(kCpuBmi2))
         return compressBmi2(st, p, nblocks);
 #endif
-    compressBody(st, p, nblocks);
+    sha512CompressPortable(st, p, nblocks);
 }
 
 } // namespace zandrel::crypto

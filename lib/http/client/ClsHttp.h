@@ -12,6 +12,7 @@
 #include "http/client/HttpSettings.h"
 #include "http/cloud/ZdAwsS3.h"
 
+class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
 class ClsStringArray;
@@ -171,6 +172,45 @@ public:
     bool quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out, ProgressEvent *progress,
                         LogBase &log);
 
+    // Body uploads: responses (an error status included) or the answer as text.
+    ClsHttpResponse *PostXml(XString &url, XString &xml, XString &charset, ProgressEvent *progress);
+    ClsHttpResponse *PText(XString &verb, XString &url, XString &text, XString &charset, XString &contentType,
+                           bool md5, bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PBinary(XString &verb, XString &url, DataBuffer &bytes, XString &contentType, bool md5,
+                             bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PTextSb(XString &verb, XString &url, XString &builder, XString &charset, XString &contentType,
+                             bool md5, bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PBinaryBd(XString &verb, XString &url, DataBuffer &data, XString &contentType, bool md5,
+                               bool gzip, ProgressEvent *progress);
+    bool PutText(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
+                 XString &out, ProgressEvent *progress);
+    bool PostBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
+                    ProgressEvent *progress);
+    bool PutBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
+                   ProgressEvent *progress);
+    bool XmlRpc(XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    bool XmlRpcPut(XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    // The request text a GET of the URL would send; nothing is sent.
+    bool RenderGet(XString &url, XString &out);
+    bool AddQuickHeader(XString &name, XString &value);
+    bool RemoveQuickHeader(XString &name);
+    bool GetDomain(XString &url, XString &out);
+    bool UrlEncode(XString &text, XString &out);
+    bool UrlDecode(XString &text, XString &out);
+    ClsCert *GetServerSslCert(XString &domain, int32_t port, ProgressEvent *progress);
+    bool fullRequestChecked(UrlObject &url, _zdHttpRequest &request, HttpResult &result, DataBuffer &body,
+                            ProgressEvent *progress, LogBase &log);
+    bool binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                       bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log);
+    bool textRequest(const char *verb, XString &url, XString &text, XString &charset, XString &contentType, bool md5,
+                     bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
+    bool binaryRequestX(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                        bool gzip, HttpResult &result, XString &out, ProgressEvent *progress, LogBase &log);
+    bool xmlRpcRequest(const char *verb, XString &url, XString &xml, XString &out, ProgressEvent *progress,
+                       LogBase &log);
+    // Keeps a body as the last response body text when the size rule allows it.
+    void setLastResponseBody(HttpResult &result, DataBuffer &body, LogBase &log);
+
 private:
     ClsHttp();
     void logHttpLogin(LogBase &log);
@@ -217,7 +257,9 @@ private:
                             LogBase &log);
     // The rows of the background table that return a response, and the rest.
     bool runBgResponseCall(int32_t id, bool &ok);
+    ClsHttpResponse *runBgBodyCall(int32_t id);
     bool runBgTransferCall(int32_t id, bool &ok);
+    bool runBgBinaryCall(int32_t id, bool &ok);
     // A request object rebuilt from its stored XML form, or null.
     static ClsHttpRequest *requestFromXml(XString *xml);
 
@@ -252,6 +294,27 @@ private:
     // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.
     bool dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
                         const DataBuffer *bytesFirst = nullptr);
+
+    // Workers of the body uploads, also run by the background thread.
+    ClsHttpResponse *postXmlWorker(XString &url, XString &xml, XString &charset, ProgressEvent *progress,
+                                   LogBase &log);
+    ClsHttpResponse *pTextWorker(const char *name, XString &verb, XString &url, XString &text, XString &charset,
+                                 XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *pBinaryWorker(const char *name, XString &verb, XString &url, const DataBuffer &bytes,
+                                   XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    void sendBodyIntoResponse(ClsHttpResponse &response, XString &verb, XString &url, const DataBuffer &bytes,
+                              XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    bool putTextWorker(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
+                       XString &out, ProgressEvent *progress, LogBase &log);
+    bool binaryTextMethod(const char *name, int32_t bgId, XString &url, DataBuffer &bytes, XString &contentType,
+                          bool md5, bool gzip, XString &out, ProgressEvent *progress);
+    bool binaryTextWorker(const char *name, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                          bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
+    bool xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    bool xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &log);
+    static void responseBodyText(HttpResult &result, DataBuffer &body, XString &out);
+    // SetRequestHeader without its lock and log context.
+    void setRequestHeaderCore(XString &name, XString &value);
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

@@ -20,6 +20,11 @@ void ClsHttp::SetRequestHeader(XString &name, XString &value)
 {
     CritSecExitor lock(this);
     LogContextExitor context(*this, "SetRequestHeader");
+    setRequestHeaderCore(name, value);
+}
+
+void ClsHttp::setRequestHeaderCore(XString &name, XString &value)
+{
     if (name.getUtf8Sb().equalsIgnoreCase("Host"))
         settings().AddHostHeader = 0;
     setDefaultHeader(name.getUtf8(), value.getUtf8());

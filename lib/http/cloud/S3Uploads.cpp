@@ -35,10 +35,7 @@ bool ClsHttp::s3PutBody(const char *url, const char *localPath, const DataBuffer
     DataBuffer body;
     const bool ok = fullRequest(parsed.host.getString(), parsed.port, parsed.tls != 0, parsed.ipv6 != 0, request,
                                 lastResult(), body, progress, lg);
-    StringBuffer charset;
-    lastResult().response.getCharset(charset);
-    XString name(charset.getSize() ? charset.getString() : "utf-8");
-    charsetBytesToString(name, body, out, lg);
+    responseBodyText(lastResult(), body, out);
     return ok;
 }
 

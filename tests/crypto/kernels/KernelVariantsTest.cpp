@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/crypto/CryptoTestUtil.h"
+#include "crypto/hash/HashRegistry.h"
 #include "crypto/kernels/ChaCha20Kernel.h"
 #include "crypto/mac/Poly1305.h"
 #include "crypto/kernels/Sha1Kernel.h"
@@ -49,6 +50,48 @@ TEST(KernelVariants, ShaCompressionMatchesPortable)
         std::memcpy(out.data(), st, 64);
         return out;
     });
+}
+
+// The vector kernels take blocks in pairs: every run length from none to
+// nine blocks (odd last blocks, a single pair, pairs after pairs), read from
+// an address that is not word aligned.
+TEST(KernelVariants, Sha2BlockRunsMatchPortable)
+{
+    Bytes data = pseudoRandom(128 * 9 + 3, 5);
+    const uint8_t *unaligned = data.data() + 3;
+    for (size_t blocks = 0; blocks <= 9; ++blocks) {
+        expectSameAcrossVariants([&] {
+            uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+            sha256Compress(st, unaligned, blocks);
+            Bytes out(32);
+            std::memcpy(out.data(), st, 32);
+            return out;
+        });
+        expectSameAcrossVariants([&] {
+            uint64_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+            sha512Compress(st, unaligned, blocks);
+            Bytes out(64);
+            std::memcpy(out.data(), st, 64);
+            return out;
+        });
+    }
+}
+
+// Whole digests of every length up to 300 bytes from an odd address: the
+// padding and the length words pass through every kernel.
+TEST(KernelVariants, Sha2DigestsMatchPortableForEveryLength)
+{
+    Bytes data = pseudoRandom(301, 6);
+    for (int hashId : {int(kHashSha256), int(kHashSha384), int(kHashSha512)})
+        expectSameAcrossVariants([&] {
+            Bytes all;
+            for (uint32_t n = 0; n <= 300; ++n) {
+                unsigned char d[64] = {};
+                _zdHash::doHashRaw(data.data() + 1, n, hashId, d);
+                all.insert(all.end(), d, d + 64);
+            }
+            return all;
+        });
 }
 
 TEST(KernelVariants, ChaCha20BlocksMatchPortableAcrossCounterCarry)

@@ -28,6 +28,7 @@ namespace {
 
 using clienttest::fileText;
 using enginetest::loggedField;
+using enginetest::loggedHeader;
 using enginetest::Route;
 using enginetest::ScriptedPeer;
 using enginetest::sized;
@@ -154,12 +155,20 @@ TEST(BackgroundCall, ResponseCalls)
     XString get("GET"), syncPath("/sync"), laterPath("/later");
     sync->put_Verb(get);
     sync->put_Path(syncPath);
-    XString domain("127.0.0.1");
+    XString domain("127.0.0.1"), xml("<a>1</a>"), charset("utf-8"), put("PUT"), post("POST"), text("t"),
+        type("text/plain");
+    DataBuffer bytes;
+    bytes.append("bin", 3);
     struct Case {
         const char *label, *method;
         std::function<ClsHttpResponse *(ClsHttp &, XString &)> call;
     };
     const Case cases[] = {
+        {"PostXml", "POST", [&](ClsHttp &h, XString &u) { return h.PostXml(u, xml, charset, nullptr); }},
+        {"PText", "PUT",
+         [&](ClsHttp &h, XString &u) { return h.PText(put, u, text, charset, type, false, false, nullptr); }},
+        {"PBinary", "POST",
+         [&](ClsHttp &h, XString &u) { return h.PBinary(post, u, bytes, type, false, false, nullptr); }},
         {"GetHead", "HEAD", [](ClsHttp &h, XString &u) { return h.GetHead(u, nullptr); }},
         {"QuickGetObj", "GET", [](ClsHttp &h, XString &u) { return h.QuickGetObj(u, nullptr); }},
         {"PostUrlEncoded", "POST", [&](ClsHttp &h, XString &u) { return h.PostUrlEncoded(u, *form, nullptr); }},
@@ -285,6 +294,57 @@ TEST(BackgroundCall, BusyRefusesOtherCalls)
     EXPECT_EQ(peer.requests().size(), 1u);
     req->release();
     http->release();
+}
+
+// The body uploads that answer with text put it into the result text; PutText
+// with MD5 off and gzip on sends a gzip body without Content-MD5.
+TEST(BackgroundCall, BodyUploadsFillResultString)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/u", {sized("200 OK", "answer", "Content-Type: text/plain; charset=utf-8\r\n")}}}));
+    XString xml("<a>1</a>"), text(std::string(200, 'g').c_str()), charset("utf-8"), type("text/plain");
+    DataBuffer bytes;
+    bytes.append("bin", 3);
+    struct Case {
+        const char *label, *method;
+        std::function<bool(ClsHttp &, XString &, XString &)> call;
+    };
+    const Case cases[] = {
+        {"PostBinary", "POST",
+         [&](ClsHttp &h, XString &u, XString &o) { return h.PostBinary(u, bytes, type, true, false, o, nullptr); }},
+        {"PutBinary", "PUT",
+         [&](ClsHttp &h, XString &u, XString &o) { return h.PutBinary(u, bytes, type, false, false, o, nullptr); }},
+        {"PutText", "PUT",
+         [&](ClsHttp &h, XString &u, XString &o) {
+             return h.PutText(u, text, charset, type, false, true, o, nullptr);
+         }},
+        {"XmlRpc", "POST", [&](ClsHttp &h, XString &u, XString &o) { return h.XmlRpc(u, xml, o, nullptr); }},
+        {"XmlRpcPut", "PUT", [&](ClsHttp &h, XString &u, XString &o) { return h.XmlRpcPut(u, xml, o, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClsHttp *http = ClsHttp::createNew();
+        http->put_UseBgThread(true);
+        XString url(peer.url("/u").c_str()), out("untouched");
+        EXPECT_TRUE(c.call(*http, url, out));
+        EXPECT_STREQ(out.getUtf8(), "untouched");
+        _clsBgTask &bg = http->bgTask();
+        ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+        EXPECT_TRUE(bg.get_BackgroundSuccess());
+        XString result;
+        bg.getBackgroundResultString(result);
+        EXPECT_STREQ(result.getUtf8(), "answer");
+        const std::string logged = peer.requests().back();
+        EXPECT_EQ(loggedField(logged, "method"), c.method);
+        if (std::string(c.label) == "PutText") {
+            EXPECT_EQ(loggedHeader(logged, "content-encoding"), "gzip");
+            EXPECT_EQ(loggedHeader(logged, "content-md5"), "");
+        }
+        if (std::string(c.label) == "PostBinary") {
+            EXPECT_EQ(loggedHeader(logged, "content-md5"), "wREb1RKynoIbEguGRGAmuA==");
+        }
+        http->release();
+    }
 }
 
 // The existence test answers 2 at once; its answer comes as the result int

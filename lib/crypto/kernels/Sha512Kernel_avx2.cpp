@@ -1,0 +1,101 @@
+// SHA-512 without a vector rotate: AVX2 computes the message schedule of two
+// blocks at once (one per 128-bit lane, two words of each per step), adds
+// the round constants and leaves the words in memory; the rounds run in
+// scalar code with BMI2, the next pair's schedule woven between them.
+#include "crypto/kernels/Sha512Kernel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha512Traits.h"
+
+namespace zandrel::crypto {
+
+namespace {
+
+#define ZD_AVX2 __attribute__((target("avx2,bmi2"), always_inline)) inline
+
+ZD_AVX2 __m256i ror(__m256i x, int n) { return _mm256_or_si256(_mm256_srli_epi64(x, n), _mm256_slli_epi64(x, 64 - n)); }
+
+// A rotation by whole bytes is one shuffle.
+ZD_AVX2 __m256i ror8(__m256i x)
+{
+    const __m256i bytes = _mm256_set_epi64x(0x080f0e0d0c0b0a09LL, 0x0007060504030201LL, 0x080f0e0d0c0b0a09LL,
+                                            0x0007060504030201LL);
+    return _mm256_shuffle_epi8(x, bytes);
+}
+
+ZD_AVX2 __m256i sigma0(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror(x, 1), ror8(x)), _mm256_srli_epi64(x, 7)); }
+
+ZD_AVX2 __m256i sigma1(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror(x, 19), ror(x, 61)), _mm256_srli_epi64(x, 6)); }
+
+ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
+{
+    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL, 0x08090a0b0c0d0e0fLL,
+                                               0x0001020304050607LL);
+    __m256i x = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
+    return _mm256_shuffle_epi8(x, byteSwap);
+}
+
+// Words t, t + 1 of both blocks from x[i] = W[t - 16 + 2i], W[t - 15 + 2i].
+// Both need only words already known, so the step has no half to wait for.
+struct ScheduleTwo {
+    const uint8_t *first, *second;
+    uint64_t *wkFirst, *wkSecond;
+    __m256i x[8]{};
+    int t = 0;
+
+    ScheduleTwo(const uint8_t *a, const uint8_t *b, uint64_t *wkA, uint64_t *wkB)
+        : first(a), second(b), wkFirst(wkA), wkSecond(wkB)
+    {
+    }
+
+    ZD_AVX2 void step()
+    {
+        __m256i next;
+        if (t < 16) {
+            next = loadTwo(first + 8 * t, second + 8 * t);
+        } else {
+            next = _mm256_add_epi64(_mm256_add_epi64(x[0], sigma0(_mm256_alignr_epi8(x[1], x[0], 8))),
+                                    _mm256_add_epi64(_mm256_alignr_epi8(x[5], x[4], 8), sigma1(x[7])));
+        }
+        for (int i = 0; i < 7; ++i)
+            x[i] = x[i + 1];
+        x[7] = next;
+        __m256i k = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha512RoundConstants[t])));
+        next = _mm256_add_epi64(next, k);
+        _mm_store_si128(reinterpret_cast<__m128i *>(wkFirst + t), _mm256_castsi256_si128(next));
+        _mm_store_si128(reinterpret_cast<__m128i *>(wkSecond + t), _mm256_extracti128_si256(next, 1));
+        t += 2;
+    }
+    // Between each eight rounds of a block: the 80 words take forty steps.
+    __attribute__((target("avx2,bmi2"))) void operator()(int)
+    {
+        step();
+        step();
+        step();
+        step();
+    }
+    __attribute__((target("avx2,bmi2"))) void all()
+    {
+        while (t < 80)
+            step();
+    }
+};
+
+#undef ZD_AVX2
+
+} // namespace
+
+__attribute__((target("avx2,bmi2"), flatten)) void sha512CompressAvx2(uint64_t st[8], const uint8_t *p, size_t nblocks)
+{
+    sha2::compressPairsPrescheduled<Sha512Traits, ScheduleTwo>(st, p, nblocks);
+}
+
+} // namespace zandrel::crypto
+
+#endif
