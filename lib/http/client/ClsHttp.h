@@ -23,6 +23,7 @@ class UrlObject;
 class rsa_key;
 class S3RequestScope;
 struct S3Request;
+struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -284,11 +285,9 @@ private:
                    XString &out, ProgressEvent *progress, LogBase &log);
     bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
                       XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
-    bool s3UploadWorker(const char *name, const char *localPath, const DataBuffer &bytes, XString &contentType,
-                        XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                        XString &object, ProgressEvent *progress, LogBase &log);
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
-    bool s3UploadStringWorker(XString &text, XString &charset, XString &contentType, XString &bucket,
-                              XString &object, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
     // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.

@@ -4,6 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "http/client/HttpBgMethodIds.h"
+#include "http/cloud/S3Request.h"
 
 bool ClsHttp::runBgS3Call(int32_t id, bool &ok)
 {
@@ -51,21 +52,22 @@ bool ClsHttp::runBgS3Upload(int32_t id, bool &ok)
     ProgressEvent *events = &m_bg.events();
     XString *a0 = bgStringArg(0), *a1 = bgStringArg(1), *a2 = bgStringArg(2), *a3 = bgStringArg(3),
             *a4 = bgStringArg(4);
+    const DataBuffer none;
     switch (id) {
     case kS3UploadBytes: {
         // The bytes come first, then content type, bucket and object.
         const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(0));
         ok = bytes && a1 && a2 && a3 &&
-             s3UploadWorker("S3_UploadBytes", nullptr, *bytes, *a1, *a2, *a3, events, lg);
+             s3UploadWorker("S3_UploadBytes", S3UploadSource{bytes}, *a1, *a2, *a3, events, lg);
         return true;
     }
-    case kS3UploadFile: {
-        const DataBuffer none;
-        ok = a0 && a1 && a2 && a3 && s3UploadWorker("S3_UploadFile", a0->getUtf8(), none, *a1, *a2, *a3, events, lg);
+    case kS3UploadFile:
+        ok = a0 && a1 && a2 && a3 &&
+             s3UploadWorker("S3_UploadFile", S3UploadSource{&none, a0->getUtf8()}, *a1, *a2, *a3, events, lg);
         return true;
-    }
     case kS3UploadString:
-        ok = a0 && a1 && a2 && a3 && a4 && s3UploadStringWorker(*a0, *a1, *a2, *a3, *a4, events, lg);
+        ok = a0 && a1 && a2 && a3 && a4 &&
+             s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, a0, a1}, *a2, *a3, *a4, events, lg);
         return true;
     default:
         return false;

@@ -43,3 +43,12 @@ struct S3Request {
     StringBuffer host;
     StringBuffer url;
 };
+
+// What an upload sends: the bytes, a file streamed as the body, or a text
+// converted to the charset first.
+struct S3UploadSource {
+    const DataBuffer *bytes;
+    const char *localPath = nullptr;
+    XString *text = nullptr;
+    XString *charset = nullptr;
+};
