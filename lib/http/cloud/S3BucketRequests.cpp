@@ -104,7 +104,7 @@ bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString
     if (!create) {
         // A deletion is done only when the service answers 204 No Content.
         s3LogAnswer(lg);
-        ok = lastResult().response.statusCode == 204;
+        ok = ok && lastResult().response.statusCode == 204;
     }
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();

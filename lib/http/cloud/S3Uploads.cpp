@@ -54,14 +54,14 @@ bool ClsHttp::s3UploadData(const char *localPath, const StringBuffer &fileDigest
         return false;
     scope.stopRedirects();
     XString answer;
-    s3PutBody(req.url.getString(), localPath, bytes, contentType, answer, progress, lg);
+    bool sent = s3PutBody(req.url.getString(), localPath, bytes, contentType, answer, progress, lg);
     StringBuffer location, next;
     // One 307 is followed, with the same signed request; nothing further.
-    if (lastResult().response.statusCode == kStatusTemporaryRedirect &&
+    if (sent && lastResult().response.statusCode == kStatusTemporaryRedirect &&
         lastResult().getRedirectUrl(req.url.getString(), location, next, lg))
-        s3PutBody(next.getString(), localPath, bytes, contentType, answer, progress, lg);
+        sent = s3PutBody(next.getString(), localPath, bytes, contentType, answer, progress, lg);
     lg.logDataXString("responseBody", answer);
-    return lastResult().response.statusCode == 200;
+    return sent && lastResult().response.statusCode == 200;
 }
 
 bool ClsHttp::s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
