@@ -316,6 +316,7 @@ private:
     // The S3 rows of the method table; false for an id that is not one of them.
     bool runBgS3Call(int32_t id, bool &ok);
     bool runBgS3Upload(int32_t id, bool &ok);
+    bool runBgTokenCall(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
 
     // Workers of the body uploads, also run by the background thread.

@@ -128,8 +128,8 @@ void ClsHttp::runBgCall()
         m_bg.resultString().clear();
         m_bg.resultBytes().clearData();
         const int32_t id = m_bg.methodId();
-        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok))
-            runBgS3Call(id, ok);
+        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok) && !runBgS3Call(id, ok))
+            runBgTokenCall(id, ok);
     } catch (...) {
         ok = false;
     }

@@ -37,6 +37,7 @@ constexpr int32_t kS3CreateBucket = 29;
 constexpr int32_t kDownloadHash = 30;
 constexpr int32_t kPostJson2 = 31;
 constexpr int32_t kS3FileExists = 32;
+constexpr int32_t kSvcOauthAccessToken = 33;
 constexpr int32_t kPBinary = 34;
 constexpr int32_t kPText = 35;
 

@@ -13,15 +13,18 @@
 #include <thread>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/containers/ClsHashtable.h"
 #include "core/log/ZdLogger.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "pki/api/ClsCert.h"
 #include "tests/http/client/ClientTestSupport.h"
 #include "tests/http/cloud/S3Stub.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -345,6 +348,37 @@ TEST(BackgroundCall, BodyUploadsFillResultString)
         }
         http->release();
     }
+}
+
+// The token call keeps its own references on the claims and the
+// certificate: the caller drops both at once and the thread still reads them.
+TEST(BackgroundCall, TokenCallHoldsItsObjects)
+{
+    zdtest::TempDir dir;
+    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
+    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " +
+                    zdtest::shellQuote(key) + " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    ClsCert *c = ClsCert::createNewCls();
+    XString certPath(cert.c_str());
+    ASSERT_TRUE(c->LoadFromFile(certPath));
+    ClsHashtable *claims = ClsHashtable::createNewCls();
+    claims->insertUtf8("iss", "svc@example");
+    claims->insertUtf8("scope", "s");
+    ClsHttp *http = ClsHttp::createNew();
+    http->put_UseBgThread(true);
+    XString token("untouched");
+    EXPECT_TRUE(http->G_SvcOauthAccessToken2(*claims, 3600, *c, token, nullptr));
+    claims->release();
+    c->release();
+    _clsBgTask &bg = http->bgTask();
+    ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_FALSE(bg.get_BackgroundSuccess());
+    EXPECT_STREQ(token.getUtf8(), "untouched");
+    XString text;
+    bg.getBackgroundLogText(text);
+    // The worker ran on the stored claims: it got as far as the missing private key.
+    EXPECT_NE(std::string(text.getUtf8()).find("No RSA private key"), std::string::npos) << text.getUtf8();
+    http->release();
 }
 
 // The existence test answers 2 at once; its answer comes as the result int
