@@ -25,6 +25,7 @@ class ProgressEvent;
 class UrlObject;
 class rsa_key;
 class S3RequestScope;
+struct S3DownloadTarget;
 struct S3Request;
 struct S3UploadSource;
 struct SvcAccountClaims;
@@ -376,10 +377,8 @@ private:
     bool s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &log);
     bool s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
                         ProgressEvent *progress, LogBase &log);
-    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, XString *localPath, DataBuffer &out,
+    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
                           ProgressEvent *progress, LogBase &log);
-    bool s3DownloadStringWorker(XString &bucket, XString &object, XString &charset, XString &out,
-                                ProgressEvent *progress, LogBase &log);
     int32_t s3FileExistsWorker(XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
     bool s3PutBody(const char *url, const char *localPath, const DataBuffer &bytes, XString &contentType,
                    XString &out, ProgressEvent *progress, LogBase &log);

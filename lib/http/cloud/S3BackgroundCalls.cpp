@@ -28,14 +28,22 @@ bool ClsHttp::runBgS3Call(int32_t id, bool &ok)
         ok = a0 && s3ListObjectsWorker(*a0, m_bg.resultString(), events, lg);
         return true;
     case kS3DownloadBytes:
-    case kS3DownloadFile:
-        ok = a0 && a1 && (id == kS3DownloadBytes || a2) &&
-             s3DownloadWorker(id == kS3DownloadBytes ? "S3_DownloadBytes" : "S3_DownloadFile", *a0, *a1,
-                              id == kS3DownloadBytes ? nullptr : a2, m_bg.resultBytes(), events, lg);
+        ok = a0 && a1 &&
+             s3DownloadWorker("S3_DownloadBytes", *a0, *a1, S3DownloadTarget{&m_bg.resultBytes()}, events, lg);
         return true;
-    case kS3DownloadString:
-        ok = a0 && a1 && a2 && s3DownloadStringWorker(*a0, *a1, *a2, m_bg.resultString(), events, lg);
+    case kS3DownloadFile: {
+        DataBuffer unused;
+        ok = a0 && a1 && a2 &&
+             s3DownloadWorker("S3_DownloadFile", *a0, *a1, S3DownloadTarget{&unused, a2}, events, lg);
         return true;
+    }
+    case kS3DownloadString: {
+        DataBuffer bytes;
+        ok = a0 && a1 && a2 &&
+             s3DownloadWorker("S3_DownloadString", *a0, *a1,
+                              S3DownloadTarget{&bytes, nullptr, a2, &m_bg.resultString()}, events, lg);
+        return true;
+    }
     case kS3FileExists:
         m_bg.setResultInt(a0 && a1 ? s3FileExistsWorker(*a0, *a1, events, lg) : -1);
         ok = false;

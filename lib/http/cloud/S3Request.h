@@ -52,3 +52,12 @@ struct S3UploadSource {
     XString *text = nullptr;
     XString *charset = nullptr;
 };
+
+// Where a download goes: the bytes in memory or a file, and with a charset
+// the bytes converted into text as well.
+struct S3DownloadTarget {
+    DataBuffer *bytes;
+    XString *localPath = nullptr;
+    XString *charset = nullptr;
+    XString *text = nullptr;
+};
