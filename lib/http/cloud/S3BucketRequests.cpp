@@ -11,11 +11,6 @@
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
 
-namespace {
-
-
-} // namespace
-
 bool ClsHttp::s3TextRequest(S3Request &req, XString &out, ProgressEvent *progress, LogBase &lg)
 {
     S3RequestScope scope(settings());

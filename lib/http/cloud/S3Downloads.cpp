@@ -9,11 +9,6 @@
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
 
-namespace {
-
-
-} // namespace
-
 bool ClsHttp::s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
                              ProgressEvent *progress, LogBase &lg)
 {
