@@ -20,11 +20,10 @@
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
-#include "pki/api/ClsCert.h"
 #include "tests/http/client/ClientTestSupport.h"
 #include "tests/http/cloud/S3Stub.h"
+#include "tests/http/cloud/SelfSignedCert.h"
 #include "tests/http/engine/EngineTestSupport.h"
-#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,6 +44,24 @@ template <typename Pred> bool waitFor(Pred done, int ms = 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Runs a text call on a new client with UseBgThread on: it starts, leaves its
+// out text alone and succeeds; the body comes back as the result text.
+std::string backgroundText(const std::function<bool(ClsHttp &, XString &)> &call)
+{
+    ClsHttp *http = ClsHttp::createNew();
+    http->put_UseBgThread(true);
+    XString out("untouched");
+    EXPECT_TRUE(call(*http, out));
+    EXPECT_STREQ(out.getUtf8(), "untouched");
+    _clsBgTask &bg = http->bgTask();
+    EXPECT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_TRUE(bg.get_BackgroundSuccess());
+    XString result;
+    bg.getBackgroundResultString(result);
+    http->release();
+    return result.getUtf8();
 }
 
 TEST(BackgroundCall, PostJsonResultAfterFinished)
@@ -128,19 +145,10 @@ TEST(BackgroundCall, QuickTextCallsFillResultString)
     for (const Case &c : {Case{"GET", &ClsHttp::QuickGetStr}, Case{"PUT", &ClsHttp::QuickPutStr},
                           Case{"DELETE", &ClsHttp::QuickDeleteStr}}) {
         SCOPED_TRACE(c.verb);
-        ClsHttp *http = ClsHttp::createNew();
-        http->put_UseBgThread(true);
-        XString url(peer.url("/t").c_str()), out("untouched");
-        EXPECT_TRUE((http->*c.call)(url, out, nullptr));
-        EXPECT_STREQ(out.getUtf8(), "untouched");
-        _clsBgTask &bg = http->bgTask();
-        ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
-        EXPECT_TRUE(bg.get_BackgroundSuccess());
-        XString result;
-        bg.getBackgroundResultString(result);
-        EXPECT_STREQ(result.getUtf8(), "body \xC3\xA9");
+        XString url(peer.url("/t").c_str());
+        EXPECT_EQ(backgroundText([&](ClsHttp &h, XString &out) { return (h.*c.call)(url, out, nullptr); }),
+                  "body \xC3\xA9");
         EXPECT_EQ(loggedField(peer.requests().back(), "method"), c.verb);
-        http->release();
     }
 }
 
@@ -326,17 +334,8 @@ TEST(BackgroundCall, BodyUploadsFillResultString)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        ClsHttp *http = ClsHttp::createNew();
-        http->put_UseBgThread(true);
-        XString url(peer.url("/u").c_str()), out("untouched");
-        EXPECT_TRUE(c.call(*http, url, out));
-        EXPECT_STREQ(out.getUtf8(), "untouched");
-        _clsBgTask &bg = http->bgTask();
-        ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
-        EXPECT_TRUE(bg.get_BackgroundSuccess());
-        XString result;
-        bg.getBackgroundResultString(result);
-        EXPECT_STREQ(result.getUtf8(), "answer");
+        XString url(peer.url("/u").c_str());
+        EXPECT_EQ(backgroundText([&](ClsHttp &h, XString &out) { return c.call(h, url, out); }), "answer");
         const std::string logged = peer.requests().back();
         EXPECT_EQ(loggedField(logged, "method"), c.method);
         if (std::string(c.label) == "PutText") {
@@ -346,7 +345,6 @@ TEST(BackgroundCall, BodyUploadsFillResultString)
         if (std::string(c.label) == "PostBinary") {
             EXPECT_EQ(loggedHeader(logged, "content-md5"), "wREb1RKynoIbEguGRGAmuA==");
         }
-        http->release();
     }
 }
 
@@ -355,12 +353,8 @@ TEST(BackgroundCall, BodyUploadsFillResultString)
 TEST(BackgroundCall, TokenCallHoldsItsObjects)
 {
     zdtest::TempDir dir;
-    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
-    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " +
-                    zdtest::shellQuote(key) + " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
-    ClsCert *c = ClsCert::createNewCls();
-    XString certPath(cert.c_str());
-    ASSERT_TRUE(c->LoadFromFile(certPath));
+    ClsCert *c = certtest::selfSignedCertWithoutKey(dir);
+    ASSERT_NE(c, nullptr);
     ClsHashtable *claims = ClsHashtable::createNewCls();
     claims->insertUtf8("iss", "svc@example");
     claims->insertUtf8("scope", "s");
