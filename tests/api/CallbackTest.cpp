@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "api/PevCallbackRouter.h"
 #include "api/ZdBaseProgress.h"
 #include "api/ZdHttp.h"
 #include "core/objects/ZdWeakPtr.h"
@@ -27,13 +26,10 @@ using enginetest::Route;
 using enginetest::ScriptedPeer;
 using enginetest::sized;
 
-// Registers the object as the client's HTTP callback object.
 void registerWith(ZdHttp &http, ZdBaseProgress &progress)
 {
-    _zdWeakPtr *weak = progress.getWeakPtr();
-    ASSERT_NE(weak, nullptr);
-    weak->addRef();
-    http.setEventCallbackRef(weak, PevCallbackRouter::kHttpProgress);
+    http.put_EventCallbackObject(&progress);
+    ASSERT_EQ(http.get_EventCallbackObject(), &progress);
 }
 
 // Every event as a line, in the order the client raised them.
