@@ -16,7 +16,6 @@
 
 #include "api/ZdBaseProgress.h"
 #include "api/ZdHttp.h"
-#include "core/objects/ZdWeakPtr.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -170,13 +169,7 @@ struct Tally {
 class Counting : public ZdHttpProgress {
 public:
     explicit Counting(Tally &t) : tally(&t) {}
-    // Cut off the library first, so that no callback runs while this
-    // object's own part is torn down.
-    ~Counting() override
-    {
-        if (_zdWeakPtr *weak = getWeakPtr())
-            weak->setTarget(nullptr);
-    }
+    ~Counting() override { stopCallbacks(); }
     bool percentDone(int) override
     {
         count();
