@@ -80,6 +80,7 @@ TEST(PartFile, NoPartInAMissingFolder)
     PartFile part;
     EXPECT_FALSE(part.create(dir.file("missing/data.bin"), ".part-"));
     EXPECT_TRUE(part.path().empty());
+    EXPECT_TRUE(part.addedName().empty());
     EXPECT_EQ(part.fd(), -1);
     EXPECT_FALSE(part.moveIntoPlace(PartFile::WhenRefused::DeleteTargetAndRetry));
 }

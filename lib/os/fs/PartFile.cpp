@@ -18,8 +18,10 @@ bool PartFile::create(const std::string &osTarget, const char *nameTag)
     m_path = osTarget + nameTag + "XXXXXX";
     m_fd = ::mkstemp(m_path.data());
     m_present = m_fd >= 0;
-    if (!m_present)
+    if (!m_present) {
+        m_target.clear();
         m_path.clear();
+    }
     return m_present;
 }
 
