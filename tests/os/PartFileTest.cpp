@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 int entriesIn(const fs::path &dir) { return static_cast<int>(std::distance(fs::directory_iterator(dir), {})); }
 
-void writeFd(int fd, const std::string &bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+void writeFd(int fd, const std::string &bytes)
+{
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+}
 
 TEST(PartFile, IsMadeBesideTheTargetPrivateAndUnderAFreshName)
 {

@@ -113,7 +113,8 @@ bool HttpDownload::ungzipDownloadedFile(const char *localPath, const char *targe
         return true;
     }
     LogContextExitor ctx(log, "ungzipDownloadedFile");
-    return !Gzip::fileHasGzipMagicAt(localPath, startOffset) || Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, 0);
+    return !Gzip::fileHasGzipMagicAt(localPath, startOffset) ||
+           Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, 0);
 }
 
 bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpControl &control, _clsTls &client,
