@@ -13,6 +13,7 @@
 #include "app/FileNaming.h"
 #include "app/UpdateServer.h"
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/PathTranslate.h"
 
 #include <cstdio>
 
@@ -52,7 +53,8 @@ void CLinkscoutManagerDlg::OnBnClickedButtonDownload()
         m_progress.StepIt();
         PumpMessages();
         // A device change in between may have rebuilt the lists.
-        if (i >= m_installedVersions.GetSize() || i >= m_fileNames.GetSize() || i >= m_fileList.Count())
+        if (i >= m_installedVersions.GetSize() || i >= m_installedPaths.GetSize() || i >= m_fileNames.GetSize() ||
+            i >= m_fileList.Count())
             break;
         if (!DownloadEntry(i, base))
             break;
@@ -118,8 +120,10 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
 
 bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::string &devicePath)
 {
+    // The library writes through the C run time, so it gets the place on this machine.
+    std::optional<std::string> local = win32::posixPathFromWide(win32::wideFromUtf8(devicePath).c_str());
     ZdHttp http;
-    if (http.Download(url.c_str(), devicePath.c_str()))
+    if (local && http.Download(url.c_str(), local->c_str()))
         return true;
     AfxMessageBox(DownloadFailedText(m_chosenLanguage));
     return false;

@@ -1,7 +1,7 @@
 // The update server that the end-to-end tests run against, checked with curl
 // as its client: the answers of each txcode, the files and their faults, and
 // the requests it records.
-#include "UpdateServer.h"
+#include "UpdateServerPeer.h"
 
 #include "tests/support/Command.h"
 #include "tests/support/PythonPeer.h"
@@ -16,7 +16,7 @@ namespace {
 
 using apptest::Fault;
 using apptest::ServedFile;
-using apptest::UpdateServer;
+using apptest::UpdateServerPeer;
 using zdtest::runCommand;
 using zdtest::shellQuote;
 
@@ -45,7 +45,7 @@ protected:
             .out;
     }
 
-    UpdateServer server{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    UpdateServerPeer server{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 TEST_F(UpdateServerTest, AnswersEachTxcodeFromItsDescription)
@@ -103,7 +103,7 @@ TEST_P(UpdateServerFault, ServesTheFileOrTheFault)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, UpdateServerFault,
+    ServerFaults, UpdateServerFault,
     ::testing::Values(FaultCase{"None", {}, "", 0, "200", kBody.size()},
                       FaultCase{"NotFound", {"/DBfiles/KOR/Font.101", "404"}, "", 0, "404", 5},
                       FaultCase{"ServerError", {"/DBfiles/KOR/Font.101", "500"}, "", 0, "500", 5},
@@ -140,11 +140,12 @@ head = "".join("%s: %s\n" % (k, v) for k, v in second["headers"])
 message = email.message_from_bytes((head + "\n" + second["body"]).encode("latin-1"))
 part = message.get_payload()[0]
 source = open(")" + std::string(ZD_FIXTURE_DIR) + R"(/update/update_server.py", "rb").read()
-print(part.get_param("name", header="content-disposition"), part.get_filename(), part.get_payload(decode=True) == source)
+print(part.get_param("name", header="content-disposition"), part.get_filename(), part.get_payload(decode=True) == source,
+      second["continued"], first["continued"])
 )",
                                   log);
     EXPECT_EQ(checked.out, "POST /appsRequest2/getRegionList.php TX0050 application/jsonrequest ''\n"
-                           "DBfiles/KOR/GW1 KORGW1_L.0002 True\n");
+                           "DBfiles/KOR/GW1 KORGW1_L.0002 True True False\n");
 }
 
 } // namespace

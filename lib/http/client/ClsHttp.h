@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -14,6 +15,7 @@
 class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
+class ClsStringArray;
 class ClsHashtable;
 class ClsJsonObject;
 class ClsPrivateKey;
@@ -22,6 +24,10 @@ class LogBase;
 class ProgressEvent;
 class UrlObject;
 class rsa_key;
+class S3RequestScope;
+struct S3DownloadTarget;
+struct S3Request;
+struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -126,6 +132,29 @@ public:
     bool ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress);
     ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
     ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
+
+    // S3 requests. The signing fields, the Host field and the switches a
+    // request changes are the client's again when the method returns.
+    bool S3_ListBuckets(XString &outXml, ProgressEvent *progress);
+    bool S3_CreateBucket(XString &bucket, ProgressEvent *progress);
+    bool S3_DeleteBucket(XString &bucket, ProgressEvent *progress);
+    // The bucket may be followed by "?" and list parameters.
+    bool S3_ListBucketObjects(XString &bucket, XString &outXml, ProgressEvent *progress);
+    bool S3_UploadFile(XString &localPath, XString &contentType, XString &bucket, XString &object,
+                       ProgressEvent *progress);
+    bool S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &bucket, XString &object,
+                        ProgressEvent *progress);
+    bool S3_UploadString(XString &text, XString &charset, XString &contentType, XString &bucket, XString &object,
+                         ProgressEvent *progress);
+    bool S3_DownloadFile(XString &bucket, XString &object, XString &localPath, ProgressEvent *progress);
+    bool S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out, ProgressEvent *progress);
+    bool S3_DownloadString(XString &bucket, XString &object, XString &charset, XString &out,
+                           ProgressEvent *progress);
+    // 1 exists, 0 does not, -1 no answer; 2 when started in the background.
+    int32_t S3_FileExists(XString &bucket, XString &object, ProgressEvent *progress);
+    bool S3_DeleteObject(XString &bucket, XString &object, ProgressEvent *progress);
+    // The service's answer (any status), or null; "key;VersionId=id" names a version.
+    ClsHttpResponse *S3_DeleteMultipleObjects(XString &bucket, ClsStringArray &names, ProgressEvent *progress);
 
     // Background calls: with UseBgThread on, PostJson, PostJson2, the
     // downloads and the quick text calls store their arguments and run on a thread of their own.
@@ -263,8 +292,8 @@ private:
     bool getAuthFlag(const char *word);
     void putAuthFlag(const char *word, bool on);
     // Loads the URL into the request (path and query parameters) and sends it.
-    ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
-                                      ClsHttpRequest *toLog, ProgressEvent *progress);
+    ClsHttpResponse *urlRequestWorker(const char *name, XString &url, _zdHttpRequest &request,
+                                      ClsHttpRequest *toLog, ProgressEvent *progress, LogBase &log);
     bool quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                          ProgressEvent *progress);
     bool quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -285,6 +314,10 @@ private:
     bool startBgThread(LogBase &log);
     static void bgThreadProc(ClsHttp *client);
     void runBgCall();
+    // The S3 rows of the method table; false for an id that is not one of them.
+    bool runBgS3Call(int32_t id, bool &ok);
+    bool runBgS3Upload(int32_t id, bool &ok);
+    bool runBgTokenCall(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
 
     // Workers of the body uploads, also run by the background thread.
@@ -311,9 +344,54 @@ private:
     void putLockedInt(int32_t &field, int32_t v);
     // The cookie file name of the domain, logged; false (logged) when it has none.
     bool cookieFileName(XString &domain, StringBuffer &name);
-    bool quickGetBytes(const char *name, XString &url, DataBuffer &out, ProgressEvent *progress);
     // SetRequestHeader without its lock and log context.
     void setRequestHeaderCore(XString &name, XString &value);
+    // Workers of the calls that the background table also runs.
+    ClsHttpResponse *synchronousRequestWorker(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                              ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *getHeadWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *postUrlEncodedWorker(XString &url, ClsHttpRequest &request, ProgressEvent *progress,
+                                          LogBase &log);
+    bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log,
+                        const char *name = "QuickGet");
+    ClsHttpResponse *quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    bool downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress,
+                            LogBase &log);
+    // The rows of the background table that return a response, and the rest.
+    bool runBgResponseCall(int32_t id, bool &ok);
+    ClsHttpResponse *runBgBodyCall(int32_t id);
+    bool runBgTransferCall(int32_t id, bool &ok);
+    bool runBgBinaryCall(int32_t id, bool &ok);
+    // A request object rebuilt from its stored XML form, or null.
+    static ClsHttpRequest *requestFromXml(XString *xml);
+
+    // The S3 request steps and workers.
+    bool s3SignRequest(S3RequestScope &scope, S3Request &req, LogBase &log);
+    bool s3TextRequest(S3Request &req, XString &out, ProgressEvent *progress, LogBase &log);
+    void s3LogAnswer(LogBase &log);
+    bool s3ListBucketsWorker(XString &outXml, ProgressEvent *progress, LogBase &log);
+    bool s3DeleteOrCreate(const char *name, int32_t bgId, const char *verb, XString &bucket, XString *object,
+                          ProgressEvent *progress);
+    bool s3DeleteOrCreateWorker(const char *name, const char *verb, XString &bucket, XString *object,
+                                ProgressEvent *progress, LogBase &log);
+    bool s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &log);
+    bool s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
+                        ProgressEvent *progress, LogBase &log);
+    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
+                          ProgressEvent *progress, LogBase &log);
+    int32_t s3FileExistsWorker(XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3PutBody(const char *url, const char *localPath, const DataBuffer &bytes, XString &contentType,
+                   XString &out, ProgressEvent *progress, LogBase &log);
+    bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
+                      XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                        XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
+    bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
+    ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
+    // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.
+    bool dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
+                        const DataBuffer *bytesFirst = nullptr);
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

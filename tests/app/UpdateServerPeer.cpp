@@ -1,4 +1,4 @@
-#include "UpdateServer.h"
+#include "UpdateServerPeer.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -70,7 +70,7 @@ std::string jsonQuote(const std::string &text)
     return out + "\"";
 }
 
-UpdateServer::UpdateServer(const std::string &name)
+UpdateServerPeer::UpdateServerPeer(const std::string &name)
 {
     m_folder = std::filesystem::path(ZD_BINARY_DIR) / "tests-app-tmp" / ("server-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_folder);
@@ -81,14 +81,14 @@ UpdateServer::UpdateServer(const std::string &name)
     describe({}, {});
 }
 
-UpdateServer::~UpdateServer()
+UpdateServerPeer::~UpdateServerPeer()
 {
     stop();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }
 
-void UpdateServer::describe(const std::vector<Country> &countries,
+void UpdateServerPeer::describe(const std::vector<Country> &countries,
                             const std::vector<std::pair<std::string, std::vector<ServedFile>>> &files,
                             const std::vector<std::pair<std::string, std::vector<std::string>>> &notes,
                             const std::vector<Fault> &faults, const std::string &extra)
@@ -114,9 +114,11 @@ void UpdateServer::describe(const std::vector<Country> &countries,
     writeAtomically(m_config, config);
 }
 
-bool UpdateServer::start(int lifetimeSeconds)
+bool UpdateServerPeer::start(int lifetimeSeconds)
 {
     const std::string portFile = (m_folder / "port").string();
+    std::filesystem::remove(portFile);
+    m_port = 0;
     std::vector<std::string> args = {ZD_PYTHON, std::string(ZD_FIXTURE_DIR) + "/update/update_server.py",
                                      m_config.string(), portFile, m_log.string(), std::to_string(lifetimeSeconds)};
     std::vector<char *> argv;
@@ -144,7 +146,7 @@ bool UpdateServer::start(int lifetimeSeconds)
     return false;
 }
 
-void UpdateServer::stop()
+void UpdateServerPeer::stop()
 {
     if (m_pid <= 0)
         return;
@@ -153,11 +155,11 @@ void UpdateServer::stop()
     m_pid = -1;
 }
 
-std::string UpdateServer::hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+std::string UpdateServerPeer::hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
-std::string UpdateServer::url(const std::string &path) const { return "http://" + hostPort() + path; }
+std::string UpdateServerPeer::url(const std::string &path) const { return "http://" + hostPort() + path; }
 
-std::vector<std::string> UpdateServer::requests() const
+std::vector<std::string> UpdateServerPeer::requests() const
 {
     std::vector<std::string> lines;
     std::ifstream in(m_log);
@@ -167,7 +169,7 @@ std::vector<std::string> UpdateServer::requests() const
     return lines;
 }
 
-void UpdateServer::clearRequests() const
+void UpdateServerPeer::clearRequests() const
 {
     std::error_code ignored;
     std::filesystem::remove(m_log, ignored);

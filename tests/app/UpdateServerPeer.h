@@ -33,13 +33,13 @@ struct Country {
 // The text as a JSON string, every byte below 0x20 and quote escaped.
 std::string jsonQuote(const std::string &text);
 
-class UpdateServer {
+class UpdateServerPeer {
 public:
     // A folder for the configuration, the served files and the log.
-    explicit UpdateServer(const std::string &name);
-    ~UpdateServer();
-    UpdateServer(const UpdateServer &) = delete;
-    UpdateServer &operator=(const UpdateServer &) = delete;
+    explicit UpdateServerPeer(const std::string &name);
+    ~UpdateServerPeer();
+    UpdateServerPeer(const UpdateServerPeer &) = delete;
+    UpdateServerPeer &operator=(const UpdateServerPeer &) = delete;
 
     // The description the next request reads; files with content are served.
     void describe(const std::vector<Country> &countries, const std::vector<std::pair<std::string, std::vector<ServedFile>>> &files,
