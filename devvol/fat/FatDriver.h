@@ -51,3 +51,6 @@ uint8_t fatDriveStatus(uint8_t drive);
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer);
+// A read that leaves fatLastReadSector alone and waits for nothing: the one
+// the background read-ahead makes.
+DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);

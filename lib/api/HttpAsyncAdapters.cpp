@@ -24,6 +24,14 @@ const _zdAsyncMethod kHttpAsyncMethods[] = {
     asyncMethod<&ClsHttp::QuickGetObj, R::Object>("QuickGetObjAsync"),
     asyncMethod<&ClsHttp::SynchronousRequest, R::Object>("SynchronousRequestAsync"),
     asyncMethod<&ClsHttp::QuickGet, R::Bytes>("QuickGetAsync"),
+    asyncMethod<&ClsHttp::PostBinary, R::String>("PostBinaryAsync"),
+    asyncMethod<&ClsHttp::PutBinary, R::String>("PutBinaryAsync"),
+    asyncMethod<&ClsHttp::PutText, R::String>("PutTextAsync"),
+    asyncMethod<&ClsHttp::XmlRpc, R::String>("XmlRpcAsync"),
+    asyncMethod<&ClsHttp::XmlRpcPut, R::String>("XmlRpcPutAsync"),
+    asyncMethod<&ClsHttp::PBinary, R::Object>("PBinaryAsync"),
+    asyncMethod<&ClsHttp::PostXml, R::Object>("PostXmlAsync"),
+    asyncMethod<&ClsHttp::PText, R::Object>("PTextAsync"),
 };
 
 const size_t kHttpAsyncMethodCount = sizeof(kHttpAsyncMethods) / sizeof(kHttpAsyncMethods[0]);

@@ -25,6 +25,14 @@ enum class _zdHttpAsync {
     QuickGetObj,
     SynchronousRequest,
     QuickGet,
+    PostBinary,
+    PutBinary,
+    PutText,
+    XmlRpc,
+    XmlRpcPut,
+    PBinary,
+    PostXml,
+    PText,
 };
 
 extern const _zdAsyncMethod kHttpAsyncMethods[];

@@ -268,6 +268,18 @@ public:
     const char *quickPutStr(const char *url);
     bool QuickDeleteStr(const char *url, ZdString &out);
     const char *quickDeleteStr(const char *url);
+    bool PostBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip, ZdString &out);
+    const char *postBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
+    bool PutBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip, ZdString &out);
+    const char *putBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
+    bool PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5, bool gzip,
+                 ZdString &out);
+    const char *putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                        bool gzip);
+    bool XmlRpc(const char *url, const char *xmlIn, ZdString &out);
+    const char *xmlRpc(const char *url, const char *xmlIn);
+    bool XmlRpcPut(const char *url, const char *xmlIn, ZdString &out);
+    const char *xmlRpcPut(const char *url, const char *xmlIn);
 
     // --- Requests whose answer is a new response, or null.
     ZdHttpResponse *GetHead(const char *url);
@@ -275,6 +287,11 @@ public:
     ZdHttpResponse *PostJson(const char *url, const char *jsonText);
     ZdHttpResponse *PostJson2(const char *url, const char *contentType, const char *jsonText);
     ZdHttpResponse *PostUrlEncoded(const char *url, ZdHttpRequest &req);
+    ZdHttpResponse *PostXml(const char *url, const char *xmlText, const char *charset);
+    ZdHttpResponse *PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                            bool gzip);
+    ZdHttpResponse *PText(const char *verb, const char *url, const char *text, const char *charset,
+                          const char *contentType, bool md5, bool gzip);
     ZdHttpResponse *QuickGetObj(const char *url);
     // The request sent as it is to the host and port.
     ZdHttpResponse *SynchronousRequest(const char *domain, int port, bool ssl, ZdHttpRequest &req);
@@ -297,6 +314,8 @@ public:
     // Replaces {$name} in later URLs.
     bool SetUrlVar(const char *name, const char *value);
     void ClearUrlVars();
+    bool AddQuickHeader(const char *name, const char *value);
+    bool RemoveQuickHeader(const char *name);
 
     // --- Cache.
     void AddCacheRoot(const char *dir);
@@ -308,8 +327,20 @@ public:
     // The current UTC time as "%a, %d %b %Y %H:%M:%S +0000".
     bool GenTimeStamp(ZdString &out);
     const char *genTimeStamp();
-    bool S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService, ZdString &out);
-    const char *s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService);
+    bool S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                          const char *awsService, ZdString &out);
+    const char *s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                                 const char *awsService);
+    bool GetDomain(const char *url, ZdString &out);
+    const char *getDomain(const char *url);
+    const char *domain(const char *url);
+    // The request a GET of the URL would send; nothing is sent.
+    bool RenderGet(const char *url, ZdString &out);
+    const char *renderGet(const char *url);
+    bool UrlDecode(const char *text, ZdString &out);
+    const char *urlDecode(const char *text);
+    bool UrlEncode(const char *text, ZdString &out);
+    const char *urlEncode(const char *text);
 
     // --- The legacy background call.
     void BgTaskAbort();
@@ -335,4 +366,15 @@ public:
     ZdTask *QuickGetObjAsync(const char *url);
     ZdTask *SynchronousRequestAsync(const char *domain, int port, bool ssl, ZdHttpRequest &req);
     ZdTask *QuickGetAsync(const char *url);
+    ZdTask *PostBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
+    ZdTask *PutBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip);
+    ZdTask *PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                         bool gzip);
+    ZdTask *XmlRpcAsync(const char *url, const char *xmlIn);
+    ZdTask *XmlRpcPutAsync(const char *url, const char *xmlIn);
+    ZdTask *PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                         bool gzip);
+    ZdTask *PostXmlAsync(const char *url, const char *xmlText, const char *charset);
+    ZdTask *PTextAsync(const char *verb, const char *url, const char *text, const char *charset,
+                       const char *contentType, bool md5, bool gzip);
 };

@@ -44,3 +44,38 @@ ZdTask *ZdHttp::SynchronousRequestAsync(const char *domain, int port, bool ssl, 
     return startHttpAsync(*this, _zdHttpAsync::SynchronousRequest, domain, port, ssl, req.getImpl());
 }
 ZdTask *ZdHttp::QuickGetAsync(const char *url) { return startHttpAsync(*this, _zdHttpAsync::QuickGet, url); }
+ZdTask *ZdHttp::PostBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PostBinary, url, data, contentType, md5, gzip);
+}
+ZdTask *ZdHttp::PutBinaryAsync(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PutBinary, url, data, contentType, md5, gzip);
+}
+ZdTask *ZdHttp::PutTextAsync(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                             bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PutText, url, text, charset, contentType, md5, gzip);
+}
+ZdTask *ZdHttp::XmlRpcAsync(const char *url, const char *xmlIn)
+{
+    return startHttpAsync(*this, _zdHttpAsync::XmlRpc, url, xmlIn);
+}
+ZdTask *ZdHttp::XmlRpcPutAsync(const char *url, const char *xmlIn)
+{
+    return startHttpAsync(*this, _zdHttpAsync::XmlRpcPut, url, xmlIn);
+}
+ZdTask *ZdHttp::PBinaryAsync(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                             bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PBinary, verb, url, data, contentType, md5, gzip);
+}
+ZdTask *ZdHttp::PostXmlAsync(const char *url, const char *xmlText, const char *charset)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PostXml, url, xmlText, charset);
+}
+ZdTask *ZdHttp::PTextAsync(const char *verb, const char *url, const char *text, const char *charset,
+                           const char *contentType, bool md5, bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PText, verb, url, text, charset, contentType, md5, gzip);
+}

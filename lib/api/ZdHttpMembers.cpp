@@ -7,311 +7,383 @@
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
 
-void ZdHttp::get_Accept(ZdString &out) { getText<&ClsHttp::get_Accept>(*this, out); }
-const char *ZdHttp::accept() { return textProperty<&ClsHttp::get_Accept>(*this); }
-void ZdHttp::put_Accept(const char *value) { putText<&ClsHttp::put_Accept>(*this, value); }
-void ZdHttp::get_AcceptCharset(ZdString &out) { getText<&ClsHttp::get_AcceptCharset>(*this, out); }
-const char *ZdHttp::acceptCharset() { return textProperty<&ClsHttp::get_AcceptCharset>(*this); }
-void ZdHttp::put_AcceptCharset(const char *value) { putText<&ClsHttp::put_AcceptCharset>(*this, value); }
-void ZdHttp::get_AcceptLanguage(ZdString &out) { getText<&ClsHttp::get_AcceptLanguage>(*this, out); }
-const char *ZdHttp::acceptLanguage() { return textProperty<&ClsHttp::get_AcceptLanguage>(*this); }
-void ZdHttp::put_AcceptLanguage(const char *value) { putText<&ClsHttp::put_AcceptLanguage>(*this, value); }
-void ZdHttp::get_Connection(ZdString &out) { getText<&ClsHttp::get_Connection>(*this, out); }
-const char *ZdHttp::connection() { return textProperty<&ClsHttp::get_Connection>(*this); }
-void ZdHttp::put_Connection(const char *value) { putText<&ClsHttp::put_Connection>(*this, value); }
-void ZdHttp::get_Referer(ZdString &out) { getText<&ClsHttp::get_Referer>(*this, out); }
-const char *ZdHttp::referer() { return textProperty<&ClsHttp::get_Referer>(*this); }
-void ZdHttp::put_Referer(const char *value) { putText<&ClsHttp::put_Referer>(*this, value); }
-void ZdHttp::get_UserAgent(ZdString &out) { getText<&ClsHttp::get_UserAgent>(*this, out); }
-const char *ZdHttp::userAgent() { return textProperty<&ClsHttp::get_UserAgent>(*this); }
-void ZdHttp::put_UserAgent(const char *value) { putText<&ClsHttp::put_UserAgent>(*this, value); }
+void ZdHttp::get_Accept(ZdString &out) { ::getText<&ClsHttp::get_Accept>(*this, out); }
+const char *ZdHttp::accept() { return ::textProperty<&ClsHttp::get_Accept>(*this); }
+void ZdHttp::put_Accept(const char *value) { ::putText<&ClsHttp::put_Accept>(*this, value); }
+void ZdHttp::get_AcceptCharset(ZdString &out) { ::getText<&ClsHttp::get_AcceptCharset>(*this, out); }
+const char *ZdHttp::acceptCharset() { return ::textProperty<&ClsHttp::get_AcceptCharset>(*this); }
+void ZdHttp::put_AcceptCharset(const char *value) { ::putText<&ClsHttp::put_AcceptCharset>(*this, value); }
+void ZdHttp::get_AcceptLanguage(ZdString &out) { ::getText<&ClsHttp::get_AcceptLanguage>(*this, out); }
+const char *ZdHttp::acceptLanguage() { return ::textProperty<&ClsHttp::get_AcceptLanguage>(*this); }
+void ZdHttp::put_AcceptLanguage(const char *value) { ::putText<&ClsHttp::put_AcceptLanguage>(*this, value); }
+void ZdHttp::get_Connection(ZdString &out) { ::getText<&ClsHttp::get_Connection>(*this, out); }
+const char *ZdHttp::connection() { return ::textProperty<&ClsHttp::get_Connection>(*this); }
+void ZdHttp::put_Connection(const char *value) { ::putText<&ClsHttp::put_Connection>(*this, value); }
+void ZdHttp::get_Referer(ZdString &out) { ::getText<&ClsHttp::get_Referer>(*this, out); }
+const char *ZdHttp::referer() { return ::textProperty<&ClsHttp::get_Referer>(*this); }
+void ZdHttp::put_Referer(const char *value) { ::putText<&ClsHttp::put_Referer>(*this, value); }
+void ZdHttp::get_UserAgent(ZdString &out) { ::getText<&ClsHttp::get_UserAgent>(*this, out); }
+const char *ZdHttp::userAgent() { return ::textProperty<&ClsHttp::get_UserAgent>(*this); }
+void ZdHttp::put_UserAgent(const char *value) { ::putText<&ClsHttp::put_UserAgent>(*this, value); }
 
-bool ZdHttp::get_AddHostHeader() { return getValue<&ClsHttp::get_AddHostHeader>(*this); }
-void ZdHttp::put_AddHostHeader(bool value) { putValue<&ClsHttp::put_AddHostHeader>(*this, value); }
-bool ZdHttp::get_AllowGzip() { return getValue<&ClsHttp::get_AllowGzip>(*this); }
-void ZdHttp::put_AllowGzip(bool value) { putValue<&ClsHttp::put_AllowGzip>(*this, value); }
-bool ZdHttp::get_AllowHeaderFolding() { return getValue<&ClsHttp::get_AllowHeaderFolding>(*this); }
-void ZdHttp::put_AllowHeaderFolding(bool value) { putValue<&ClsHttp::put_AllowHeaderFolding>(*this, value); }
-void ZdHttp::get_BearerToken(ZdString &out) { getText<&ClsHttp::get_BearerToken>(*this, out); }
-const char *ZdHttp::bearerToken() { return textProperty<&ClsHttp::get_BearerToken>(*this); }
-void ZdHttp::put_BearerToken(const char *value) { putText<&ClsHttp::put_BearerToken>(*this, value); }
-bool ZdHttp::get_UseFirefoxUserAgent() { return getValue<&ClsHttp::get_UseFirefoxUserAgent>(*this); }
-void ZdHttp::put_UseFirefoxUserAgent(bool value) { putValue<&ClsHttp::put_UseFirefoxUserAgent>(*this, value); }
-bool ZdHttp::get_UseIeUserAgent() { return getValue<&ClsHttp::get_UseIeUserAgent>(*this); }
-void ZdHttp::put_UseIeUserAgent(bool value) { putValue<&ClsHttp::put_UseIeUserAgent>(*this, value); }
-bool ZdHttp::get_FollowRedirects() { return getValue<&ClsHttp::get_FollowRedirects>(*this); }
-void ZdHttp::put_FollowRedirects(bool value) { putValue<&ClsHttp::put_FollowRedirects>(*this, value); }
-bool ZdHttp::get_KeepResponseBody() { return getValue<&ClsHttp::get_KeepResponseBody>(*this); }
-void ZdHttp::put_KeepResponseBody(bool value) { putValue<&ClsHttp::put_KeepResponseBody>(*this, value); }
-void ZdHttp::get_Login(ZdString &out) { getText<&ClsHttp::get_Login>(*this, out); }
-const char *ZdHttp::login() { return textProperty<&ClsHttp::get_Login>(*this); }
-void ZdHttp::put_Login(const char *value) { putText<&ClsHttp::put_Login>(*this, value); }
-void ZdHttp::get_LoginDomain(ZdString &out) { getText<&ClsHttp::get_LoginDomain>(*this, out); }
-const char *ZdHttp::loginDomain() { return textProperty<&ClsHttp::get_LoginDomain>(*this); }
-void ZdHttp::put_LoginDomain(const char *value) { putText<&ClsHttp::put_LoginDomain>(*this, value); }
-int ZdHttp::get_MaxResponseSize() { return getValue<&ClsHttp::get_MaxResponseSize>(*this); }
-void ZdHttp::put_MaxResponseSize(int value) { putValue<&ClsHttp::put_MaxResponseSize>(*this, value); }
-int ZdHttp::get_MaxUrlLen() { return getValue<&ClsHttp::get_MaxUrlLen>(*this); }
-void ZdHttp::put_MaxUrlLen(int value) { putValue<&ClsHttp::put_MaxUrlLen>(*this, value); }
-void ZdHttp::get_Password(ZdString &out) { getText<&ClsHttp::get_Password>(*this, out); }
-const char *ZdHttp::password() { return textProperty<&ClsHttp::get_Password>(*this); }
-void ZdHttp::put_Password(const char *value) { putText<&ClsHttp::put_Password>(*this, value); }
-int ZdHttp::get_ReadTimeout() { return getValue<&ClsHttp::get_ReadTimeout>(*this); }
-void ZdHttp::put_ReadTimeout(int value) { putValue<&ClsHttp::put_ReadTimeout>(*this, value); }
-bool ZdHttp::get_SaveCookies() { return getValue<&ClsHttp::get_SaveCookies>(*this); }
-void ZdHttp::put_SaveCookies(bool value) { putValue<&ClsHttp::put_SaveCookies>(*this, value); }
-int ZdHttp::get_SendBufferSize() { return getValue<&ClsHttp::get_SendBufferSize>(*this); }
-void ZdHttp::put_SendBufferSize(int value) { putValue<&ClsHttp::put_SendBufferSize>(*this, value); }
-bool ZdHttp::get_SendCookies() { return getValue<&ClsHttp::get_SendCookies>(*this); }
-void ZdHttp::put_SendCookies(bool value) { putValue<&ClsHttp::put_SendCookies>(*this, value); }
+bool ZdHttp::get_AddHostHeader() { return ::getValue<&ClsHttp::get_AddHostHeader>(*this); }
+void ZdHttp::put_AddHostHeader(bool value) { ::putValue<&ClsHttp::put_AddHostHeader>(*this, value); }
+bool ZdHttp::get_AllowGzip() { return ::getValue<&ClsHttp::get_AllowGzip>(*this); }
+void ZdHttp::put_AllowGzip(bool value) { ::putValue<&ClsHttp::put_AllowGzip>(*this, value); }
+bool ZdHttp::get_AllowHeaderFolding() { return ::getValue<&ClsHttp::get_AllowHeaderFolding>(*this); }
+void ZdHttp::put_AllowHeaderFolding(bool value) { ::putValue<&ClsHttp::put_AllowHeaderFolding>(*this, value); }
+void ZdHttp::get_BearerToken(ZdString &out) { ::getText<&ClsHttp::get_BearerToken>(*this, out); }
+const char *ZdHttp::bearerToken() { return ::textProperty<&ClsHttp::get_BearerToken>(*this); }
+void ZdHttp::put_BearerToken(const char *value) { ::putText<&ClsHttp::put_BearerToken>(*this, value); }
+bool ZdHttp::get_UseFirefoxUserAgent() { return ::getValue<&ClsHttp::get_UseFirefoxUserAgent>(*this); }
+void ZdHttp::put_UseFirefoxUserAgent(bool value) { ::putValue<&ClsHttp::put_UseFirefoxUserAgent>(*this, value); }
+bool ZdHttp::get_UseIeUserAgent() { return ::getValue<&ClsHttp::get_UseIeUserAgent>(*this); }
+void ZdHttp::put_UseIeUserAgent(bool value) { ::putValue<&ClsHttp::put_UseIeUserAgent>(*this, value); }
+bool ZdHttp::get_FollowRedirects() { return ::getValue<&ClsHttp::get_FollowRedirects>(*this); }
+void ZdHttp::put_FollowRedirects(bool value) { ::putValue<&ClsHttp::put_FollowRedirects>(*this, value); }
+bool ZdHttp::get_KeepResponseBody() { return ::getValue<&ClsHttp::get_KeepResponseBody>(*this); }
+void ZdHttp::put_KeepResponseBody(bool value) { ::putValue<&ClsHttp::put_KeepResponseBody>(*this, value); }
+void ZdHttp::get_Login(ZdString &out) { ::getText<&ClsHttp::get_Login>(*this, out); }
+const char *ZdHttp::login() { return ::textProperty<&ClsHttp::get_Login>(*this); }
+void ZdHttp::put_Login(const char *value) { ::putText<&ClsHttp::put_Login>(*this, value); }
+void ZdHttp::get_LoginDomain(ZdString &out) { ::getText<&ClsHttp::get_LoginDomain>(*this, out); }
+const char *ZdHttp::loginDomain() { return ::textProperty<&ClsHttp::get_LoginDomain>(*this); }
+void ZdHttp::put_LoginDomain(const char *value) { ::putText<&ClsHttp::put_LoginDomain>(*this, value); }
+int ZdHttp::get_MaxResponseSize() { return ::getValue<&ClsHttp::get_MaxResponseSize>(*this); }
+void ZdHttp::put_MaxResponseSize(int value) { ::putValue<&ClsHttp::put_MaxResponseSize>(*this, value); }
+int ZdHttp::get_MaxUrlLen() { return ::getValue<&ClsHttp::get_MaxUrlLen>(*this); }
+void ZdHttp::put_MaxUrlLen(int value) { ::putValue<&ClsHttp::put_MaxUrlLen>(*this, value); }
+void ZdHttp::get_Password(ZdString &out) { ::getText<&ClsHttp::get_Password>(*this, out); }
+const char *ZdHttp::password() { return ::textProperty<&ClsHttp::get_Password>(*this); }
+void ZdHttp::put_Password(const char *value) { ::putText<&ClsHttp::put_Password>(*this, value); }
+int ZdHttp::get_ReadTimeout() { return ::getValue<&ClsHttp::get_ReadTimeout>(*this); }
+void ZdHttp::put_ReadTimeout(int value) { ::putValue<&ClsHttp::put_ReadTimeout>(*this, value); }
+bool ZdHttp::get_SaveCookies() { return ::getValue<&ClsHttp::get_SaveCookies>(*this); }
+void ZdHttp::put_SaveCookies(bool value) { ::putValue<&ClsHttp::put_SaveCookies>(*this, value); }
+int ZdHttp::get_SendBufferSize() { return ::getValue<&ClsHttp::get_SendBufferSize>(*this); }
+void ZdHttp::put_SendBufferSize(int value) { ::putValue<&ClsHttp::put_SendBufferSize>(*this, value); }
+bool ZdHttp::get_SendCookies() { return ::getValue<&ClsHttp::get_SendCookies>(*this); }
+void ZdHttp::put_SendCookies(bool value) { ::putValue<&ClsHttp::put_SendCookies>(*this, value); }
 
-bool ZdHttp::get_BasicAuth() { return getValue<&ClsHttp::get_BasicAuth>(*this); }
-void ZdHttp::put_BasicAuth(bool value) { putValue<&ClsHttp::put_BasicAuth>(*this, value); }
-bool ZdHttp::get_DigestAuth() { return getValue<&ClsHttp::get_DigestAuth>(*this); }
-void ZdHttp::put_DigestAuth(bool value) { putValue<&ClsHttp::put_DigestAuth>(*this, value); }
-bool ZdHttp::get_NegotiateAuth() { return getValue<&ClsHttp::get_NegotiateAuth>(*this); }
-void ZdHttp::put_NegotiateAuth(bool value) { putValue<&ClsHttp::put_NegotiateAuth>(*this, value); }
-bool ZdHttp::get_NtlmAuth() { return getValue<&ClsHttp::get_NtlmAuth>(*this); }
-void ZdHttp::put_NtlmAuth(bool value) { putValue<&ClsHttp::put_NtlmAuth>(*this, value); }
-bool ZdHttp::get_OAuth1() { return getValue<&ClsHttp::get_OAuth1>(*this); }
-void ZdHttp::put_OAuth1(bool value) { putValue<&ClsHttp::put_OAuth1>(*this, value); }
+bool ZdHttp::get_BasicAuth() { return ::getValue<&ClsHttp::get_BasicAuth>(*this); }
+void ZdHttp::put_BasicAuth(bool value) { ::putValue<&ClsHttp::put_BasicAuth>(*this, value); }
+bool ZdHttp::get_DigestAuth() { return ::getValue<&ClsHttp::get_DigestAuth>(*this); }
+void ZdHttp::put_DigestAuth(bool value) { ::putValue<&ClsHttp::put_DigestAuth>(*this, value); }
+bool ZdHttp::get_NegotiateAuth() { return ::getValue<&ClsHttp::get_NegotiateAuth>(*this); }
+void ZdHttp::put_NegotiateAuth(bool value) { ::putValue<&ClsHttp::put_NegotiateAuth>(*this, value); }
+bool ZdHttp::get_NtlmAuth() { return ::getValue<&ClsHttp::get_NtlmAuth>(*this); }
+void ZdHttp::put_NtlmAuth(bool value) { ::putValue<&ClsHttp::put_NtlmAuth>(*this, value); }
+bool ZdHttp::get_OAuth1() { return ::getValue<&ClsHttp::get_OAuth1>(*this); }
+void ZdHttp::put_OAuth1(bool value) { ::putValue<&ClsHttp::put_OAuth1>(*this, value); }
 
-bool ZdHttp::get_FetchFromCache() { return getValue<&ClsHttp::get_FetchFromCache>(*this); }
-void ZdHttp::put_FetchFromCache(bool value) { putValue<&ClsHttp::put_FetchFromCache>(*this, value); }
-int ZdHttp::get_CacheDirLevels() { return getValue<&ClsHttp::get_CacheDirLevels>(*this); }
-void ZdHttp::put_CacheDirLevels(int value) { putValue<&ClsHttp::put_CacheDirLevels>(*this, value); }
-int ZdHttp::get_CacheRootCount() { return getValue<&ClsHttp::get_CacheRootCount>(*this); }
-bool ZdHttp::get_UpdateCache() { return getValue<&ClsHttp::get_UpdateCache>(*this); }
-void ZdHttp::put_UpdateCache(bool value) { putValue<&ClsHttp::put_UpdateCache>(*this, value); }
+bool ZdHttp::get_FetchFromCache() { return ::getValue<&ClsHttp::get_FetchFromCache>(*this); }
+void ZdHttp::put_FetchFromCache(bool value) { ::putValue<&ClsHttp::put_FetchFromCache>(*this, value); }
+int ZdHttp::get_CacheDirLevels() { return ::getValue<&ClsHttp::get_CacheDirLevels>(*this); }
+void ZdHttp::put_CacheDirLevels(int value) { ::putValue<&ClsHttp::put_CacheDirLevels>(*this, value); }
+int ZdHttp::get_CacheRootCount() { return ::getValue<&ClsHttp::get_CacheRootCount>(*this); }
+bool ZdHttp::get_UpdateCache() { return ::getValue<&ClsHttp::get_UpdateCache>(*this); }
+void ZdHttp::put_UpdateCache(bool value) { ::putValue<&ClsHttp::put_UpdateCache>(*this, value); }
 
-int ZdHttp::get_AwsSignatureVersion() { return getValue<&ClsHttp::get_AwsSignatureVersion>(*this); }
-void ZdHttp::put_AwsSignatureVersion(int value) { putValue<&ClsHttp::put_AwsSignatureVersion>(*this, value); }
-void ZdHttp::get_AwsSubResources(ZdString &out) { getText<&ClsHttp::get_AwsSubResources>(*this, out); }
-const char *ZdHttp::awsSubResources() { return textProperty<&ClsHttp::get_AwsSubResources>(*this); }
-void ZdHttp::put_AwsSubResources(const char *value) { putText<&ClsHttp::put_AwsSubResources>(*this, value); }
-bool ZdHttp::get_AwsUseHttps() { return getValue<&ClsHttp::get_AwsUseHttps>(*this); }
-void ZdHttp::put_AwsUseHttps(bool value) { putValue<&ClsHttp::put_AwsUseHttps>(*this, value); }
+int ZdHttp::get_AwsSignatureVersion() { return ::getValue<&ClsHttp::get_AwsSignatureVersion>(*this); }
+void ZdHttp::put_AwsSignatureVersion(int value) { ::putValue<&ClsHttp::put_AwsSignatureVersion>(*this, value); }
+void ZdHttp::get_AwsSubResources(ZdString &out) { ::getText<&ClsHttp::get_AwsSubResources>(*this, out); }
+const char *ZdHttp::awsSubResources() { return ::textProperty<&ClsHttp::get_AwsSubResources>(*this); }
+void ZdHttp::put_AwsSubResources(const char *value) { ::putText<&ClsHttp::put_AwsSubResources>(*this, value); }
+bool ZdHttp::get_AwsUseHttps() { return ::getValue<&ClsHttp::get_AwsUseHttps>(*this); }
+void ZdHttp::put_AwsUseHttps(bool value) { ::putValue<&ClsHttp::put_AwsUseHttps>(*this, value); }
 
-void ZdHttp::get_LastContentType(ZdString &out) { getText<&ClsHttp::get_LastContentType>(*this, out); }
-const char *ZdHttp::lastContentType() { return textProperty<&ClsHttp::get_LastContentType>(*this); }
-void ZdHttp::get_LastHeader(ZdString &out) { getText<&ClsHttp::get_LastHeader>(*this, out); }
-const char *ZdHttp::lastHeader() { return textProperty<&ClsHttp::get_LastHeader>(*this); }
-void ZdHttp::get_LastResponseBody(ZdString &out) { getText<&ClsHttp::get_LastResponseBody>(*this, out); }
-const char *ZdHttp::lastResponseBody() { return textProperty<&ClsHttp::get_LastResponseBody>(*this); }
-void ZdHttp::get_LastResponseHeader(ZdString &out) { getText<&ClsHttp::get_LastResponseHeader>(*this, out); }
-const char *ZdHttp::lastResponseHeader() { return textProperty<&ClsHttp::get_LastResponseHeader>(*this); }
-int ZdHttp::get_LastStatus() { return getValue<&ClsHttp::get_LastStatus>(*this); }
-void ZdHttp::get_LastStatusText(ZdString &out) { getText<&ClsHttp::get_LastStatusText>(*this, out); }
-const char *ZdHttp::lastStatusText() { return textProperty<&ClsHttp::get_LastStatusText>(*this); }
-bool ZdHttp::get_WasRedirected() { return getValue<&ClsHttp::get_WasRedirected>(*this); }
+void ZdHttp::get_LastContentType(ZdString &out) { ::getText<&ClsHttp::get_LastContentType>(*this, out); }
+const char *ZdHttp::lastContentType() { return ::textProperty<&ClsHttp::get_LastContentType>(*this); }
+void ZdHttp::get_LastHeader(ZdString &out) { ::getText<&ClsHttp::get_LastHeader>(*this, out); }
+const char *ZdHttp::lastHeader() { return ::textProperty<&ClsHttp::get_LastHeader>(*this); }
+void ZdHttp::get_LastResponseBody(ZdString &out) { ::getText<&ClsHttp::get_LastResponseBody>(*this, out); }
+const char *ZdHttp::lastResponseBody() { return ::textProperty<&ClsHttp::get_LastResponseBody>(*this); }
+void ZdHttp::get_LastResponseHeader(ZdString &out) { ::getText<&ClsHttp::get_LastResponseHeader>(*this, out); }
+const char *ZdHttp::lastResponseHeader() { return ::textProperty<&ClsHttp::get_LastResponseHeader>(*this); }
+int ZdHttp::get_LastStatus() { return ::getValue<&ClsHttp::get_LastStatus>(*this); }
+void ZdHttp::get_LastStatusText(ZdString &out) { ::getText<&ClsHttp::get_LastStatusText>(*this, out); }
+const char *ZdHttp::lastStatusText() { return ::textProperty<&ClsHttp::get_LastStatusText>(*this); }
+bool ZdHttp::get_WasRedirected() { return ::getValue<&ClsHttp::get_WasRedirected>(*this); }
 
-int ZdHttp::get_MaxConnections() { return getValue<&ClsHttp::get_MaxConnections>(*this); }
-void ZdHttp::put_MaxConnections(int value) { putValue<&ClsHttp::put_MaxConnections>(*this, value); }
-void ZdHttp::get_SessionLogFilename(ZdString &out) { getText<&ClsHttp::get_SessionLogFilename>(*this, out); }
-const char *ZdHttp::sessionLogFilename() { return textProperty<&ClsHttp::get_SessionLogFilename>(*this); }
-void ZdHttp::put_SessionLogFilename(const char *value) { putText<&ClsHttp::put_SessionLogFilename>(*this, value); }
+int ZdHttp::get_MaxConnections() { return ::getValue<&ClsHttp::get_MaxConnections>(*this); }
+void ZdHttp::put_MaxConnections(int value) { ::putValue<&ClsHttp::put_MaxConnections>(*this, value); }
+void ZdHttp::get_SessionLogFilename(ZdString &out) { ::getText<&ClsHttp::get_SessionLogFilename>(*this, out); }
+const char *ZdHttp::sessionLogFilename() { return ::textProperty<&ClsHttp::get_SessionLogFilename>(*this); }
+void ZdHttp::put_SessionLogFilename(const char *value) { ::putText<&ClsHttp::put_SessionLogFilename>(*this, value); }
 
-int ZdHttp::get_BandwidthThrottleDown() { return getValue<&ClsHttp::getRecvThrottle>(*this); }
-void ZdHttp::put_BandwidthThrottleDown(int value) { putValue<&ClsHttp::setRecvThrottle>(*this, value); }
-int ZdHttp::get_BandwidthThrottleUp() { return getValue<&ClsHttp::getSendThrottle>(*this); }
-void ZdHttp::put_BandwidthThrottleUp(int value) { putValue<&ClsHttp::setSendThrottle>(*this, value); }
-void ZdHttp::get_ClientIpAddress(ZdString &out) { getText<&ClsHttp::get_ClientIpAddress>(*this, out); }
-const char *ZdHttp::clientIpAddress() { return textProperty<&ClsHttp::get_ClientIpAddress>(*this); }
-void ZdHttp::put_ClientIpAddress(const char *value) { putText<&ClsHttp::put_ClientIpAddress>(*this, value); }
-int ZdHttp::get_ConnectFailReason() { return getValue<&ClsHttp::get_ConnectFailReason>(*this); }
-int ZdHttp::get_ConnectTimeout() { return getValue<&ClsHttp::get_ConnectTimeout>(*this); }
-void ZdHttp::put_ConnectTimeout(int value) { putValue<&ClsHttp::put_ConnectTimeout>(*this, value); }
-bool ZdHttp::get_PreferIpv6() { return getValue<&ClsHttp::get_PreferIpv6>(*this); }
-void ZdHttp::put_PreferIpv6(bool value) { putValue<&ClsHttp::put_PreferIpv6>(*this, value); }
-int ZdHttp::get_SoRcvBuf() { return getValue<&ClsHttp::get_SoRcvBuf>(*this); }
-void ZdHttp::put_SoRcvBuf(int value) { putValue<&ClsHttp::put_SoRcvBuf>(*this, value); }
-int ZdHttp::get_SoSndBuf() { return getValue<&ClsHttp::get_SoSndBuf>(*this); }
-void ZdHttp::put_SoSndBuf(int value) { putValue<&ClsHttp::put_SoSndBuf>(*this, value); }
+int ZdHttp::get_BandwidthThrottleDown() { return ::getValue<&ClsHttp::getRecvThrottle>(*this); }
+void ZdHttp::put_BandwidthThrottleDown(int value) { ::putValue<&ClsHttp::setRecvThrottle>(*this, value); }
+int ZdHttp::get_BandwidthThrottleUp() { return ::getValue<&ClsHttp::getSendThrottle>(*this); }
+void ZdHttp::put_BandwidthThrottleUp(int value) { ::putValue<&ClsHttp::setSendThrottle>(*this, value); }
+void ZdHttp::get_ClientIpAddress(ZdString &out) { ::getText<&ClsHttp::get_ClientIpAddress>(*this, out); }
+const char *ZdHttp::clientIpAddress() { return ::textProperty<&ClsHttp::get_ClientIpAddress>(*this); }
+void ZdHttp::put_ClientIpAddress(const char *value) { ::putText<&ClsHttp::put_ClientIpAddress>(*this, value); }
+int ZdHttp::get_ConnectFailReason() { return ::getValue<&ClsHttp::get_ConnectFailReason>(*this); }
+int ZdHttp::get_ConnectTimeout() { return ::getValue<&ClsHttp::get_ConnectTimeout>(*this); }
+void ZdHttp::put_ConnectTimeout(int value) { ::putValue<&ClsHttp::put_ConnectTimeout>(*this, value); }
+bool ZdHttp::get_PreferIpv6() { return ::getValue<&ClsHttp::get_PreferIpv6>(*this); }
+void ZdHttp::put_PreferIpv6(bool value) { ::putValue<&ClsHttp::put_PreferIpv6>(*this, value); }
+int ZdHttp::get_SoRcvBuf() { return ::getValue<&ClsHttp::get_SoRcvBuf>(*this); }
+void ZdHttp::put_SoRcvBuf(int value) { ::putValue<&ClsHttp::put_SoRcvBuf>(*this, value); }
+int ZdHttp::get_SoSndBuf() { return ::getValue<&ClsHttp::get_SoSndBuf>(*this); }
+void ZdHttp::put_SoSndBuf(int value) { ::putValue<&ClsHttp::put_SoSndBuf>(*this, value); }
 
-void ZdHttp::get_SocksHostname(ZdString &out) { getText<&ClsHttp::get_SocksHostname>(*this, out); }
-const char *ZdHttp::socksHostname() { return textProperty<&ClsHttp::get_SocksHostname>(*this); }
-void ZdHttp::put_SocksHostname(const char *value) { putText<&ClsHttp::put_SocksHostname>(*this, value); }
-void ZdHttp::get_SocksPassword(ZdString &out) { getText<&ClsHttp::get_SocksPassword>(*this, out); }
-const char *ZdHttp::socksPassword() { return textProperty<&ClsHttp::get_SocksPassword>(*this); }
-void ZdHttp::put_SocksPassword(const char *value) { putText<&ClsHttp::put_SocksPassword>(*this, value); }
-int ZdHttp::get_SocksPort() { return getValue<&ClsHttp::get_SocksPort>(*this); }
-void ZdHttp::put_SocksPort(int value) { putValue<&ClsHttp::put_SocksPort>(*this, value); }
-void ZdHttp::get_SocksUsername(ZdString &out) { getText<&ClsHttp::get_SocksUsername>(*this, out); }
-const char *ZdHttp::socksUsername() { return textProperty<&ClsHttp::get_SocksUsername>(*this); }
-void ZdHttp::put_SocksUsername(const char *value) { putText<&ClsHttp::put_SocksUsername>(*this, value); }
-int ZdHttp::get_SocksVersion() { return getValue<&ClsHttp::get_SocksVersion>(*this); }
-void ZdHttp::put_SocksVersion(int value) { putValue<&ClsHttp::put_SocksVersion>(*this, value); }
+void ZdHttp::get_SocksHostname(ZdString &out) { ::getText<&ClsHttp::get_SocksHostname>(*this, out); }
+const char *ZdHttp::socksHostname() { return ::textProperty<&ClsHttp::get_SocksHostname>(*this); }
+void ZdHttp::put_SocksHostname(const char *value) { ::putText<&ClsHttp::put_SocksHostname>(*this, value); }
+void ZdHttp::get_SocksPassword(ZdString &out) { ::getText<&ClsHttp::get_SocksPassword>(*this, out); }
+const char *ZdHttp::socksPassword() { return ::textProperty<&ClsHttp::get_SocksPassword>(*this); }
+void ZdHttp::put_SocksPassword(const char *value) { ::putText<&ClsHttp::put_SocksPassword>(*this, value); }
+int ZdHttp::get_SocksPort() { return ::getValue<&ClsHttp::get_SocksPort>(*this); }
+void ZdHttp::put_SocksPort(int value) { ::putValue<&ClsHttp::put_SocksPort>(*this, value); }
+void ZdHttp::get_SocksUsername(ZdString &out) { ::getText<&ClsHttp::get_SocksUsername>(*this, out); }
+const char *ZdHttp::socksUsername() { return ::textProperty<&ClsHttp::get_SocksUsername>(*this); }
+void ZdHttp::put_SocksUsername(const char *value) { ::putText<&ClsHttp::put_SocksUsername>(*this, value); }
+int ZdHttp::get_SocksVersion() { return ::getValue<&ClsHttp::get_SocksVersion>(*this); }
+void ZdHttp::put_SocksVersion(int value) { ::putValue<&ClsHttp::put_SocksVersion>(*this, value); }
 
-void ZdHttp::get_HttpProxyAuthMethod(ZdString &out) { getText<&ClsHttp::getHttpProxyAuthMethod>(*this, out); }
-const char *ZdHttp::httpProxyAuthMethod() { return textProperty<&ClsHttp::getHttpProxyAuthMethod>(*this); }
-void ZdHttp::put_HttpProxyAuthMethod(const char *value) { putText<&ClsHttp::putHttpProxyAuthMethod>(*this, value); }
-void ZdHttp::get_HttpProxyHostname(ZdString &out) { getText<&ClsHttp::getHttpProxyHostname>(*this, out); }
-const char *ZdHttp::httpProxyHostname() { return textProperty<&ClsHttp::getHttpProxyHostname>(*this); }
-void ZdHttp::put_HttpProxyHostname(const char *value) { putText<&ClsHttp::putHttpProxyHostname>(*this, value); }
-void ZdHttp::get_HttpProxyDomain(ZdString &out) { getText<&ClsHttp::getHttpProxyDomain>(*this, out); }
-const char *ZdHttp::httpProxyDomain() { return textProperty<&ClsHttp::getHttpProxyDomain>(*this); }
-void ZdHttp::put_HttpProxyDomain(const char *value) { putText<&ClsHttp::putHttpProxyDomain>(*this, value); }
-void ZdHttp::get_HttpProxyPassword(ZdString &out) { getText<&ClsHttp::getHttpProxyPassword>(*this, out); }
-const char *ZdHttp::httpProxyPassword() { return textProperty<&ClsHttp::getHttpProxyPassword>(*this); }
-void ZdHttp::put_HttpProxyPassword(const char *value) { putText<&ClsHttp::putHttpProxyPassword>(*this, value); }
-int ZdHttp::get_HttpProxyPort() { return getValue<&ClsHttp::get_HttpProxyPort>(*this); }
-void ZdHttp::put_HttpProxyPort(int value) { putValue<&ClsHttp::put_HttpProxyPort>(*this, value); }
-bool ZdHttp::get_UseIEProxy() { return getValue<&ClsHttp::get_UseIeProxy>(*this); }
-void ZdHttp::put_UseIEProxy(bool value) { putValue<&ClsHttp::put_UseIeProxy>(*this, value); }
+void ZdHttp::get_HttpProxyAuthMethod(ZdString &out) { ::getText<&ClsHttp::getHttpProxyAuthMethod>(*this, out); }
+const char *ZdHttp::httpProxyAuthMethod() { return ::textProperty<&ClsHttp::getHttpProxyAuthMethod>(*this); }
+void ZdHttp::put_HttpProxyAuthMethod(const char *value) { ::putText<&ClsHttp::putHttpProxyAuthMethod>(*this, value); }
+void ZdHttp::get_HttpProxyHostname(ZdString &out) { ::getText<&ClsHttp::getHttpProxyHostname>(*this, out); }
+const char *ZdHttp::httpProxyHostname() { return ::textProperty<&ClsHttp::getHttpProxyHostname>(*this); }
+void ZdHttp::put_HttpProxyHostname(const char *value) { ::putText<&ClsHttp::putHttpProxyHostname>(*this, value); }
+void ZdHttp::get_HttpProxyDomain(ZdString &out) { ::getText<&ClsHttp::getHttpProxyDomain>(*this, out); }
+const char *ZdHttp::httpProxyDomain() { return ::textProperty<&ClsHttp::getHttpProxyDomain>(*this); }
+void ZdHttp::put_HttpProxyDomain(const char *value) { ::putText<&ClsHttp::putHttpProxyDomain>(*this, value); }
+void ZdHttp::get_HttpProxyPassword(ZdString &out) { ::getText<&ClsHttp::getHttpProxyPassword>(*this, out); }
+const char *ZdHttp::httpProxyPassword() { return ::textProperty<&ClsHttp::getHttpProxyPassword>(*this); }
+void ZdHttp::put_HttpProxyPassword(const char *value) { ::putText<&ClsHttp::putHttpProxyPassword>(*this, value); }
+int ZdHttp::get_HttpProxyPort() { return ::getValue<&ClsHttp::get_HttpProxyPort>(*this); }
+void ZdHttp::put_HttpProxyPort(int value) { ::putValue<&ClsHttp::put_HttpProxyPort>(*this, value); }
+bool ZdHttp::get_UseIEProxy() { return ::getValue<&ClsHttp::get_UseIeProxy>(*this); }
+void ZdHttp::put_UseIEProxy(bool value) { ::putValue<&ClsHttp::put_UseIeProxy>(*this, value); }
 
-bool ZdHttp::get_RequireSslCertVerify() { return getValue<&ClsHttp::get_RequireSslCertVerify>(*this); }
-void ZdHttp::put_RequireSslCertVerify(bool value) { putValue<&ClsHttp::put_RequireSslCertVerify>(*this, value); }
-void ZdHttp::get_SslAllowedCiphers(ZdString &out) { getText<&ClsHttp::get_AllowedCiphers>(*this, out); }
-const char *ZdHttp::sslAllowedCiphers() { return textProperty<&ClsHttp::get_AllowedCiphers>(*this); }
-void ZdHttp::put_SslAllowedCiphers(const char *value) { putText<&ClsHttp::put_AllowedCiphers>(*this, value); }
-void ZdHttp::get_SslProtocol(ZdString &out) { getText<&ClsHttp::get_TlsProtocol>(*this, out); }
-const char *ZdHttp::sslProtocol() { return textProperty<&ClsHttp::get_TlsProtocol>(*this); }
-void ZdHttp::put_SslProtocol(const char *value) { putText<&ClsHttp::put_TlsProtocol>(*this, value); }
-void ZdHttp::get_TlsCipherSuite(ZdString &out) { getText<&ClsHttp::get_NegotiatedCipherSuite>(*this, out); }
-const char *ZdHttp::tlsCipherSuite() { return textProperty<&ClsHttp::get_NegotiatedCipherSuite>(*this); }
-void ZdHttp::get_TlsPinSet(ZdString &out) { getText<&ClsHttp::get_TlsPinSet>(*this, out); }
-const char *ZdHttp::tlsPinSet() { return textProperty<&ClsHttp::get_TlsPinSet>(*this); }
-void ZdHttp::put_TlsPinSet(const char *value) { putText<&ClsHttp::put_TlsPinSet>(*this, value); }
-void ZdHttp::get_TlsVersion(ZdString &out) { getText<&ClsHttp::get_NegotiatedTlsVersion>(*this, out); }
-const char *ZdHttp::tlsVersion() { return textProperty<&ClsHttp::get_NegotiatedTlsVersion>(*this); }
+bool ZdHttp::get_RequireSslCertVerify() { return ::getValue<&ClsHttp::get_RequireSslCertVerify>(*this); }
+void ZdHttp::put_RequireSslCertVerify(bool value) { ::putValue<&ClsHttp::put_RequireSslCertVerify>(*this, value); }
+void ZdHttp::get_SslAllowedCiphers(ZdString &out) { ::getText<&ClsHttp::get_AllowedCiphers>(*this, out); }
+const char *ZdHttp::sslAllowedCiphers() { return ::textProperty<&ClsHttp::get_AllowedCiphers>(*this); }
+void ZdHttp::put_SslAllowedCiphers(const char *value) { ::putText<&ClsHttp::put_AllowedCiphers>(*this, value); }
+void ZdHttp::get_SslProtocol(ZdString &out) { ::getText<&ClsHttp::get_TlsProtocol>(*this, out); }
+const char *ZdHttp::sslProtocol() { return ::textProperty<&ClsHttp::get_TlsProtocol>(*this); }
+void ZdHttp::put_SslProtocol(const char *value) { ::putText<&ClsHttp::put_TlsProtocol>(*this, value); }
+void ZdHttp::get_TlsCipherSuite(ZdString &out) { ::getText<&ClsHttp::get_NegotiatedCipherSuite>(*this, out); }
+const char *ZdHttp::tlsCipherSuite() { return ::textProperty<&ClsHttp::get_NegotiatedCipherSuite>(*this); }
+void ZdHttp::get_TlsPinSet(ZdString &out) { ::getText<&ClsHttp::get_TlsPinSet>(*this, out); }
+const char *ZdHttp::tlsPinSet() { return ::textProperty<&ClsHttp::get_TlsPinSet>(*this); }
+void ZdHttp::put_TlsPinSet(const char *value) { ::putText<&ClsHttp::put_TlsPinSet>(*this, value); }
+void ZdHttp::get_TlsVersion(ZdString &out) { ::getText<&ClsHttp::get_NegotiatedTlsVersion>(*this, out); }
+const char *ZdHttp::tlsVersion() { return ::textProperty<&ClsHttp::get_NegotiatedTlsVersion>(*this); }
 
-void ZdHttp::get_BgLastErrorText(ZdString &out) { getText<&_zdHttpBgPart::lastErrorText>(*this, out); }
-const char *ZdHttp::bgLastErrorText() { return textProperty<&_zdHttpBgPart::lastErrorText>(*this); }
-int ZdHttp::get_BgPercentDone() { return getValue<&_zdHttpBgPart::percentDone>(*this); }
-int ZdHttp::get_BgProgressInfoCount() { return getValue<&_zdHttpBgPart::progressInfoCount>(*this); }
-bool ZdHttp::get_BgResultData(ZdByteData &out) { return getBytes<&_zdHttpBgPart::resultData>(*this, out); }
-int ZdHttp::get_BgResultInt() { return getValue<&_zdHttpBgPart::resultInt>(*this); }
-void ZdHttp::get_BgResultString(ZdString &out) { getText<&_zdHttpBgPart::resultString>(*this, out); }
-const char *ZdHttp::bgResultString() { return textProperty<&_zdHttpBgPart::resultString>(*this); }
-bool ZdHttp::get_BgTaskFinished() { return getValue<&_zdHttpBgPart::finished>(*this); }
-bool ZdHttp::get_BgTaskRunning() { return getValue<&_zdHttpBgPart::running>(*this); }
-bool ZdHttp::get_BgTaskSuccess() { return getValue<&_zdHttpBgPart::succeeded>(*this); }
-bool ZdHttp::get_KeepBgProgressInfo() { return getValue<&_zdHttpBgPart::keepProgressInfo>(*this); }
-void ZdHttp::put_KeepBgProgressInfo(bool value) { putValue<&_zdHttpBgPart::setKeepProgressInfo>(*this, value); }
-bool ZdHttp::get_UseBgThread() { return getValue<&ClsHttp::get_UseBgThread>(*this); }
-void ZdHttp::put_UseBgThread(bool value) { putValue<&ClsHttp::put_UseBgThread>(*this, value); }
+void ZdHttp::get_BgLastErrorText(ZdString &out) { ::getText<&_zdHttpBgPart::lastErrorText>(*this, out); }
+const char *ZdHttp::bgLastErrorText() { return ::textProperty<&_zdHttpBgPart::lastErrorText>(*this); }
+int ZdHttp::get_BgPercentDone() { return ::getValue<&_zdHttpBgPart::percentDone>(*this); }
+int ZdHttp::get_BgProgressInfoCount() { return ::getValue<&_zdHttpBgPart::progressInfoCount>(*this); }
+bool ZdHttp::get_BgResultData(ZdByteData &out) { return ::getBytes<&_zdHttpBgPart::resultData>(*this, out); }
+int ZdHttp::get_BgResultInt() { return ::getValue<&_zdHttpBgPart::resultInt>(*this); }
+void ZdHttp::get_BgResultString(ZdString &out) { ::getText<&_zdHttpBgPart::resultString>(*this, out); }
+const char *ZdHttp::bgResultString() { return ::textProperty<&_zdHttpBgPart::resultString>(*this); }
+bool ZdHttp::get_BgTaskFinished() { return ::getValue<&_zdHttpBgPart::finished>(*this); }
+bool ZdHttp::get_BgTaskRunning() { return ::getValue<&_zdHttpBgPart::running>(*this); }
+bool ZdHttp::get_BgTaskSuccess() { return ::getValue<&_zdHttpBgPart::succeeded>(*this); }
+bool ZdHttp::get_KeepBgProgressInfo() { return ::getValue<&_zdHttpBgPart::keepProgressInfo>(*this); }
+void ZdHttp::put_KeepBgProgressInfo(bool value) { ::putValue<&_zdHttpBgPart::setKeepProgressInfo>(*this, value); }
+bool ZdHttp::get_UseBgThread() { return ::getValue<&ClsHttp::get_UseBgThread>(*this); }
+void ZdHttp::put_UseBgThread(bool value) { ::putValue<&ClsHttp::put_UseBgThread>(*this, value); }
 
-bool ZdHttp::get_AbortRequested() { return getValue<&ClsHttp::get_AbortRequested>(*this); }
-void ZdHttp::put_AbortRequested(bool value) { putValue<&ClsHttp::put_AbortRequested>(*this, value); }
-int ZdHttp::get_HeartbeatIntervalMs() { return getValue<&ClsHttp::get_HeartbeatIntervalMs>(*this); }
-void ZdHttp::put_HeartbeatIntervalMs(int value) { putValue<&ClsHttp::put_HeartbeatIntervalMs>(*this, value); }
-int ZdHttp::get_PercentScale() { return getValue<&ClsHttp::get_PercentScale>(*this); }
-void ZdHttp::put_PercentScale(int value) { putValue<&ClsHttp::put_PercentScale>(*this, value); }
+bool ZdHttp::get_AbortRequested() { return ::getValue<&ClsHttp::get_AbortRequested>(*this); }
+void ZdHttp::put_AbortRequested(bool value) { ::putValue<&ClsHttp::put_AbortRequested>(*this, value); }
+int ZdHttp::get_HeartbeatIntervalMs() { return ::getValue<&ClsHttp::get_HeartbeatIntervalMs>(*this); }
+void ZdHttp::put_HeartbeatIntervalMs(int value) { ::putValue<&ClsHttp::put_HeartbeatIntervalMs>(*this, value); }
+int ZdHttp::get_PercentScale() { return ::getValue<&ClsHttp::get_PercentScale>(*this); }
+void ZdHttp::put_PercentScale(int value) { ::putValue<&ClsHttp::put_PercentScale>(*this, value); }
 
 bool ZdHttp::Download(const char *url, const char *localPath)
 {
-    return callFlag<&ClsHttp::Download>(*this, url, localPath);
+    return ::callFlag<&ClsHttp::Download>(*this, url, localPath);
 }
 bool ZdHttp::DownloadAppend(const char *url, const char *localPath)
 {
-    return callFlag<&ClsHttp::DownloadAppend>(*this, url, localPath);
+    return ::callFlag<&ClsHttp::DownloadAppend>(*this, url, localPath);
 }
 bool ZdHttp::ResumeDownload(const char *url, const char *localPath)
 {
-    return callFlag<&ClsHttp::ResumeDownload>(*this, url, localPath);
+    return ::callFlag<&ClsHttp::ResumeDownload>(*this, url, localPath);
 }
 bool ZdHttp::DownloadHash(const char *url, const char *hashAlgorithm, const char *encoding, ZdString &out)
 {
-    return callText<&ClsHttp::DownloadHash>(*this, out, url, hashAlgorithm, encoding);
+    return ::callText<&ClsHttp::DownloadHash>(*this, out, url, hashAlgorithm, encoding);
 }
 const char *ZdHttp::downloadHash(const char *url, const char *hashAlgorithm, const char *encoding)
 {
-    return textRing<&ClsHttp::DownloadHash>(*this, url, hashAlgorithm, encoding);
+    return ::textRing<&ClsHttp::DownloadHash>(*this, url, hashAlgorithm, encoding);
 }
 
-bool ZdHttp::QuickGet(const char *url, ZdByteData &out) { return callFlag<&ClsHttp::QuickGet>(*this, url, out); }
-bool ZdHttp::QuickGetStr(const char *url, ZdString &out) { return callText<&ClsHttp::QuickGetStr>(*this, out, url); }
-const char *ZdHttp::quickGetStr(const char *url) { return textRing<&ClsHttp::QuickGetStr>(*this, url); }
-bool ZdHttp::QuickPutStr(const char *url, ZdString &out) { return callText<&ClsHttp::QuickPutStr>(*this, out, url); }
-const char *ZdHttp::quickPutStr(const char *url) { return textRing<&ClsHttp::QuickPutStr>(*this, url); }
+bool ZdHttp::QuickGet(const char *url, ZdByteData &out) { return ::callFlag<&ClsHttp::QuickGet>(*this, url, out); }
+bool ZdHttp::QuickGetStr(const char *url, ZdString &out) { return ::callText<&ClsHttp::QuickGetStr>(*this, out, url); }
+const char *ZdHttp::quickGetStr(const char *url) { return ::textRing<&ClsHttp::QuickGetStr>(*this, url); }
+bool ZdHttp::QuickPutStr(const char *url, ZdString &out) { return ::callText<&ClsHttp::QuickPutStr>(*this, out, url); }
+const char *ZdHttp::quickPutStr(const char *url) { return ::textRing<&ClsHttp::QuickPutStr>(*this, url); }
 bool ZdHttp::QuickDeleteStr(const char *url, ZdString &out)
 {
-    return callText<&ClsHttp::QuickDeleteStr>(*this, out, url);
+    return ::callText<&ClsHttp::QuickDeleteStr>(*this, out, url);
 }
-const char *ZdHttp::quickDeleteStr(const char *url) { return textRing<&ClsHttp::QuickDeleteStr>(*this, url); }
+const char *ZdHttp::quickDeleteStr(const char *url) { return ::textRing<&ClsHttp::QuickDeleteStr>(*this, url); }
+bool ZdHttp::PostBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip, ZdString &out)
+{
+    return ::callText<&ClsHttp::PostBinary>(*this, out, url, data, contentType, md5, gzip);
+}
+const char *ZdHttp::postBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+{
+    return ::textRing<&ClsHttp::PostBinary>(*this, url, data, contentType, md5, gzip);
+}
+bool ZdHttp::PutBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip, ZdString &out)
+{
+    return ::callText<&ClsHttp::PutBinary>(*this, out, url, data, contentType, md5, gzip);
+}
+const char *ZdHttp::putBinary(const char *url, ZdByteData &data, const char *contentType, bool md5, bool gzip)
+{
+    return ::textRing<&ClsHttp::PutBinary>(*this, url, data, contentType, md5, gzip);
+}
+bool ZdHttp::PutText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                     bool gzip, ZdString &out)
+{
+    return ::callText<&ClsHttp::PutText>(*this, out, url, text, charset, contentType, md5, gzip);
+}
+const char *ZdHttp::putText(const char *url, const char *text, const char *charset, const char *contentType, bool md5,
+                            bool gzip)
+{
+    return ::textRing<&ClsHttp::PutText>(*this, url, text, charset, contentType, md5, gzip);
+}
+bool ZdHttp::XmlRpc(const char *url, const char *xmlIn, ZdString &out)
+{
+    return ::callText<&ClsHttp::XmlRpc>(*this, out, url, xmlIn);
+}
+const char *ZdHttp::xmlRpc(const char *url, const char *xmlIn)
+{
+    return ::textRing<&ClsHttp::XmlRpc>(*this, url, xmlIn);
+}
+bool ZdHttp::XmlRpcPut(const char *url, const char *xmlIn, ZdString &out)
+{
+    return ::callText<&ClsHttp::XmlRpcPut>(*this, out, url, xmlIn);
+}
+const char *ZdHttp::xmlRpcPut(const char *url, const char *xmlIn)
+{
+    return ::textRing<&ClsHttp::XmlRpcPut>(*this, url, xmlIn);
+}
 
-ZdHttpResponse *ZdHttp::GetHead(const char *url) { return callNew<ZdHttpResponse, &ClsHttp::GetHead>(*this, url); }
+ZdHttpResponse *ZdHttp::GetHead(const char *url) { return ::callNew<ZdHttpResponse, &ClsHttp::GetHead>(*this, url); }
 ZdHttpResponse *ZdHttp::PostJson(const char *url, const char *jsonText)
 {
-    return callNew<ZdHttpResponse, &ClsHttp::PostJson>(*this, url, jsonText);
+    return ::callNew<ZdHttpResponse, &ClsHttp::PostJson>(*this, url, jsonText);
 }
 ZdHttpResponse *ZdHttp::PostJson2(const char *url, const char *contentType, const char *jsonText)
 {
-    return callNew<ZdHttpResponse, &ClsHttp::PostJson2>(*this, url, contentType, jsonText);
+    return ::callNew<ZdHttpResponse, &ClsHttp::PostJson2>(*this, url, contentType, jsonText);
 }
 ZdHttpResponse *ZdHttp::PostUrlEncoded(const char *url, ZdHttpRequest &req)
 {
-    return callNew<ZdHttpResponse, &ClsHttp::PostUrlEncoded>(*this, url, req);
+    return ::callNew<ZdHttpResponse, &ClsHttp::PostUrlEncoded>(*this, url, req);
+}
+ZdHttpResponse *ZdHttp::PostXml(const char *url, const char *xmlText, const char *charset)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PostXml>(*this, url, xmlText, charset);
+}
+ZdHttpResponse *ZdHttp::PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
+                                bool gzip)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PBinary>(*this, verb, url, data, contentType, md5, gzip);
+}
+ZdHttpResponse *ZdHttp::PText(const char *verb, const char *url, const char *text, const char *charset,
+                              const char *contentType, bool md5, bool gzip)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PText>(*this, verb, url, text, charset, contentType, md5, gzip);
 }
 ZdHttpResponse *ZdHttp::QuickGetObj(const char *url)
 {
-    return callNew<ZdHttpResponse, &ClsHttp::QuickGetObj>(*this, url);
+    return ::callNew<ZdHttpResponse, &ClsHttp::QuickGetObj>(*this, url);
 }
 ZdHttpResponse *ZdHttp::SynchronousRequest(const char *domain, int port, bool ssl, ZdHttpRequest &req)
 {
-    return callNew<ZdHttpResponse, &ClsHttp::SynchronousRequest>(*this, domain, port, ssl, req);
+    return ::callNew<ZdHttpResponse, &ClsHttp::SynchronousRequest>(*this, domain, port, ssl, req);
 }
-ZdHttpResponse *ZdHttp::BgResponseObject() { return callNew<ZdHttpResponse, &ClsHttp::takeBgResponse>(*this); }
+ZdHttpResponse *ZdHttp::BgResponseObject() { return ::callNew<ZdHttpResponse, &ClsHttp::takeBgResponse>(*this); }
 
-bool ZdHttp::CloseAllConnections() { return callFlag<&ClsHttp::CloseAllConnections>(*this); }
+bool ZdHttp::CloseAllConnections() { return ::callFlag<&ClsHttp::CloseAllConnections>(*this); }
 bool ZdHttp::SetSslClientCertPem(const char *pemData, const char *password)
 {
-    return callFlag<&ClsHttp::SetSslClientCertPem>(*this, pemData, password);
+    return ::callFlag<&ClsHttp::SetSslClientCertPem>(*this, pemData, password);
 }
 bool ZdHttp::SetSslClientCertPfx(const char *pfxPath, const char *password)
 {
-    return callFlag<&ClsHttp::SetSslClientCertPfx>(*this, pfxPath, password);
+    return ::callFlag<&ClsHttp::SetSslClientCertPfx>(*this, pfxPath, password);
 }
 
 void ZdHttp::SetRequestHeader(const char *name, const char *value)
 {
-    callDone<&ClsHttp::SetRequestHeader>(*this, name, value);
+    ::callDone<&ClsHttp::SetRequestHeader>(*this, name, value);
 }
-void ZdHttp::RemoveRequestHeader(const char *name) { callDone<&ClsHttp::RemoveRequestHeader>(*this, name); }
+void ZdHttp::RemoveRequestHeader(const char *name) { ::callDone<&ClsHttp::RemoveRequestHeader>(*this, name); }
 bool ZdHttp::GetRequestHeader(const char *name, ZdString &out)
 {
-    return callText<&ClsHttp::GetRequestHeader>(*this, out, name);
+    return ::callText<&ClsHttp::GetRequestHeader>(*this, out, name);
 }
-const char *ZdHttp::getRequestHeader(const char *name) { return textRing<&ClsHttp::GetRequestHeader>(*this, name); }
-const char *ZdHttp::requestHeader(const char *name) { return textRing<&ClsHttp::GetRequestHeader>(*this, name); }
-bool ZdHttp::HasRequestHeader(const char *name) { return callKept<&ClsHttp::HasRequestHeader>(*this, false, name); }
+const char *ZdHttp::getRequestHeader(const char *name) { return ::textRing<&ClsHttp::GetRequestHeader>(*this, name); }
+const char *ZdHttp::requestHeader(const char *name) { return ::textRing<&ClsHttp::GetRequestHeader>(*this, name); }
+bool ZdHttp::HasRequestHeader(const char *name) { return ::callKept<&ClsHttp::HasRequestHeader>(*this, false, name); }
 bool ZdHttp::SetUrlVar(const char *name, const char *value)
 {
-    return callFlag<&ClsHttp::SetUrlVar>(*this, name, value);
+    return ::callFlag<&ClsHttp::SetUrlVar>(*this, name, value);
 }
-void ZdHttp::ClearUrlVars() { callDone<&ClsHttp::ClearUrlVars>(*this); }
-
-void ZdHttp::AddCacheRoot(const char *dir) { callDone<&ClsHttp::AddCacheRoot>(*this, dir); }
-bool ZdHttp::GetCacheRoot(int index, ZdString &out) { return callText<&ClsHttp::GetCacheRoot>(*this, out, index); }
-const char *ZdHttp::getCacheRoot(int index) { return textRing<&ClsHttp::GetCacheRoot>(*this, index); }
-const char *ZdHttp::cacheRoot(int index) { return textRing<&ClsHttp::GetCacheRoot>(*this, index); }
-
-bool ZdHttp::GenTimeStamp(ZdString &out) { return callText<&ClsHttp::GenTimeStamp>(*this, out); }
-const char *ZdHttp::genTimeStamp() { return textRing<&ClsHttp::GenTimeStamp>(*this); }
-bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService, ZdString &out)
+void ZdHttp::ClearUrlVars() { ::callDone<&ClsHttp::ClearUrlVars>(*this); }
+bool ZdHttp::AddQuickHeader(const char *name, const char *value)
 {
-    return callText<&ClsHttp::S3_GenerateUrlV4>(*this, out, useHttps, bucket, path, numSecondsValid, awsService);
+    return ::callFlag<&ClsHttp::AddQuickHeader>(*this, name, value);
 }
-const char *ZdHttp::s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid, const char *awsService)
-{
-    return textRing<&ClsHttp::S3_GenerateUrlV4>(*this, useHttps, bucket, path, numSecondsValid, awsService);
-}
+bool ZdHttp::RemoveQuickHeader(const char *name) { return ::callFlag<&ClsHttp::RemoveQuickHeader>(*this, name); }
 
-void ZdHttp::BgTaskAbort() { callDone<&_zdHttpBgPart::abort>(*this); }
-void ZdHttp::ClearBgProgressInfo() { callDone<&_zdHttpBgPart::clearProgressInfo>(*this); }
+void ZdHttp::AddCacheRoot(const char *dir) { ::callDone<&ClsHttp::AddCacheRoot>(*this, dir); }
+bool ZdHttp::GetCacheRoot(int index, ZdString &out) { return ::callText<&ClsHttp::GetCacheRoot>(*this, out, index); }
+const char *ZdHttp::getCacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheRoot>(*this, index); }
+const char *ZdHttp::cacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheRoot>(*this, index); }
+
+bool ZdHttp::GenTimeStamp(ZdString &out) { return ::callText<&ClsHttp::GenTimeStamp>(*this, out); }
+const char *ZdHttp::genTimeStamp() { return ::textRing<&ClsHttp::GenTimeStamp>(*this); }
+bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                              const char *awsService, ZdString &out)
+{
+    return ::callText<&ClsHttp::S3_GenerateUrlV4>(*this, out, useHttps, bucket, path, numSecondsValid, awsService);
+}
+const char *ZdHttp::s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
+                                     const char *awsService)
+{
+    return ::textRing<&ClsHttp::S3_GenerateUrlV4>(*this, useHttps, bucket, path, numSecondsValid, awsService);
+}
+bool ZdHttp::GetDomain(const char *url, ZdString &out) { return ::callText<&ClsHttp::GetDomain>(*this, out, url); }
+const char *ZdHttp::getDomain(const char *url) { return ::textRing<&ClsHttp::GetDomain>(*this, url); }
+const char *ZdHttp::domain(const char *url) { return ::textRing<&ClsHttp::GetDomain>(*this, url); }
+bool ZdHttp::RenderGet(const char *url, ZdString &out) { return ::callText<&ClsHttp::RenderGet>(*this, out, url); }
+const char *ZdHttp::renderGet(const char *url) { return ::textRing<&ClsHttp::RenderGet>(*this, url); }
+bool ZdHttp::UrlDecode(const char *text, ZdString &out) { return ::callText<&ClsHttp::UrlDecode>(*this, out, text); }
+const char *ZdHttp::urlDecode(const char *text) { return ::textRing<&ClsHttp::UrlDecode>(*this, text); }
+bool ZdHttp::UrlEncode(const char *text, ZdString &out) { return ::callText<&ClsHttp::UrlEncode>(*this, out, text); }
+const char *ZdHttp::urlEncode(const char *text) { return ::textRing<&ClsHttp::UrlEncode>(*this, text); }
+
+void ZdHttp::BgTaskAbort() { ::callDone<&_zdHttpBgPart::abort>(*this); }
+void ZdHttp::ClearBgProgressInfo() { ::callDone<&_zdHttpBgPart::clearProgressInfo>(*this); }
 bool ZdHttp::GetBgProgressInfoName(int index, ZdString &out)
 {
-    return callText<&_zdHttpBgPart::progressInfoName>(*this, out, index);
+    return ::callText<&_zdHttpBgPart::progressInfoName>(*this, out, index);
 }
 const char *ZdHttp::getBgProgressInfoName(int index)
 {
-    return textRing<&_zdHttpBgPart::progressInfoName>(*this, index);
+    return ::textRing<&_zdHttpBgPart::progressInfoName>(*this, index);
 }
 bool ZdHttp::GetBgProgressInfoValue(int index, ZdString &out)
 {
-    return callText<&_zdHttpBgPart::progressInfoValue>(*this, out, index);
+    return ::callText<&_zdHttpBgPart::progressInfoValue>(*this, out, index);
 }
 const char *ZdHttp::getBgProgressInfoValue(int index)
 {
-    return textRing<&_zdHttpBgPart::progressInfoValue>(*this, index);
+    return ::textRing<&_zdHttpBgPart::progressInfoValue>(*this, index);
 }

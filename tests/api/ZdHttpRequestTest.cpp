@@ -6,16 +6,20 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "api/ZdByteData.h"
 #include "api/ZdHttpRequest.h"
 #include "api/ZdString.h"
+#include "core/objects/ClsBase.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttpRequest.h"
 #include "tests/api/ApiPeer.h"
 #include "tests/support/PythonPeer.h"
 #include "tests/support/TempDir.h"
+#include "text/UnicodeTransform.h"
 
 namespace {
 
@@ -328,6 +332,76 @@ TEST(ZdHttpRequest, FactoryAndAdoption)
     EXPECT_STREQ(made->verb(), "GET");
     made->resetContent();
     EXPECT_STREQ(made->verb(), "GET");
+}
+
+// Puts the process-wide binding code and four-byte flag back after a test.
+class RequestBindingCode : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ClsBase::setBindingCode(0);
+        fourByteUtf8Allowed.store(true);
+    }
+};
+
+TEST(ZdHttpRequest, ARingStringLastsNineFurtherCallsAndTheTenthReusesIt)
+{
+    ZdHttpRequest req;
+    for (int i = 0; i < 12; ++i)
+        req.AddHeader(("X-" + std::to_string(i)).c_str(), ("v" + std::to_string(i)).c_str());
+    // Start mid-ring: property and method forms share the ring.
+    (void)req.verb();
+    (void)req.path();
+    const char *first = req.headerField("X-0");
+    std::vector<const char *> later;
+    for (int i = 1; i <= 9; ++i)
+        later.push_back(i % 2 ? req.headerValue(i) : req.getHeaderValue(i));
+    EXPECT_STREQ(first, "v0");
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_STREQ(later[i - 1], ("v" + std::to_string(i)).c_str()) << i;
+    std::set<const char *> distinct(later.begin(), later.end());
+    distinct.insert(first);
+    EXPECT_EQ(distinct.size(), 10u);
+
+    // The slot a call fills is overwritten by the tenth call after it: held
+    // here as the ring's own string, which lives as long as the wrapper.
+    ZdString *slot = req.nextResultString();
+    ASSERT_NE(slot, nullptr);
+    slot->setStringUtf8("held");
+    for (int i = 1; i <= 9; ++i)
+        (void)req.headerValue(i);
+    EXPECT_STREQ(slot->getUtf8(), "held");
+    (void)req.headerValue(10);
+    EXPECT_STREQ(slot->getUtf8(), "v10");
+
+    // After clearing, the ring starts afresh with new strings.
+    req.clearResultStrings();
+    const char *fresh = req.headerValue(11);
+    EXPECT_STREQ(fresh, "v11");
+    for (int i = 0; i < 9; ++i)
+        EXPECT_STREQ(req.contentType(), "");
+    EXPECT_STREQ(fresh, "v11");
+}
+
+TEST_F(RequestBindingCode, Code15StartsNewRequestsInUtf8Mode)
+{
+    AnsiCodePage page(1252);
+    ZdHttpRequest before;
+    EXPECT_FALSE(before.get_Utf8());
+    before.setBindingCode(15);
+    ZdHttpRequest req;
+    EXPECT_TRUE(req.get_Utf8());
+    req.AddHeader("X-Name", "caf\xC3\xA9");
+    EXPECT_STREQ(req.headerField("X-Name"), "caf\xC3\xA9");
+    req.put_Utf8(false);
+    EXPECT_STREQ(req.headerField("X-Name"), "caf\xE9");
+    // Code 15 keeps four-byte UTF-8; code 13 turns it into surrogate pairs.
+    req.put_Utf8(true);
+    req.AddHeader("X-Emoji", "\xF0\x9F\x98\x80");
+    EXPECT_STREQ(req.headerField("X-Emoji"), "\xF0\x9F\x98\x80");
+    req.setBindingCode(13);
+    EXPECT_TRUE(ZdHttpRequest().get_Utf8());
+    EXPECT_STREQ(req.headerField("X-Emoji"), "\xED\xA0\xBD\xED\xB8\x80");
 }
 
 } // namespace

@@ -12,15 +12,17 @@ namespace zandrel::crypto::sha2 {
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
 
 // One round with the variables renamed instead of moved.
-// `wk` is the round's message word plus its constant. Maj(a, b, c) is
-// b ^ ((a ^ b) & (b ^ c)), and this round's a ^ b (left in ab) is the next
-// round's b ^ c, so each round computes one of the two.
+// `wk` is the round's message word plus its constant; what does not wait on
+// S1(e) is summed first. Maj(a, b, c) is b ^ ((a ^ b) & (b ^ c)), and this
+// round's a ^ b (left in ab) is the next round's b ^ c, so each round
+// computes one of the two.
 #define ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, wk, bc, ab)                                                    \
     {                                                                                                        \
-        Word t1 = h + (wk) + Traits::S1(e) + Ch(e, f, g);                                                    \
-        d += t1;                                                                                             \
+        Word early = h + (wk) + Ch(e, f, g), s1 = Traits::S1(e);                                             \
+        d += early;                                                                                          \
+        d += s1;                                                                                             \
         ab = a ^ b;                                                                                          \
-        h = t1 + Traits::S0(a) + (b ^ (ab & bc));                                                            \
+        h = early + s1 + Traits::S0(a) + (b ^ (ab & bc));                                                    \
     }
 
 #define ZD_SHA2_SCHED(i)                                                                                     \
@@ -117,8 +119,9 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
 }
 
 // Blocks in pairs whose message schedules a vector `Schedule` computes two
-// at a time (an odd last block is scheduled beside itself): the rounds of
-// each pair run while the next pair is scheduled between them.
+// at a time (an odd last block is scheduled beside itself) into one array,
+// the first block's words before the second's: the rounds of each pair run
+// while the next pair is scheduled between them.
 template <class Traits, class Schedule>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
@@ -129,13 +132,13 @@ __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Tr
         return;
     alignas(64) Word wk[2][2][Traits::kRounds];
     int cur = 0;
-    Schedule(p, nblocks > 1 ? p + kBlockBytes : p, wk[cur][0], wk[cur][1]).all();
+    Schedule(p, nblocks > 1 ? p + kBlockBytes : p, wk[cur][0]).all();
     for (;;) {
         const size_t here = nblocks > 1 ? 2 : 1;
         nblocks -= here;
         const uint8_t *next = p + kBlockBytes * here;
         if (nblocks) {
-            Schedule s(next, nblocks > 1 ? next + kBlockBytes : next, wk[cur ^ 1][0], wk[cur ^ 1][1]);
+            Schedule s(next, nblocks > 1 ? next + kBlockBytes : next, wk[cur ^ 1][0]);
             roundsPrescheduled<Traits>(st, wk[cur][0], s);
         } else {
             roundsPrescheduled<Traits>(st, wk[cur][0]);

@@ -46,33 +46,32 @@ ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
     return _mm256_shuffle_epi8(x, byteSwap);
 }
 
-ZD_AVX2 void storeWithConstants(__m256i x, int t, uint32_t *first, uint32_t *second)
-{
-    __m256i k = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(&kSha256RoundConstants[t])));
-    x = _mm256_add_epi32(x, k);
-    _mm_store_si128(reinterpret_cast<__m128i *>(first + t), _mm256_castsi256_si128(x));
-    _mm_store_si128(reinterpret_cast<__m128i *>(second + t), _mm256_extracti128_si256(x, 1));
-}
-
 // The 64 words plus constants of `first` and `second` (which may be the
-// same block), four words of each per step, so that the steps can run between
-// the rounds of earlier blocks.
+// same block) into wk[0..63] and wk[64..127], four words of each per step,
+// so that the steps can run between the rounds of earlier blocks. The blocks
+// are read at once, which leaves no pointer to them to keep.
 struct ScheduleTwo {
-    const uint8_t *first, *second;
-    uint32_t *wkFirst, *wkSecond;
-    __m256i x[4]{};
+    uint32_t *wk;
+    __m256i x[4];
     int t = 0;
 
-    ScheduleTwo(const uint8_t *a, const uint8_t *b, uint32_t *wkA, uint32_t *wkB)
-        : first(a), second(b), wkFirst(wkA), wkSecond(wkB)
+    __attribute__((target("avx2,bmi2"))) ScheduleTwo(const uint8_t *first, const uint8_t *second, uint32_t *out)
+        : wk(out)
     {
+        for (int i = 0; i < 4; ++i)
+            x[i] = loadTwo(first + 16 * i, second + 16 * i);
     }
 
     ZD_AVX2 void step()
     {
-        __m256i next = t < 16 ? loadTwo(first + 4 * t, second + 4 * t) : nextFour(x[0], x[1], x[2], x[3]);
+        // The first four steps pass the loaded words on, rotating them back into place.
+        __m256i next = t < 16 ? x[0] : nextFour(x[0], x[1], x[2], x[3]);
         x[0] = x[1]; x[1] = x[2]; x[2] = x[3]; x[3] = next;
-        storeWithConstants(next, t, wkFirst, wkSecond);
+        __m256i k = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha256RoundConstants[t])));
+        next = _mm256_add_epi32(next, k);
+        _mm_store_si128(reinterpret_cast<__m128i *>(wk + t), _mm256_castsi256_si128(next));
+        _mm_store_si128(reinterpret_cast<__m128i *>(wk + 64 + t), _mm256_extracti128_si256(next, 1));
         t += 4;
     }
     // Between each eight rounds of a block: the 64 words take sixteen steps.

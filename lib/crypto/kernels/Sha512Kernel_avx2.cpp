@@ -40,36 +40,38 @@ ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
     return _mm256_shuffle_epi8(x, byteSwap);
 }
 
-// Words t, t + 1 of both blocks from x[i] = W[t - 16 + 2i], W[t - 15 + 2i].
-// Both need only words already known, so the step has no half to wait for.
+// The 80 words plus constants of `first` and `second` (which may be the
+// same block) into wk[0..79] and wk[80..159], two words of each per step,
+// so that the steps can run between the rounds of earlier blocks. Words
+// t, t + 1 come from x[i] = W[t - 16 + 2i], W[t - 15 + 2i]; both need only
+// words already known, so a step has no half to wait for.
 struct ScheduleTwo {
-    const uint8_t *first, *second;
-    uint64_t *wkFirst, *wkSecond;
-    __m256i x[8]{};
+    uint64_t *wk;
+    __m256i x[8];
     int t = 0;
 
-    ScheduleTwo(const uint8_t *a, const uint8_t *b, uint64_t *wkA, uint64_t *wkB)
-        : first(a), second(b), wkFirst(wkA), wkSecond(wkB)
+    __attribute__((target("avx2,bmi2"))) ScheduleTwo(const uint8_t *first, const uint8_t *second, uint64_t *out)
+        : wk(out)
     {
+        for (int i = 0; i < 8; ++i)
+            x[i] = loadTwo(first + 16 * i, second + 16 * i);
     }
 
     ZD_AVX2 void step()
     {
-        __m256i next;
-        if (t < 16) {
-            next = loadTwo(first + 8 * t, second + 8 * t);
-        } else {
+        // The first eight steps pass the loaded words on, rotating them back into place.
+        __m256i next = x[0];
+        if (t >= 16)
             next = _mm256_add_epi64(_mm256_add_epi64(x[0], sigma0(_mm256_alignr_epi8(x[1], x[0], 8))),
                                     _mm256_add_epi64(_mm256_alignr_epi8(x[5], x[4], 8), sigma1(x[7])));
-        }
         for (int i = 0; i < 7; ++i)
             x[i] = x[i + 1];
         x[7] = next;
         __m256i k = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha512RoundConstants[t])));
         next = _mm256_add_epi64(next, k);
-        _mm_store_si128(reinterpret_cast<__m128i *>(wkFirst + t), _mm256_castsi256_si128(next));
-        _mm_store_si128(reinterpret_cast<__m128i *>(wkSecond + t), _mm256_extracti128_si256(next, 1));
+        _mm_store_si128(reinterpret_cast<__m128i *>(wk + t), _mm256_castsi256_si128(next));
+        _mm_store_si128(reinterpret_cast<__m128i *>(wk + 80 + t), _mm256_extracti128_si256(next, 1));
         t += 2;
     }
     // Between each eight rounds of a block: the 80 words take forty steps.

@@ -16,13 +16,18 @@ class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
 class ClsStringArray;
+class ClsHashtable;
+class ClsJsonObject;
+class ClsPrivateKey;
 class DataBuffer;
 class LogBase;
 class ProgressEvent;
 class UrlObject;
 class rsa_key;
 class S3RequestScope;
+struct S3DownloadTarget;
 struct S3Request;
+struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -211,6 +216,75 @@ public:
     // Keeps a body as the last response body text when the size rule allows it.
     void setLastResponseBody(HttpResult &result, DataBuffer &body, LogBase &log);
 
+    // Text options and the OAuth 1.0a parameter set, under the object lock.
+    void get_RequiredContentType(XString &out) { getLockedText(settings().RequiredContentType, out); }
+    // Keeps the type up to its first ';', trimmed.
+    void put_RequiredContentType(XString &v);
+    void get_RedirectVerb(XString &out) { getLockedText(settings().RedirectVerb, out); }
+    void put_RedirectVerb(XString &v) { putLockedText(settings().RedirectVerb, v); }
+    void get_StreamResponseBodyPath(XString &out) { getLockedText(settings().StreamResponseBodyPath, out); }
+    void put_StreamResponseBodyPath(XString &v) { putLockedText(settings().StreamResponseBodyPath, v); }
+    void get_CookieDir(XString &out) { getLockedText(settings().CookieDir, out); }
+    void put_CookieDir(XString &v) { putLockedText(settings().CookieDir, v); }
+    void get_OAuthRealm(XString &out) { getLockedText(settings().OAuth1.m_realm, out); }
+    void put_OAuthRealm(XString &v) { putLockedText(settings().OAuth1.m_realm, v); }
+    void get_OAuthConsumerKey(XString &out) { getLockedText(settings().OAuth1.m_consumerKey, out); }
+    void put_OAuthConsumerKey(XString &v) { putLockedText(settings().OAuth1.m_consumerKey, v); }
+    void get_OAuthConsumerSecret(XString &out) { getLockedText(settings().OAuth1.m_consumerSecret, out); }
+    void put_OAuthConsumerSecret(XString &v) { putLockedText(settings().OAuth1.m_consumerSecret, v); }
+    void get_OAuthToken(XString &out) { getLockedText(settings().OAuth1.m_token, out); }
+    void put_OAuthToken(XString &v) { putLockedText(settings().OAuth1.m_token, v); }
+    void get_OAuthTokenSecret(XString &out) { getLockedText(settings().OAuth1.m_tokenSecret, out); }
+    void put_OAuthTokenSecret(XString &v) { putLockedText(settings().OAuth1.m_tokenSecret, v); }
+    void get_OAuthSignatureMethod(XString &out) { getLockedText(settings().OAuth1.m_signatureMethod, out); }
+    void put_OAuthSignatureMethod(XString &v) { putLockedText(settings().OAuth1.m_signatureMethod, v); }
+    void get_OAuthCallback(XString &out) { getLockedText(settings().OAuth1.m_callback, out); }
+    void put_OAuthCallback(XString &v) { putLockedText(settings().OAuth1.m_callback, v); }
+    void get_OAuthVerifier(XString &out) { getLockedText(settings().OAuth1.m_verifier, out); }
+    void put_OAuthVerifier(XString &v) { putLockedText(settings().OAuth1.m_verifier, v); }
+    // The PKCS #1 form of the key signs the RSA-SHA1 and RSA-SHA256 methods.
+    bool SetOAuthRsaKey(ClsPrivateKey &key);
+
+    // Cache options; SpareCacheFlag is kept and read by nothing.
+    bool get_IgnoreNoCacheDirectives() { return settings().cacheControl.IgnoreNoCache != 0; }
+    void put_IgnoreNoCacheDirectives(bool v) { settings().cacheControl.IgnoreNoCache = v; }
+    bool get_SpareCacheFlag() { return settings().cacheControl.cacheFlagC != 0; }
+    void put_SpareCacheFlag(bool v) { settings().cacheControl.cacheFlagC = v; }
+    int32_t get_DefaultFreshMinutes() { return settings().cacheControl.DefaultFreshPeriod; }
+    void put_DefaultFreshMinutes(int32_t v) { settings().cacheControl.DefaultFreshPeriod = v; }
+    int32_t get_FreshnessRule() { return settings().cacheControl.FreshnessAlgorithm; }
+    void put_FreshnessRule(int32_t v) { settings().cacheControl.FreshnessAlgorithm = v; }
+    int32_t get_LastModifiedPercent() { return settings().cacheControl.LMFactor; }
+    void put_LastModifiedPercent(int32_t v) { settings().cacheControl.LMFactor = v; }
+    int32_t get_MaxFreshMinutes() { return lockedInt(settings().cacheControl.cacheValueA); }
+    void put_MaxFreshMinutes(int32_t v) { putLockedInt(settings().cacheControl.cacheValueA, v); }
+    int32_t get_MinFreshMinutes() { return lockedInt(settings().cacheControl.cacheValueB); }
+    void put_MinFreshMinutes(int32_t v) { putLockedInt(settings().cacheControl.cacheValueB, v); }
+
+    // Bandwidth limits: stored, and applied at once to every pooled connection.
+    void setSendThrottle(int32_t bytesPerSec) override;
+    void setRecvThrottle(int32_t bytesPerSec) override;
+
+    // "Last-Modified" of the last response as year-month-day, or empty.
+    void get_LastModified(XString &out);
+    bool GetUrlPath(XString &url, XString &out);
+    bool ExtractMetaRefreshUrl(XString &html, XString &out);
+    // The cookie jar of a domain's base domain as XML, in memory or in CookieDir.
+    bool GetCookieXml(XString &domain, XString &out);
+    bool SetCookieXml(XString &domain, XString &xml);
+    ClsHttpResponse *PostJson3(XString &url, XString &contentType, ClsJsonObject &json, ProgressEvent *progress);
+    bool QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress);
+    bool QuickGetSb(XString &url, XString &out, ProgressEvent *progress);
+
+    // The service-account access token, the assertion signed with the certificate's private key.
+    bool G_SvcOauthAccessToken(XString &iss, XString &scope, XString &sub, int32_t seconds, ClsCert &cert,
+                               XString &outToken, ProgressEvent *progress);
+    // The claims "iss", "scope", "sub" and "aud" from the table.
+    bool G_SvcOauthAccessToken2(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                                ProgressEvent *progress);
+    bool svcOauthTokenWorker(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                             ProgressEvent *progress, LogBase &log);
+
 private:
     ClsHttp();
     void logHttpLogin(LogBase &log);
@@ -243,6 +317,7 @@ private:
     // The S3 rows of the method table; false for an id that is not one of them.
     bool runBgS3Call(int32_t id, bool &ok);
     bool runBgS3Upload(int32_t id, bool &ok);
+    bool runBgTokenCall(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
 
     // Workers of the body uploads, also run by the background thread.
@@ -263,6 +338,12 @@ private:
     bool xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &out, ProgressEvent *progress);
     bool xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &log);
     static void responseBodyText(HttpResult &result, DataBuffer &body, XString &out);
+    void getLockedText(const StringBuffer &field, XString &out);
+    void putLockedText(StringBuffer &field, XString &v);
+    int32_t lockedInt(const int32_t &field);
+    void putLockedInt(int32_t &field, int32_t v);
+    // The cookie file name of the domain, logged; false (logged) when it has none.
+    bool cookieFileName(XString &domain, StringBuffer &name);
     // SetRequestHeader without its lock and log context.
     void setRequestHeaderCore(XString &name, XString &value);
     // Workers of the calls that the background table also runs.
@@ -271,13 +352,16 @@ private:
     ClsHttpResponse *getHeadWorker(XString &url, ProgressEvent *progress, LogBase &log);
     ClsHttpResponse *postUrlEncodedWorker(XString &url, ClsHttpRequest &request, ProgressEvent *progress,
                                           LogBase &log);
-    bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log);
+    bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log,
+                        const char *name = "QuickGet");
     ClsHttpResponse *quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &log);
     bool downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress,
                             LogBase &log);
     // The rows of the background table that return a response, and the rest.
     bool runBgResponseCall(int32_t id, bool &ok);
+    ClsHttpResponse *runBgBodyCall(int32_t id);
     bool runBgTransferCall(int32_t id, bool &ok);
+    bool runBgBinaryCall(int32_t id, bool &ok);
     // A request object rebuilt from its stored XML form, or null.
     static ClsHttpRequest *requestFromXml(XString *xml);
 
@@ -293,20 +377,16 @@ private:
     bool s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &log);
     bool s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
                         ProgressEvent *progress, LogBase &log);
-    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, XString *localPath, DataBuffer &out,
+    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
                           ProgressEvent *progress, LogBase &log);
-    bool s3DownloadStringWorker(XString &bucket, XString &object, XString &charset, XString &out,
-                                ProgressEvent *progress, LogBase &log);
     int32_t s3FileExistsWorker(XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
     bool s3PutBody(const char *url, const char *localPath, const DataBuffer &bytes, XString &contentType,
                    XString &out, ProgressEvent *progress, LogBase &log);
     bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
                       XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
-    bool s3UploadWorker(const char *name, const char *localPath, const DataBuffer &bytes, XString &contentType,
-                        XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                        XString &object, ProgressEvent *progress, LogBase &log);
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
-    bool s3UploadStringWorker(XString &text, XString &charset, XString &contentType, XString &bucket,
-                              XString &object, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
     // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.

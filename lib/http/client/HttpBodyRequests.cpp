@@ -6,6 +6,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
 #include "text/ZdCharset.h"
@@ -213,4 +214,23 @@ void ClsHttp::sendBodyIntoResponse(ClsHttpResponse &response, XString &verb, XSt
     if (ok)
         logSuccessFailureTo(true, lg);
     lg.leaveContext();
+}
+
+ClsHttpResponse *ClsHttp::PostJson3(XString &url, XString &contentType, ClsJsonObject &json, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    enterMethod("PostJson3");
+    StringBuffer text;
+    const bool emitted = json.emitToSb(text, log());
+    if (!emitted)
+        logSuccessFailure(false);
+    log().leaveContext();
+    if (!emitted)
+        return nullptr;
+    XString jsonText;
+    jsonText.setFromSbUtf8(text);
+    ClsHttpResponse *response = postJson2Worker(url, contentType, jsonText, progress, log());
+    if (response)
+        response->setDomainFromUrl(url.getUtf8(), log());
+    return response;
 }

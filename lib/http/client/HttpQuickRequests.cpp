@@ -82,10 +82,18 @@ bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
     return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, {&trimmed});
 }
 
-bool ClsHttp::quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &lg)
+bool ClsHttp::QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress)
+{
+    if (!bgAllowsCall("QuickGetBd"))
+        return false;
+    CritSecExitor lock(this);
+    return quickGetWorker(url, out, progress, log(), "QuickGetBd");
+}
+
+bool ClsHttp::quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &lg, const char *name)
 {
     CritSecExitor lock(this);
-    enterMethodWithLog("QuickGet", lg);
+    enterMethodWithLog(name, lg);
     clearLastResult();
     lg.logDataXString("url", url);
     settings().PercentDoneOnDownload = 1;
@@ -97,6 +105,12 @@ bool ClsHttp::quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progr
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();
     return ok;
+}
+
+bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    return quickTextWorker("QuickGetSb", "GET", url, out, progress, log());
 }
 
 ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)

@@ -10,7 +10,10 @@
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpResponse.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/http/auth/AuthTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -253,6 +256,28 @@ TEST(ClientUtilities, DomainAndUrlCoding)
         EXPECT_TRUE(c.http->UrlDecode(enc, dec));
         EXPECT_STREQ(dec.getUtf8(), k.plain);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The TLS engine is not part of this build: the fetch fails with its reason
+// logged and never hands out a certificate.
+TEST(ClientUtilities, GetServerSslCertWithoutTlsEngine)
+{
+    zdtest::TempDir dir;
+    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
+    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
+                    zdtest::shellQuote(key) + " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    authtest::BackgroundFixture peer;
+    ASSERT_TRUE(peer.start("tls_peer.py", "serve", {cert, key, "20"}));
+    Client c;
+    XString domain("127.0.0.1");
+    EXPECT_EQ(c.http->GetServerSslCert(domain, peer.port(), nullptr), nullptr);
+    const std::string text = c.logText();
+    EXPECT_NE(text.find("TLS connections are not available"), std::string::npos) << text;
+    EXPECT_NE(text.find("Failed."), std::string::npos);
 }
 
 } // namespace
