@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using apptest::ScenarioFile;
@@ -114,5 +117,48 @@ TEST_F(EndToEnd, ThePromptLineAndAnEmptyCountryFetchNothing)
     rig.unmount();
     EXPECT_EQ(rig.imageListing(), before);
 }
+
+} // namespace
+
+namespace {
+
+struct DeliveryCase {
+    const char *name;
+    const char *file;
+    const char *kind;
+    const char *location;  // where a redirect points; the file is served there too
+};
+
+void PrintTo(const DeliveryCase &c, std::ostream *os) { *os << c.name; }
+
+class EndToEndDelivery : public ::testing::TestWithParam<DeliveryCase> {};
+
+// A file sent gzip-encoded or behind a redirect still lands as the server holds it.
+TEST_P(EndToEndDelivery, StoresTheFileAsServed)
+{
+    const DeliveryCase &c = GetParam();
+    UpdateScenario scenario;
+    UpdateRig rig(std::string("delivery-") + c.name);
+    scenario.install(rig.device());
+    const ScenarioFile &file = scenario.file(c.file);
+    scenario.describe(rig.server(), {{file.served.filepath + file.served.name, c.kind, 0, 0, c.location}});
+    if (*c.location) {
+        std::filesystem::create_directories((rig.server().root() / (c.location + 1)).parent_path());
+        std::ofstream(rig.server().root() / (c.location + 1), std::ios::binary) << file.served.content;
+    }
+    ASSERT_TRUE(rig.attach()) << rig.why();
+    rig.start();
+    rig.chooseCountry(1);
+    ASSERT_TRUE(rig.clickDownload());
+    EXPECT_EQ(rig.takeBoxes(), std::vector<std::wstring>{L"Downloaded 5 files."});
+    rig.unmount();
+    EXPECT_EQ(apptest::sha256(rig.imageFile(file.newPath)), apptest::sha256(file.served.content));
+    EXPECT_FALSE(rig.imageHas(file.oldPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, EndToEndDelivery,
+                         ::testing::Values(DeliveryCase{"Gzip", "Font.101", "gzip", ""},
+                                           DeliveryCase{"Redirect", "KORGW1_L.002", "redirect", "/moved/KORGW1_L.002"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
