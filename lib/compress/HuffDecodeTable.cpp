@@ -21,26 +21,33 @@ uint32_t entryOf(uint32_t meaning, int32_t codeLength)
     return meaning | len;
 }
 
+// The low len bits of code in reverse order, by swapping ever smaller halves.
 uint32_t reverse(uint32_t code, int32_t len)
 {
-    uint32_t r = 0;
-    for (int32_t i = 0; i < len; ++i, code >>= 1)
-        r = (r << 1) | (code & 1);
-    return r;
+    code = (code & 0x00FF) << 8 | (code & 0xFF00) >> 8;
+    code = (code & 0x0F0F) << 4 | (code & 0xF0F0) >> 4;
+    code = (code & 0x3333) << 2 | (code & 0xCCCC) >> 2;
+    code = (code & 0x5555) << 1 | (code & 0xAAAA) >> 1;
+    return code >> (16 - len);
 }
 
 // Canonical codes, bit-reversed to match least-significant-first reading.
-void canonicalCodes(const uint8_t *lengths, int32_t count, uint32_t *codes)
+// True when they fill the whole code space.
+bool canonicalCodes(const uint8_t *lengths, int32_t count, uint32_t *codes)
 {
     int32_t lengthCount[kMaxCodeBits + 1] = {};
     for (int32_t i = 0; i < count; ++i)
         ++lengthCount[lengths[i]];
     lengthCount[0] = 0;
     uint32_t next[kMaxCodeBits + 2] = {};
-    for (int32_t len = 1; len <= kMaxCodeBits; ++len)
+    int32_t left = 1;
+    for (int32_t len = 1; len <= kMaxCodeBits; ++len) {
         next[len + 1] = (next[len] + static_cast<uint32_t>(lengthCount[len])) << 1;
+        left = (left << 1) - lengthCount[len];
+    }
     for (int32_t i = 0; i < count; ++i)
         codes[i] = lengths[i] ? reverse(next[lengths[i]]++, lengths[i]) : 0;
+    return left == 0;
 }
 
 } // namespace
@@ -65,10 +72,15 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
     }
     m_rootBits = rootBits;
     uint32_t codes[kMaxSymbols];
-    canonicalCodes(lengths, count, codes);
+    // A complete code covers every entry, so only an incomplete one needs
+    // the entries cleared first.
+    const bool complete = canonicalCodes(lengths, count, codes);
 
+    // Root patterns that longer codes share, and the sub-table bits each needs.
     uint8_t subBits[1u << kMaxRootBits] = {};
-    for (uint32_t i = 0; i < rootSize; ++i)
+    uint16_t shared[kMaxSymbols];
+    int32_t sharedCount = 0;
+    for (uint32_t i = 0; !complete && i < rootSize; ++i)
         m_entries[i] = kNoCode;
     for (int32_t sym = 0; sym < count; ++sym) {
         const int32_t len = lengths[sym];
@@ -77,18 +89,21 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
         if (len <= rootBits) {
             for (uint32_t idx = codes[sym]; idx < rootSize; idx += 1u << len)
                 m_entries[idx] = entryOf(meanings[sym], len);
-        } else if (len - rootBits > subBits[codes[sym] & (rootSize - 1)]) {
-            subBits[codes[sym] & (rootSize - 1)] = static_cast<uint8_t>(len - rootBits);
-        }
-    }
-    // Sub-tables behind the root, one per root pattern that longer codes share.
-    uint32_t end = rootSize;
-    for (uint32_t idx = 0; idx < rootSize; ++idx) {
-        if (!subBits[idx])
             continue;
+        }
+        const uint32_t prefix = codes[sym] & (rootSize - 1);
+        if (!subBits[prefix])
+            shared[sharedCount++] = static_cast<uint16_t>(prefix);
+        if (len - rootBits > subBits[prefix])
+            subBits[prefix] = static_cast<uint8_t>(len - rootBits);
+    }
+    // The sub-tables behind the root.
+    uint32_t end = rootSize;
+    for (int32_t i = 0; i < sharedCount; ++i) {
+        const uint32_t idx = shared[i];
         const uint32_t size = 1u << subBits[idx];
         m_entries[idx] = meaning(kSubTable, end, subBits[idx]) | static_cast<uint32_t>(rootBits);
-        for (uint32_t i = 0; i < size; ++i)
+        for (uint32_t i = 0; !complete && i < size; ++i)
             m_entries[end + i] = kNoCode;
         end += size;
     }
