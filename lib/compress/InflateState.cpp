@@ -320,26 +320,8 @@ int32_t InflateState::decodeStep(Call &c)
         m_lengthIndex = 0;
         m_state = kCodeLengths;
         return kProgress;
-    case kCodeLengths: {
-        if (m_lengthIndex >= m_litCount + m_distCount)
-            return buildDynamicTables();
-        const uint32_t e = m_codeLenTable.lookup(m_bitBuffer);
-        if (Huff::length(e) > static_cast<uint32_t>(m_bitCount))
-            return kNeedInput;
-        if (Huff::kind(e) != Huff::kSymbol)
-            return 2;
-        consumeBits(static_cast<int32_t>(Huff::length(e)));
-        const int32_t sym = static_cast<int32_t>(Huff::value(e));
-        if (sym < 16) {
-            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(sym);
-            return kProgress;
-        }
-        m_repeatExtraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
-        m_repeatBase = sym == 18 ? 11 : 3;
-        m_repeatValue = sym == 16 && m_lengthIndex > 0 ? m_codeLengths[m_lengthIndex - 1] : 0;
-        m_state = kRepeat;
-        return kProgress;
-    }
+    case kCodeLengths:
+        return decodeCodeLengths(c);
     case kRepeat: {
         if (m_bitCount < m_repeatExtraBits)
             return kNeedInput;
@@ -411,6 +393,36 @@ int32_t InflateState::decodeStep(Call &c)
         return kNeedInput;
     }
     return kErrBlockType;
+}
+
+// Code lengths one after another, refilling between them, until the bits
+// run out, a repeat code starts or the last length is read.
+int32_t InflateState::decodeCodeLengths(Call &c)
+{
+    const int32_t total = m_litCount + m_distCount;
+    while (m_lengthIndex < total) {
+        while (m_bitCount < 24 && c.in < c.end) {
+            m_bitBuffer |= static_cast<uint32_t>(*c.in++) << m_bitCount;
+            m_bitCount += 8;
+        }
+        const uint32_t e = m_codeLenTable.lookup(m_bitBuffer);
+        if (Huff::length(e) > static_cast<uint32_t>(m_bitCount))
+            return kNeedInput;
+        if (Huff::kind(e) != Huff::kSymbol)
+            return 2;
+        consumeBits(static_cast<int32_t>(Huff::length(e)));
+        const int32_t sym = static_cast<int32_t>(Huff::value(e));
+        if (sym < 16) {
+            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(sym);
+            continue;
+        }
+        m_repeatExtraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
+        m_repeatBase = sym == 18 ? 11 : 3;
+        m_repeatValue = sym == 16 && m_lengthIndex > 0 ? m_codeLengths[m_lengthIndex - 1] : 0;
+        m_state = kRepeat;
+        return kProgress;
+    }
+    return buildDynamicTables();
 }
 
 // One literal/length code from the bit buffer; a pair of literals whose

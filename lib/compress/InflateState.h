@@ -85,6 +85,7 @@ private:
     int32_t decodeFastBody(Call &call);
     int32_t decodeStep(Call &call);
     int32_t decodeLiteralLength(Call &call);
+    int32_t decodeCodeLengths(Call &call);
     int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
     int32_t wrapFullWindow(Call &call, int32_t writeError);
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
