@@ -82,10 +82,13 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
     int32_t sharedCount = 0;
     for (uint32_t i = 0; !complete && i < rootSize; ++i)
         m_entries[i] = kNoCode;
+    m_shortestLiteral = kMaxCodeBits + 1;
     for (int32_t sym = 0; sym < count; ++sym) {
         const int32_t len = lengths[sym];
         if (len == 0)
             continue;
+        if (kind(meanings[sym]) == kLiteral && len < m_shortestLiteral)
+            m_shortestLiteral = len;
         if (len <= rootBits) {
             for (uint32_t idx = codes[sym]; idx < rootSize; idx += 1u << len)
                 m_entries[idx] = entryOf(meanings[sym], len);
@@ -122,6 +125,9 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
 
 void HuffDecodeTable::pairLiterals()
 {
+    // Most codes for binary data have no two literals short enough.
+    if (2 * m_shortestLiteral > m_rootBits)
+        return;
     const uint32_t rootSize = 1u << m_rootBits;
     uint32_t single[1u << kMaxRootBits];
     std::memcpy(single, m_entries, rootSize * sizeof(uint32_t));

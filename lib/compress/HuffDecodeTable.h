@@ -70,6 +70,8 @@ private:
     uint32_t *m_entries = nullptr;
     uint32_t m_capacity = 0;
     int32_t m_rootBits = 0;
+    // The shortest literal code's bits (above any root when there is none).
+    int32_t m_shortestLiteral = 0;
 };
 
 // True when the lengths form a complete prefix code, or the one incomplete
