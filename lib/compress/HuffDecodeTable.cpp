@@ -58,10 +58,16 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
 {
     if (count > kMaxSymbols || rootBits < 1 || rootBits > kMaxRootBits)
         return false;
-    // Enough for any code: each symbol longer than the root opens at most
-    // one sub-table of at most 2^(15 - rootBits) entries.
+    // Enough for this code: each symbol longer than the root opens at most
+    // one sub-table, of at most 2^(longest - rootBits) entries.
+    int32_t longest = 0;
+    for (int32_t i = 0; i < count; ++i)
+        longest = lengths[i] > longest ? lengths[i] : longest;
+    if (longest > kMaxCodeBits)
+        return false;
     const uint32_t rootSize = 1u << rootBits;
-    const uint32_t needed = rootSize + static_cast<uint32_t>(count) * (1u << (kMaxCodeBits - rootBits));
+    const uint32_t needed =
+        rootSize + (longest > rootBits ? static_cast<uint32_t>(count) << (longest - rootBits) : 0u);
     if (needed > m_capacity) {
         delete[] m_entries;
         m_capacity = 0;

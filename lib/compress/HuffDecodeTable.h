@@ -47,7 +47,8 @@ public:
 
     // The table for count code lengths of at most 15 bits (0 = no code),
     // which huffLengthsUsable has accepted; symbol s decodes to meanings[s].
-    // The storage is kept for the next build. False when memory runs out.
+    // The storage is kept for the next build. False when memory runs out or
+    // a length, the count or rootBits (1..11) is out of range.
     bool build(const uint8_t *lengths, int32_t count, const uint32_t *meanings, int32_t rootBits);
     // Root entries of a literal whose code leaves room for a second literal
     // within the root bits decode both at once.
