@@ -9,7 +9,7 @@
 
 // GCC's scheduling pass before register allocation, off by default on
 // x86, spreads the independent halves of each round and the vector
-// schedule woven between rounds; the kernels run 3 to 4% faster with it.
+// schedule woven between rounds; the kernels run a few percent faster with it.
 #if defined(__GNUC__) && !defined(__clang__)
 #define ZD_SHA2_SCHEDULED , optimize("schedule-insns")
 #else
