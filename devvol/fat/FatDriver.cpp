@@ -2,6 +2,8 @@
 
 #include "devvol/fat/FatReadAhead.h"
 
+#include <mutex>
+
 uint32_t fatLastReadSector = 0;
 
 namespace {
@@ -15,6 +17,8 @@ struct DriveLink {
 };
 
 DriveLink g_links[MaxDrives];
+// The read-ahead reads from its own threads: a driver serves one request at a time.
+std::mutex g_driveLock;
 uint8_t g_linkCount = 0;
 
 const DriveLink *linkOf(uint8_t drive)
@@ -71,7 +75,7 @@ uint8_t fatDriveInitialize(uint8_t drive)
         return DriveNotInitialized;
     if (link->initialised)
         return 0;
-    fatReadAheadSettle();
+    std::lock_guard<std::mutex> hold(g_driveLock);
     // Only a successful initialisation marks the drive ready, so a failed one is retried.
     uint8_t status = link->driver->initialize(link->lun);
     if (!(status & DriveNotInitialized))
@@ -88,12 +92,12 @@ uint8_t fatDriveStatus(uint8_t drive)
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
     fatLastReadSector = sector;
-    fatReadAheadSettle();
     return fatDriveReadUnrecorded(drive, buffer, sector, count);
 }
 
 DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
+    std::lock_guard<std::mutex> hold(g_driveLock);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->readSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
@@ -102,13 +106,14 @@ DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sect
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count)
 {
     fatReadAheadDrop(nullptr);
+    std::lock_guard<std::mutex> hold(g_driveLock);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->writeSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
 
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer)
 {
-    fatReadAheadSettle();
+    std::lock_guard<std::mutex> hold(g_driveLock);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->control(link->lun, command, buffer) : DriveNotReady;
 }

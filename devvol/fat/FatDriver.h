@@ -51,6 +51,7 @@ uint8_t fatDriveStatus(uint8_t drive);
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer);
-// A read that leaves fatLastReadSector alone and waits for nothing: the one
-// the background read-ahead makes.
+// A read that leaves fatLastReadSector alone: the one the read-ahead makes from
+// its own threads. Reads, writes, control and initialisation reach a driver
+// one at a time; status, asked before every file operation, is not held up.
 DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);
