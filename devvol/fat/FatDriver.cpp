@@ -2,8 +2,6 @@
 
 #include "devvol/fat/FatReadAhead.h"
 
-#include <mutex>
-
 uint32_t fatLastReadSector = 0;
 
 namespace {
@@ -17,8 +15,7 @@ struct DriveLink {
 };
 
 DriveLink g_links[MaxDrives];
-// The read-ahead reads from its own threads: a driver serves one request at a time.
-std::mutex g_driveLock;
+
 uint8_t g_linkCount = 0;
 
 const DriveLink *linkOf(uint8_t drive)
@@ -75,7 +72,7 @@ uint8_t fatDriveInitialize(uint8_t drive)
         return DriveNotInitialized;
     if (link->initialised)
         return 0;
-    std::lock_guard<std::mutex> hold(g_driveLock);
+    fatReadAheadSettle();
     // Only a successful initialisation marks the drive ready, so a failed one is retried.
     uint8_t status = link->driver->initialize(link->lun);
     if (!(status & DriveNotInitialized))
@@ -97,7 +94,6 @@ DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32
 
 DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
-    std::lock_guard<std::mutex> hold(g_driveLock);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->readSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
@@ -106,14 +102,13 @@ DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sect
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count)
 {
     fatReadAheadDrop(nullptr);
-    std::lock_guard<std::mutex> hold(g_driveLock);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->writeSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
 
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer)
 {
-    std::lock_guard<std::mutex> hold(g_driveLock);
+    fatReadAheadSettle();
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->control(link->lun, command, buffer) : DriveNotReady;
 }

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Two runs ahead: one being handed out while the next is read.
-constexpr uint32_t SlotCount = 2;
+// Runs ahead: one being handed out while the next ones are read, 8 MiB in
+// flight at most (as much as a disk's own read-ahead window holds).
+constexpr uint32_t SlotCount = 4;
 // 8 KiB of the FAT: the chain of 2,048 clusters on FAT32.
 constexpr uint32_t FatBlockSectors = 16;
 
@@ -159,7 +160,7 @@ bool start(uint32_t sector, uint32_t count)
     return true;
 }
 
-// Keeps both slots busy with the sectors that follow next on the device, up
+// Keeps every slot busy with the sectors that follow next on the device, up
 // to `ahead` sectors past next.
 void fillAhead(const FatFile *file, uint8_t drive, uint32_t next, uint32_t ahead)
 {
@@ -199,6 +200,8 @@ DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_
         fillAhead(file, drive, sector + count, ahead);
     return result;
 }
+
+void fatReadAheadSettle() { g_ahead.settle(); }
 
 void fatReadAheadDrop(const FatFile *file)
 {

@@ -1,11 +1,11 @@
 #pragma once
 // Reading ahead for a file read in order: while the reader consumes one run
 // of whole sectors, the device sectors right after it are fetched in the
-// background, two runs of up to 2 MiB (one driver request each), so that the
+// background, up to four runs of 2 MiB (one driver request each), so that the
 // device does not wait for each next call; the chain's FAT sectors come in
-// blocks meanwhile. All of it belongs to the file that started it; the driver
-// sees one request at a time, and a write, a mount or the file's close drops
-// it. Only reads through the FAT module go through it: the raw layer's own
+// blocks meanwhile. All of it belongs to the file that started it; a write,
+// a mount or the file's close drops it, and every other driver call but a
+// read waits for it first. Only reads through the FAT module go through it: the raw layer's own
 // reads (the mailbox reply) always reach the device.
 #include "devvol/fat/FatDriver.h"
 
@@ -25,6 +25,8 @@ inline constexpr uint32_t FatReadAheadSectors = 4096;
 // read ahead.
 DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_t sector, uint32_t count,
                        uint32_t ahead);
+// Waits for the reads in flight; what they read stays.
+void fatReadAheadSettle();
 // Drops what was read ahead for file (for any file when null), after waiting for it.
 void fatReadAheadDrop(const FatFile *file);
 // While a file of the volume's drive is read in order, puts FAT sector
