@@ -44,6 +44,11 @@ constexpr ListTexts kTimeSyncNotSet = {L"시간 동기화 실패: 기기의 시�
                                        L"Time Sync ... Failed. The device clock was not set."};
 constexpr ListTexts kSkippedEntry = {L"잘못된 서버 항목을 건너뜀: %s", L"不正なサーバー項目をスキップ: %s",
                                      L"Skipped invalid server entry: %s"};
+constexpr ListTexts kDownloadFailed = {L"다운로드에 실패했습니다. 프로그램 종료 후 다시 시도해 주세요.",
+                                       L"ダウンロードに失敗しました。プログラム終了後、再度試みてください.",
+                                       L"Fail to download. Please run this program again."};
+constexpr ListTexts kDownloadedCount = {L"%d 파일이 다운로드 되었습니다.", L"Downloaded %d files.", L"Downloaded %d files."};
+constexpr ListTexts kNoFilesToDownload = {L"다운로드할 파일이 없습니다.", L"No files to download.", L"No files to download."};
 
 const wchar_t *pick(const ListTexts &texts, const wchar_t *osLanguage)
 {
@@ -98,3 +103,9 @@ const wchar_t *CountryPromptText(const wchar_t *osLanguage) { return pick(kCount
 const wchar_t *TimeSyncDoneText(const wchar_t *osLanguage) { return pick(kTimeSyncDone, osLanguage); }
 
 const wchar_t *TimeSyncNotSetText(const wchar_t *osLanguage) { return pick(kTimeSyncNotSet, osLanguage); }
+
+const wchar_t *DownloadFailedText(const wchar_t *chosenLanguage) { return pick(kDownloadFailed, chosenLanguage); }
+
+const wchar_t *DownloadedCountFormat(const wchar_t *chosenLanguage) { return pick(kDownloadedCount, chosenLanguage); }
+
+const wchar_t *NoFilesToDownloadText(const wchar_t *osLanguage) { return pick(kNoFilesToDownload, osLanguage); }

@@ -32,3 +32,9 @@ const wchar_t *SkippedEntryFormat(const wchar_t *osLanguage);
 const wchar_t *CountryPromptText(const wchar_t *osLanguage);
 const wchar_t *TimeSyncDoneText(const wchar_t *osLanguage);
 const wchar_t *TimeSyncNotSetText(const wchar_t *osLanguage);
+
+// The download messages: the failure and count texts follow the language chosen
+// with the radio buttons, the no-file text the OS language ("%d": the count).
+const wchar_t *DownloadFailedText(const wchar_t *chosenLanguage);
+const wchar_t *DownloadedCountFormat(const wchar_t *chosenLanguage);
+const wchar_t *NoFilesToDownloadText(const wchar_t *osLanguage);

@@ -2,6 +2,12 @@
 
 #include "app/ResponseTokenizer.h"
 
+namespace {
+
+bool answerFits(std::string_view answer) { return answer.size() <= kMaxAnswerBytes; }
+
+} // namespace
+
 void FileList::Clear()
 {
     for (CStringArray *array : {&wdcode, &ctcode, &filetype, &filetypesub, &filepath, &filemaxver, &verdiff})
@@ -11,7 +17,7 @@ void FileList::Clear()
 bool ReadFileListAnswer(std::string_view answer, FileList &list)
 {
     list.Clear();
-    if (!AnswerFits(answer, kFileListAnswerLimit))
+    if (!answerFits(answer))
         return false;
     struct Member {
         const char *name;
@@ -34,7 +40,7 @@ bool ReadFileListAnswer(std::string_view answer, FileList &list)
 
 bool ReadCountryListAnswer(std::string_view answer, CStringArray &names, CStringArray &codes)
 {
-    if (!AnswerFits(answer, kCountryAnswerLimit))
+    if (!answerFits(answer))
         return false;
     CStringArray newNames, newCodes;
     ExtractAnswerMember(answer, "countryList", "name", newNames);
@@ -48,7 +54,7 @@ bool ReadCountryListAnswer(std::string_view answer, CStringArray &names, CString
 
 bool ReadVersionDiffAnswer(std::string_view answer, CStringArray &texts)
 {
-    if (!AnswerFits(answer, kVersionDiffAnswerLimit))
+    if (!answerFits(answer))
         return false;
     ExtractAnswerMember(answer, "FileList", "verdiff", texts);
     for (int i = texts.GetUpperBound(); i >= 0; --i)

@@ -19,13 +19,12 @@ struct FileList {
     int Count() const { return wdcode.GetSize(); }
 };
 
-// Answer sizes the server's answers must stay below (terminator included).
-inline constexpr size_t kCountryAnswerLimit = 1024;
-inline constexpr size_t kFileListAnswerLimit = 131072;
-inline constexpr size_t kVersionDiffAnswerLimit = 8192;
+// The largest answer of the update server that is read (the requests' response
+// limit); a larger one counts as no answer, so a hostile server cannot exhaust memory.
+inline constexpr size_t kMaxAnswerBytes = size_t(16) << 20;
 
 // Clears the list and reads the seven members. False, with the list left empty,
-// for an answer too large for its limit or objects that lack members (the
+// for an answer above kMaxAnswerBytes or objects that lack members (the
 // arrays would no longer line up).
 bool ReadFileListAnswer(std::string_view answer, FileList &list);
 

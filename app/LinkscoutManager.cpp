@@ -22,7 +22,7 @@ BOOL CLinkscoutManagerApp::InitInstance()
     CWinAppEx::InitInstance();
     AfxEnableControlContainer();
     auto *shellManager = new CShellManager;
-    SetRegistryKey(L"Local AppWizard-Generated Applications");
+    SetRegistryKey(kProfileRegistryKey);
 
     CLinkscoutManagerDlg dialog;
     m_pMainWnd = &dialog;

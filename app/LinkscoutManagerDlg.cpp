@@ -16,7 +16,7 @@ BEGIN_MESSAGE_MAP(CLinkscoutManagerDlg, CDialogEx)
     ON_BN_CLICKED(IDC_RADIO_JAPANESE, OnBnClickedRadioJapanese)
     ON_BN_CLICKED(IDC_RADIO_CHINESE, OnBnClickedRadioChinese)
     ON_CBN_SELCHANGE(IDC_COMBO_COUNTRY, OnCbnSelchangeComboCountry)
-    // Download (1014) joins here with the download workflow, which needs the HTTP client.
+    ON_BN_CLICKED(IDC_BUTTON_DOWNLOAD, OnBnClickedButtonDownload)
     ON_NOTIFY(NM_CUSTOMDRAW, IDC_PROGRESS, OnNMCustomdrawProgress)
     ON_BN_CLICKED(IDC_BUTTON_MASS_START, OnBnClickedButtonMassStart)
     ON_WM_DEVMODECHANGE()
@@ -70,8 +70,7 @@ BOOL CLinkscoutManagerDlg::OnInitDialog()
     }
     ShowVersionPanel();
     EnableDeviceControls();
-    // The country list request (TX0050) joins here with the HTTP client; its
-    // answer goes to ApplyCountryListAnswer.
+    RequestCountryList();
 
     CRect client;
     m_listUpdate.GetClientRect(&client);

@@ -7,6 +7,7 @@
 #include "app/Resource.h"
 #include "platform/mfc/Afx.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,18 @@ public:
     bool ApplyCountryListAnswer(std::string_view answer);
     bool ApplyFileListAnswer(std::string_view answer);
     bool ApplyVersionDiffAnswer(std::string_view answer);
+
+    // The update server's requests; a failed one counts as an empty answer.
+    void RequestCountryList();
+    void RequestFileList();
+    void RequestVersionDiff(const std::string &countryCode, const std::string &regionCode, long installedVersion);
+    void RequestRegionFiles();
+    // The multipart upload of a test file; the answer's status code, 0 without one.
+    int UploadTestFile();
+
+    // True when the file was stored at the device path; the failure message otherwise.
+    bool DownloadFile(const std::string &url, const std::string &devicePath);
+    void WriteFirmwareVersion();
 
     void BuildFileNames();
     void ReadInstalledVersion(int index);
@@ -71,6 +84,7 @@ protected:
     void OnBnClickedRadioJapanese();
     void OnBnClickedRadioChinese();
     void OnCbnSelchangeComboCountry();
+    void OnBnClickedButtonDownload();
     void OnNMCustomdrawProgress(NMHDR *header, LRESULT *result);
     void OnBnClickedButtonMassStart();
     BOOL OnDeviceChange(UINT eventType, DWORD_PTR data);
@@ -80,6 +94,8 @@ protected:
 private:
     void ChooseLanguage(const wchar_t *language);
     bool IsRejected(int index) const;
+    // One entry of the download loop; false when the loop must stop.
+    bool DownloadEntry(int index, const std::string &serverBase);
 
     wchar_t m_osLanguage[100] = {};
     CString m_chosenLanguage;

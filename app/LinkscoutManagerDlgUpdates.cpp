@@ -5,6 +5,7 @@
 #include "app/AppTexts.h"
 #include "app/DeviceState.h"
 #include "app/DialogUtils.h"
+#include "app/DownloadPath.h"
 #include "app/FileNaming.h"
 #include "app/InstalledVersion.h"
 #include "platform/win32/CrtFiles.h"
@@ -21,7 +22,9 @@ bool CLinkscoutManagerDlg::ApplyCountryListAnswer(std::string_view answer)
 {
     CStringArray names;
     bool read = ReadCountryListAnswer(answer, names, m_countryCodes);
-    m_comboCountry.AddString(CountryPromptText(m_osLanguage));
+    // The prompt line comes once, so the lines stay parallel to the codes.
+    if (m_comboCountry.GetCount() == 0)
+        m_comboCountry.AddString(CountryPromptText(m_osLanguage));
     for (int i = 0; i < names.GetSize(); ++i)
         m_comboCountry.AddString(names[i]);
     m_comboCountry.SetCurSel(0);
@@ -39,25 +42,6 @@ bool CLinkscoutManagerDlg::ApplyFileListAnswer(std::string_view answer)
 bool CLinkscoutManagerDlg::ApplyVersionDiffAnswer(std::string_view answer)
 {
     return ReadVersionDiffAnswer(answer, m_updateTexts);
-}
-
-void CLinkscoutManagerDlg::OnCbnSelchangeComboCountry()
-{
-    m_selectedCountry = m_comboCountry.GetCurSel();
-    m_listUpdate.DeleteAllItems();
-    m_fileNames.RemoveAll();
-    m_fileList.filemaxver.RemoveAll();
-    m_fileList.filepath.RemoveAll();
-    m_installedVersions.RemoveAll();
-    m_installedPaths.RemoveAll();
-    if (m_selectedCountry <= 0 || m_selectedCountry > m_countryCodes.GetSize())
-        return;
-    // The country choice (TX0051) and the file-list request (TX0054) join here with
-    // the HTTP client; the file list's answer goes to ApplyFileListAnswer.
-    m_currentCountryCode = m_countryCodes[m_selectedCountry - 1];
-    m_listUpdate.DeleteAllItems();
-    m_installedVersions.RemoveAll();
-    m_installedPaths.RemoveAll();
 }
 
 bool CLinkscoutManagerDlg::IsRejected(int index) const
@@ -83,6 +67,12 @@ void CLinkscoutManagerDlg::ReadInstalledVersion(int index)
     std::optional<CString> path;
     if (HasDevice() && !IsRejected(index)) {
         path = InstalledSearchPath(m_fileList, index, m_fileNames[index], m_currentCountryCode);
+        // The entry is also fetched to a place and from a URL built of its values.
+        bool fetchable = IsSafeServerPath(m_fileList.filepath[index]) &&
+                         DownloadDevicePath(m_fileList, index, theDevice().modelDigit).kind !=
+                             DownloadTarget::Kind::Unsafe;
+        if (!fetchable)
+            path.reset();
         if (!path && static_cast<size_t>(index) < m_rejected.size())
             m_rejected[static_cast<size_t>(index)] = true;
     }
@@ -141,10 +131,10 @@ void CLinkscoutManagerDlg::BuildUpdateList()
         if (!outdated || (type != L"L" && type != L"C"))
             continue;
         if (type == L"L") {
-            // The change notes of the course file (TX0055) are asked here once the
-            // HTTP client exists; their answer goes to ApplyVersionDiffAnswer.
             ++total;
             ++courses;
+            RequestVersionDiff(WideToUtf8Static(m_fileList.wdcode[i]), WideToUtf8Static(m_fileList.ctcode[i]),
+                               installed == L"X" ? 0 : WideToLong(installed));
         } else if (sub == L"F" || sub == L"I" || sub == L"T") {
             ++total;
             m_updateTexts.Add(UpdateLineText(m_osLanguage, sub == L"F"   ? UpdateLine::Firmware

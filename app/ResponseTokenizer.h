@@ -28,6 +28,3 @@ void ExtractJsonMember(std::string_view prepared, std::string_view arrayName, st
 // The two passes and the extraction, for one member of a raw answer.
 void ExtractAnswerMember(std::string_view answer, std::string_view arrayName, std::string_view memberName,
                          CStringArray &out);
-
-// An answer fits a buffer of bufferSize bytes when it leaves room for the terminator.
-inline bool AnswerFits(std::string_view answer, size_t bufferSize) { return answer.size() < bufferSize; }

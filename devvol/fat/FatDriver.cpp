@@ -1,5 +1,7 @@
 #include "devvol/fat/FatDriver.h"
 
+#include "devvol/fat/FatReadAhead.h"
+
 uint32_t fatLastReadSector = 0;
 
 namespace {
@@ -13,6 +15,7 @@ struct DriveLink {
 };
 
 DriveLink g_links[MaxDrives];
+
 uint8_t g_linkCount = 0;
 
 const DriveLink *linkOf(uint8_t drive)
@@ -53,6 +56,7 @@ int fatUnlinkDriverLun(const char *path, uint8_t)
     int drive = path[0] - '0';
     if (drive < 0 || drive >= MaxDrives || !g_links[drive].driver)
         return 1;
+    fatReadAheadDrop(nullptr);
     g_links[drive].driver = nullptr;
     g_links[drive].lun = 0;
     --g_linkCount;
@@ -68,6 +72,7 @@ uint8_t fatDriveInitialize(uint8_t drive)
         return DriveNotInitialized;
     if (link->initialised)
         return 0;
+    fatReadAheadSettle();
     // Only a successful initialisation marks the drive ready, so a failed one is retried.
     uint8_t status = link->driver->initialize(link->lun);
     if (!(status & DriveNotInitialized))
@@ -84,18 +89,26 @@ uint8_t fatDriveStatus(uint8_t drive)
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
     fatLastReadSector = sector;
+    return fatDriveReadUnrecorded(drive, buffer, sector, count);
+}
+
+DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
+{
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->readSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
 
+// What was read ahead may lie under the sectors written.
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count)
 {
+    fatReadAheadDrop(nullptr);
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->writeSectors(link->lun, buffer, sector, count) : DriveNotReady;
 }
 
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer)
 {
+    fatReadAheadSettle();
     const DriveLink *link = linkOf(drive);
     return link ? link->driver->control(link->lun, command, buffer) : DriveNotReady;
 }

@@ -3,6 +3,7 @@
 #include "devvol/fat/FatChain.h"
 #include "devvol/fat/FatDriver.h"
 #include "devvol/fat/FatMemory.h"
+#include "devvol/fat/FatReadAhead.h"
 
 #include <algorithm>
 
@@ -318,6 +319,7 @@ FatResult fatOpen(FatFile *file, const char16_t *path, uint8_t mode)
 {
     if (!file)
         return FatStaleObject;
+    fatReadAheadDrop(file);
     file->volume = nullptr;
     mode &= CallerModes;
     FatVolume *volume;
@@ -382,7 +384,8 @@ FatResult fatRead(FatFile *file, void *buffer, uint32_t count, uint32_t *bytesRe
                 return fail(file, FatStructureError);
             if (uint32_t whole = contiguousRun(file, count, inCluster)) {
                 // Whole sectors go straight to the caller, through the clusters that follow on.
-                if (fatDriveRead(volume->drive, out, sector, whole) != DriveOk)
+                const uint32_t after = (file->size - file->position) / FatSectorSize - whole;
+                if (fatReadRun(file, volume->drive, out, sector, whole, after) != DriveOk)
                     return fail(file, FatDeviceError);
                 if ((file->mode & FatModeDirty) && file->bufferSector - sector < whole)
                     fatCopyMemory(out + (file->bufferSector - sector) * FatSectorSize, file->buffer, FatSectorSize);
@@ -533,6 +536,7 @@ FatResult fatSync(FatFile *file)
 
 FatResult fatClose(FatFile *file)
 {
+    fatReadAheadDrop(file);
     FatResult result = fatSync(file);
     if (result != FatOk)
         return result;

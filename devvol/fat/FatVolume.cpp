@@ -2,6 +2,7 @@
 
 #include "devvol/fat/FatDriver.h"
 #include "devvol/fat/FatMemory.h"
+#include "devvol/fat/FatReadAhead.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ FatResult fatMount(FatVolume *volume, const char16_t *path, uint8_t mountNow)
     int number = fatParseVolume(&rest);
     if (number < 0)
         return FatBadVolumeNumber;
+    // A new mount may be another medium.
+    fatReadAheadDrop(nullptr);
     FatResult synced = retireMount(g_volumes[number]);
     if (volume && volume != g_volumes[number]) {
         // Only a registered object can hold changes; a new one may be uninitialised memory.
@@ -258,7 +261,8 @@ FatResult fatLoadWindow(FatVolume *volume, uint32_t sector)
     FatResult result = fatFlushWindow(volume);
     if (result != FatOk)
         return result;
-    if (fatDriveRead(volume->drive, volume->window, sector, 1) != DriveOk) {
+    if (!fatReadAheadFatSector(volume, sector, volume->window) &&
+        fatDriveRead(volume->drive, volume->window, sector, 1) != DriveOk) {
         volume->windowSector = FatNoSector;
         return FatDeviceError;
     }

@@ -3,7 +3,9 @@
 // the implementation member it reaches:
 //   textProperty / getText / putText      string property X
 //   getValue / putValue                   bool or integer property X
+//   getBytes                              bytes property X
 //   callFlag                              method with a flag result
+//   callKept                              method whose answer leaves the flag false
 //   callDone                              method without a result that reports success
 //   callText / textRing                   method with a text result and its ring form
 //   callNew                               method that returns a new public object
@@ -15,9 +17,13 @@
 // DataBuffer, a public wrapper its implementation (a missing one fails the
 // method without a call). An implementation method whose last parameter is a
 // ProgressEvent* gets the router to the wrapper's callback object, or null.
+// A member is a member function of an implementation class or a plain
+// function whose first parameter is that class, for values kept in a part of
+// the object that is not one of its bases.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -45,6 +51,8 @@ template <typename C, typename R, typename... P> struct _zdMemberOf<R (C::*)(P..
     static constexpr bool kTakesSink = lastIsSink();
 };
 template <typename C, typename R, typename... P> struct _zdMemberOf<R (C::*)(P...) const> : _zdMemberOf<R (C::*)(P...)> {
+};
+template <typename C, typename R, typename... P> struct _zdMemberOf<R (*)(C &, P...)> : _zdMemberOf<R (C::*)(P...)> {
 };
 
 // The implementation of class Impl behind the wrapper, when it lives.
@@ -125,10 +133,10 @@ auto invokeMember(const W &w, Impl &impl, H &&...held)
 {
     if constexpr (_zdMemberOf<decltype(M)>::kTakesSink) {
         _zdCallSink sink(w);
-        return (impl.*M)(std::forward<H>(held)..., sink.get());
+        return std::invoke(M, impl, std::forward<H>(held)..., sink.get());
     } else {
         (void)w;
-        return (impl.*M)(std::forward<H>(held)...);
+        return std::invoke(M, impl, std::forward<H>(held)...);
     }
 }
 
@@ -164,6 +172,13 @@ template <auto M, typename W, typename... A> bool callFlag(W &w, A &&...args)
         return ok;
     };
     return methodFrame<M>(w, false, record, std::forward<A>(args)...);
+}
+
+// M's answer as it comes: the flag cleared on entry stays false.
+template <auto M, typename R, typename W, typename... A> R callKept(W &w, R neutral, A &&...args)
+{
+    auto answer = [](auto v) -> R { return v; };
+    return methodFrame<M>(w, neutral, answer, std::forward<A>(args)...);
 }
 
 // M has no result and still reports success: the flag reads true after it.
@@ -203,7 +218,7 @@ template <auto Get, typename W> void getText(W &w, ZdString &out)
     using Impl = typename _zdMemberOf<decltype(Get)>::Class;
     Impl *impl = liveImplOf<Impl>(w);
     if (impl && out.getImplX())
-        (impl->*Get)(*out.getImplX());
+        std::invoke(Get, *impl, *out.getImplX());
 }
 
 template <auto Get, typename W> auto textProperty(W &w)
@@ -217,7 +232,7 @@ template <auto Put, typename W> void putText(W &w, const char *value)
     if (Impl *impl = liveImplOf<Impl>(w)) {
         XString x;
         w.readText(value, x);
-        (impl->*Put)(x);
+        std::invoke(Put, *impl, x);
     }
 }
 
@@ -226,12 +241,21 @@ template <auto Get, typename W> auto getValue(W &w)
 {
     using Member = _zdMemberOf<decltype(Get)>;
     typename Member::Class *impl = liveImplOf<typename Member::Class>(w);
-    return impl ? (impl->*Get)() : typename Member::Result{};
+    return impl ? std::invoke(Get, *impl) : typename Member::Result{};
+}
+
+// Get fills the caller's buffer and answers whether it could; false without
+// a live implementation or buffer.
+template <auto Get, typename W> bool getBytes(W &w, ZdByteData &out)
+{
+    using Impl = typename _zdMemberOf<decltype(Get)>::Class;
+    Impl *impl = liveImplOf<Impl>(w);
+    return impl && out.getImpl() && std::invoke(Get, *impl, *out.getImpl());
 }
 
 template <auto Put, typename W, typename V> void putValue(W &w, V value)
 {
     using Impl = typename _zdMemberOf<decltype(Put)>::Class;
     if (Impl *impl = liveImplOf<Impl>(w))
-        (impl->*Put)(value);
+        std::invoke(Put, *impl, value);
 }

@@ -1,31 +1,50 @@
 #include "api/ZdHttp.h"
 
-#include "api/WrapperCalls.h"
+#include <new>
+
+#include "api/ZdBaseProgress.h"
+#include "core/objects/ZdWeakPtr.h"
 #include "http/client/ClsHttp.h"
-#include "http/client/ClsHttpRequest.h"
-#include "http/client/ClsHttpResponse.h"
+
+namespace {
+// The callback kind of the HTTP client's progress interface.
+constexpr int32_t kHttpCallbackKind = 3;
+} // namespace
 
 ZdHttp::ZdHttp() { m_core.attach(ClsHttp::createNew()); }
 
-void ZdHttp::put_AcceptCharset(const char *value) { putText<&ClsHttp::put_AcceptCharset>(*this, value); }
+ZdHttp::ZdHttp(int) {}
 
-void ZdHttp::put_AcceptLanguage(const char *value) { putText<&ClsHttp::put_AcceptLanguage>(*this, value); }
+ZdHttp *ZdHttp::createNew() { return new (std::nothrow) ZdHttp(); }
 
-void ZdHttp::put_UserAgent(const char *value) { putText<&ClsHttp::put_UserAgent>(*this, value); }
+void ZdHttp::attachImpl(ClsHttp *impl) { m_core.attach(impl); }
 
-void ZdHttp::put_AllowGzip(bool allow) { putValue<&ClsHttp::put_AllowGzip>(*this, allow); }
-
-ZdHttpResponse *ZdHttp::PostJson(const char *url, const char *json)
+void ZdHttp::resetContent()
 {
-    return callNew<ZdHttpResponse, &ClsHttp::PostJson>(*this, url, json);
+    if (ClsBase *impl = m_core.liveImpl())
+        impl->resetContent();
 }
 
-bool ZdHttp::Download(const char *url, const char *localPath)
+void ZdHttp::put_EventCallbackObject(ZdBaseProgress *obj)
 {
-    return callFlag<&ClsHttp::Download>(*this, url, localPath);
+    _zdWeakPtr *weak = obj ? obj->getWeakPtr() : nullptr;
+    if (weak == getEventCallbackRef())
+        return;
+    if (!weak) {
+        setEventCallbackRef(nullptr, callbackKind());
+        return;
+    }
+    weak->addRef();
+    setEventCallbackRef(weak, kHttpCallbackKind);
 }
 
-ZdHttpResponse *ZdHttp::SynchronousRequest(const char *domain, int port, bool tls, ZdHttpRequest &request)
+ZdBaseProgress *ZdHttp::get_EventCallbackObject()
 {
-    return callNew<ZdHttpResponse, &ClsHttp::SynchronousRequest>(*this, domain, port, tls, request);
+    _zdWeakPtr *weak = getEventCallbackRef();
+    if (!weak)
+        return nullptr;
+    void *target = weak->lockTarget();
+    if (target)
+        weak->unlockTarget();
+    return static_cast<ZdBaseProgress *>(target);
 }

@@ -6,8 +6,11 @@
 #include "core/platform/Psdk.h"
 #include "core/tasks/ZdThreadPool.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "http/cache/ClsCache.h"
 #include "json/PredefinedJson.h"
+#include "net/socket/DnsCache.h"
 #include "os/checksum/ZipCRC.h"
+#include "pki/x509/TrustedRoots.h"
 #include "text/CodePageTables.h"
 
 void ZdSettings::initializeMultithreaded()
@@ -19,11 +22,14 @@ void ZdSettings::initializeMultithreaded()
     ZandrelRand::genRandomBytes(10, discarded);
 }
 
-// The HTTP disk cache, the DNS cache and the trusted-root caches join this
-// list with their subsystems.
+// The pool first, so that no task still reaches the state freed after it.
 void ZdSettings::cleanupMemory()
 {
     _zdThreadPool::finalize();
+    ClsCache::cleanupFileLocking();
+    DnsCache::shutdown();
+    TrustedRoots::shutdown();
+    SysTrustedRoots::shutdown();
     PredefinedJson::cleanup();
     releaseCodePageTables();
     InflateState::freeFixedTables();

@@ -31,6 +31,16 @@ int CProgressCtrl::GetPos() const
     return bar ? bar->value() : 0;
 }
 
+int CProgressCtrl::SetPos(int position)
+{
+    QProgressBar *bar = barOf(GetSafeHwnd());
+    if (!bar)
+        return 0;
+    int previous = bar->value();
+    bar->setValue(position < bar->minimum() ? bar->minimum() : position > bar->maximum() ? bar->maximum() : position);
+    return previous;
+}
+
 int CProgressCtrl::SetStep(int step)
 {
     QProgressBar *bar = barOf(GetSafeHwnd());

@@ -7,6 +7,8 @@ public:
     void SetRange(short lower, short upper);
     void SetRange32(int lower, int upper);
     int GetPos() const;
+    // The previous position; the new one is kept within the range.
+    int SetPos(int position);
     int SetStep(int step);
     int StepIt();
 };

@@ -26,7 +26,8 @@ int openFlags(DWORD access, DWORD disposition)
     case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
     case OPEN_EXISTING: return flags;
     case OPEN_ALWAYS: return flags | O_CREAT;
-    case TRUNCATE_EXISTING: return flags | O_TRUNC;
+    // Truncated by path before the open (see CreateFileW); only with write access.
+    case TRUNCATE_EXISTING: return writes ? flags : -1;
     default: return -1;
     }
 }
@@ -49,6 +50,13 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void *, DWORD disposition,
     if (flags < 0 || !posix) {
         if (flags < 0)
             SetLastError(ERROR_INVALID_PARAMETER_CODE);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Some FUSE file systems lose a file's clusters when it is truncated as it is
+    // opened and then written through the same descriptor; a truncation by path
+    // first gives the same result everywhere.
+    if (disposition == TRUNCATE_EXISTING && ::truncate(posix->c_str(), 0) != 0) {
+        setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
     int fd = ::open(posix->c_str(), flags, 0644);

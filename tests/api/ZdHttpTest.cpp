@@ -105,15 +105,19 @@ TEST(ZdHttp, DownloadWritesTheFileAndFailsOnErrors)
     zdtest::TempDir dir;
     const std::string payload(100000, 'd');
     ScriptedPeer peer;
-    ASSERT_TRUE(peer.start({{"/file", {sized("200 OK", payload)}}, {"/missing", {sized("404 Not Found", "no")}}}));
+    ASSERT_TRUE(peer.start({{"/file", {sized("200 OK", payload)}},
+                            {"/missing", {sized("404 Not Found", "no")}},
+                            {"/moved", {sized("302 Found", "elsewhere", "Location: /file\r\n")}}}));
     const std::string target = dir.file("out.bin");
+    // A redirect that is not followed writes no file, so it is no download.
     struct Case {
         const char *path;
         bool ok;
-    } cases[] = {{"/file", true}, {"/missing", false}};
+    } cases[] = {{"/file", true}, {"/missing", false}, {"/moved", false}};
     for (const auto &c : cases) {
         std::filesystem::remove(target);
         ZdHttp http;
+        http.put_FollowRedirects(false);
         EXPECT_EQ(http.Download(peer.url(c.path).c_str(), target.c_str()), c.ok) << c.path;
         EXPECT_EQ(http.get_LastCallSucceeded(), c.ok) << c.path;
         EXPECT_EQ(std::filesystem::exists(target), c.ok) << c.path;

@@ -8,6 +8,9 @@
 #include "api/ZdTask.h"
 #include "core/tasks/ClsTask.h"
 #include "core/tasks/ZdThreadPool.h"
+#include "core/log/LogBase.h"
+#include "http/cache/ClsCache.h"
+#include "net/socket/DnsCache.h"
 #include "tests/api/ApiPeer.h"
 #include "tests/core/TaskTestSupport.h"
 
@@ -60,10 +63,16 @@ TEST(ZdSettingsDeathTest, CleanupAfterTheLastObjectLeavesNoThreadRunning)
             ZdSettings::initializeMultithreaded();
             ZdSettings::initializeMultithreaded();
             const bool ran = runOneTaskOnThePool();
+            LogNull log;
+            const bool cachesUsed = DnsCache::isAvailable() && ClsCache::lockCacheFile("key", log) &&
+                                    ClsCache::unlockCacheFile("key", log);
             const bool poolBefore = _zdThreadPool::poolExists();
             ZdSettings::cleanupMemory();
             const bool clean = _zdThreadPool::liveThreadCount() == 0 && !_zdThreadPool::poolExists();
-            std::exit(ran && poolBefore && clean ? 0 : 1);
+            // The caches are gone for good: nothing is built again on use.
+            const bool cachesFreed = !DnsCache::isAvailable() && !ClsCache::lockCacheFile("key", log);
+            ZdSettings::cleanupMemory();
+            std::exit(ran && poolBefore && clean && cachesUsed && cachesFreed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -2,6 +2,7 @@
 // versions, the update list from a file-list answer, the firmware version record,
 // and the path and folder utilities on device paths.
 #include "AppTestSupport.h"
+#include "DialogReadout.h"
 
 #include "app/DeviceState.h"
 #include "app/DialogUtils.h"
@@ -119,14 +120,7 @@ protected:
 
     static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-    std::vector<std::wstring> listRows() const
-    {
-        auto &list = static_cast<CListCtrl &>(*dialog.GetDlgItem(IDC_LIST_UPDATE));
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            rows.push_back(list.GetItemText(i, 0).str());
-        return rows;
-    }
+    std::vector<std::wstring> listRows() const { return apptest::updateListRows(dialog); }
 
     TempFolder root;
     ScopedEnv env{{"LINKSCOUT_DRIVES", apptest::driveSetting({{'E', root.path().string()}})}, {"LC_ALL", "en_US.UTF-8"}};

@@ -90,16 +90,14 @@ std::string fileListAnswer(int entries, const char *filler = "")
     return answer + "]}";
 }
 
-// The old fixed buffers were as large as the answer while the passes grow it;
-// answers near the limit now work, and one past it is refused whole.
+// The old fixed buffers are gone: answers up to the requests' response limit
+// are read whole, and one byte past it is refused whole.
 TEST(FileListModel, AnswersUpToTheLimitAreReadAndLargerOnesRefused)
 {
-    std::string answer = fileListAnswer(1);
-    size_t perEntry = fileListAnswer(2).size() - answer.size();
-    int entries = static_cast<int>((kFileListAnswerLimit - 1 - answer.size()) / perEntry) + 1;
-    answer = fileListAnswer(entries);
-    answer.insert(answer.size() - 4, kFileListAnswerLimit - 1 - answer.size(), 'x');
-    ASSERT_EQ(answer.size(), kFileListAnswerLimit - 1);
+    const int entries = 3;
+    std::string answer = fileListAnswer(entries);
+    answer.insert(answer.size() - 4, kMaxAnswerBytes - answer.size(), 'x');
+    ASSERT_EQ(answer.size(), kMaxAnswerBytes);
 
     FileList list;
     ASSERT_TRUE(ReadFileListAnswer(answer, list));
@@ -129,13 +127,13 @@ TEST(FileListModel, CountryAndChangeNoteAnswers)
                                       names, codes));
     EXPECT_EQ(values(names), (std::vector<std::wstring>{L"Korea", L"Japan"}));
     EXPECT_EQ(values(codes), (std::vector<std::wstring>{L"KR", L"JP"}));
-    EXPECT_FALSE(ReadCountryListAnswer(std::string(kCountryAnswerLimit, ' '), names, codes));
+    EXPECT_FALSE(ReadCountryListAnswer(std::string(kMaxAnswerBytes + 1, ' '), names, codes));
 
     CStringArray texts;
     texts.Add(L"kept");
     EXPECT_TRUE(ReadVersionDiffAnswer(R"({"FileList":[{"verdiff":"new-holes"},{"verdiff":""},{"verdiff":"greens"}]})", texts));
     EXPECT_EQ(values(texts), (std::vector<std::wstring>{L"kept", L"new-holes", L"greens"}));
-    EXPECT_FALSE(ReadVersionDiffAnswer(std::string(kVersionDiffAnswerLimit, ' '), texts));
+    EXPECT_FALSE(ReadVersionDiffAnswer(std::string(kMaxAnswerBytes + 1, ' '), texts));
 }
 
 } // namespace

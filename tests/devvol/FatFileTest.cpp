@@ -506,6 +506,74 @@ TEST_F(FileOnMemory, WholeSectorReadsRunOnlyThroughClustersThatFollowOn)
     ASSERT_EQ(fatClose(&a), FatOk);
 }
 
+// A file read in order is read ahead: whatever the request size, the data
+// arrives in a few large driver requests, each call still records the first
+// sector it reads, and the bytes are the file's.
+TEST_F(FileOnMemory, ReadingInOrderFetchesAheadInLargeRequests)
+{
+    const std::string data = patternBytes(600 * 1024, 11);
+    writeFatFile(u"BIG.BIN", data);
+    for (uint32_t request : {512u, 4096u, 65536u, 3000u}) {
+        SCOPED_TRACE(request);
+        FatFile file{};
+        ASSERT_EQ(fatOpen(&file, u"BIG.BIN", FatModeRead), FatOk);
+        const uint32_t first = fatClusterToSector(&volume, file.startCluster);
+        memoryDisk(0).reads.clear();
+        std::string back;
+        std::string chunk(request, '\0');
+        uint32_t got = 0;
+        do {
+            const uint32_t at = file.position;
+            ASSERT_EQ(fatRead(&file, chunk.data(), request, &got), FatOk);
+            back.append(chunk.data(), got);
+            if (request % FatSectorSize == 0 && got == request) {
+                ASSERT_EQ(fatLastReadSector, first + at / FatSectorSize) << at;
+            }
+        } while (got == request);
+        ASSERT_EQ(fatClose(&file), FatOk);
+        EXPECT_TRUE(back == data);
+        if (request % FatSectorSize == 0) {
+            const std::vector<uint32_t> &reads = memoryDisk(0).reads;
+            EXPECT_LE(std::count_if(reads.begin(), reads.end(), [&](uint32_t s) { return s >= volume.dataStart; }), 3);
+        }
+    }
+}
+
+// A sector that cannot be read fails the same call it fails without reading
+// ahead, and a write lands before what was read ahead of it is used.
+TEST_F(FileOnMemory, ReadAheadKeepsFailuresAndWrites)
+{
+    const std::string data = patternBytes(600 * 1024, 12);
+    writeFatFile(u"BIG.BIN", data);
+    FatFile file{};
+    ASSERT_EQ(fatOpen(&file, u"BIG.BIN", FatModeRead | FatModeWrite), FatOk);
+    const uint32_t first = fatClusterToSector(&volume, file.startCluster);
+    memoryDisk(0).failReads.insert(first + 300); // byte 153600, in the 38th 4 KiB request
+    std::string chunk(4096, '\0');
+    uint32_t n = 0;
+    for (uint32_t call = 0; call < 37; ++call) {
+        ASSERT_EQ(fatRead(&file, chunk.data(), 4096, &n), FatOk) << call;
+        ASSERT_TRUE(chunk == data.substr(call * 4096, 4096)) << call;
+    }
+    EXPECT_EQ(fatRead(&file, chunk.data(), 4096, &n), FatDeviceError);
+    EXPECT_EQ(fatLastReadSector, first + 296);
+    ASSERT_EQ(fatClose(&file), FatOk);
+    memoryDisk(0).failReads.clear();
+
+    ASSERT_EQ(fatOpen(&file, u"BIG.BIN", FatModeRead | FatModeWrite), FatOk);
+    for (int call = 0; call < 3; ++call)
+        ASSERT_EQ(fatRead(&file, chunk.data(), 4096, &n), FatOk);
+    const std::string patch = patternBytes(4096, 13);
+    ASSERT_EQ(fatSeek(&file, 16384), FatOk);
+    ASSERT_EQ(fatWrite(&file, patch.data(), 4096, &n), FatOk);
+    ASSERT_EQ(fatSeek(&file, 12288), FatOk);
+    std::string back(3 * 4096, '\0');
+    ASSERT_EQ(fatRead(&file, back.data(), 4096, &n), FatOk);
+    ASSERT_EQ(fatRead(&file, back.data() + 4096, 8192, &n), FatOk);
+    EXPECT_TRUE(back == data.substr(12288, 4096) + patch + data.substr(20480, 4096));
+    ASSERT_EQ(fatClose(&file), FatOk);
+}
+
 } // namespace
 
 namespace {

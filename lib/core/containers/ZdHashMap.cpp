@@ -19,7 +19,8 @@ _zdHashMap::_zdHashMap() : _zdHashMap(kDefaultBuckets) {}
 
 _zdHashMap::_zdHashMap(uint32_t bucketCount)
     : m_mapTag(kMapTag), m_bucketCount(normalizedBucketCount(bucketCount)),
-      m_bucketMagic(~uint64_t(0) / m_bucketCount + 1), m_buckets(new (std::nothrow) ZD_Chain[m_bucketCount])
+      m_bucketMagic(~uint64_t(0) / m_bucketCount + 1), m_buckets(new (std::nothrow) HashMapEntry *[m_bucketCount]()),
+      m_newest(nullptr)
 {
 }
 
@@ -61,24 +62,66 @@ uint32_t _zdHashMap::bucketOf(uint32_t hash) const
     return uint32_t((static_cast<unsigned __int128>(low) * m_bucketCount) >> 64);
 }
 
-ZD_ListItem *_zdHashMap::findItem(uint32_t hash, const char *key) const
+HashMapEntry **_zdHashMap::findLink(uint32_t hash, const char *key) const
 {
-    for (ZD_ListItem *item = m_buckets[bucketOf(hash)].head; item; item = item->getNext()) {
-        if (item->getKeyHash() != hash)
-            continue;
-        const char *itemKey = item->getKey() ? item->getKey() : "";
-        if (std::strcmp(itemKey, key) == 0)
-            return item;
-    }
-    return nullptr;
+    HashMapEntry **link = &m_buckets[bucketOf(hash)];
+    for (; *link; link = &(*link)->next)
+        if ((*link)->hash() == hash && std::strcmp((*link)->key(), key) == 0)
+            break;
+    return link;
+}
+
+void _zdHashMap::link(HashMapEntry *entry)
+{
+    HashMapEntry *&head = m_buckets[bucketOf(entry->hash())];
+    entry->next = head;
+    head = entry;
+    entry->older = m_newest;
+    if (m_newest)
+        m_newest->newer = entry;
+    m_newest = entry;
+}
+
+bool _zdHashMap::addEntry(const char *key, uint32_t hash, ZandrelObject *value, bool pooled)
+{
+    HashMapEntry *entry = HashMapEntry::create(key, uint32_t(std::strlen(key)), hash);
+    if (!entry)
+        return false;
+    entry->holdValue(value, pooled);
+    link(entry);
+    return true;
+}
+
+void _zdHashMap::setValue(HashMapEntry *entry, ZandrelObject *value, bool pooled)
+{
+    ZandrelObject *old = entry->value();
+    if (old == value)
+        return;
+    if (entry->valueIsPooled())
+        m_texts.release(static_cast<StringBuffer *>(old));
+    else
+        ZandrelObject::deleteObject(old);
+    entry->holdValue(value, pooled);
+}
+
+void _zdHashMap::destroy(HashMapEntry *entry)
+{
+    setValue(entry, nullptr, false);
+    HashMapEntry::free(entry);
 }
 
 void _zdHashMap::clear()
 {
     if (!isUsable())
         return;
-    for (uint32_t i = 0; i < m_bucketCount; ++i)
-        m_buckets[i].removeAll();
+    for (HashMapEntry *entry = m_newest; entry;) {
+        HashMapEntry *older = entry->older;
+        destroy(entry);
+        entry = older;
+    }
+    m_newest = nullptr;
+    std::memset(m_buckets, 0, sizeof(HashMapEntry *) * m_bucketCount);
+    m_texts.freeBlocks();
 }
 
 bool _zdHashMap::insertSb(const StringBuffer &key, ZandrelObject *value) { return insertText(key.getString(), value); }
@@ -88,11 +131,11 @@ bool _zdHashMap::insertText(const char *text, ZandrelObject *value)
     if (!isUsable())
         return false;
     const uint32_t hash = djb2Hash(text);
-    if (ZD_ListItem *item = findItem(hash, text)) {
-        item->setValue(value);
+    if (HashMapEntry *entry = *findLink(hash, text)) {
+        setValue(entry, value, false);
         return true;
     }
-    return m_buckets[bucketOf(hash)].addKeyedHashed(text, hash, value);
+    return addEntry(text, hash, value, false);
 }
 
 bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)
@@ -102,14 +145,19 @@ bool _zdHashMap::insertObj(const char *key, ZandrelObject *value)
 
 bool _zdHashMap::insertStr(const char *key, const char *value)
 {
-    if (!key)
+    if (!key || !isUsable())
         return false;
-    StringBuffer *sb = StringBuffer::createWithString(value ? value : "");
+    StringBuffer *sb = m_texts.make(value ? value : "");
     if (!sb)
         return false;
-    if (insertObj(key, sb))
+    const uint32_t hash = djb2Hash(key);
+    if (HashMapEntry *entry = *findLink(hash, key)) {
+        setValue(entry, sb, true);
         return true;
-    delete sb;
+    }
+    if (addEntry(key, hash, sb, true))
+        return true;
+    m_texts.release(sb);
     return false;
 }
 
@@ -121,14 +169,14 @@ bool _zdHashMap::insertKey(const char *key)
     return true;
 }
 
-ZD_ListItem *_zdHashMap::findText(const char *text) const { return isUsable() ? findItem(djb2Hash(text), text) : nullptr; }
+HashMapEntry *_zdHashMap::findText(const char *text) const { return isUsable() ? *findLink(djb2Hash(text), text) : nullptr; }
 
 ZandrelObject *_zdHashMap::lookupSb(const StringBuffer &key) const { return lookupKey(key.getString()); }
 
 ZandrelObject *_zdHashMap::lookupKey(const char *key) const
 {
-    ZD_ListItem *item = key ? findText(key) : nullptr;
-    return item ? item->getValue() : nullptr;
+    HashMapEntry *entry = key ? findText(key) : nullptr;
+    return entry ? entry->value() : nullptr;
 }
 
 bool _zdHashMap::lookupStr(const char *key, StringBuffer &out) const
@@ -148,11 +196,15 @@ bool _zdHashMap::removeKey(const char *key)
 {
     if (!key || !isUsable())
         return false;
-    const uint32_t hash = djb2Hash(key);
-    ZD_ListItem *item = findItem(hash, key);
-    if (!item)
+    HashMapEntry **link = findLink(djb2Hash(key), key);
+    HashMapEntry *entry = *link;
+    if (!entry)
         return false;
-    m_buckets[bucketOf(hash)].removeItem(item);
+    *link = entry->next;
+    (entry->newer ? entry->newer->older : m_newest) = entry->older;
+    if (entry->older)
+        entry->older->newer = entry->newer;
+    destroy(entry);
     return true;
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "core/objects/ZandrelObject.h"
-#include "core/containers/ZdList.h"
+#include "core/containers/HashMapEntry.h"
+#include "core/containers/HashMapTextPool.h"
 
 namespace zandrel { class StringBuffer; }
 using zandrel::StringBuffer;
@@ -78,8 +79,8 @@ public:
         if (!m_buckets)
             return;
         for (uint32_t i = 0; i < m_bucketCount; ++i)
-            for (ZD_ListItem *item = m_buckets[i].head; item; item = item->getNext())
-                fn(item->getKey() ? item->getKey() : "", item->getValue());
+            for (const HashMapEntry *entry = m_buckets[i]; entry; entry = entry->next)
+                fn(entry->key(), entry->value());
     }
 
     // Appends the XML form (declaration, <hashtable>, one <e><k/><v/></e> line
@@ -95,15 +96,24 @@ private:
     bool isUsable() const { return m_mapTag == kMapTag && m_buckets; }
     // The C-string forms behind both key kinds (a StringBuffer key ends at its first NUL too).
     bool insertText(const char *key, ZandrelObject *value);
-    ZD_ListItem *findText(const char *key) const;
-    // The item of key in the bucket of its djb2 hash.
-    ZD_ListItem *findItem(uint32_t hash, const char *key) const;
+    HashMapEntry *findText(const char *key) const;
+    // The link (a bucket head or an entry's next) that holds key's entry, or
+    // the null link that ends the chain of key's djb2 hash.
+    HashMapEntry **findLink(uint32_t hash, const char *key) const;
     uint32_t bucketOf(uint32_t hash) const;
+    // Puts a new entry at the front of its bucket and of the list of all entries.
+    void link(HashMapEntry *entry);
+    // A new entry for key holding value, linked in; false when out of memory.
+    bool addEntry(const char *key, uint32_t hash, ZandrelObject *value, bool pooled);
+    // Stores value in the entry, disposing of the old one unless it is the same object.
+    void setValue(HashMapEntry *entry, ZandrelObject *value, bool pooled);
+    void destroy(HashMapEntry *entry);
 
     uint32_t m_mapTag;
     uint32_t m_bucketCount;
     uint64_t m_bucketMagic; // 2^64 / m_bucketCount, rounded up, for bucketOf
-    // The bucket chains themselves, one pointer each in one block: a look-up
-    // reaches a chain without a pointer chase to a separate list object.
-    ZD_Chain *m_buckets;
+    // The bucket chains themselves, one head pointer each in one block.
+    HashMapEntry **m_buckets;
+    HashMapEntry *m_newest;
+    HashMapTextPool m_texts;
 };

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/containers/Djb2Hash.h"
 #include "core/strings/CStrings.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
@@ -28,9 +27,7 @@ ZD_ListItem::~ZD_ListItem()
 
 ZD_ListItem *ZD_ListItem::createNew() { return new (std::nothrow) ZD_ListItem(); }
 
-uint32_t ZD_ListItem::djb2EmptyHash() { return kDjb2Start; }
-
-ZD_ListItem *ZD_ListItem::createWithKey(const char *key, uint32_t keyHash)
+ZD_ListItem *ZD_ListItem::createWithKey(const char *key)
 {
     const size_t n = std::strlen(key) + 1;
     void *block = ::operator new(sizeof(ZD_ListItem) + n, std::nothrow);
@@ -39,7 +36,6 @@ ZD_ListItem *ZD_ListItem::createWithKey(const char *key, uint32_t keyHash)
     ZD_ListItem *item = new (block) ZD_ListItem();
     item->m_key = reinterpret_cast<char *>(item + 1);
     std::memcpy(item->m_key, key, n);
-    item->m_keyHash = keyHash;
     return item;
 }
 
@@ -56,7 +52,6 @@ bool ZD_ListItem::set(const char *key, ZandrelObject *value)
     if (!keyIsInline())
         freeNullSafe(m_key);
     m_key = copy;
-    m_keyHash = djb2Hash(copy ? copy : "");
     return true;
 }
 
@@ -105,7 +100,7 @@ void ZD_List::addItem(ZD_ListItem *item)
 ZD_List *ZD_List::addKeyed(const char *key, ZandrelObject *value)
 {
     checkTag();
-    ZD_ListItem *item = key ? ZD_ListItem::createWithKey(key, djb2Hash(key)) : ZD_ListItem::createNew();
+    ZD_ListItem *item = key ? ZD_ListItem::createWithKey(key) : ZD_ListItem::createNew();
     if (!item)
         return nullptr;
     item->setValue(value);
@@ -149,46 +144,11 @@ void ZD_List::removeItem(ZD_ListItem *item)
 void ZD_List::removeAll()
 {
     checkTag();
-    ZD_Chain chain{m_head};
-    chain.removeAll();
-    m_head = m_tail = nullptr;
-    m_count = 0;
-}
-
-// --- ZD_Chain ---
-
-bool ZD_Chain::addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value)
-{
-    ZD_ListItem *item = ZD_ListItem::createWithKey(key, keyHash);
-    if (!item)
-        return false;
-    item->setValue(value);
-    item->setNext(head);
-    if (head)
-        head->setPrevious(item);
-    head = item;
-    return true;
-}
-
-void ZD_Chain::removeItem(ZD_ListItem *item)
-{
-    ZD_ListItem *next = item->getNext();
-    ZD_ListItem *previous = item->getPrevious();
-    if (previous)
-        previous->setNext(next);
-    else
-        head = next;
-    if (next)
-        next->setPrevious(previous);
-    delete item;
-}
-
-void ZD_Chain::removeAll()
-{
-    for (ZD_ListItem *item = head; item;) {
+    for (ZD_ListItem *item = m_head; item;) {
         ZD_ListItem *next = item->getNext();
         delete item;
         item = next;
     }
-    head = nullptr;
+    m_head = m_tail = nullptr;
+    m_count = 0;
 }

@@ -1,6 +1,5 @@
 // A doubly linked list of keyed items that own their key copy and value. An
-// item made with its key keeps the copy in its own allocation, beside the
-// key's djb2 hash, so a look-up touches one block per item. New
+// item made with its key keeps the copy in its own allocation. New
 // items stand at the head; iteration follows getNext from the head. Wrong tags
 // are reported to the silent hook and do not stop an operation. No lock.
 #pragma once
@@ -17,26 +16,22 @@ class ZD_ListItem {
 public:
     static constexpr uint32_t kTag = 0x5920ABC4;
 
-    ZD_ListItem() : m_tag(kTag), m_keyHash(djb2EmptyHash()), m_key(nullptr), m_value(nullptr), m_next(nullptr), m_previous(nullptr) {}
+    ZD_ListItem() : m_tag(kTag), m_key(nullptr), m_value(nullptr), m_next(nullptr), m_previous(nullptr) {}
     // Frees the key and deletes the value.
     virtual ~ZD_ListItem();
     ZD_ListItem(const ZD_ListItem &) = delete;
     ZD_ListItem &operator=(const ZD_ListItem &) = delete;
 
     static ZD_ListItem *createNew();
-    // An item holding a copy of key (never null) in the same block; keyHash
-    // is djb2Hash(key), which the caller has at hand. Null when out of memory.
-    static ZD_ListItem *createWithKey(const char *key, uint32_t keyHash);
+    // An item holding a copy of key (never null) in the same block; null when out of memory.
+    static ZD_ListItem *createWithKey(const char *key);
     // Items may carry their key behind them: freed as the block they were made in.
     static void operator delete(void *p) { ::operator delete(p); }
     // Stores a copy of key (none for null) and takes ownership of value; the
     // old value is deleted unless it is the new one. False when the copy fails.
     bool set(const char *key, ZandrelObject *value);
     void setValue(ZandrelObject *value);
-    // The accessors are inline: the hash map walks its buckets through them.
     const char *getKey() const { checkTag(); return m_key; }
-    // djb2Hash of the key (of the empty text when there is none).
-    uint32_t getKeyHash() const { checkTag(); return m_keyHash; }
     ZandrelObject *getValue() const { checkTag(); return m_value; }
     // Byte equality of the text and the key (a missing key is the empty text).
     bool keyEquals(const zandrel::StringBuffer &text) const;
@@ -53,28 +48,13 @@ private:
             reportBadListTag();
     }
 
-    static uint32_t djb2EmptyHash();
     bool keyIsInline() const { return m_key == reinterpret_cast<const char *>(this + 1); }
 
     uint32_t m_tag;
-    uint32_t m_keyHash;
     char *m_key;
     ZandrelObject *m_value;
     ZD_ListItem *m_next;
     ZD_ListItem *m_previous;
-};
-
-// A chain known only by its head, newest first, owning its items: one
-// pointer per hash-map bucket, so a bucket array stays small in the cache.
-struct ZD_Chain {
-    // A new item holding a copy of key (never null) and value at the head; false
-    // on allocation failure (the value then stays the caller's).
-    bool addKeyedHashed(const char *key, uint32_t keyHash, ZandrelObject *value);
-    // Unlinks and deletes the item.
-    void removeItem(ZD_ListItem *item);
-    void removeAll();
-
-    ZD_ListItem *head = nullptr;
 };
 
 class ZD_List {

@@ -8,6 +8,7 @@
 #include "crypto/hash/Sha1.h"
 #include "crypto/mac/Hmac.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "crypto/rsa/Rsa2.h"
 #include "core/strings/UrlEncode.h"
 
 namespace {
@@ -48,6 +49,7 @@ OAuth1Params::~OAuth1Params()
     m_tokenSecret.secureClear();
     m_hmacKey.secureClear();
     m_rsaKey.secureClear();
+    m_rsaSigningKey.clear();
 }
 
 int OAuth1Params::compare(int, const void *a, const void *b)
@@ -211,16 +213,21 @@ bool OAuth1Params::signHmac(int hashId)
     return mac.encodeDb("base64", m_signature);
 }
 
-// RSA-SHA1 and RSA-SHA256 need the RSA layer, which this build does not have yet.
+// RSA-SHA1 or RSA-SHA256: PKCS #1 v1.5 over the base string with the key the client parsed.
 bool OAuth1Params::signRsa(LogBase &log)
 {
-    if (m_rsaKey.isEmpty()) {
+    if (m_rsaKey.isEmpty() || !m_rsaSigningKey.isPrivate()) {
         log.logError("No RSA key has been provided for OAUTH RSA-SHA*.");
         return false;
     }
-    log.logError("RSA signing is not available: the RSA module is not part of this build.");
-    log.logError("Failed to create the RSA signature for OAUTH.");
-    return false;
+    const int hashId = m_signatureMethod.equals("RSA-SHA256") ? kHashSha256 : kHashSha1;
+    DataBuffer digest, sig;
+    _zdHash::doHash(m_signatureBaseString.getString(), m_signatureBaseString.getSize(), hashId, digest);
+    if (!Rsa2::padAndSignHash(digest.getData(), digest.getSize(), 1, hashId, m_rsaSigningKey, 1, false, sig, log)) {
+        log.logError("Failed to create the RSA signature for OAUTH.");
+        return false;
+    }
+    return sig.encodeDb("base64", m_signature);
 }
 
 // The signed URL and the Authorization parameter text, from the encoded list.

@@ -10,6 +10,7 @@
 #include "core/containers/ZandrelQSorter.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
+#include "crypto/rsa/RsaKey.h"
 
 class OAuth1Params : public ZandrelQSorter {
 public:
@@ -46,6 +47,7 @@ public:
     StringBuffer m_callback;
     StringBuffer m_verifier;
     DataBuffer m_rsaKey; // DER of the private key for the "RSA-" methods
+    rsa_key m_rsaSigningKey; // that key parsed by the client, which can read DER
 
     // --- Outputs ---
     StringBuffer m_signatureBaseString;

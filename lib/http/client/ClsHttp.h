@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -11,13 +12,22 @@
 #include "http/client/HttpSettings.h"
 #include "http/cloud/ZdAwsS3.h"
 
+class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
+class ClsStringArray;
+class ClsHashtable;
+class ClsJsonObject;
+class ClsPrivateKey;
 class DataBuffer;
 class LogBase;
 class ProgressEvent;
 class UrlObject;
 class rsa_key;
+class S3RequestScope;
+struct S3DownloadTarget;
+struct S3Request;
+struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -123,6 +133,29 @@ public:
     ClsHttpResponse *GetHead(XString &url, ProgressEvent *progress);
     ClsHttpResponse *PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress);
 
+    // S3 requests. The signing fields, the Host field and the switches a
+    // request changes are the client's again when the method returns.
+    bool S3_ListBuckets(XString &outXml, ProgressEvent *progress);
+    bool S3_CreateBucket(XString &bucket, ProgressEvent *progress);
+    bool S3_DeleteBucket(XString &bucket, ProgressEvent *progress);
+    // The bucket may be followed by "?" and list parameters.
+    bool S3_ListBucketObjects(XString &bucket, XString &outXml, ProgressEvent *progress);
+    bool S3_UploadFile(XString &localPath, XString &contentType, XString &bucket, XString &object,
+                       ProgressEvent *progress);
+    bool S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &bucket, XString &object,
+                        ProgressEvent *progress);
+    bool S3_UploadString(XString &text, XString &charset, XString &contentType, XString &bucket, XString &object,
+                         ProgressEvent *progress);
+    bool S3_DownloadFile(XString &bucket, XString &object, XString &localPath, ProgressEvent *progress);
+    bool S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out, ProgressEvent *progress);
+    bool S3_DownloadString(XString &bucket, XString &object, XString &charset, XString &out,
+                           ProgressEvent *progress);
+    // 1 exists, 0 does not, -1 no answer; 2 when started in the background.
+    int32_t S3_FileExists(XString &bucket, XString &object, ProgressEvent *progress);
+    bool S3_DeleteObject(XString &bucket, XString &object, ProgressEvent *progress);
+    // The service's answer (any status), or null; "key;VersionId=id" names a version.
+    ClsHttpResponse *S3_DeleteMultipleObjects(XString &bucket, ClsStringArray &names, ProgressEvent *progress);
+
     // Background calls: with UseBgThread on, PostJson, PostJson2, the
     // downloads and the quick text calls store their arguments and run on a thread of their own.
     bool get_UseBgThread() const { return m_bg.get_BackgroundMode(); }
@@ -144,6 +177,114 @@ public:
     bool quickRequestDb(const char *verb, XString &url, HttpResult &result, DataBuffer &out, ProgressEvent *progress,
                         LogBase &log);
 
+    // Body uploads: responses (an error status included) or the answer as text.
+    ClsHttpResponse *PostXml(XString &url, XString &xml, XString &charset, ProgressEvent *progress);
+    ClsHttpResponse *PText(XString &verb, XString &url, XString &text, XString &charset, XString &contentType,
+                           bool md5, bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PBinary(XString &verb, XString &url, DataBuffer &bytes, XString &contentType, bool md5,
+                             bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PTextSb(XString &verb, XString &url, XString &builder, XString &charset, XString &contentType,
+                             bool md5, bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *PBinaryBd(XString &verb, XString &url, DataBuffer &data, XString &contentType, bool md5,
+                               bool gzip, ProgressEvent *progress);
+    bool PutText(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
+                 XString &out, ProgressEvent *progress);
+    bool PostBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
+                    ProgressEvent *progress);
+    bool PutBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
+                   ProgressEvent *progress);
+    bool XmlRpc(XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    bool XmlRpcPut(XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    // The request text a GET of the URL would send; nothing is sent.
+    bool RenderGet(XString &url, XString &out);
+    bool AddQuickHeader(XString &name, XString &value);
+    bool RemoveQuickHeader(XString &name);
+    bool GetDomain(XString &url, XString &out);
+    bool UrlEncode(XString &text, XString &out);
+    bool UrlDecode(XString &text, XString &out);
+    ClsCert *GetServerSslCert(XString &domain, int32_t port, ProgressEvent *progress);
+    bool fullRequestChecked(UrlObject &url, _zdHttpRequest &request, HttpResult &result, DataBuffer &body,
+                            ProgressEvent *progress, LogBase &log);
+    bool binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                       bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log);
+    bool textRequest(const char *verb, XString &url, XString &text, XString &charset, XString &contentType, bool md5,
+                     bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
+    bool binaryRequestX(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                        bool gzip, HttpResult &result, XString &out, ProgressEvent *progress, LogBase &log);
+    bool xmlRpcRequest(const char *verb, XString &url, XString &xml, XString &out, ProgressEvent *progress,
+                       LogBase &log);
+    // Keeps a body as the last response body text when the size rule allows it.
+    void setLastResponseBody(HttpResult &result, DataBuffer &body, LogBase &log);
+
+    // Text options and the OAuth 1.0a parameter set, under the object lock.
+    void get_RequiredContentType(XString &out) { getLockedText(settings().RequiredContentType, out); }
+    // Keeps the type up to its first ';', trimmed.
+    void put_RequiredContentType(XString &v);
+    void get_RedirectVerb(XString &out) { getLockedText(settings().RedirectVerb, out); }
+    void put_RedirectVerb(XString &v) { putLockedText(settings().RedirectVerb, v); }
+    void get_StreamResponseBodyPath(XString &out) { getLockedText(settings().StreamResponseBodyPath, out); }
+    void put_StreamResponseBodyPath(XString &v) { putLockedText(settings().StreamResponseBodyPath, v); }
+    void get_CookieDir(XString &out) { getLockedText(settings().CookieDir, out); }
+    void put_CookieDir(XString &v) { putLockedText(settings().CookieDir, v); }
+    void get_OAuthRealm(XString &out) { getLockedText(settings().OAuth1.m_realm, out); }
+    void put_OAuthRealm(XString &v) { putLockedText(settings().OAuth1.m_realm, v); }
+    void get_OAuthConsumerKey(XString &out) { getLockedText(settings().OAuth1.m_consumerKey, out); }
+    void put_OAuthConsumerKey(XString &v) { putLockedText(settings().OAuth1.m_consumerKey, v); }
+    void get_OAuthConsumerSecret(XString &out) { getLockedText(settings().OAuth1.m_consumerSecret, out); }
+    void put_OAuthConsumerSecret(XString &v) { putLockedText(settings().OAuth1.m_consumerSecret, v); }
+    void get_OAuthToken(XString &out) { getLockedText(settings().OAuth1.m_token, out); }
+    void put_OAuthToken(XString &v) { putLockedText(settings().OAuth1.m_token, v); }
+    void get_OAuthTokenSecret(XString &out) { getLockedText(settings().OAuth1.m_tokenSecret, out); }
+    void put_OAuthTokenSecret(XString &v) { putLockedText(settings().OAuth1.m_tokenSecret, v); }
+    void get_OAuthSignatureMethod(XString &out) { getLockedText(settings().OAuth1.m_signatureMethod, out); }
+    void put_OAuthSignatureMethod(XString &v) { putLockedText(settings().OAuth1.m_signatureMethod, v); }
+    void get_OAuthCallback(XString &out) { getLockedText(settings().OAuth1.m_callback, out); }
+    void put_OAuthCallback(XString &v) { putLockedText(settings().OAuth1.m_callback, v); }
+    void get_OAuthVerifier(XString &out) { getLockedText(settings().OAuth1.m_verifier, out); }
+    void put_OAuthVerifier(XString &v) { putLockedText(settings().OAuth1.m_verifier, v); }
+    // The PKCS #1 form of the key signs the RSA-SHA1 and RSA-SHA256 methods.
+    bool SetOAuthRsaKey(ClsPrivateKey &key);
+
+    // Cache options; SpareCacheFlag is kept and read by nothing.
+    bool get_IgnoreNoCacheDirectives() { return settings().cacheControl.IgnoreNoCache != 0; }
+    void put_IgnoreNoCacheDirectives(bool v) { settings().cacheControl.IgnoreNoCache = v; }
+    bool get_SpareCacheFlag() { return settings().cacheControl.cacheFlagC != 0; }
+    void put_SpareCacheFlag(bool v) { settings().cacheControl.cacheFlagC = v; }
+    int32_t get_DefaultFreshMinutes() { return settings().cacheControl.DefaultFreshPeriod; }
+    void put_DefaultFreshMinutes(int32_t v) { settings().cacheControl.DefaultFreshPeriod = v; }
+    int32_t get_FreshnessRule() { return settings().cacheControl.FreshnessAlgorithm; }
+    void put_FreshnessRule(int32_t v) { settings().cacheControl.FreshnessAlgorithm = v; }
+    int32_t get_LastModifiedPercent() { return settings().cacheControl.LMFactor; }
+    void put_LastModifiedPercent(int32_t v) { settings().cacheControl.LMFactor = v; }
+    int32_t get_MaxFreshMinutes() { return lockedInt(settings().cacheControl.cacheValueA); }
+    void put_MaxFreshMinutes(int32_t v) { putLockedInt(settings().cacheControl.cacheValueA, v); }
+    int32_t get_MinFreshMinutes() { return lockedInt(settings().cacheControl.cacheValueB); }
+    void put_MinFreshMinutes(int32_t v) { putLockedInt(settings().cacheControl.cacheValueB, v); }
+
+    // Bandwidth limits: stored, and applied at once to every pooled connection.
+    void setSendThrottle(int32_t bytesPerSec) override;
+    void setRecvThrottle(int32_t bytesPerSec) override;
+
+    // "Last-Modified" of the last response as year-month-day, or empty.
+    void get_LastModified(XString &out);
+    bool GetUrlPath(XString &url, XString &out);
+    bool ExtractMetaRefreshUrl(XString &html, XString &out);
+    // The cookie jar of a domain's base domain as XML, in memory or in CookieDir.
+    bool GetCookieXml(XString &domain, XString &out);
+    bool SetCookieXml(XString &domain, XString &xml);
+    ClsHttpResponse *PostJson3(XString &url, XString &contentType, ClsJsonObject &json, ProgressEvent *progress);
+    bool QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress);
+    bool QuickGetSb(XString &url, XString &out, ProgressEvent *progress);
+
+    // The service-account access token, the assertion signed with the certificate's private key.
+    bool G_SvcOauthAccessToken(XString &iss, XString &scope, XString &sub, int32_t seconds, ClsCert &cert,
+                               XString &outToken, ProgressEvent *progress);
+    // The claims "iss", "scope", "sub" and "aud" from the table.
+    bool G_SvcOauthAccessToken2(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                                ProgressEvent *progress);
+    bool svcOauthTokenWorker(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                             ProgressEvent *progress, LogBase &log);
+
 private:
     ClsHttp();
     void logHttpLogin(LogBase &log);
@@ -151,8 +292,8 @@ private:
     bool getAuthFlag(const char *word);
     void putAuthFlag(const char *word, bool on);
     // Loads the URL into the request (path and query parameters) and sends it.
-    ClsHttpResponse *urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
-                                      ClsHttpRequest *toLog, ProgressEvent *progress);
+    ClsHttpResponse *urlRequestWorker(const char *name, XString &url, _zdHttpRequest &request,
+                                      ClsHttpRequest *toLog, ProgressEvent *progress, LogBase &log);
     bool quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                          ProgressEvent *progress);
     bool quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -173,7 +314,84 @@ private:
     bool startBgThread(LogBase &log);
     static void bgThreadProc(ClsHttp *client);
     void runBgCall();
+    // The S3 rows of the method table; false for an id that is not one of them.
+    bool runBgS3Call(int32_t id, bool &ok);
+    bool runBgS3Upload(int32_t id, bool &ok);
+    bool runBgTokenCall(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
+
+    // Workers of the body uploads, also run by the background thread.
+    ClsHttpResponse *postXmlWorker(XString &url, XString &xml, XString &charset, ProgressEvent *progress,
+                                   LogBase &log);
+    ClsHttpResponse *pTextWorker(const char *name, XString &verb, XString &url, XString &text, XString &charset,
+                                 XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *pBinaryWorker(const char *name, XString &verb, XString &url, const DataBuffer &bytes,
+                                   XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    void sendBodyIntoResponse(ClsHttpResponse &response, XString &verb, XString &url, const DataBuffer &bytes,
+                              XString &contentType, bool md5, bool gzip, ProgressEvent *progress, LogBase &log);
+    bool putTextWorker(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
+                       XString &out, ProgressEvent *progress, LogBase &log);
+    bool binaryTextMethod(const char *name, int32_t bgId, XString &url, DataBuffer &bytes, XString &contentType,
+                          bool md5, bool gzip, XString &out, ProgressEvent *progress);
+    bool binaryTextWorker(const char *name, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                          bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
+    bool xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &out, ProgressEvent *progress);
+    bool xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &log);
+    static void responseBodyText(HttpResult &result, DataBuffer &body, XString &out);
+    void getLockedText(const StringBuffer &field, XString &out);
+    void putLockedText(StringBuffer &field, XString &v);
+    int32_t lockedInt(const int32_t &field);
+    void putLockedInt(int32_t &field, int32_t v);
+    // The cookie file name of the domain, logged; false (logged) when it has none.
+    bool cookieFileName(XString &domain, StringBuffer &name);
+    // SetRequestHeader without its lock and log context.
+    void setRequestHeaderCore(XString &name, XString &value);
+    // Workers of the calls that the background table also runs.
+    ClsHttpResponse *synchronousRequestWorker(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                              ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *getHeadWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    ClsHttpResponse *postUrlEncodedWorker(XString &url, ClsHttpRequest &request, ProgressEvent *progress,
+                                          LogBase &log);
+    bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log,
+                        const char *name = "QuickGet");
+    ClsHttpResponse *quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &log);
+    bool downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress,
+                            LogBase &log);
+    // The rows of the background table that return a response, and the rest.
+    bool runBgResponseCall(int32_t id, bool &ok);
+    ClsHttpResponse *runBgBodyCall(int32_t id);
+    bool runBgTransferCall(int32_t id, bool &ok);
+    bool runBgBinaryCall(int32_t id, bool &ok);
+    // A request object rebuilt from its stored XML form, or null.
+    static ClsHttpRequest *requestFromXml(XString *xml);
+
+    // The S3 request steps and workers.
+    bool s3SignRequest(S3RequestScope &scope, S3Request &req, LogBase &log);
+    bool s3TextRequest(S3Request &req, XString &out, ProgressEvent *progress, LogBase &log);
+    void s3LogAnswer(LogBase &log);
+    bool s3ListBucketsWorker(XString &outXml, ProgressEvent *progress, LogBase &log);
+    bool s3DeleteOrCreate(const char *name, int32_t bgId, const char *verb, XString &bucket, XString *object,
+                          ProgressEvent *progress);
+    bool s3DeleteOrCreateWorker(const char *name, const char *verb, XString &bucket, XString *object,
+                                ProgressEvent *progress, LogBase &log);
+    bool s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &log);
+    bool s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
+                        ProgressEvent *progress, LogBase &log);
+    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
+                          ProgressEvent *progress, LogBase &log);
+    int32_t s3FileExistsWorker(XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3PutBody(const char *url, const char *localPath, const DataBuffer &bytes, XString &contentType,
+                   XString &out, ProgressEvent *progress, LogBase &log);
+    bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
+                      XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                        XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
+    bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
+    ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
+    // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.
+    bool dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
+                        const DataBuffer *bytesFirst = nullptr);
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

@@ -10,16 +10,11 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/platform/Psdk.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 
 namespace {
 
-constexpr int32_t kBgDownload = 1;
-constexpr int32_t kBgQuickGetStr = 2;
-constexpr int32_t kBgDownloadAppend = 3;
-constexpr int32_t kBgQuickDeleteStr = 10;
-constexpr int32_t kBgQuickPutStr = 13;
-constexpr int32_t kBgResumeDownload = 14;
-constexpr int32_t kBgPostJson2 = 31;
+using namespace HttpBgMethod;
 
 // The stored calls that run one worker under a name and a verb.
 struct BgNamedCall {
@@ -28,9 +23,9 @@ struct BgNamedCall {
     const char *verb;
 };
 constexpr BgNamedCall kBgNamedCalls[] = {
-    {kBgDownload, "Download", ""},           {kBgDownloadAppend, "DownloadAppend", ""},
-    {kBgResumeDownload, "ResumeDownload", ""}, {kBgQuickGetStr, "QuickGetStr", "GET"},
-    {kBgQuickPutStr, "QuickPutStr", "PUT"},  {kBgQuickDeleteStr, "QuickDeleteStr", "DELETE"},
+    {kDownload, "Download", ""},           {kDownloadAppend, "DownloadAppend", ""},
+    {kResumeDownload, "ResumeDownload", ""}, {kQuickGetStr, "QuickGetStr", "GET"},
+    {kQuickPutStr, "QuickPutStr", "PUT"},  {kQuickDeleteStr, "QuickDeleteStr", "DELETE"},
 };
 
 const BgNamedCall *namedCall(int32_t id)
@@ -61,10 +56,10 @@ void ClsHttp::setBgResponse(ClsHttpResponse *response)
 
 bool ClsHttp::bgAllowsCall(const char *name)
 {
-    // Checked before the object lock: the running call holds it until it ends.
+    // Checked and refused without the object lock, which the running call
+    // holds until it ends; the log takes its own lock for every entry.
     if (!m_bg.get_BackgroundBusy())
         return true;
-    CritSecExitor lock(this);
     enterMethod(name);
     m_bg.checkNotRunning(log());
     put_LastCallSucceeded(false);
@@ -75,6 +70,17 @@ void ClsHttp::beginBgCall(const char *name, int32_t methodId)
 {
     enterMethod(name);
     m_bg.beginCall(methodId);
+}
+
+bool ClsHttp::dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
+                             const DataBuffer *bytesFirst)
+{
+    beginBgCall(name, methodId);
+    if (bytesFirst)
+        m_bg.pushBytesArg(*bytesFirst);
+    for (XString *arg : args)
+        m_bg.pushStringArg(*arg);
+    return finishBgCall();
 }
 
 bool ClsHttp::finishBgCall()
@@ -121,40 +127,70 @@ void ClsHttp::runBgCall()
     try {
         m_bg.resultString().clear();
         m_bg.resultBytes().clearData();
-        LogBase &lg = m_bg.log();
-        EventHistorian *events = &m_bg.events();
-        XString *url = bgStringArg(0);
-        XString *second = bgStringArg(1);
         const int32_t id = m_bg.methodId();
-        const BgNamedCall *named = namedCall(id);
-        switch (id) {
-        case kBgDownload:
-        case kBgDownloadAppend:
-        case kBgResumeDownload:
-            if (url && second)
-                ok = downloadWorker(named->name, *url, *second, id == kBgDownloadAppend, id == kBgResumeDownload,
-                                    events, lg);
-            break;
-        case kBgQuickGetStr:
-        case kBgQuickPutStr:
-        case kBgQuickDeleteStr:
-            if (url)
-                ok = quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
-            break;
-        case kBgPostJson2: {
-            XString *json = bgStringArg(2);
-            if (url && second && json) {
-                ClsHttpResponse *response = postJson2Worker(*url, *second, *json, events, lg);
-                setBgResponse(response);
-                ok = response != nullptr;
-            }
-            break;
-        }
-        default:
-            break;
-        }
+        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok) && !runBgS3Call(id, ok))
+            runBgTokenCall(id, ok);
     } catch (...) {
         ok = false;
     }
     m_bg.endCall(ok);
+}
+
+bool ClsHttp::runBgTransferCall(int32_t id, bool &ok)
+{
+    LogBase &lg = m_bg.log();
+    EventHistorian *events = &m_bg.events();
+    XString *url = bgStringArg(0);
+    XString *second = bgStringArg(1);
+    XString *third = bgStringArg(2);
+    if (const BgNamedCall *named = namedCall(id)) {
+        if (*named->verb)
+            ok = url && quickTextWorker(named->name, named->verb, *url, m_bg.resultString(), events, lg);
+        else
+            ok = url && second &&
+                 downloadWorker(named->name, *url, *second, id == kDownloadAppend, id == kResumeDownload, events, lg);
+        return true;
+    }
+    switch (id) {
+    case kQuickGet:
+        ok = url && quickGetWorker(*url, m_bg.resultBytes(), events, lg);
+        return true;
+    case kDownloadHash:
+        ok = url && second && third && downloadHashWorker(*url, *second, *third, m_bg.resultString(), events, lg);
+        return true;
+    case kXmlRpc:
+    case kXmlRpcPut:
+        ok = url && second && xmlRpcWorker(id == kXmlRpcPut, *url, *second, m_bg.resultString(), events, lg);
+        return true;
+    case kPutText: {
+        // url, text, charset, content type, MD5 flag, gzip flag.
+        XString *type = bgStringArg(3);
+        ok = url && second && third && type &&
+             putTextWorker(*url, *second, *third, *type, m_bg.argFlagAt(4), m_bg.argFlagAt(5), m_bg.resultString(),
+                           events, lg);
+        return true;
+    }
+    default:
+        return runBgBinaryCall(id, ok);
+    }
+}
+
+bool ClsHttp::runBgBinaryCall(int32_t id, bool &ok)
+{
+    if (id != kPostBinary && id != kPutBinary)
+        return false;
+    // url, bytes, content type, MD5 flag, gzip flag.
+    XString *url = bgStringArg(0);
+    const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(1));
+    XString *type = bgStringArg(2);
+    if (!url || !bytes || !type)
+        return true;
+    const bool md5 = m_bg.argFlagAt(3), gzip = m_bg.argFlagAt(4);
+    if (id == kPostBinary)
+        ok = binaryTextWorker("PostBinary", *url, *bytes, *type, md5, gzip, m_bg.resultString(), &m_bg.events(),
+                              m_bg.log());
+    else // the PUT itself, without the method's own log context
+        ok = binaryRequestX("PUT", *url, *bytes, *type, md5, gzip, lastResult(), m_bg.resultString(), &m_bg.events(),
+                            m_bg.log());
+    return true;
 }

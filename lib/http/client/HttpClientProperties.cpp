@@ -3,8 +3,15 @@
 // and the outcome of the last exchange.
 #include "http/client/ClsHttp.h"
 
+#include <cstdio>
+#include <strings.h>
+
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "crypto/rsa/RsaKey.h"
+#include "http/engine/ZandrelUrl.h"
+#include "pki/keys/ClsPrivateKey.h"
+#include "text/HtmlHelp.h"
 
 void ClsHttp::getDefaultHeader(const char *name, XString &out)
 {
@@ -20,6 +27,11 @@ void ClsHttp::SetRequestHeader(XString &name, XString &value)
 {
     CritSecExitor lock(this);
     LogContextExitor context(*this, "SetRequestHeader");
+    setRequestHeaderCore(name, value);
+}
+
+void ClsHttp::setRequestHeaderCore(XString &name, XString &value)
+{
     if (name.getUtf8Sb().equalsIgnoreCase("Host"))
         settings().AddHostHeader = 0;
     setDefaultHeader(name.getUtf8(), value.getUtf8());
@@ -128,4 +140,114 @@ bool ClsHttp::SetUrlVar(XString &name, XString &value)
     LogContextExitor context(*this, "SetUrlVar");
     urlVars().removeKey(name.getUtf8());
     return urlVars().insertStr(name.getUtf8(), value.getUtf8());
+}
+
+void ClsHttp::put_RequiredContentType(XString &v)
+{
+    CritSecExitor lock(this);
+    StringBuffer type(v.getUtf8());
+    type.chopAtFirstChar(';');
+    type.trimWhitespace();
+    settings().RequiredContentType.setSb(type);
+}
+
+void ClsHttp::getLockedText(const StringBuffer &field, XString &out)
+{
+    CritSecExitor lock(this);
+    out.setFromSbUtf8(field);
+}
+
+void ClsHttp::putLockedText(StringBuffer &field, XString &v)
+{
+    CritSecExitor lock(this);
+    field.setString(v.getUtf8());
+}
+
+void ClsHttp::setSendThrottle(int32_t bytesPerSec)
+{
+    CritSecExitor lock(this);
+    _clsHttp::setSendThrottle(bytesPerSec);
+    pool().setSendThrottleAll(bytesPerSec);
+}
+
+void ClsHttp::setRecvThrottle(int32_t bytesPerSec)
+{
+    CritSecExitor lock(this);
+    _clsHttp::setRecvThrottle(bytesPerSec);
+    pool().setRecvThrottleAll(bytesPerSec);
+}
+
+void ClsHttp::get_LastModified(XString &out)
+{
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    out.clear();
+    StringBuffer field;
+    if (!lastResult().response.getHeaderField("Last-Modified", field))
+        return;
+    char word[64], month[64];
+    int day = 0, year = 0;
+    if (std::sscanf(field.getString(), "%63s %d %63s %d", word, &day, month, &year) != 4)
+        return;
+    for (int i = 0; i < 12; ++i) {
+        if (strcasecmp(month, kMonths[i]) != 0)
+            continue;
+        char text[200];
+        std::snprintf(text, sizeof text, "%d-%02d-%02d", year, i + 1, day);
+        out.setFromUtf8(text);
+        return;
+    }
+}
+
+bool ClsHttp::GetUrlPath(XString &url, XString &out)
+{
+    CritSecExitor lock(this);
+    LogContextExitor context(*this, "GetUrlPath");
+    log().logDataXString("url", url);
+    out.clear();
+    StringBuffer path;
+    if (!ZandrelUrl::getUrlPath(url.getAnsi(), path))
+        return false;
+    return out.setFromAnsi(path.getString());
+}
+
+bool ClsHttp::ExtractMetaRefreshUrl(XString &html, XString &out)
+{
+    CritSecExitor lock(this);
+    LogContextExitor context(*this, "ExtractMetaRefreshUrl");
+    const bool ok = _zdHtmlHelp::getMetaRefreshUrl(html, out);
+    if (!out.isEmpty())
+        log().logDataXString("url", out);
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsHttp::SetOAuthRsaKey(ClsPrivateKey &key)
+{
+    CritSecExitor lock(this);
+    LogContextExitor context(*this, "SetOAuthRsaKey");
+    OAuth1Params &oauth = settings().OAuth1;
+    oauth.m_rsaKey.secureClear();
+    oauth.m_rsaSigningKey.clear();
+    bool ok = key.getPkcs1Der(oauth.m_rsaKey, log());
+    // The signer below cannot read DER itself: it gets the key parsed here.
+    if (ok && !oauth.m_rsaSigningKey.loadRsaDer(oauth.m_rsaKey, log())) {
+        log().logError("The key is not an RSA key.");
+        oauth.m_rsaKey.secureClear();
+        ok = false;
+    }
+    logSuccessFailure(ok);
+    return ok;
+}
+
+int32_t ClsHttp::lockedInt(const int32_t &field)
+{
+    CritSecExitor lock(this);
+    return field;
+}
+
+void ClsHttp::putLockedInt(int32_t &field, int32_t v)
+{
+    CritSecExitor lock(this);
+    field = v;
 }

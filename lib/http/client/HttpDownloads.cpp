@@ -8,6 +8,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/UrlObject.h"
@@ -117,15 +118,15 @@ bool ClsHttp::downloadWorker(const char *name, XString &url, XString &localPath,
 
 bool ClsHttp::Download(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("Download", 1, url, localPath, false, false, progress);
+    return downloadMethod("Download", HttpBgMethod::kDownload, url, localPath, false, false, progress);
 }
 
 bool ClsHttp::DownloadAppend(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("DownloadAppend", 3, url, localPath, true, false, progress);
+    return downloadMethod("DownloadAppend", HttpBgMethod::kDownloadAppend, url, localPath, true, false, progress);
 }
 
 bool ClsHttp::ResumeDownload(XString &url, XString &localPath, ProgressEvent *progress)
 {
-    return downloadMethod("ResumeDownload", 14, url, localPath, false, true, progress);
+    return downloadMethod("ResumeDownload", HttpBgMethod::kResumeDownload, url, localPath, false, true, progress);
 }

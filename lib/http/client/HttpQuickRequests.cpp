@@ -9,6 +9,7 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "crypto/hash/HashRegistry.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
@@ -70,9 +71,29 @@ bool ClsHttp::quickRequestDb(const char *verb, XString &url, HttpResult &result,
 
 bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
 {
+    if (!bgAllowsCall("QuickGet"))
+        return false;
     CritSecExitor lock(this);
-    LogBase &lg = log();
-    enterMethodWithLog("QuickGet", lg);
+    if (!get_UseBgThread())
+        return quickGetWorker(url, out, progress, log());
+    XString trimmed;
+    trimmed.copyFromX(url);
+    trimmed.trim();
+    return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, {&trimmed});
+}
+
+bool ClsHttp::QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress)
+{
+    if (!bgAllowsCall("QuickGetBd"))
+        return false;
+    CritSecExitor lock(this);
+    return quickGetWorker(url, out, progress, log(), "QuickGetBd");
+}
+
+bool ClsHttp::quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &lg, const char *name)
+{
+    CritSecExitor lock(this);
+    enterMethodWithLog(name, lg);
     clearLastResult();
     lg.logDataXString("url", url);
     settings().PercentDoneOnDownload = 1;
@@ -86,10 +107,26 @@ bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
     return ok;
 }
 
-ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
+bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
 {
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    return quickTextWorker("QuickGetSb", "GET", url, out, progress, log());
+}
+
+ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
+{
+    if (!bgAllowsCall("QuickGetObj"))
+        return nullptr;
+    CritSecExitor lock(this);
+    if (!get_UseBgThread())
+        return quickGetObjWorker(url, progress, log());
+    dispatchBgCall("QuickGetObj", HttpBgMethod::kQuickGetObj, {&url});
+    return nullptr;
+}
+
+ClsHttpResponse *ClsHttp::quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &lg)
+{
+    CritSecExitor lock(this);
     enterMethodWithLog("QuickGetObj", lg);
     lg.logDataXString("url", url);
     ClsHttpResponse *response = ClsHttpResponse::createNew();
@@ -137,21 +174,29 @@ bool ClsHttp::quickTextWorker(const char *name, const char *verb, XString &url, 
 
 bool ClsHttp::QuickGetStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickGetStr", 2, "GET", url, out, progress);
+    return quickTextMethod("QuickGetStr", HttpBgMethod::kQuickGetStr, "GET", url, out, progress);
 }
 
 bool ClsHttp::QuickPutStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickPutStr", 13, "PUT", url, out, progress);
+    return quickTextMethod("QuickPutStr", HttpBgMethod::kQuickPutStr, "PUT", url, out, progress);
 }
 
 bool ClsHttp::QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress)
 {
-    return quickTextMethod("QuickDeleteStr", 10, "DELETE", url, out, progress);
+    return quickTextMethod("QuickDeleteStr", HttpBgMethod::kQuickDeleteStr, "DELETE", url, out, progress);
 }
 
 bool ClsHttp::CloseAllConnections(ProgressEvent *progress)
 {
+    if (m_bg.get_BackgroundBusy()) {
+        // Refused without waiting for the lock that the running call holds.
+        enterMethod("CloseAllConnections");
+        log().logError("Cannot close connections while a background task is running.");
+        log().leaveContext();
+        put_LastCallSucceeded(false);
+        return false;
+    }
     CritSecExitor lock(this);
     LogBase &lg = log();
     enterMethodWithLog("CloseAllConnections", lg);
@@ -168,8 +213,18 @@ bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XS
     url.trim();
     hashAlg.trim();
     encoding.trim();
+    if (!bgAllowsCall("DownloadHash"))
+        return false;
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    if (!get_UseBgThread())
+        return downloadHashWorker(url, hashAlg, encoding, out, progress, log());
+    return dispatchBgCall("DownloadHash", HttpBgMethod::kDownloadHash, {&url, &hashAlg, &encoding});
+}
+
+bool ClsHttp::downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out,
+                                 ProgressEvent *progress, LogBase &lg)
+{
+    CritSecExitor lock(this);
     enterMethodWithLog("DownloadHash", lg);
     out.clear();
     lg.logDataXString("url", url);

@@ -11,6 +11,7 @@
 #include "core/progress/ProgressMonitorHolder.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/UrlObject.h"
@@ -113,7 +114,7 @@ ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString 
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return postJson2Worker(url, contentType, json, progress, log());
-    beginBgCall("PostJson", 31);
+    beginBgCall("PostJson", HttpBgMethod::kPostJson2);
     m_bg.pushStringArg(url);
     m_bg.pushStringArg(contentType);
     m_bg.pushStringArg(json);
@@ -156,8 +157,27 @@ ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XS
 ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
                                              ProgressEvent *progress)
 {
+    if (!bgAllowsCall("SynchronousRequest"))
+        return nullptr;
     CritSecExitor lock(this);
-    LogBase &lg = log();
+    if (!get_UseBgThread())
+        return synchronousRequestWorker(domain, port, tls, request, progress, log());
+    // The request as it is now: later changes to the object do not reach the call.
+    XString xml;
+    request.ToXml(xml);
+    beginBgCall("SynchronousRequest", HttpBgMethod::kSynchronousRequest);
+    m_bg.pushStringArg(domain);
+    m_bg.pushIntArg(port);
+    m_bg.pushBoolArg(tls);
+    m_bg.pushStringArg(xml);
+    finishBgCall();
+    return nullptr;
+}
+
+ClsHttpResponse *ClsHttp::synchronousRequestWorker(XString &domain, int32_t port, bool tls, ClsHttpRequest &request,
+                                                   ProgressEvent *progress, LogBase &lg)
+{
+    CritSecExitor lock(this);
     enterMethodWithLog("SynchronousRequest", lg);
     lg.logDataXString("domain", domain);
     StringBuffer host(domain.getUtf8());
@@ -215,12 +235,10 @@ ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool
     return response;
 }
 
-ClsHttpResponse *ClsHttp::urlRequestMethod(const char *name, XString &url, _zdHttpRequest &request,
-                                           ClsHttpRequest *toLog, ProgressEvent *progress)
+ClsHttpResponse *ClsHttp::urlRequestWorker(const char *name, XString &url, _zdHttpRequest &request,
+                                           ClsHttpRequest *toLog, ProgressEvent *progress, LogBase &lg)
 {
-    url.trim();
     CritSecExitor lock(this);
-    LogBase &lg = log();
     enterMethodWithLog(name, lg);
     lg.logDataXString("url", url);
     if (toLog)
@@ -240,19 +258,46 @@ ClsHttpResponse *ClsHttp::urlRequestMethod(const char *name, XString &url, _zdHt
 
 ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
 {
+    url.trim();
+    if (!bgAllowsCall("GetHead"))
+        return nullptr;
+    CritSecExitor lock(this);
+    if (!get_UseBgThread())
+        return getHeadWorker(url, progress, log());
+    dispatchBgCall("GetHead", HttpBgMethod::kGetHead, {&url});
+    return nullptr;
+}
+
+ClsHttpResponse *ClsHttp::getHeadWorker(XString &url, ProgressEvent *progress, LogBase &lg)
+{
     _zdHttpRequest request;
     request.removeAllParams();
     request.setVerb("HEAD");
     request.removeHeaderField("Content-Type");
     request.removeHeaderField("Content-Length");
-    return urlRequestMethod("GetHead", url, request, nullptr, progress);
+    return urlRequestWorker("GetHead", url, request, nullptr, progress, lg);
 }
 
 ClsHttpResponse *ClsHttp::PostUrlEncoded(XString &url, ClsHttpRequest &request, ProgressEvent *progress)
+{
+    url.trim();
+    if (!bgAllowsCall("PostUrlEncoded"))
+        return nullptr;
+    CritSecExitor lock(this);
+    if (!get_UseBgThread())
+        return postUrlEncodedWorker(url, request, progress, log());
+    XString xml;
+    request.ToXml(xml);
+    dispatchBgCall("PostUrlEncoded", HttpBgMethod::kPostUrlEncoded, {&url, &xml});
+    return nullptr;
+}
+
+ClsHttpResponse *ClsHttp::postUrlEncodedWorker(XString &url, ClsHttpRequest &request, ProgressEvent *progress,
+                                               LogBase &lg)
 {
     CritSecExitor lock(&request);
     _zdHttpRequest &model = request.model();
     model.setVerb("POST");
     model.setHeaderField("Content-Type", "application/x-www-form-urlencoded", false);
-    return urlRequestMethod("PostUrlEncoded", url, model, &request, progress);
+    return urlRequestWorker("PostUrlEncoded", url, model, &request, progress, lg);
 }

@@ -2,33 +2,15 @@
 // percent-encoded once and the same text goes into the URL and the signature.
 #include "http/client/ClsHttp.h"
 
-#include <cstring>
-
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/strings/UrlEncode.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/mac/Hmac.h"
+#include "http/cloud/S3Request.h"
 
 namespace {
-
-// The object path without leading '/', every byte but the unreserved ones and
-// '/' percent-encoded: a '%' in a name is a character, not an escape.
-void encodedObjectPath(const char *path, StringBuffer &out)
-{
-    while (*path == '/')
-        ++path;
-    for (const char *seg = path;;) {
-        const char *end = std::strchr(seg, '/');
-        const uint32_t n = end ? static_cast<uint32_t>(end - seg) : static_cast<uint32_t>(std::strlen(seg));
-        _zdUrlEncode::percentEncodeRfc3986(seg, n, out);
-        if (!end)
-            break;
-        out.append("/");
-        seg = end + 1;
-    }
-}
 
 bool keysMissing(const _zdAwsS3 &aws, LogBase &log)
 {
@@ -51,7 +33,7 @@ bool ClsHttp::S3_GenerateUrl(XString &bucket, XString &path, int64_t expiresUnix
     StringBuffer bucketName(bucket.getUtf8());
     bucketName.toLowerCase();
     StringBuffer objectPath;
-    encodedObjectPath(path.getUtf8(), objectPath);
+    S3Request::encodeObjectPath(path.getUtf8(), objectPath);
     StringBuffer expires;
     expires.appendInt64(expiresUnix);
 
@@ -110,7 +92,7 @@ bool ClsHttp::S3_GenerateUrlV4(bool useHttps, XString &bucket, XString &path, in
         objectPath.append(bucket.getUtf8());
         objectPath.append("/");
     }
-    encodedObjectPath(path.getUtf8(), objectPath);
+    S3Request::encodeObjectPath(path.getUtf8(), objectPath);
     StringBuffer bucketName(bucket.getUtf8());
     bucketName.toLowerCase();
 

@@ -2,12 +2,17 @@
 // the token endpoint, the access token read from its JSON answer.
 #include "http/client/ClsHttp.h"
 
+#include "core/buffers/DataBuffer.h"
+#include "core/containers/ClsHashtable.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "crypto/rsa/RsaKey.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/cloud/ServiceAccountJwt.h"
 #include "http/engine/UrlObject.h"
+#include "pki/api/ClsCert.h"
+#include "pki/x509/Certificate.h"
 
 bool ClsHttp::svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifetimeSeconds, const rsa_key &key,
                                   XString &outToken, ProgressEvent *progress, LogBase &log)
@@ -29,6 +34,9 @@ bool ClsHttp::svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifeti
     UrlObject url;
     if (!claims.iss.getSize() || !claims.scope.getSize()) {
         log.logError("Missing required params");
+    } else if (!key.isPrivate()) {
+        // Nothing is signed and nothing is sent without a private key.
+        log.logError("No RSA private key to sign the token request.");
     } else if (ServiceAccountJwt::buildJwt(filled, lifetimeSeconds, key, jwt, log) &&
                url.urlObject_loadUrl(filled.aud.getString(), log)) {
         log.logDataSb("iss", filled.iss);
@@ -68,5 +76,73 @@ bool ClsHttp::svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifeti
     jwt.secureClear();
     logSuccessFailureTo(ok, log);
     log.leaveContext();
+    return ok;
+}
+
+namespace {
+
+constexpr int32_t kBgSvcOauthToken = 33;
+
+// The claims of the table, each under its own key; absent keys stay empty.
+void claimsFromTable(ClsHashtable &table, SvcAccountClaims &claims)
+{
+    table.lookupUtf8("iss", claims.iss);
+    table.lookupUtf8("scope", claims.scope);
+    table.lookupUtf8("sub", claims.sub);
+    table.lookupUtf8("aud", claims.aud);
+}
+
+} // namespace
+
+bool ClsHttp::G_SvcOauthAccessToken(XString &iss, XString &scope, XString &sub, int32_t seconds, ClsCert &cert,
+                                    XString &outToken, ProgressEvent *progress)
+{
+    ClsHashtable *table = ClsHashtable::createNewCls();
+    if (!table)
+        return false;
+    table->insertUtf8("iss", iss.getUtf8());
+    table->insertUtf8("scope", scope.getUtf8());
+    if (!get_UseBgThread() || !sub.isEmpty())
+        table->insertUtf8("sub", sub.getUtf8());
+    const bool ok = G_SvcOauthAccessToken2(*table, seconds, cert, outToken, progress);
+    table->release();
+    return ok;
+}
+
+bool ClsHttp::G_SvcOauthAccessToken2(ClsHashtable &claims, int32_t seconds, ClsCert &cert, XString &outToken,
+                                     ProgressEvent *progress)
+{
+    if (!bgAllowsCall("G_SvcOauthAccessToken2"))
+        return false;
+    CritSecExitor lock(this);
+    if (!get_UseBgThread())
+        return svcOauthTokenWorker(claims, seconds, cert, outToken, progress, log());
+    beginBgCall("G_SvcOauthAccessToken2", kBgSvcOauthToken);
+    claims.addRef();
+    m_bg.pushObjectArg(&claims);
+    m_bg.pushIntArg(seconds);
+    // A copy of its own, so the caller may drop the certificate at once.
+    ClsCert *copy = cert.clone(log());
+    if (copy)
+        m_bg.pushObjectArg(copy);
+    return finishBgCall();
+}
+
+bool ClsHttp::svcOauthTokenWorker(ClsHashtable &table, int32_t seconds, ClsCert &cert, XString &outToken,
+                                  ProgressEvent *progress, LogBase &log)
+{
+    CritSecExitor lock(this);
+    outToken.clear();
+    SvcAccountClaims claims;
+    claimsFromTable(table, claims);
+    DataBuffer der;
+    der.setSecure(true);
+    rsa_key key;
+    Certificate *c = cert.getCertificate();
+    if (c && c->getPrivateKeyDer(der, log))
+        key.loadRsaDer(der, log);
+    der.secureClear();
+    const bool ok = svcOauthAccessToken(claims, seconds, key, outToken, progress, log);
+    key.clear();
     return ok;
 }

@@ -12,6 +12,7 @@
 #include "crypto/hash/Md5.h"
 #include "crypto/hash/Sha2.h"
 #include "crypto/mac/Hmac.h"
+#include "http/cloud/S3Request.h"
 #include "http/mime/MimeField.h"
 #include "http/mime/MimeHeader.h"
 #include "os/time/ZandrelSysTime.h"
@@ -366,7 +367,6 @@ bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const
 
     StringBuffer signature;
     signatureV4(dateStamp.getString(), m_service.getString(), toSign, signature);
-    log.logDataSb("finalSignature", signature);
 
     outValue.setString("AWS4-HMAC-SHA256 Credential=");
     outValue.append(m_accessKey.getString());
@@ -376,7 +376,10 @@ bool _zdAwsS3::awsAuthHeaderV4(const char *verb, const char *canonicalUri, const
     outValue.append(signedHeaders.getString());
     outValue.append(",Signature=");
     outValue.append(signature.getString());
-    // The value carries no secret, only the key id and the signature.
-    log.logDataSb("authHeaderValue", outValue);
+    // The signature authorizes this request to anyone who reads it: the log
+    // shows the scheme and the key id only.
+    StringBuffer shown;
+    S3Request::authorizationForLog(outValue, shown);
+    log.logDataSb("authHeaderValue", shown);
     return true;
 }

@@ -65,7 +65,9 @@ bool smallInlineBody(bool authOnly, int32_t bodyKind, const HttpRequestData &dat
         return false;
     if (bodyKind == 2)
         return data.encodedBody.getSize() <= kInlineBodyMax;
-    return bodyKind == 4 && data.altBody.getSize() <= kInlineBodyMax;
+    // The header is text, which drops trailing NUL bytes: such a body goes on its own.
+    const uint32_t n = data.altBody.getSize();
+    return bodyKind == 4 && n <= kInlineBodyMax && (n == 0 || data.altBody.getData()[n - 1] != 0);
 }
 
 void appendInlineBody(int32_t bodyKind, const HttpRequestData &data, StringBuffer &sent)

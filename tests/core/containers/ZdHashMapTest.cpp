@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,75 @@ TEST(ZdHashMap, InsertReplaceRemoveAndKeysWithoutValues)
     EXPECT_TRUE(map.removeKey("x"));
     EXPECT_FALSE(map.removeKey("x"));
     EXPECT_FALSE(map.containsKey("x"));
+}
+
+namespace {
+
+// A plain owned value that counts its destructions.
+class Tracked : public ZandrelObject {
+public:
+    explicit Tracked(int &deaths) : m_deaths(deaths) {}
+    ~Tracked() override { ++m_deaths; }
+
+private:
+    int &m_deaths;
+};
+
+} // namespace
+
+// Text values, owned objects and bare keys replace one another under random
+// inserts, removals and clears, checked against a model after every step:
+// every value is deleted exactly once and every text reads back.
+TEST(ZdHashMap, MixedValuesMatchAModelThroughChurn)
+{
+    _zdHashMap map(300);
+    std::map<std::string, std::string> model; // "#obj", "#none" or the text
+    int made = 0, deaths = 0;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = "k" + std::to_string(rng() % 700) + std::string(rng() % 24, 'x');
+        switch (rng() % 9) {
+        case 0: case 1: case 2: {
+            const std::string text = "t" + std::to_string(step) + std::string(rng() % 120, 'y');
+            ASSERT_TRUE(map.insertStr(key.c_str(), text.c_str()));
+            model[key] = text;
+            break;
+        }
+        case 3: case 4:
+            ++made;
+            ASSERT_TRUE(map.insertObj(key.c_str(), new Tracked(deaths)));
+            model[key] = "#obj";
+            break;
+        case 5:
+            EXPECT_TRUE(map.insertKey(key.c_str()));
+            model[key] = "#none";
+            break;
+        case 6: case 7:
+            EXPECT_EQ(map.removeKey(key.c_str()), model.erase(key) == 1);
+            break;
+        default:
+            if (rng() % 50 == 0) {
+                map.clear();
+                model.clear();
+            }
+        }
+        ZandrelObject *value = map.lookupKey(key.c_str());
+        auto it = model.find(key);
+        ASSERT_EQ(map.containsKey(key.c_str()), it != model.end()) << step;
+        if (it == model.end() || it->second == "#none")
+            ASSERT_EQ(value, nullptr) << step;
+        else if (it->second == "#obj")
+            ASSERT_NE(dynamic_cast<Tracked *>(value), nullptr) << step;
+        else
+            ASSERT_EQ(valueOf(map, key.c_str()), it->second) << step;
+    }
+    size_t count = 0;
+    map.forEach([&](const char *, ZandrelObject *) { ++count; });
+    EXPECT_EQ(count, model.size());
+    const int live = int(std::count_if(model.begin(), model.end(), [](auto &kv) { return kv.second == "#obj"; }));
+    EXPECT_EQ(made - deaths, live);
+    map.clear();
+    EXPECT_EQ(made, deaths);
 }
 
 TEST(ZdHashMap, KeysEndAtTheirFirstNul)

@@ -190,8 +190,8 @@ TEST(OAuth1Params, RefusedMethods)
         {"PLAINTEXT", false, "Unrecognized OAUTH PLAINTEXT method not yet implemented"},
         {"hmac-sha1", false, "Unrecognized OAUTH signature method"},
         {"RSA-SHA1", false, "No RSA key has been provided for OAUTH RSA-SHA*."},
-        // Until the RSA layer is built the RSA methods fail clearly.
-        {"RSA-SHA256", true, "RSA signing is not available"},
+        // DER bytes alone are not a key: the client must hand over the parsed key too.
+        {"RSA-SHA256", true, "No RSA key has been provided for OAUTH RSA-SHA*."},
     };
     for (const Case &c : cases) {
         OAuth1Params o;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
 #include "tests/http/client/ClientTestSupport.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/PythonPeer.h"
@@ -312,6 +314,56 @@ TEST(ClientRoad, HeadFormPostAndResume)
     XString rUrl(peer.url("/r").c_str()), path(dir.file("resumed.txt").c_str());
     EXPECT_TRUE(c.http->ResumeDownload(rUrl, path, nullptr));
     EXPECT_EQ(fileText(dir.file("resumed.txt")), "resumed");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClientRoad, PostJson3QuickBuildersAndThrottle)
+{
+    const std::string big(30000, 'z');
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/j", {sized("200 OK", "{}", "Content-Type: application/json\r\n")}},
+                            {"/big", {sized("200 OK", big, "Content-Type: text/plain\r\n")}},
+                            {"/gone", {sized("410 Gone", "bye", "Content-Type: text/plain\r\n")}}}));
+    Client c;
+    ClsJsonObject *json = ClsJsonObject::createNewCls();
+    XString doc("{\"a\":\"\xC3\xA9\",\"n\":[1,2]}");
+    ASSERT_TRUE(json->Load(doc));
+    XString url(peer.url("/j").c_str()), type("application/json");
+    ClsHttpResponse *r = c.http->PostJson3(url, type, *json, nullptr);
+    json->release();
+    ASSERT_NE(r, nullptr);
+    r->release();
+    const std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedHeader(logged, "content-type"), "application/json");
+    EXPECT_EQ(loggedField(logged, "body"), R"({\"a\":\"\u00c3\u00a9\",\"n\":[1,2]})");
+
+    struct Case {
+        const char *path;
+        bool ok;
+        const char *text;
+    } cases[] = {{"/j", true, "{}"}, {"/gone", false, "bye"}};
+    for (const auto &k : cases) {
+        XString u(peer.url(k.path).c_str()), sb("old");
+        EXPECT_EQ(c.http->QuickGetSb(u, sb, nullptr), k.ok) << k.path;
+        EXPECT_STREQ(sb.getUtf8(), k.text);
+        XString u2(peer.url(k.path).c_str());
+        DataBuffer bd;
+        EXPECT_EQ(c.http->QuickGetBd(u2, bd, nullptr), k.ok) << k.path;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(bd.getData()), bd.getSize()), k.text);
+    }
+    // The limit reaches the connection already in the pool.
+    ASSERT_GT(c.http->pool().numConnections(), 0);
+    c.http->setRecvThrottle(20000);
+    EXPECT_EQ(c.http->getRecvThrottle(), 20000);
+    const auto start = std::chrono::steady_clock::now();
+    XString bigUrl(peer.url("/big").c_str()), text;
+    EXPECT_TRUE(c.http->QuickGetStr(bigUrl, text, nullptr));
+    EXPECT_EQ(text.getSizeUtf8(), big.size());
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+// The main dialog's Download button: every out-of-date file of the file list is
+// fetched onto the device, the firmware version recorded, the count reported,
+// and the update list, the FAT link and the contiguity check refreshed.
+#include "app/LinkscoutManagerDlg.h"
+
+#include "api/ZdHttp.h"
+#include "app/AppTexts.h"
+#include "app/DeviceFlush.h"
+#include "app/DeviceLink.h"
+#include "app/DeviceState.h"
+#include "app/DialogUtils.h"
+#include "app/DownloadPath.h"
+#include "app/FileNaming.h"
+#include "app/UpdateServer.h"
+#include "platform/win32/FileHandle.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kHandler = "CLinkscoutManagerDlg::OnBnClickedButtonDownload";
+constexpr DWORD kVersionRecordSize = 1024;
+constexpr int kDeviceControlsOfARun[] = {IDC_COMBO_COUNTRY, IDC_BUTTON_TIME_SYNC};
+
+int g_downloadCount = 0;
+
+// FAT names compare without regard to case.
+bool sameDevicePath(CString a, CString b) { return a.MakeUpper() == b.MakeUpper(); }
+
+void enableControl(CWnd &dialog, int id, bool enable)
+{
+    if (CWnd *control = dialog.GetDlgItem(id))
+        control->EnableWindow(enable);
+}
+
+} // namespace
+
+void CLinkscoutManagerDlg::OnBnClickedButtonDownload()
+{
+    for (int id : kDeviceControlsOfARun)
+        enableControl(*this, id, false);
+    enableControl(*this, IDC_BUTTON_DOWNLOAD, false);
+    PumpMessages();
+
+    g_downloadCount = 0;
+    int entries = m_fileList.filemaxver.GetSize();
+    m_progress.SetRange32(0, entries);
+    m_progress.SetStep(1);
+    m_progress.SetPos(0);
+    std::string base = UpdateServerBase();
+    for (int i = 0; i < entries; ++i) {
+        m_progress.StepIt();
+        PumpMessages();
+        // A device change in between may have rebuilt the lists.
+        if (i >= m_installedVersions.GetSize() || i >= m_installedPaths.GetSize() || i >= m_fileNames.GetSize() ||
+            i >= m_fileList.Count())
+            break;
+        if (!DownloadEntry(i, base))
+            break;
+    }
+
+    if (g_downloadCount > 0) {
+        CString counted;
+        counted.Format(DownloadedCountFormat(m_chosenLanguage), g_downloadCount);
+        enableControl(*this, IDC_BUTTON_DOWNLOAD, false);
+        AfxMessageBox(counted);
+    } else {
+        AfxMessageBox(NoFilesToDownloadText(m_osLanguage));
+    }
+    RebuildUpdateList();
+    m_progress.SetPos(0);
+    if (HasDevice()) {
+        FlushDeviceVolume();
+        LinkDeviceVolume();
+        ReopenDeviceRawVolume();
+    }
+    CheckFontIconFiles();
+    for (int id : kDeviceControlsOfARun)
+        enableControl(*this, id, true);
+    enableControl(*this, IDC_BUTTON_DOWNLOAD, false);
+}
+
+bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBase)
+{
+    const CString installed = m_installedVersions[index];
+    if (installed != L"X" && WideToLong(m_fileList.filemaxver[index]) <= WideToLong(installed))
+        return true;
+    if (IsRejected(index))
+        return true; // the update list shows why
+    DownloadTarget target = DownloadDevicePath(m_fileList, index, theDevice().modelDigit);
+    if (target.kind != DownloadTarget::Kind::Path || m_fileNames[index].IsEmpty() || serverBase.empty()) {
+        std::printf("[%s] no device path or URL for entry %d, skipped\n", kHandler, index);
+        return true;
+    }
+    std::string url = serverBase + WideToUtf8Static(m_fileList.filepath[index] + m_fileNames[index]);
+    std::string devicePath = WideToUtf8Static(target.path);
+    std::printf("[%s] %s will be saved to %s\n", kHandler, url.c_str(), devicePath.c_str());
+    // A device that went away leaves its mount point behind: nothing is written there.
+    if (!FolderExists(DeviceTopPath(L""))) {
+        AfxMessageBox(DownloadFailedText(m_chosenLanguage));
+        return false;
+    }
+    CreateFolderChain(GetFolderOfPath(target.path, false));
+    if (!DownloadFile(url, devicePath))
+        return false;
+    FlushDeviceFile(target.path);
+    // The old version goes only once the new one is in place.
+    const CString &old = m_installedPaths[index];
+    if (installed != L"X" && !sameDevicePath(old, target.path) && IsUnderTopFolder(old)) {
+        std::printf("[%s] delete file=%s\n", kHandler, WideToUtf8Static(old).c_str());
+        win32::DeleteFileW(old);
+    }
+    if (m_fileList.filetypesub[index] == L"F")
+        WriteFirmwareVersion();
+    if (m_fileList.filetype[index] != L"V")
+        ++g_downloadCount;
+    return true;
+}
+
+bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::string &devicePath)
+{
+    ZdHttp http;
+    if (http.Download(url.c_str(), devicePath.c_str()))
+        return true;
+    AfxMessageBox(DownloadFailedText(m_chosenLanguage));
+    return false;
+}
+
+void CLinkscoutManagerDlg::WriteFirmwareVersion()
+{
+    char record[kVersionRecordSize] = {};
+    std::snprintf(record, sizeof record, "%03d", ServerFirmwareVersion());
+    CString path = DeviceTopPath(L"App\\AppVer.txt");
+    if (path.IsEmpty())
+        return;
+    DWORD disposition = PathExists(path) ? win32::TRUNCATE_EXISTING : win32::CREATE_NEW;
+    HANDLE file = win32::CreateFileW(path, win32::GENERIC_WRITE, 0, nullptr, disposition,
+                                     win32::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    win32::WriteFile(file, record, kVersionRecordSize, &written, nullptr);
+    win32::CloseHandle(file);
+}

@@ -1,0 +1,124 @@
+// Small utilities of the HTTP client: the rendered text of a GET, the quick
+// header edits, URL helpers and the server certificate fetch.
+#include "http/client/ClsHttp.h"
+
+#include "core/log/LogBase.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/progress/ProgressMonitorHolder.h"
+#include "core/strings/UrlEncode.h"
+#include "http/engine/HttpConnection.h"
+#include "http/engine/HttpQuickRequest.h"
+#include "http/engine/HttpResult.h"
+#include "http/engine/UrlObject.h"
+#include "http/engine/ZandrelUrl.h"
+#include "net/socket/Socket2.h"
+#include "net/socket/SocketParams.h"
+#include "os/io/OutputDataBuffer.h"
+
+bool ClsHttp::RenderGet(XString &url, XString &out)
+{
+    url.trim();
+    out.clear();
+    CritSecExitor lock(this);
+    enterMethod("RenderGet");
+    LogBase &lg = log();
+    if (!m_bg.checkNotRunning(lg))
+        return false;
+    substituteUrlVars(url);
+    UrlObject parsed;
+    bool ok = parsed.urlObject_loadUrl(url.getUtf8(), lg);
+    if (ok) {
+        // An unpooled connection that is never opened: the engine only composes the text.
+        HttpConnection conn;
+        HttpResult result;
+        DataBuffer body;
+        OutputDataBuffer sink(&body);
+        SocketParams sp(nullptr);
+        settings().RenderOnly = 1;
+        ok = HttpQuickRequest::quickHttpRequest(conn, parsed, "GET", settings(), *this, sink, true, result, sp, lg);
+        settings().RenderOnly = 0;
+        setConnectFailReason(sp.m_connectFailReason);
+        out.setFromAnsi(settings().RenderedRequest.getString());
+    }
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
+}
+
+bool ClsHttp::AddQuickHeader(XString &name, XString &value)
+{
+    CritSecExitor lock(this);
+    enterMethod("AddQuickHeader");
+    setRequestHeaderCore(name, value);
+    log().leaveContext();
+    return true;
+}
+
+bool ClsHttp::RemoveQuickHeader(XString &name)
+{
+    CritSecExitor lock(this);
+    enterMethod("RemoveQuickHeader");
+    settings().DefaultHeaders.removeField(name.getUtf8(), true);
+    log().leaveContext();
+    return true;
+}
+
+bool ClsHttp::GetDomain(XString &url, XString &out)
+{
+    CritSecExitor lock(this);
+    enterMethod("GetDomain");
+    url.trim();
+    out.clear();
+    StringBuffer host;
+    const bool ok = ZandrelUrl::getUrlHost(url.getUtf8(), host);
+    if (ok)
+        out.setFromSbUtf8(host);
+    log().leaveContext();
+    return ok;
+}
+
+bool ClsHttp::UrlEncode(XString &text, XString &out)
+{
+    StringBuffer sb(text.getUtf8());
+    _zdUrlEncode::urlEncodeSb(sb);
+    out.setFromSbUtf8(sb);
+    return true;
+}
+
+bool ClsHttp::UrlDecode(XString &text, XString &out)
+{
+    StringBuffer sb(text.getUtf8());
+    _zdUrlEncode::urlDecodeSb(sb);
+    out.setFromSbUtf8(sb);
+    return true;
+}
+
+ClsCert *ClsHttp::GetServerSslCert(XString &domain, int32_t port, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    enterMethod("GetServerSslCert");
+    LogBase &lg = log();
+    settings().PercentDoneOnDownload = 1;
+    lg.logDataXString("domain", domain);
+    lg.logDataLong("port", port);
+    ProgressMonitorHolder holder(progress, static_cast<uint32_t>(get_HeartbeatIntervalMs()),
+                                 static_cast<uint32_t>(get_PercentScale()), 0);
+    Socket2 *socket = Socket2::createNewSocket2(0);
+    if (!socket) {
+        lg.leaveContext();
+        return nullptr;
+    }
+    socket->addRef();
+    SocketParams sp(holder.getPm());
+    StringBuffer host(domain.getUtf8());
+    // This build's TLS channel hands out no peer certificate, so a completed
+    // handshake still has nothing to return.
+    if (socket->socket2Connect(host, port, true, *this, static_cast<uint32_t>(settings().ReadTimeoutMs), sp, lg))
+        lg.logError("No SSL certificate.");
+    setConnectFailReason(sp.m_connectFailReason);
+    socket->close(true, false, 300, lg, holder.getPm());
+    socket->release();
+    logSuccessFailureTo(false, lg);
+    lg.leaveContext();
+    return nullptr;
+}
