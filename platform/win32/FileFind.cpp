@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -161,7 +162,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW *data)
     }
     DIR *dir = ::opendir(posixFolder->c_str());
     if (!dir) {
-        setLastErrorFromErrno();
+        // A missing folder is a missing path, not a missing file.
+        if (errno == ENOENT || errno == ENOTDIR)
+            SetLastError(ERROR_PATH_NOT_FOUND_CODE);
+        else
+            setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
     auto *state = new FindState{dir, *posixFolder, namePattern, isDriveRoot(folder)};
