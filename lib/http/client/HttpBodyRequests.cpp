@@ -6,6 +6,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "json/ClsJsonObject.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr uint32_t kPercentDoneBodyLimit = 8192;
-constexpr int32_t kBgPostXml = 7;
-constexpr int32_t kBgPBinary = 34;
-constexpr int32_t kBgPText = 35;
 
 // Uploads report progress against the request size; small bodies against the answer.
 bool percentOnResponse(XString &verb, uint32_t bodySize)
@@ -70,7 +68,7 @@ ClsHttpResponse *ClsHttp::PostXml(XString &url, XString &xml, XString &charset, 
             response->setDomainFromUrl(url.getUtf8(), log());
         return response;
     }
-    beginBgCall("PostXml", kBgPostXml);
+    beginBgCall("PostXml", HttpBgMethod::kPostXml);
     m_bg.pushStringArg(url);
     m_bg.pushStringArg(xml);
     m_bg.pushStringArg(charset);
@@ -125,7 +123,7 @@ ClsHttpResponse *ClsHttp::PText(XString &verb, XString &url, XString &text, XStr
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log());
-    beginBgCall("PText", kBgPText);
+    beginBgCall("PText", HttpBgMethod::kPText);
     for (XString *arg : {&verb, &url, &text, &charset, &contentType})
         m_bg.pushStringArg(*arg);
     m_bg.pushBoolArg(md5);
@@ -142,7 +140,7 @@ ClsHttpResponse *ClsHttp::PBinary(XString &verb, XString &url, DataBuffer &bytes
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log());
-    beginBgCall("PBinary", kBgPBinary);
+    beginBgCall("PBinary", HttpBgMethod::kPBinary);
     m_bg.pushStringArg(verb);
     m_bg.pushStringArg(url);
     m_bg.pushBytesArg(bytes);

@@ -7,6 +7,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr uint32_t kPercentDoneBodyLimit = 8192;
 constexpr uint32_t kMaxKeptBody = 65536;
-constexpr int32_t kBgPostBinary = 5;
-constexpr int32_t kBgPutBinary = 8;
-constexpr int32_t kBgPutText = 9;
-constexpr int32_t kBgXmlRpc = 16;
-constexpr int32_t kBgXmlRpcPut = 17;
 
 // The charset named by the XML's encoding declaration, or "utf-8".
 void xmlDeclaredCharset(const char *xml, StringBuffer &out)
@@ -116,7 +112,7 @@ bool ClsHttp::PutText(XString &url, XString &text, XString &charset, XString &co
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log());
-    beginBgCall("PutText", kBgPutText);
+    beginBgCall("PutText", HttpBgMethod::kPutText);
     for (XString *arg : {&url, &text, &charset, &contentType})
         m_bg.pushStringArg(*arg);
     m_bg.pushBoolArg(md5);
@@ -144,13 +140,13 @@ bool ClsHttp::putTextWorker(XString &url, XString &text, XString &charset, XStri
 bool ClsHttp::PostBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
                          ProgressEvent *progress)
 {
-    return binaryTextMethod("PostBinary", kBgPostBinary, url, bytes, contentType, md5, gzip, out, progress);
+    return binaryTextMethod("PostBinary", HttpBgMethod::kPostBinary, url, bytes, contentType, md5, gzip, out, progress);
 }
 
 bool ClsHttp::PutBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
                         ProgressEvent *progress)
 {
-    return binaryTextMethod("PutBinary", kBgPutBinary, url, bytes, contentType, md5, gzip, out, progress);
+    return binaryTextMethod("PutBinary", HttpBgMethod::kPutBinary, url, bytes, contentType, md5, gzip, out, progress);
 }
 
 bool ClsHttp::binaryTextMethod(const char *name, int32_t bgId, XString &url, DataBuffer &bytes, XString &contentType,
@@ -188,23 +184,23 @@ bool ClsHttp::binaryTextWorker(const char *name, XString &url, const DataBuffer 
 
 bool ClsHttp::XmlRpc(XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
-    return xmlRpcMethod(kBgXmlRpc, url, xml, out, progress);
+    return xmlRpcMethod(HttpBgMethod::kXmlRpc, url, xml, out, progress);
 }
 
 bool ClsHttp::XmlRpcPut(XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
-    return xmlRpcMethod(kBgXmlRpcPut, url, xml, out, progress);
+    return xmlRpcMethod(HttpBgMethod::kXmlRpcPut, url, xml, out, progress);
 }
 
 bool ClsHttp::xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
     url.trim();
-    const char *name = bgId == kBgXmlRpc ? "XmlRpc" : "XmlRpcPut";
+    const char *name = bgId == HttpBgMethod::kXmlRpc ? "XmlRpc" : "XmlRpcPut";
     if (!bgAllowsCall(name))
         return false;
     CritSecExitor lock(this);
     if (!get_UseBgThread())
-        return xmlRpcWorker(bgId == kBgXmlRpcPut, url, xml, out, progress, log());
+        return xmlRpcWorker(bgId == HttpBgMethod::kXmlRpcPut, url, xml, out, progress, log());
     beginBgCall(name, bgId);
     m_bg.pushStringArg(url);
     m_bg.pushStringArg(xml);
