@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -389,9 +388,19 @@ private:
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
-    // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.
-    bool dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
-                        const DataBuffer *bytesFirst = nullptr);
+    // Stores the arguments, in their order, as the call's own and starts the thread.
+    template <typename... Args> bool dispatchBgCall(const char *name, int32_t methodId, const Args &...args)
+    {
+        beginBgCall(name, methodId);
+        (pushBgArg(args), ...);
+        return finishBgCall();
+    }
+    void pushBgArg(const XString &text) { m_bg.pushStringArg(text); }
+    void pushBgArg(const DataBuffer &bytes) { m_bg.pushBytesArg(bytes); }
+    void pushBgArg(int32_t value) { m_bg.pushIntArg(value); }
+    void pushBgArg(bool flag) { m_bg.pushBoolArg(flag); }
+    // No silent conversions (a pointer would become a flag).
+    template <typename T> void pushBgArg(const T &) = delete;
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

@@ -68,11 +68,7 @@ ClsHttpResponse *ClsHttp::PostXml(XString &url, XString &xml, XString &charset, 
             response->setDomainFromUrl(url.getUtf8(), log());
         return response;
     }
-    beginBgCall("PostXml", HttpBgMethod::kPostXml);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(xml);
-    m_bg.pushStringArg(charset);
-    finishBgCall();
+    dispatchBgCall("PostXml", HttpBgMethod::kPostXml, url, xml, charset);
     return nullptr;
 }
 
@@ -123,12 +119,7 @@ ClsHttpResponse *ClsHttp::PText(XString &verb, XString &url, XString &text, XStr
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log());
-    beginBgCall("PText", HttpBgMethod::kPText);
-    for (XString *arg : {&verb, &url, &text, &charset, &contentType})
-        m_bg.pushStringArg(*arg);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    finishBgCall();
+    dispatchBgCall("PText", HttpBgMethod::kPText, verb, url, text, charset, contentType, md5, gzip);
     return nullptr;
 }
 
@@ -140,14 +131,7 @@ ClsHttpResponse *ClsHttp::PBinary(XString &verb, XString &url, DataBuffer &bytes
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log());
-    beginBgCall("PBinary", HttpBgMethod::kPBinary);
-    m_bg.pushStringArg(verb);
-    m_bg.pushStringArg(url);
-    m_bg.pushBytesArg(bytes);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    finishBgCall();
+    dispatchBgCall("PBinary", HttpBgMethod::kPBinary, verb, url, bytes, contentType, md5, gzip);
     return nullptr;
 }
 

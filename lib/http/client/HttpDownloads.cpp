@@ -94,10 +94,7 @@ bool ClsHttp::downloadMethod(const char *name, int32_t bgId, XString &url, XStri
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return downloadWorker(name, url, localPath, append, resume, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(localPath);
-    return finishBgCall();
+    return dispatchBgCall(name, bgId, url, localPath);
 }
 
 bool ClsHttp::downloadWorker(const char *name, XString &url, XString &localPath, bool append, bool resume,

@@ -79,7 +79,7 @@ bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
     XString trimmed;
     trimmed.copyFromX(url);
     trimmed.trim();
-    return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, {&trimmed});
+    return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, trimmed);
 }
 
 bool ClsHttp::QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress)
@@ -120,7 +120,7 @@ ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return quickGetObjWorker(url, progress, log());
-    dispatchBgCall("QuickGetObj", HttpBgMethod::kQuickGetObj, {&url});
+    dispatchBgCall("QuickGetObj", HttpBgMethod::kQuickGetObj, url);
     return nullptr;
 }
 
@@ -152,9 +152,7 @@ bool ClsHttp::quickTextMethod(const char *name, int32_t bgId, const char *verb, 
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return quickTextWorker(name, verb, url, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    return finishBgCall();
+    return dispatchBgCall(name, bgId, url);
 }
 
 bool ClsHttp::quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -218,7 +216,7 @@ bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XS
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return downloadHashWorker(url, hashAlg, encoding, out, progress, log());
-    return dispatchBgCall("DownloadHash", HttpBgMethod::kDownloadHash, {&url, &hashAlg, &encoding});
+    return dispatchBgCall("DownloadHash", HttpBgMethod::kDownloadHash, url, hashAlg, encoding);
 }
 
 bool ClsHttp::downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out,

@@ -114,11 +114,7 @@ ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString 
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return postJson2Worker(url, contentType, json, progress, log());
-    beginBgCall("PostJson", HttpBgMethod::kPostJson2);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushStringArg(json);
-    finishBgCall();
+    dispatchBgCall("PostJson", HttpBgMethod::kPostJson2, url, contentType, json);
     return nullptr;
 }
 
@@ -165,12 +161,7 @@ ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool
     // The request as it is now: later changes to the object do not reach the call.
     XString xml;
     request.ToXml(xml);
-    beginBgCall("SynchronousRequest", HttpBgMethod::kSynchronousRequest);
-    m_bg.pushStringArg(domain);
-    m_bg.pushIntArg(port);
-    m_bg.pushBoolArg(tls);
-    m_bg.pushStringArg(xml);
-    finishBgCall();
+    dispatchBgCall("SynchronousRequest", HttpBgMethod::kSynchronousRequest, domain, port, tls, xml);
     return nullptr;
 }
 
@@ -264,7 +255,7 @@ ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return getHeadWorker(url, progress, log());
-    dispatchBgCall("GetHead", HttpBgMethod::kGetHead, {&url});
+    dispatchBgCall("GetHead", HttpBgMethod::kGetHead, url);
     return nullptr;
 }
 
@@ -288,7 +279,7 @@ ClsHttpResponse *ClsHttp::PostUrlEncoded(XString &url, ClsHttpRequest &request, 
         return postUrlEncodedWorker(url, request, progress, log());
     XString xml;
     request.ToXml(xml);
-    dispatchBgCall("PostUrlEncoded", HttpBgMethod::kPostUrlEncoded, {&url, &xml});
+    dispatchBgCall("PostUrlEncoded", HttpBgMethod::kPostUrlEncoded, url, xml);
     return nullptr;
 }
 

@@ -112,12 +112,7 @@ bool ClsHttp::PutText(XString &url, XString &text, XString &charset, XString &co
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log());
-    beginBgCall("PutText", HttpBgMethod::kPutText);
-    for (XString *arg : {&url, &text, &charset, &contentType})
-        m_bg.pushStringArg(*arg);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    return finishBgCall();
+    return dispatchBgCall("PutText", HttpBgMethod::kPutText, url, text, charset, contentType, md5, gzip);
 }
 
 bool ClsHttp::putTextWorker(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
@@ -157,13 +152,7 @@ bool ClsHttp::binaryTextMethod(const char *name, int32_t bgId, XString &url, Dat
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return binaryTextWorker(name, url, bytes, contentType, md5, gzip, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushBytesArg(bytes);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    return finishBgCall();
+    return dispatchBgCall(name, bgId, url, bytes, contentType, md5, gzip);
 }
 
 bool ClsHttp::binaryTextWorker(const char *name, XString &url, const DataBuffer &bytes, XString &contentType,
@@ -201,10 +190,7 @@ bool ClsHttp::xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &ou
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return xmlRpcWorker(bgId == HttpBgMethod::kXmlRpcPut, url, xml, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(xml);
-    return finishBgCall();
+    return dispatchBgCall(name, bgId, url, xml);
 }
 
 bool ClsHttp::xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &lg)

@@ -39,7 +39,7 @@ bool ClsHttp::S3_ListBuckets(XString &outXml, ProgressEvent *progress)
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBuckets", HttpBgMethod::kS3ListBuckets, {});
+        return dispatchBgCall("S3_ListBuckets", HttpBgMethod::kS3ListBuckets);
     return s3ListBucketsWorker(outXml, progress, log());
 }
 
@@ -80,8 +80,8 @@ bool ClsHttp::s3DeleteOrCreate(const char *name, int32_t bgId, const char *verb,
     if (!get_UseBgThread())
         return s3DeleteOrCreateWorker(name, verb, bucket, object, progress, log());
     if (object)
-        return dispatchBgCall(name, bgId, {&bucket, object});
-    return dispatchBgCall(name, bgId, {&bucket});
+        return dispatchBgCall(name, bgId, bucket, *object);
+    return dispatchBgCall(name, bgId, bucket);
 }
 
 bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString &bucket, XString *object,
@@ -112,7 +112,7 @@ bool ClsHttp::S3_ListBucketObjects(XString &bucket, XString &outXml, ProgressEve
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, {&bucket});
+        return dispatchBgCall("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, bucket);
     return s3ListObjectsWorker(bucket, outXml, progress, log());
 }
 

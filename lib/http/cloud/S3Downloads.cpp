@@ -78,7 +78,7 @@ bool ClsHttp::S3_DownloadFile(XString &bucket, XString &object, XString &localPa
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadFile", HttpBgMethod::kS3DownloadFile, {&bucket, &object, &localPath});
+        return dispatchBgCall("S3_DownloadFile", HttpBgMethod::kS3DownloadFile, bucket, object, localPath);
     DataBuffer unused;
     return s3DownloadWorker("S3_DownloadFile", bucket, object, S3DownloadTarget{&unused, &localPath}, progress, log());
 }
@@ -89,7 +89,7 @@ bool ClsHttp::S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadBytes", HttpBgMethod::kS3DownloadBytes, {&bucket, &object});
+        return dispatchBgCall("S3_DownloadBytes", HttpBgMethod::kS3DownloadBytes, bucket, object);
     return s3DownloadWorker("S3_DownloadBytes", bucket, object, S3DownloadTarget{&out}, progress, log());
 }
 
@@ -100,7 +100,7 @@ bool ClsHttp::S3_DownloadString(XString &bucket, XString &object, XString &chars
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadString", HttpBgMethod::kS3DownloadString, {&bucket, &object, &charset});
+        return dispatchBgCall("S3_DownloadString", HttpBgMethod::kS3DownloadString, bucket, object, charset);
     DataBuffer bytes;
     return s3DownloadWorker("S3_DownloadString", bucket, object, S3DownloadTarget{&bytes, nullptr, &charset, &out},
                             progress, log());
@@ -112,6 +112,6 @@ int32_t ClsHttp::S3_FileExists(XString &bucket, XString &object, ProgressEvent *
         return -1;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_FileExists", HttpBgMethod::kS3FileExists, {&bucket, &object}) ? 2 : -1;
+        return dispatchBgCall("S3_FileExists", HttpBgMethod::kS3FileExists, bucket, object) ? 2 : -1;
     return s3FileExistsWorker(bucket, object, progress, log());
 }

@@ -127,7 +127,7 @@ bool ClsHttp::S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &b
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, {&contentType, &bucket, &object}, &bytes);
+        return dispatchBgCall("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, bytes, contentType, bucket, object);
     return s3UploadWorker("S3_UploadBytes", S3UploadSource{&bytes}, contentType, bucket, object, progress, log());
 }
 
@@ -138,7 +138,8 @@ bool ClsHttp::S3_UploadString(XString &text, XString &charset, XString &contentT
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadString", HttpBgMethod::kS3UploadString, {&text, &charset, &contentType, &bucket, &object});
+        return dispatchBgCall("S3_UploadString", HttpBgMethod::kS3UploadString, text, charset, contentType, bucket,
+                              object);
     const DataBuffer none;
     return s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, &text, &charset}, contentType, bucket,
                           object, progress, log());
@@ -151,7 +152,7 @@ bool ClsHttp::S3_UploadFile(XString &localPath, XString &contentType, XString &b
         return false;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadFile", HttpBgMethod::kS3UploadFile, {&localPath, &contentType, &bucket, &object});
+        return dispatchBgCall("S3_UploadFile", HttpBgMethod::kS3UploadFile, localPath, contentType, bucket, object);
     const DataBuffer none;
     return s3UploadWorker("S3_UploadFile", S3UploadSource{&none, localPath.getUtf8()}, contentType, bucket, object,
                           progress, log());
