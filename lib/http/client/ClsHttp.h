@@ -24,9 +24,9 @@ class ProgressEvent;
 class UrlObject;
 class rsa_key;
 class S3RequestScope;
+struct HttpBodySource;
 struct S3DownloadTarget;
 struct S3Request;
-struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -206,6 +206,12 @@ public:
                             ProgressEvent *progress, LogBase &log);
     bool binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
                        bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log);
+    // The URL loaded as given and the request built around the body, its header completed.
+    bool buildBodyRequest(const char *verb, const char *url, const HttpBodySource &source, XString &contentType,
+                          bool md5, bool gzip, UrlObject &parsed, _zdHttpRequest &request, LogBase &log);
+    // The body sent to the URL with its variables filled in; an error status fails.
+    bool sendBodyRequest(const char *verb, XString &url, const HttpBodySource &source, XString &contentType, bool md5,
+                         bool gzip, HttpResult &result, DataBuffer &answer, ProgressEvent *progress, LogBase &log);
     bool textRequest(const char *verb, XString &url, XString &text, XString &charset, XString &contentType, bool md5,
                      bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
     bool binaryRequestX(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
@@ -383,7 +389,7 @@ private:
                    XString &out, ProgressEvent *progress, LogBase &log);
     bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
                       XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
-    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+    bool s3UploadWorker(const char *name, const HttpBodySource &source, XString &contentType, XString &bucket,
                         XString &object, ProgressEvent *progress, LogBase &log);
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);

@@ -7,6 +7,7 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
+#include "http/client/HttpBodySource.h"
 #include "json/ClsJsonObject.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
@@ -36,22 +37,40 @@ bool ClsHttp::fullRequestChecked(UrlObject &url, _zdHttpRequest &request, HttpRe
     return false;
 }
 
-bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
-                            bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log)
+bool ClsHttp::buildBodyRequest(const char *verb, const char *url, const HttpBodySource &source, XString &contentType,
+                               bool md5, bool gzip, UrlObject &parsed, _zdHttpRequest &request, LogBase &log)
 {
-    LogContextExitor context(log, "binaryRequest");
-    outBody.clearData();
+    if (!parsed.urlObject_loadUrl(url, log))
+        return false;
+    const bool built =
+        source.text ? request.buildTextRequest(verb, parsed, *source.text, *source.charset, contentType, md5, gzip, log)
+                    : request.buildBinaryRequest(verb, parsed, source.localPath, *source.bytes, contentType, md5, gzip,
+                                                 log);
+    if (built)
+        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
+    return built;
+}
+
+bool ClsHttp::sendBodyRequest(const char *verb, XString &url, const HttpBodySource &source, XString &contentType,
+                              bool md5, bool gzip, HttpResult &result, DataBuffer &answer, ProgressEvent *progress,
+                              LogBase &log)
+{
     XString target;
     target.copyFromX(url);
     substituteUrlVars(target);
     UrlObject parsed;
     _zdHttpRequest request;
-    bool ok = parsed.urlObject_loadUrl(target.getUtf8(), log) &&
-              request.buildBinaryRequest(verb, parsed, nullptr, bytes, contentType, md5, gzip, log);
-    if (ok) {
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
-        ok = fullRequestChecked(parsed, request, result, outBody, progress, log);
-    }
+    return buildBodyRequest(verb, target.getUtf8(), source, contentType, md5, gzip, parsed, request, log) &&
+           fullRequestChecked(parsed, request, result, answer, progress, log);
+}
+
+bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                            bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log)
+{
+    LogContextExitor context(log, "binaryRequest");
+    outBody.clearData();
+    const bool ok =
+        sendBodyRequest(verb, url, HttpBodySource{&bytes}, contentType, md5, gzip, result, outBody, progress, log);
     if (!ok)
         logSuccessFailureTo(false, log);
     return ok;

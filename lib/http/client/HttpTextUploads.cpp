@@ -8,8 +8,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/client/HttpBgMethodIds.h"
-#include "http/engine/UrlObject.h"
-#include "http/engine/ZdHttpRequest.h"
+#include "http/client/HttpBodySource.h"
 
 namespace {
 
@@ -61,18 +60,9 @@ bool ClsHttp::textRequest(const char *verb, XString &url, XString &text, XString
                           bool md5, bool gzip, XString &out, ProgressEvent *progress, LogBase &log)
 {
     out.clear();
-    XString target;
-    target.copyFromX(url);
-    substituteUrlVars(target);
-    UrlObject parsed;
-    _zdHttpRequest request;
     DataBuffer body;
-    bool ok = parsed.urlObject_loadUrl(target.getUtf8(), log) &&
-              request.buildTextRequest(verb, parsed, text, charset, contentType, md5, gzip, log);
-    if (ok) {
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
-        ok = fullRequestChecked(parsed, request, lastResult(), body, progress, log);
-    }
+    const HttpBodySource source{nullptr, nullptr, &text, &charset};
+    const bool ok = sendBodyRequest(verb, url, source, contentType, md5, gzip, lastResult(), body, progress, log);
     if (ok)
         responseBodyText(lastResult(), body, out);
     return ok;
