@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "core/objects/ZandrelCritSec.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/tasks/ClsBgTask.h"
@@ -394,6 +396,24 @@ private:
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
+    // The call run at once by work, or stored with its arguments for the
+    // background thread: then whether the thread started, or null for a
+    // response. A call refused while another runs fails.
+    template <typename Work, typename... Args>
+    auto runOrStore(const char *name, int32_t methodId, Work work, const Args &...args) -> decltype(work())
+    {
+        using Result = decltype(work());
+        if (!bgAllowsCall(name))
+            return Result{};
+        CritSecExitor lock(this);
+        if (!get_UseBgThread())
+            return work();
+        const bool started = dispatchBgCall(name, methodId, args...);
+        if constexpr (std::is_same_v<Result, bool>)
+            return started;
+        else
+            return Result{};
+    }
     // Stores the arguments, in their order, as the call's own and starts the thread.
     template <typename... Args> bool dispatchBgCall(const char *name, int32_t methodId, const Args &...args)
     {

@@ -78,17 +78,13 @@ bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &by
 
 ClsHttpResponse *ClsHttp::PostXml(XString &url, XString &xml, XString &charset, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PostXml"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread()) {
+    auto work = [&] {
         ClsHttpResponse *response = postXmlWorker(url, xml, charset, progress, log());
         if (response)
             response->setDomainFromUrl(url.getUtf8(), log());
         return response;
-    }
-    dispatchBgCall("PostXml", HttpBgMethod::kPostXml, url, xml, charset);
-    return nullptr;
+    };
+    return runOrStore("PostXml", HttpBgMethod::kPostXml, work, url, xml, charset);
 }
 
 ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &charset, ProgressEvent *progress,
@@ -133,25 +129,15 @@ ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &cha
 ClsHttpResponse *ClsHttp::PText(XString &verb, XString &url, XString &text, XString &charset, XString &contentType,
                                 bool md5, bool gzip, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PText"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log());
-    dispatchBgCall("PText", HttpBgMethod::kPText, verb, url, text, charset, contentType, md5, gzip);
-    return nullptr;
+    auto work = [&] { return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log()); };
+    return runOrStore("PText", HttpBgMethod::kPText, work, verb, url, text, charset, contentType, md5, gzip);
 }
 
 ClsHttpResponse *ClsHttp::PBinary(XString &verb, XString &url, DataBuffer &bytes, XString &contentType, bool md5,
                                   bool gzip, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PBinary"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log());
-    dispatchBgCall("PBinary", HttpBgMethod::kPBinary, verb, url, bytes, contentType, md5, gzip);
-    return nullptr;
+    auto work = [&] { return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log()); };
+    return runOrStore("PBinary", HttpBgMethod::kPBinary, work, verb, url, bytes, contentType, md5, gzip);
 }
 
 ClsHttpResponse *ClsHttp::PTextSb(XString &verb, XString &url, XString &builder, XString &charset,

@@ -115,13 +115,8 @@ bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
 
 ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("QuickGetObj"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return quickGetObjWorker(url, progress, log());
-    dispatchBgCall("QuickGetObj", HttpBgMethod::kQuickGetObj, url);
-    return nullptr;
+    auto work = [&] { return quickGetObjWorker(url, progress, log()); };
+    return runOrStore("QuickGetObj", HttpBgMethod::kQuickGetObj, work, url);
 }
 
 ClsHttpResponse *ClsHttp::quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &lg)
@@ -147,12 +142,8 @@ ClsHttpResponse *ClsHttp::quickGetObjWorker(XString &url, ProgressEvent *progres
 bool ClsHttp::quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                               ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return quickTextWorker(name, verb, url, out, progress, log());
-    return dispatchBgCall(name, bgId, url);
+    auto work = [&] { return quickTextWorker(name, verb, url, out, progress, log()); };
+    return runOrStore(name, bgId, work, url);
 }
 
 bool ClsHttp::quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -211,12 +202,8 @@ bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XS
     url.trim();
     hashAlg.trim();
     encoding.trim();
-    if (!bgAllowsCall("DownloadHash"))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return downloadHashWorker(url, hashAlg, encoding, out, progress, log());
-    return dispatchBgCall("DownloadHash", HttpBgMethod::kDownloadHash, url, hashAlg, encoding);
+    auto work = [&] { return downloadHashWorker(url, hashAlg, encoding, out, progress, log()); };
+    return runOrStore("DownloadHash", HttpBgMethod::kDownloadHash, work, url, hashAlg, encoding);
 }
 
 bool ClsHttp::downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out,

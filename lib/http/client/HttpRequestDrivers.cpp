@@ -109,13 +109,8 @@ ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *p
 ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress)
 {
     url.trim();
-    if (!bgAllowsCall("PostJson"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return postJson2Worker(url, contentType, json, progress, log());
-    dispatchBgCall("PostJson", HttpBgMethod::kPostJson2, url, contentType, json);
-    return nullptr;
+    auto work = [&] { return postJson2Worker(url, contentType, json, progress, log()); };
+    return runOrStore("PostJson", HttpBgMethod::kPostJson2, work, url, contentType, json);
 }
 
 ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XString &json, ProgressEvent *progress,
@@ -250,13 +245,8 @@ ClsHttpResponse *ClsHttp::urlRequestWorker(const char *name, XString &url, _zdHt
 ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
 {
     url.trim();
-    if (!bgAllowsCall("GetHead"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return getHeadWorker(url, progress, log());
-    dispatchBgCall("GetHead", HttpBgMethod::kGetHead, url);
-    return nullptr;
+    auto work = [&] { return getHeadWorker(url, progress, log()); };
+    return runOrStore("GetHead", HttpBgMethod::kGetHead, work, url);
 }
 
 ClsHttpResponse *ClsHttp::getHeadWorker(XString &url, ProgressEvent *progress, LogBase &lg)

@@ -97,12 +97,8 @@ bool ClsHttp::xmlRpcRequest(const char *verb, XString &url, XString &xml, XStrin
 bool ClsHttp::PutText(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
                       XString &out, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PutText"))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log());
-    return dispatchBgCall("PutText", HttpBgMethod::kPutText, url, text, charset, contentType, md5, gzip);
+    auto work = [&] { return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log()); };
+    return runOrStore("PutText", HttpBgMethod::kPutText, work, url, text, charset, contentType, md5, gzip);
 }
 
 bool ClsHttp::putTextWorker(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
@@ -137,12 +133,8 @@ bool ClsHttp::PutBinary(XString &url, DataBuffer &bytes, XString &contentType, b
 bool ClsHttp::binaryTextMethod(const char *name, int32_t bgId, XString &url, DataBuffer &bytes, XString &contentType,
                                bool md5, bool gzip, XString &out, ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return binaryTextWorker(name, url, bytes, contentType, md5, gzip, out, progress, log());
-    return dispatchBgCall(name, bgId, url, bytes, contentType, md5, gzip);
+    auto work = [&] { return binaryTextWorker(name, url, bytes, contentType, md5, gzip, out, progress, log()); };
+    return runOrStore(name, bgId, work, url, bytes, contentType, md5, gzip);
 }
 
 bool ClsHttp::binaryTextWorker(const char *name, XString &url, const DataBuffer &bytes, XString &contentType,
@@ -175,12 +167,8 @@ bool ClsHttp::xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &ou
 {
     url.trim();
     const char *name = bgId == HttpBgMethod::kXmlRpc ? "XmlRpc" : "XmlRpcPut";
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return xmlRpcWorker(bgId == HttpBgMethod::kXmlRpcPut, url, xml, out, progress, log());
-    return dispatchBgCall(name, bgId, url, xml);
+    auto work = [&] { return xmlRpcWorker(bgId == HttpBgMethod::kXmlRpcPut, url, xml, out, progress, log()); };
+    return runOrStore(name, bgId, work, url, xml);
 }
 
 bool ClsHttp::xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &lg)

@@ -35,12 +35,8 @@ void ClsHttp::s3LogAnswer(LogBase &lg)
 
 bool ClsHttp::S3_ListBuckets(XString &outXml, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_ListBuckets"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBuckets", HttpBgMethod::kS3ListBuckets);
-    return s3ListBucketsWorker(outXml, progress, log());
+    auto work = [&] { return s3ListBucketsWorker(outXml, progress, log()); };
+    return runOrStore("S3_ListBuckets", HttpBgMethod::kS3ListBuckets, work);
 }
 
 bool ClsHttp::s3ListBucketsWorker(XString &outXml, ProgressEvent *progress, LogBase &lg)
@@ -108,12 +104,8 @@ bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString
 
 bool ClsHttp::S3_ListBucketObjects(XString &bucket, XString &outXml, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_ListBucketObjects"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, bucket);
-    return s3ListObjectsWorker(bucket, outXml, progress, log());
+    auto work = [&] { return s3ListObjectsWorker(bucket, outXml, progress, log()); };
+    return runOrStore("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, work, bucket);
 }
 
 bool ClsHttp::s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &lg)

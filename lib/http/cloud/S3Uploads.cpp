@@ -122,37 +122,31 @@ bool ClsHttp::s3FileDigest(const char *localPath, StringBuffer &out, ProgressEve
 bool ClsHttp::S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &bucket, XString &object,
                              ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadBytes"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, bytes, contentType, bucket, object);
-    return s3UploadWorker("S3_UploadBytes", HttpBodySource{&bytes}, contentType, bucket, object, progress, log());
+    auto work = [&] {
+        return s3UploadWorker("S3_UploadBytes", HttpBodySource{&bytes}, contentType, bucket, object, progress, log());
+    };
+    return runOrStore("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, work, bytes, contentType, bucket, object);
 }
 
 bool ClsHttp::S3_UploadString(XString &text, XString &charset, XString &contentType, XString &bucket,
                               XString &object, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadString"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadString", HttpBgMethod::kS3UploadString, text, charset, contentType, bucket,
-                              object);
-    const DataBuffer none;
-    return s3UploadWorker("S3_UploadString", HttpBodySource{&none, nullptr, &text, &charset}, contentType, bucket,
-                          object, progress, log());
+    auto work = [&] {
+        const DataBuffer none;
+        return s3UploadWorker("S3_UploadString", HttpBodySource{&none, nullptr, &text, &charset}, contentType, bucket,
+                              object, progress, log());
+    };
+    return runOrStore("S3_UploadString", HttpBgMethod::kS3UploadString, work, text, charset, contentType, bucket,
+                      object);
 }
 
 bool ClsHttp::S3_UploadFile(XString &localPath, XString &contentType, XString &bucket, XString &object,
                             ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadFile"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadFile", HttpBgMethod::kS3UploadFile, localPath, contentType, bucket, object);
-    const DataBuffer none;
-    return s3UploadWorker("S3_UploadFile", HttpBodySource{&none, localPath.getUtf8()}, contentType, bucket, object,
-                          progress, log());
+    auto work = [&] {
+        const DataBuffer none;
+        return s3UploadWorker("S3_UploadFile", HttpBodySource{&none, localPath.getUtf8()}, contentType, bucket,
+                              object, progress, log());
+    };
+    return runOrStore("S3_UploadFile", HttpBgMethod::kS3UploadFile, work, localPath, contentType, bucket, object);
 }
