@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-
 // Uploads report progress against the request size; small bodies against the answer.
 bool percentOnResponse(XString &verb, uint32_t bodySize)
 {
-    return bodySize <= kPercentDoneBodyLimit && !verb.getUtf8Sb().equalsIgnoreCase("PUT");
+    return bodySize <= ClsHttp::kPercentDoneBodyLimit && !verb.getUtf8Sb().equalsIgnoreCase("PUT");
 }
 
 } // namespace

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxKeptBody = 65536;
-
 // Non-2xx answers and text-like content types count as text.
 bool bodyIsText(HttpResult &result)
 {

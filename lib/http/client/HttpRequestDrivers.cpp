@@ -19,12 +19,6 @@
 #include "http/mime/MimeField.h"
 #include "net/socket/SocketParams.h"
 
-namespace {
-
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-
-} // namespace
-
 void ClsHttp::finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log)
 {
     LogContextExitor context(log, "finalizeRequestHeader");

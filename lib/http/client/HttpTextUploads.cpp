@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-constexpr uint32_t kMaxKeptBody = 65536;
-
 // The charset named by the XML's encoding declaration, or "utf-8".
 void xmlDeclaredCharset(const char *xml, StringBuffer &out)
 {
