@@ -172,6 +172,10 @@ public:
                      HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log);
     ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
                                           LogBase &log);
+    // The request's body and fields POSTed to the URL, its header completed; progress
+    // counts against the answer for small bodies.
+    ClsHttpResponse *postToNewResponse(UrlObject &url, _zdHttpRequest &request, uint32_t bodySize,
+                                       ProgressEvent *progress, LogBase &log);
     bool downloadToFile(XString &url, XString &localPath, bool append, bool resume, ProgressEvent *progress,
                         LogBase &log);
     // One body-less request whose body goes to memory; the status is not checked.

@@ -109,15 +109,9 @@ ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &cha
         lg.logError("Failed to convert the XML to the given charset.");
     } else {
         _zdHttpRequest request;
-        request.setVerb("POST");
         request.setHeaderField("Content-Type", "text/xml", true);
         request.setBodyBytes(bytes);
-        StringBuffer path;
-        parsed.getPathWithQuery(path);
-        request.setPath(path.getString());
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
-        settings().PercentDoneOnDownload = xml.getSizeUtf8() <= kPercentDoneBodyLimit;
-        response = requestToNewResponse(parsed, request, progress, lg);
+        response = postToNewResponse(parsed, request, xml.getSizeUtf8(), progress, lg);
     }
     logSuccessFailureTo(response != nullptr, lg);
     lg.leaveContext();

@@ -94,6 +94,18 @@ ClsHttpResponse *ClsHttp::requestToNewResponse(UrlObject &url, _zdHttpRequest &r
     return response;
 }
 
+ClsHttpResponse *ClsHttp::postToNewResponse(UrlObject &url, _zdHttpRequest &request, uint32_t bodySize,
+                                            ProgressEvent *progress, LogBase &log)
+{
+    request.setVerb("POST");
+    StringBuffer path;
+    url.getPathWithQuery(path);
+    request.setPath(path.getString());
+    finalizeRequestHeader(request, url.host.getString(), url.port, log);
+    settings().PercentDoneOnDownload = bodySize <= kPercentDoneBodyLimit;
+    return requestToNewResponse(url, request, progress, log);
+}
+
 ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *progress)
 {
     XString contentType("application/jsonrequest");
@@ -123,16 +135,10 @@ ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XS
     if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
         _zdHttpRequest request;
         request.setBodyString(json.getUtf8());
-        request.setVerb("POST");
-        StringBuffer path;
-        parsed.getPathWithQuery(path);
-        request.setPath(path.getString());
         request.setHeaderField("Accept", contentType.getUtf8(), true);
         request.setHeaderField("Content-Encoding", "identity", true);
         request.setHeaderField("Content-Type", contentType.getUtf8(), true);
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
-        settings().PercentDoneOnDownload = jsonSize <= kPercentDoneBodyLimit;
-        response = requestToNewResponse(parsed, request, progress, lg);
+        response = postToNewResponse(parsed, request, jsonSize, progress, lg);
     }
     logSuccessFailureTo(response != nullptr, lg);
     lg.leaveContext();
