@@ -70,14 +70,8 @@ bool ClsHttp::S3_DeleteObject(XString &bucket, XString &object, ProgressEvent *p
 bool ClsHttp::s3DeleteOrCreate(const char *name, int32_t bgId, const char *verb, XString &bucket, XString *object,
                                ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return s3DeleteOrCreateWorker(name, verb, bucket, object, progress, log());
-    if (object)
-        return dispatchBgCall(name, bgId, bucket, *object);
-    return dispatchBgCall(name, bgId, bucket);
+    auto work = [&] { return s3DeleteOrCreateWorker(name, verb, bucket, object, progress, log()); };
+    return object ? runOrStore(name, bgId, work, bucket, *object) : runOrStore(name, bgId, work, bucket);
 }
 
 bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString &bucket, XString *object,
