@@ -361,6 +361,10 @@ bool _zdThreadPool::handleNewWork()
     ClsTask *task;
     {
         CritSecExitor lock(this);
+        // A pool being taken down starts nothing more: a worker freed by the
+        // finalizing must not take a waiting task, whose cancel is coming.
+        if (m_shutdownRequested.load() || state().finalizing.load())
+            return true;
         // Looked at first: a signal from a worker that has just finished finds
         // it not yet back in its wait, and must not make a new worker for nothing.
         if (m_waitingTasks.getSize() == 0) {
