@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +18,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "api/ZdHttp.h"
 #include "bench/BenchCheck.h"
+#include "bench/NginxPeerProcess.h"
 
 namespace {
 
@@ -52,35 +51,22 @@ public:
         m_dir = d ? d : "";
         if (m_dir.empty() || !run("mkdir -p " + m_dir + "/w/htdocs"))
             return;
-        const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/fixtures/http/nginx_peer.py";
-        const std::string portFile = m_dir + "/port";
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl("/usr/bin/python3", "python3", script.c_str(), "serve", portFile.c_str(), (m_dir + "/w").c_str(),
-                  "1800", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 150 && m_port == 0; ++i) {
-            std::ifstream in(portFile);
-            in >> m_port;
-            if (m_port == 0)
-                usleep(100000);
-        }
+        m_process.start(m_dir + "/w", m_dir + "/port", 1800);
     }
     ~Nginx()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_process.stop();
         if (!m_dir.empty())
             run("rm -rf " + m_dir);
     }
     Nginx(const Nginx &) = delete;
     Nginx &operator=(const Nginx &) = delete;
 
-    bool up() const { return m_port != 0; }
-    std::string url(const char *path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    bool up() const { return m_process.port() != 0; }
+    std::string url(const char *path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_process.port()) + path;
+    }
     std::string file(const char *name) const { return m_dir + "/" + name; }
     // Written on first use, so that the post benchmarks alone need no gigabyte.
     bool makeBigFile()
@@ -97,8 +83,7 @@ private:
 
     std::string m_dir;
     bool m_bigMade = false;
-    int m_pid = -1;
-    int m_port = 0;
+    NginxPeerProcess m_process;
 };
 
 Nginx &nginx()

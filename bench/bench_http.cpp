@@ -337,9 +337,8 @@ BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark:
 // --- HTTP engine against nginx on loopback, beside curl doing the same.
 
 #include <chrono>
-#include <csignal>
-#include <sys/wait.h>
 
+#include "bench/NginxPeerProcess.h"
 #include "http/engine/HttpConnPool.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
@@ -356,7 +355,7 @@ constexpr size_t kBigFile = 256u << 20;
 
 // nginx_peer.py with a 1 KiB and a 256 MiB file; stopped at exit.
 struct NginxPeer {
-    int pid = -1;
+    NginxPeerProcess process;
     int port = 0;
     std::string dir;
 
@@ -366,27 +365,12 @@ struct NginxPeer {
         std::system(("mkdir -p " + dir + "/w/htdocs").c_str());
         std::ofstream(dir + "/w/htdocs/small.txt") << std::string(1024, 's');
         std::system(("head -c " + std::to_string(kBigFile) + " /dev/urandom > " + dir + "/w/htdocs/big.bin").c_str());
-        const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/fixtures/http/nginx_peer.py";
-        const std::string portFile = dir + "/port";
-        pid = fork();
-        if (pid == 0) {
-            execl("/usr/bin/python3", "python3", script.c_str(), "serve", portFile.c_str(), (dir + "/w").c_str(),
-                  "600", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 150 && port == 0; ++i) {
-            std::ifstream in(portFile);
-            in >> port;
-            if (port == 0)
-                usleep(100000);
-        }
+        process.start(dir + "/w", dir + "/port", 600);
+        port = process.port();
     }
     ~NginxPeer()
     {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        process.stop();
         std::system(("rm -rf " + dir).c_str());
     }
     std::string url(const char *path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }

@@ -8,9 +8,15 @@ ZdBaseProgress::~ZdBaseProgress()
 {
     if (!m_weakSelf)
         return;
-    m_weakSelf->setTarget(nullptr);
+    stopCallbacks();
     m_weakSelf->release();
     m_weakSelf = nullptr;
+}
+
+void ZdBaseProgress::stopCallbacks()
+{
+    if (m_weakSelf)
+        m_weakSelf->setTarget(nullptr);
 }
 
 bool ZdBaseProgress::pollAbortOut(bool *abort)

@@ -41,6 +41,12 @@ public:
     // What a public object registers; null when it could not be made.
     _zdWeakPtr *getWeakPtr() const { return m_weakSelf; }
 
+protected:
+    // A derived destructor whose callbacks use its own members calls this
+    // first: the base destructor runs only after those members are gone.
+    // Waits for a running callback; none runs afterwards.
+    void stopCallbacks();
+
 private:
     _zdWeakPtr *m_weakSelf;
 };

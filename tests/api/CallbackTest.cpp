@@ -14,10 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/PevCallbackRouter.h"
 #include "api/ZdBaseProgress.h"
 #include "api/ZdHttp.h"
-#include "core/objects/ZdWeakPtr.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -27,13 +25,10 @@ using enginetest::Route;
 using enginetest::ScriptedPeer;
 using enginetest::sized;
 
-// Registers the object as the client's HTTP callback object.
 void registerWith(ZdHttp &http, ZdBaseProgress &progress)
 {
-    _zdWeakPtr *weak = progress.getWeakPtr();
-    ASSERT_NE(weak, nullptr);
-    weak->addRef();
-    http.setEventCallbackRef(weak, PevCallbackRouter::kHttpProgress);
+    http.put_EventCallbackObject(&progress);
+    ASSERT_EQ(http.get_EventCallbackObject(), &progress);
 }
 
 // Every event as a line, in the order the client raised them.
@@ -174,13 +169,7 @@ struct Tally {
 class Counting : public ZdHttpProgress {
 public:
     explicit Counting(Tally &t) : tally(&t) {}
-    // Cut off the library first, so that no callback runs while this
-    // object's own part is torn down.
-    ~Counting() override
-    {
-        if (_zdWeakPtr *weak = getWeakPtr())
-            weak->setTarget(nullptr);
-    }
+    ~Counting() override { stopCallbacks(); }
     bool percentDone(int) override
     {
         count();
