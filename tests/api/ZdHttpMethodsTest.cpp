@@ -407,6 +407,15 @@ TEST_F(ZdHttpMethods, BackgroundCallHandsOverItsResponse)
     EXPECT_EQ(http.get_BgProgressInfoCount(), 0);
     http.BgTaskAbort();
     EXPECT_TRUE(http.get_LastCallSucceeded());
+
+    // A text call's answer is the background result string.
+    http.put_UseBgThread(true);
+    ZdString started;
+    http.QuickGetStr(url("/text").c_str(), started);
+    while (!http.get_BgTaskFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(http.get_BgTaskSuccess()) << http.bgLastErrorText();
+    EXPECT_STREQ(http.bgResultString(), "plain body");
 }
 
 TEST(ZdHttpMethodsWithoutClient, AnswerNeutrallyAndLeaveTheFlag)
