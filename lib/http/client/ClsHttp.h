@@ -25,7 +25,9 @@ class ProgressEvent;
 class UrlObject;
 class rsa_key;
 class S3RequestScope;
+struct S3DownloadTarget;
 struct S3Request;
+struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -315,6 +317,7 @@ private:
     // The S3 rows of the method table; false for an id that is not one of them.
     bool runBgS3Call(int32_t id, bool &ok);
     bool runBgS3Upload(int32_t id, bool &ok);
+    bool runBgTokenCall(int32_t id, bool &ok);
     XString *bgStringArg(int32_t index);
 
     // Workers of the body uploads, also run by the background thread.
@@ -356,7 +359,9 @@ private:
                             LogBase &log);
     // The rows of the background table that return a response, and the rest.
     bool runBgResponseCall(int32_t id, bool &ok);
+    ClsHttpResponse *runBgBodyCall(int32_t id);
     bool runBgTransferCall(int32_t id, bool &ok);
+    bool runBgBinaryCall(int32_t id, bool &ok);
     // A request object rebuilt from its stored XML form, or null.
     static ClsHttpRequest *requestFromXml(XString *xml);
 
@@ -372,20 +377,16 @@ private:
     bool s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &log);
     bool s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
                         ProgressEvent *progress, LogBase &log);
-    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, XString *localPath, DataBuffer &out,
+    bool s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
                           ProgressEvent *progress, LogBase &log);
-    bool s3DownloadStringWorker(XString &bucket, XString &object, XString &charset, XString &out,
-                                ProgressEvent *progress, LogBase &log);
     int32_t s3FileExistsWorker(XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
     bool s3PutBody(const char *url, const char *localPath, const DataBuffer &bytes, XString &contentType,
                    XString &out, ProgressEvent *progress, LogBase &log);
     bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
                       XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
-    bool s3UploadWorker(const char *name, const char *localPath, const DataBuffer &bytes, XString &contentType,
-                        XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
+    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                        XString &object, ProgressEvent *progress, LogBase &log);
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
-    bool s3UploadStringWorker(XString &text, XString &charset, XString &contentType, XString &bucket,
-                              XString &object, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
     // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.

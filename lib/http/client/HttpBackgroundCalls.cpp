@@ -128,8 +128,8 @@ void ClsHttp::runBgCall()
         m_bg.resultString().clear();
         m_bg.resultBytes().clearData();
         const int32_t id = m_bg.methodId();
-        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok))
-            runBgS3Call(id, ok);
+        if (!runBgTransferCall(id, ok) && !runBgResponseCall(id, ok) && !runBgS3Call(id, ok))
+            runBgTokenCall(id, ok);
     } catch (...) {
         ok = false;
     }
@@ -158,7 +158,39 @@ bool ClsHttp::runBgTransferCall(int32_t id, bool &ok)
     case kDownloadHash:
         ok = url && second && third && downloadHashWorker(*url, *second, *third, m_bg.resultString(), events, lg);
         return true;
-    default:
-        return false;
+    case kXmlRpc:
+    case kXmlRpcPut:
+        ok = url && second && xmlRpcWorker(id == kXmlRpcPut, *url, *second, m_bg.resultString(), events, lg);
+        return true;
+    case kPutText: {
+        // url, text, charset, content type, MD5 flag, gzip flag.
+        XString *type = bgStringArg(3);
+        ok = url && second && third && type &&
+             putTextWorker(*url, *second, *third, *type, m_bg.argFlagAt(4), m_bg.argFlagAt(5), m_bg.resultString(),
+                           events, lg);
+        return true;
     }
+    default:
+        return runBgBinaryCall(id, ok);
+    }
+}
+
+bool ClsHttp::runBgBinaryCall(int32_t id, bool &ok)
+{
+    if (id != kPostBinary && id != kPutBinary)
+        return false;
+    // url, bytes, content type, MD5 flag, gzip flag.
+    XString *url = bgStringArg(0);
+    const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(1));
+    XString *type = bgStringArg(2);
+    if (!url || !bytes || !type)
+        return true;
+    const bool md5 = m_bg.argFlagAt(3), gzip = m_bg.argFlagAt(4);
+    if (id == kPostBinary)
+        ok = binaryTextWorker("PostBinary", *url, *bytes, *type, md5, gzip, m_bg.resultString(), &m_bg.events(),
+                              m_bg.log());
+    else // the PUT itself, without the method's own log context
+        ok = binaryRequestX("PUT", *url, *bytes, *type, md5, gzip, lastResult(), m_bg.resultString(), &m_bg.events(),
+                            m_bg.log());
+    return true;
 }

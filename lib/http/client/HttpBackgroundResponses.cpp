@@ -3,6 +3,7 @@
 // call's URL (or the domain of a SynchronousRequest).
 #include "http/client/ClsHttp.h"
 
+#include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
@@ -27,6 +28,7 @@ bool ClsHttp::runBgResponseCall(int32_t id, bool &ok)
     EventHistorian *events = &m_bg.events();
     XString *url = bgStringArg(0);
     XString *second = bgStringArg(1);
+    XString *domainUrl = url;
     ClsHttpResponse *response = nullptr;
     ClsHttpRequest *request = nullptr;
     switch (id) {
@@ -55,6 +57,18 @@ bool ClsHttp::runBgResponseCall(int32_t id, bool &ok)
         if (url && request)
             response = synchronousRequestWorker(*url, m_bg.argValueAt(1), m_bg.argFlagAt(2), *request, events, lg);
         break;
+    case kPostXml: {
+        XString *charset = bgStringArg(2);
+        if (url && second && charset)
+            response = postXmlWorker(*url, *second, *charset, events, lg);
+        break;
+    }
+    case kPText:
+    case kPBinary:
+        // The verb comes first, then the url.
+        domainUrl = second;
+        response = runBgBodyCall(id);
+        break;
     default:
         return false;
     }
@@ -63,8 +77,31 @@ bool ClsHttp::runBgResponseCall(int32_t id, bool &ok)
     if (response && id == kSynchronousRequest)
         response->setDomain(url->getUtf8());
     else if (response)
-        response->setDomainFromUrl(url->getUtf8(), lg);
+        response->setDomainFromUrl(domainUrl->getUtf8(), lg);
     setBgResponse(response);
     ok = response != nullptr;
     return true;
+}
+
+ClsHttpResponse *ClsHttp::runBgBodyCall(int32_t id)
+{
+    using namespace HttpBgMethod;
+    XString *verb = bgStringArg(0), *url = bgStringArg(1);
+    if (!verb || !url)
+        return nullptr;
+    if (id == kPBinary) {
+        // verb, url, bytes, content type, MD5 flag, gzip flag.
+        const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(2));
+        XString *type = bgStringArg(3);
+        if (!bytes || !type)
+            return nullptr;
+        return pBinaryWorker("PBinary", *verb, *url, *bytes, *type, m_bg.argFlagAt(4), m_bg.argFlagAt(5),
+                             &m_bg.events(), m_bg.log());
+    }
+    // verb, url, text, charset, content type, MD5 flag, gzip flag.
+    XString *text = bgStringArg(2), *charset = bgStringArg(3), *type = bgStringArg(4);
+    if (!text || !charset || !type)
+        return nullptr;
+    return pTextWorker("PText", *verb, *url, *text, *charset, *type, m_bg.argFlagAt(5), m_bg.argFlagAt(6),
+                       &m_bg.events(), m_bg.log());
 }

@@ -4,6 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "http/client/HttpBgMethodIds.h"
+#include "http/cloud/S3Request.h"
 
 bool ClsHttp::runBgS3Call(int32_t id, bool &ok)
 {
@@ -27,14 +28,22 @@ bool ClsHttp::runBgS3Call(int32_t id, bool &ok)
         ok = a0 && s3ListObjectsWorker(*a0, m_bg.resultString(), events, lg);
         return true;
     case kS3DownloadBytes:
-    case kS3DownloadFile:
-        ok = a0 && a1 && (id == kS3DownloadBytes || a2) &&
-             s3DownloadWorker(id == kS3DownloadBytes ? "S3_DownloadBytes" : "S3_DownloadFile", *a0, *a1,
-                              id == kS3DownloadBytes ? nullptr : a2, m_bg.resultBytes(), events, lg);
+        ok = a0 && a1 &&
+             s3DownloadWorker("S3_DownloadBytes", *a0, *a1, S3DownloadTarget{&m_bg.resultBytes()}, events, lg);
         return true;
-    case kS3DownloadString:
-        ok = a0 && a1 && a2 && s3DownloadStringWorker(*a0, *a1, *a2, m_bg.resultString(), events, lg);
+    case kS3DownloadFile: {
+        DataBuffer unused;
+        ok = a0 && a1 && a2 &&
+             s3DownloadWorker("S3_DownloadFile", *a0, *a1, S3DownloadTarget{&unused, a2}, events, lg);
         return true;
+    }
+    case kS3DownloadString: {
+        DataBuffer bytes;
+        ok = a0 && a1 && a2 &&
+             s3DownloadWorker("S3_DownloadString", *a0, *a1,
+                              S3DownloadTarget{&bytes, nullptr, a2, &m_bg.resultString()}, events, lg);
+        return true;
+    }
     case kS3FileExists:
         m_bg.setResultInt(a0 && a1 ? s3FileExistsWorker(*a0, *a1, events, lg) : -1);
         ok = false;
@@ -51,21 +60,22 @@ bool ClsHttp::runBgS3Upload(int32_t id, bool &ok)
     ProgressEvent *events = &m_bg.events();
     XString *a0 = bgStringArg(0), *a1 = bgStringArg(1), *a2 = bgStringArg(2), *a3 = bgStringArg(3),
             *a4 = bgStringArg(4);
+    const DataBuffer none;
     switch (id) {
     case kS3UploadBytes: {
         // The bytes come first, then content type, bucket and object.
         const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(0));
         ok = bytes && a1 && a2 && a3 &&
-             s3UploadWorker("S3_UploadBytes", nullptr, *bytes, *a1, *a2, *a3, events, lg);
+             s3UploadWorker("S3_UploadBytes", S3UploadSource{bytes}, *a1, *a2, *a3, events, lg);
         return true;
     }
-    case kS3UploadFile: {
-        const DataBuffer none;
-        ok = a0 && a1 && a2 && a3 && s3UploadWorker("S3_UploadFile", a0->getUtf8(), none, *a1, *a2, *a3, events, lg);
+    case kS3UploadFile:
+        ok = a0 && a1 && a2 && a3 &&
+             s3UploadWorker("S3_UploadFile", S3UploadSource{&none, a0->getUtf8()}, *a1, *a2, *a3, events, lg);
         return true;
-    }
     case kS3UploadString:
-        ok = a0 && a1 && a2 && a3 && a4 && s3UploadStringWorker(*a0, *a1, *a2, *a3, *a4, events, lg);
+        ok = a0 && a1 && a2 && a3 && a4 &&
+             s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, a0, a1}, *a2, *a3, *a4, events, lg);
         return true;
     default:
         return false;

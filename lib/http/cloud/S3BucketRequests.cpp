@@ -11,11 +11,6 @@
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
 
-namespace {
-
-
-} // namespace
-
 bool ClsHttp::s3TextRequest(S3Request &req, XString &out, ProgressEvent *progress, LogBase &lg)
 {
     S3RequestScope scope(settings());
@@ -104,7 +99,7 @@ bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString
     if (!create) {
         // A deletion is done only when the service answers 204 No Content.
         s3LogAnswer(lg);
-        ok = lastResult().response.statusCode == 204;
+        ok = ok && lastResult().response.statusCode == 204;
     }
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();

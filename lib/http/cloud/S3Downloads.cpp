@@ -9,11 +9,6 @@
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
 
-namespace {
-
-
-} // namespace
-
 bool ClsHttp::s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out, int32_t &status,
                              ProgressEvent *progress, LogBase &lg)
 {
@@ -36,34 +31,28 @@ bool ClsHttp::s3DownloadData(S3Request &req, XString *localPath, DataBuffer &out
     return ok && status == 200;
 }
 
-bool ClsHttp::s3DownloadWorker(const char *name, XString &bucket, XString &object, XString *localPath,
-                               DataBuffer &out, ProgressEvent *progress, LogBase &lg)
+bool ClsHttp::s3DownloadWorker(const char *name, XString &bucket, XString &object, const S3DownloadTarget &target,
+                               ProgressEvent *progress, LogBase &lg)
 {
     CritSecExitor lock(this);
     enterMethodWithLog(name, lg);
     lg.logDataXString("bucketName", bucket);
     lg.logDataXString("objectName", object);
-    if (localPath)
-        lg.logDataXString("localFilePath", *localPath);
+    if (target.localPath)
+        lg.logDataXString("localFilePath", *target.localPath);
+    if (target.text) {
+        lg.logDataXString("charset", *target.charset);
+        target.text->clear();
+    }
     S3Request req("GET", bucket, &object, m_awsSubResources);
     int32_t status = 0;
-    const bool ok = s3DownloadData(req, localPath, out, status, progress, lg);
+    bool ok = s3DownloadData(req, target.localPath, *target.bytes, status, progress, lg);
+    if (ok && target.text) {
+        lg.logDataUint32("numContentBytes", target.bytes->getSize());
+        ok = charsetBytesToString(*target.charset, *target.bytes, *target.text, lg);
+    }
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();
-    return ok;
-}
-
-bool ClsHttp::s3DownloadStringWorker(XString &bucket, XString &object, XString &charset, XString &out,
-                                     ProgressEvent *progress, LogBase &lg)
-{
-    CritSecExitor lock(this);
-    out.clear();
-    DataBuffer bytes;
-    bool ok = s3DownloadWorker("S3_DownloadString", bucket, object, nullptr, bytes, progress, lg);
-    if (ok) {
-        lg.logDataUint32("numContentBytes", bytes.getSize());
-        ok = charsetBytesToString(charset, bytes, out, lg);
-    }
     return ok;
 }
 
@@ -91,7 +80,7 @@ bool ClsHttp::S3_DownloadFile(XString &bucket, XString &object, XString &localPa
     if (get_UseBgThread())
         return dispatchBgCall("S3_DownloadFile", HttpBgMethod::kS3DownloadFile, {&bucket, &object, &localPath});
     DataBuffer unused;
-    return s3DownloadWorker("S3_DownloadFile", bucket, object, &localPath, unused, progress, log());
+    return s3DownloadWorker("S3_DownloadFile", bucket, object, S3DownloadTarget{&unused, &localPath}, progress, log());
 }
 
 bool ClsHttp::S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out, ProgressEvent *progress)
@@ -101,7 +90,7 @@ bool ClsHttp::S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out
     CritSecExitor lock(this);
     if (get_UseBgThread())
         return dispatchBgCall("S3_DownloadBytes", HttpBgMethod::kS3DownloadBytes, {&bucket, &object});
-    return s3DownloadWorker("S3_DownloadBytes", bucket, object, nullptr, out, progress, log());
+    return s3DownloadWorker("S3_DownloadBytes", bucket, object, S3DownloadTarget{&out}, progress, log());
 }
 
 bool ClsHttp::S3_DownloadString(XString &bucket, XString &object, XString &charset, XString &out,
@@ -112,7 +101,9 @@ bool ClsHttp::S3_DownloadString(XString &bucket, XString &object, XString &chars
     CritSecExitor lock(this);
     if (get_UseBgThread())
         return dispatchBgCall("S3_DownloadString", HttpBgMethod::kS3DownloadString, {&bucket, &object, &charset});
-    return s3DownloadStringWorker(bucket, object, charset, out, progress, log());
+    DataBuffer bytes;
+    return s3DownloadWorker("S3_DownloadString", bucket, object, S3DownloadTarget{&bytes, nullptr, &charset, &out},
+                            progress, log());
 }
 
 int32_t ClsHttp::S3_FileExists(XString &bucket, XString &object, ProgressEvent *progress)

@@ -10,7 +10,6 @@
 
 class HttpControl;
 class LogBase;
-class StringBuffer;
 
 class S3RequestScope {
 public:

@@ -35,10 +35,7 @@ bool ClsHttp::s3PutBody(const char *url, const char *localPath, const DataBuffer
     DataBuffer body;
     const bool ok = fullRequest(parsed.host.getString(), parsed.port, parsed.tls != 0, parsed.ipv6 != 0, request,
                                 lastResult(), body, progress, lg);
-    StringBuffer charset;
-    lastResult().response.getCharset(charset);
-    XString name(charset.getSize() ? charset.getString() : "utf-8");
-    charsetBytesToString(name, body, out, lg);
+    responseBodyText(lastResult(), body, out);
     return ok;
 }
 
@@ -57,18 +54,18 @@ bool ClsHttp::s3UploadData(const char *localPath, const StringBuffer &fileDigest
         return false;
     scope.stopRedirects();
     XString answer;
-    s3PutBody(req.url.getString(), localPath, bytes, contentType, answer, progress, lg);
+    bool sent = s3PutBody(req.url.getString(), localPath, bytes, contentType, answer, progress, lg);
     StringBuffer location, next;
     // One 307 is followed, with the same signed request; nothing further.
-    if (lastResult().response.statusCode == kStatusTemporaryRedirect &&
+    if (sent && lastResult().response.statusCode == kStatusTemporaryRedirect &&
         lastResult().getRedirectUrl(req.url.getString(), location, next, lg))
-        s3PutBody(next.getString(), localPath, bytes, contentType, answer, progress, lg);
+        sent = s3PutBody(next.getString(), localPath, bytes, contentType, answer, progress, lg);
     lg.logDataXString("responseBody", answer);
-    return lastResult().response.statusCode == 200;
+    return sent && lastResult().response.statusCode == 200;
 }
 
-bool ClsHttp::s3UploadWorker(const char *name, const char *localPath, const DataBuffer &bytes, XString &contentType,
-                             XString &bucket, XString &object, ProgressEvent *progress, LogBase &lg)
+bool ClsHttp::s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+                             XString &object, ProgressEvent *progress, LogBase &lg)
 {
     CritSecExitor lock(this);
     enterMethodWithLog(name, lg);
@@ -77,13 +74,21 @@ bool ClsHttp::s3UploadWorker(const char *name, const char *localPath, const Data
     lg.logDataXString("contentType", contentType);
     bool ok = true;
     StringBuffer digest;
-    if (localPath) {
-        lg.logData("localFilePath", localPath);
-        ok = s3FileDigest(localPath, digest, progress, lg);
+    DataBuffer converted;
+    const DataBuffer *bytes = source.bytes;
+    if (source.localPath) {
+        lg.logData("localFilePath", source.localPath);
+        ok = s3FileDigest(source.localPath, digest, progress, lg);
+    } else if (source.text) {
+        lg.logDataXString("charset", *source.charset);
+        ok = stringToCharsetBytes(*source.charset, *source.text, converted, false, false, lg);
+        if (ok)
+            lg.logDataUint32("numBytesToUpload", converted.getSize());
+        bytes = &converted;
     } else {
-        lg.logDataUint32("numBytes", bytes.getSize());
+        lg.logDataUint32("numBytes", bytes->getSize());
     }
-    ok = ok && s3UploadData(localPath, digest, bytes, contentType, bucket, object, progress, lg);
+    ok = ok && s3UploadData(source.localPath, digest, *bytes, contentType, bucket, object, progress, lg);
     logSuccessFailureTo(ok, lg);
     lg.leaveContext();
     return ok;
@@ -115,19 +120,6 @@ bool ClsHttp::s3FileDigest(const char *localPath, StringBuffer &out, ProgressEve
     return true;
 }
 
-bool ClsHttp::s3UploadStringWorker(XString &text, XString &charset, XString &contentType, XString &bucket,
-                                   XString &object, ProgressEvent *progress, LogBase &lg)
-{
-    CritSecExitor lock(this);
-    DataBuffer bytes;
-    if (!stringToCharsetBytes(charset, text, bytes, false, false, lg)) {
-        lg.logDataXString("charset", charset);
-        return false;
-    }
-    lg.logDataUint32("numBytesToUpload", bytes.getSize());
-    return s3UploadWorker("S3_UploadString", nullptr, bytes, contentType, bucket, object, progress, lg);
-}
-
 bool ClsHttp::S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &bucket, XString &object,
                              ProgressEvent *progress)
 {
@@ -136,7 +128,7 @@ bool ClsHttp::S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &b
     CritSecExitor lock(this);
     if (get_UseBgThread())
         return dispatchBgCall("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, {&contentType, &bucket, &object}, &bytes);
-    return s3UploadWorker("S3_UploadBytes", nullptr, bytes, contentType, bucket, object, progress, log());
+    return s3UploadWorker("S3_UploadBytes", S3UploadSource{&bytes}, contentType, bucket, object, progress, log());
 }
 
 bool ClsHttp::S3_UploadString(XString &text, XString &charset, XString &contentType, XString &bucket,
@@ -147,7 +139,9 @@ bool ClsHttp::S3_UploadString(XString &text, XString &charset, XString &contentT
     CritSecExitor lock(this);
     if (get_UseBgThread())
         return dispatchBgCall("S3_UploadString", HttpBgMethod::kS3UploadString, {&text, &charset, &contentType, &bucket, &object});
-    return s3UploadStringWorker(text, charset, contentType, bucket, object, progress, log());
+    const DataBuffer none;
+    return s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, &text, &charset}, contentType, bucket,
+                          object, progress, log());
 }
 
 bool ClsHttp::S3_UploadFile(XString &localPath, XString &contentType, XString &bucket, XString &object,
@@ -158,6 +152,7 @@ bool ClsHttp::S3_UploadFile(XString &localPath, XString &contentType, XString &b
     CritSecExitor lock(this);
     if (get_UseBgThread())
         return dispatchBgCall("S3_UploadFile", HttpBgMethod::kS3UploadFile, {&localPath, &contentType, &bucket, &object});
-    DataBuffer none;
-    return s3UploadWorker("S3_UploadFile", localPath.getUtf8(), none, contentType, bucket, object, progress, log());
+    const DataBuffer none;
+    return s3UploadWorker("S3_UploadFile", S3UploadSource{&none, localPath.getUtf8()}, contentType, bucket, object,
+                          progress, log());
 }

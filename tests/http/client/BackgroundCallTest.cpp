@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/containers/ClsHashtable.h"
 #include "core/log/ZdLogger.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
@@ -21,6 +22,7 @@
 #include "http/client/ClsHttpResponse.h"
 #include "tests/http/client/ClientTestSupport.h"
 #include "tests/http/cloud/S3Stub.h"
+#include "tests/http/cloud/SelfSignedCert.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 using clienttest::fileText;
 using enginetest::loggedField;
+using enginetest::loggedHeader;
 using enginetest::Route;
 using enginetest::ScriptedPeer;
 using enginetest::sized;
@@ -41,6 +44,24 @@ template <typename Pred> bool waitFor(Pred done, int ms = 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Runs a text call on a new client with UseBgThread on: it starts, leaves its
+// out text alone and succeeds; the body comes back as the result text.
+std::string backgroundText(const std::function<bool(ClsHttp &, XString &)> &call)
+{
+    ClsHttp *http = ClsHttp::createNew();
+    http->put_UseBgThread(true);
+    XString out("untouched");
+    EXPECT_TRUE(call(*http, out));
+    EXPECT_STREQ(out.getUtf8(), "untouched");
+    _clsBgTask &bg = http->bgTask();
+    EXPECT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_TRUE(bg.get_BackgroundSuccess());
+    XString result;
+    bg.getBackgroundResultString(result);
+    http->release();
+    return result.getUtf8();
 }
 
 TEST(BackgroundCall, PostJsonResultAfterFinished)
@@ -124,19 +145,10 @@ TEST(BackgroundCall, QuickTextCallsFillResultString)
     for (const Case &c : {Case{"GET", &ClsHttp::QuickGetStr}, Case{"PUT", &ClsHttp::QuickPutStr},
                           Case{"DELETE", &ClsHttp::QuickDeleteStr}}) {
         SCOPED_TRACE(c.verb);
-        ClsHttp *http = ClsHttp::createNew();
-        http->put_UseBgThread(true);
-        XString url(peer.url("/t").c_str()), out("untouched");
-        EXPECT_TRUE((http->*c.call)(url, out, nullptr));
-        EXPECT_STREQ(out.getUtf8(), "untouched");
-        _clsBgTask &bg = http->bgTask();
-        ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
-        EXPECT_TRUE(bg.get_BackgroundSuccess());
-        XString result;
-        bg.getBackgroundResultString(result);
-        EXPECT_STREQ(result.getUtf8(), "body \xC3\xA9");
+        XString url(peer.url("/t").c_str());
+        EXPECT_EQ(backgroundText([&](ClsHttp &h, XString &out) { return (h.*c.call)(url, out, nullptr); }),
+                  "body \xC3\xA9");
         EXPECT_EQ(loggedField(peer.requests().back(), "method"), c.verb);
-        http->release();
     }
 }
 
@@ -154,12 +166,20 @@ TEST(BackgroundCall, ResponseCalls)
     XString get("GET"), syncPath("/sync"), laterPath("/later");
     sync->put_Verb(get);
     sync->put_Path(syncPath);
-    XString domain("127.0.0.1");
+    XString domain("127.0.0.1"), xml("<a>1</a>"), charset("utf-8"), put("PUT"), post("POST"), text("t"),
+        type("text/plain");
+    DataBuffer bytes;
+    bytes.append("bin", 3);
     struct Case {
         const char *label, *method;
         std::function<ClsHttpResponse *(ClsHttp &, XString &)> call;
     };
     const Case cases[] = {
+        {"PostXml", "POST", [&](ClsHttp &h, XString &u) { return h.PostXml(u, xml, charset, nullptr); }},
+        {"PText", "PUT",
+         [&](ClsHttp &h, XString &u) { return h.PText(put, u, text, charset, type, false, false, nullptr); }},
+        {"PBinary", "POST",
+         [&](ClsHttp &h, XString &u) { return h.PBinary(post, u, bytes, type, false, false, nullptr); }},
         {"GetHead", "HEAD", [](ClsHttp &h, XString &u) { return h.GetHead(u, nullptr); }},
         {"QuickGetObj", "GET", [](ClsHttp &h, XString &u) { return h.QuickGetObj(u, nullptr); }},
         {"PostUrlEncoded", "POST", [&](ClsHttp &h, XString &u) { return h.PostUrlEncoded(u, *form, nullptr); }},
@@ -284,6 +304,74 @@ TEST(BackgroundCall, BusyRefusesOtherCalls)
     EXPECT_TRUE(bg.get_BackgroundSuccess());
     EXPECT_EQ(peer.requests().size(), 1u);
     req->release();
+    http->release();
+}
+
+// The body uploads that answer with text put it into the result text; PutText
+// with MD5 off and gzip on sends a gzip body without Content-MD5.
+TEST(BackgroundCall, BodyUploadsFillResultString)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/u", {sized("200 OK", "answer", "Content-Type: text/plain; charset=utf-8\r\n")}}}));
+    XString xml("<a>1</a>"), text(std::string(200, 'g').c_str()), charset("utf-8"), type("text/plain");
+    DataBuffer bytes;
+    bytes.append("bin", 3);
+    struct Case {
+        const char *label, *method;
+        std::function<bool(ClsHttp &, XString &, XString &)> call;
+    };
+    const Case cases[] = {
+        {"PostBinary", "POST",
+         [&](ClsHttp &h, XString &u, XString &o) { return h.PostBinary(u, bytes, type, true, false, o, nullptr); }},
+        {"PutBinary", "PUT",
+         [&](ClsHttp &h, XString &u, XString &o) { return h.PutBinary(u, bytes, type, false, false, o, nullptr); }},
+        {"PutText", "PUT",
+         [&](ClsHttp &h, XString &u, XString &o) {
+             return h.PutText(u, text, charset, type, false, true, o, nullptr);
+         }},
+        {"XmlRpc", "POST", [&](ClsHttp &h, XString &u, XString &o) { return h.XmlRpc(u, xml, o, nullptr); }},
+        {"XmlRpcPut", "PUT", [&](ClsHttp &h, XString &u, XString &o) { return h.XmlRpcPut(u, xml, o, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        XString url(peer.url("/u").c_str());
+        EXPECT_EQ(backgroundText([&](ClsHttp &h, XString &out) { return c.call(h, url, out); }), "answer");
+        const std::string logged = peer.requests().back();
+        EXPECT_EQ(loggedField(logged, "method"), c.method);
+        if (std::string(c.label) == "PutText") {
+            EXPECT_EQ(loggedHeader(logged, "content-encoding"), "gzip");
+            EXPECT_EQ(loggedHeader(logged, "content-md5"), "");
+        }
+        if (std::string(c.label) == "PostBinary") {
+            EXPECT_EQ(loggedHeader(logged, "content-md5"), "wREb1RKynoIbEguGRGAmuA==");
+        }
+    }
+}
+
+// The token call keeps its own references on the claims and the
+// certificate: the caller drops both at once and the thread still reads them.
+TEST(BackgroundCall, TokenCallHoldsItsObjects)
+{
+    zdtest::TempDir dir;
+    ClsCert *c = certtest::selfSignedCertWithoutKey(dir);
+    ASSERT_NE(c, nullptr);
+    ClsHashtable *claims = ClsHashtable::createNewCls();
+    claims->insertUtf8("iss", "svc@example");
+    claims->insertUtf8("scope", "s");
+    ClsHttp *http = ClsHttp::createNew();
+    http->put_UseBgThread(true);
+    XString token("untouched");
+    EXPECT_TRUE(http->G_SvcOauthAccessToken2(*claims, 3600, *c, token, nullptr));
+    claims->release();
+    c->release();
+    _clsBgTask &bg = http->bgTask();
+    ASSERT_TRUE(waitFor([&] { return bg.get_BackgroundFinished(); }));
+    EXPECT_FALSE(bg.get_BackgroundSuccess());
+    EXPECT_STREQ(token.getUtf8(), "untouched");
+    XString text;
+    bg.getBackgroundLogText(text);
+    // The worker ran on the stored claims: it got as far as the missing private key.
+    EXPECT_NE(std::string(text.getUtf8()).find("No RSA private key"), std::string::npos) << text.getUtf8();
     http->release();
 }
 

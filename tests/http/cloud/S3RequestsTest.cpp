@@ -243,6 +243,25 @@ TEST_P(S3Requests, ClientHeaderListUntouched)
     expectAllVerified();
 }
 
+// Sub-resources go into the URL as well as into both signatures.
+TEST_P(S3Requests, SubResourcesSentAndSigned)
+{
+    XString sub("?acl"), bucket("Shared");
+    http->put_AwsSubResources(sub);
+    ASSERT_TRUE(http->S3_CreateBucket(bucket, nullptr)) << logText();
+    EXPECT_EQ(stub.last("target"), "http://shared.s3.amazonaws.com/?acl");
+    expectAllVerified();
+}
+
+// Text that the charset cannot hold is refused before anything is sent.
+TEST_P(S3Requests, UnconvertibleTextSendsNothing)
+{
+    XString text("\xE6\x97\xA5"), charset("us-ascii"), type("text/plain"), bucket("b"), object("k");
+    EXPECT_FALSE(http->S3_UploadString(text, charset, type, bucket, object, nullptr));
+    EXPECT_NE(logText().find("Character encoding conversion failed."), std::string::npos) << logText();
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, S3Requests, ::testing::Values(2, 4),
                          [](const auto &info) { return "V" + std::to_string(info.param); });
 

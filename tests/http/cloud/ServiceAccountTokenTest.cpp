@@ -9,8 +9,8 @@
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "pki/api/ClsCert.h"
+#include "tests/http/cloud/SelfSignedCert.h"
 #include "tests/http/engine/EngineTestSupport.h"
-#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -25,12 +25,8 @@ std::string logOf(ClsHttp &http)
 TEST(ServiceAccountToken, PublicCallsNeedClaimsAndKey)
 {
     zdtest::TempDir dir;
-    const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
-    zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " +
-                    zdtest::shellQuote(key) + " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
-    ClsCert *c = ClsCert::createNewCls();
-    XString certPath(cert.c_str());
-    ASSERT_TRUE(c->LoadFromFile(certPath));
+    ClsCert *c = certtest::selfSignedCertWithoutKey(dir);
+    ASSERT_NE(c, nullptr);
 
     enginetest::ScriptedPeer peer;
     ASSERT_TRUE(peer.start({{"/token", {enginetest::sized("200 OK", "{\"access_token\":\"t\"}")}}}));
