@@ -13,7 +13,6 @@
 #include "app/FileNaming.h"
 #include "app/UpdateServer.h"
 #include "platform/win32/FileHandle.h"
-#include "platform/win32/PathTranslate.h"
 
 #include <cstdio>
 
@@ -120,10 +119,8 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
 
 bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::string &devicePath)
 {
-    // The library writes through the C run time, so it gets the place on this machine.
-    std::optional<std::string> local = win32::posixPathFromWide(win32::wideFromUtf8(devicePath).c_str());
     ZdHttp http;
-    if (local && http.Download(url.c_str(), local->c_str()))
+    if (http.Download(url.c_str(), devicePath.c_str()))
         return true;
     AfxMessageBox(DownloadFailedText(m_chosenLanguage));
     return false;

@@ -550,4 +550,139 @@ BENCHMARK(BM_Curl_DownloadBigToNull)->Iterations(3)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_QuickGet1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK_MAIN();
+// --- HTTP client object against nginx on loopback, beside curl: 1 GiB PUT
+// streamed from a file, and the SHA-256 of a 1 GiB download. Each pair
+// checks its output (the stored file, the digest) before the timed runs.
+
+#include "core/strings/XString.h"
+#include "http/client/ClsHttp.h"
+#include "http/client/ClsHttpRequest.h"
+#include "http/client/ClsHttpResponse.h"
+#include "bench/BenchCheck.h"
+
+namespace {
+
+constexpr uint64_t kGiB = 1ull << 30;
+
+std::string commandOutput(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string lowerHex(std::string text)
+{
+    text = text.substr(0, text.find_first_of(" \n"));
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// A 1 GiB random file served as /gib.bin, and its SHA-256.
+struct GibFile {
+    std::string path = nginx().dir + "/w/htdocs/gib.bin";
+    std::string sha256;
+    GibFile()
+    {
+        std::system(("head -c " + std::to_string(kGiB) + " /dev/urandom > " + path).c_str());
+        sha256 = lowerHex(commandOutput("sha256sum " + path));
+    }
+};
+
+GibFile &gib()
+{
+    static GibFile file;
+    return file;
+}
+
+double minOf(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+bool storedMatches(const std::string &name)
+{
+    return lowerHex(commandOutput("sha256sum " + nginx().dir + "/w/htdocs/dav/" + name)) == gib().sha256;
+}
+
+bool putWithClient(ClsHttp &http, ClsHttpRequest &request)
+{
+    XString domain("127.0.0.1");
+    ClsHttpResponse *r = http.SynchronousRequest(domain, nginx().port, false, request, nullptr);
+    const bool ok = r && r->get_StatusCode() / 100 == 2;
+    if (r)
+        r->release();
+    return ok;
+}
+
+} // namespace
+
+static void BM_Client_Put1GiBFromFile(benchmark::State &s)
+{
+    ClsHttp *http = ClsHttp::createNew();
+    ClsHttpRequest *request = ClsHttpRequest::createNew();
+    XString verb("PUT"), path("/dav/ours.bin"), file(gib().path.c_str());
+    request->put_Verb(verb);
+    request->put_Path(path);
+    const bool ready = request->StreamBodyFromFile(file);
+    if (benchcheck::check(s, ready && putWithClient(*http, *request) && storedMatches("ours.bin"),
+                          "client PUT stored the file unchanged")) {
+        for (auto _ : s)
+            if (!putWithClient(*http, *request))
+                s.SkipWithError("PUT failed");
+        s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
+    }
+    request->release();
+    http->release();
+}
+
+static void BM_Curl_Put1GiB(benchmark::State &s)
+{
+    const std::string command = "curl -s -o /dev/null -T " + gib().path + " " + nginx().url("/dav/curl.bin");
+    if (benchcheck::check(s, std::system(command.c_str()) == 0 && storedMatches("curl.bin"),
+                          "curl -T stored the file unchanged")) {
+        timedCommand(s, command);
+        s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
+    }
+}
+
+static void BM_Client_DownloadHash1GiBSha256(benchmark::State &s)
+{
+    ClsHttp *http = ClsHttp::createNew();
+    auto digest = [&](std::string &out) {
+        XString url(nginx().url("/gib.bin").c_str()), alg("sha256"), enc("hex"), text;
+        const bool ok = http->DownloadHash(url, alg, enc, text, nullptr);
+        out = lowerHex(text.getUtf8());
+        return ok;
+    };
+    std::string first;
+    if (benchcheck::check(s, digest(first) && first == gib().sha256, "DownloadHash equals sha256sum")) {
+        for (auto _ : s)
+            if (!digest(first))
+                s.SkipWithError("DownloadHash failed");
+        s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
+    }
+    http->release();
+}
+
+static void BM_Curl_Sha256sumPipe1GiB(benchmark::State &s)
+{
+    const std::string command = "curl -s " + nginx().url("/gib.bin") + " | sha256sum";
+    if (benchcheck::check(s, lowerHex(commandOutput(command)) == gib().sha256, "curl | sha256sum digest")) {
+        timedCommand(s, command + " > /dev/null");
+        s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
+    }
+}
+
+BENCHMARK(BM_Client_Put1GiBFromFile)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", minOf)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Put1GiB)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", minOf)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Client_DownloadHash1GiBSha256)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", minOf)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Sha256sumPipe1GiB)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", minOf)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+
+BENCHCHECK_MAIN()

@@ -37,6 +37,8 @@ public:
     // keeping the bytes before it; the file is replaced only on success.
     static bool inPlaceUnGzipFile(const char *pathUtf8, int64_t startIndex, LogBase &log, ProgressMonitor *monitor,
                                   uint64_t maxOutput = 0);
+    // Whether the file holds the gzip magic bytes at offset.
+    static bool fileHasGzipMagicAt(const char *pathUtf8, int64_t offset);
 
     // --- Writing.
     static bool gzipSource(DataSource *source, int32_t level, _zdOutput *out, XString &fileName, bool includeTime,

@@ -8,6 +8,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
+#include "os/fs/CF.h"
 #include "os/fs/FileInfo.h"
 #include "os/fs/FilePath.h"
 #include "os/fs/FileSys.h"
@@ -107,6 +108,16 @@ bool Gzip::inPlaceUnGzipFile(const char *pathUtf8, int64_t startIndex, LogBase &
         return true;
     FileSys::deleteFileUtf8(tmpPath.c_str(), &log);
     return false;
+}
+
+bool Gzip::fileHasGzipMagicAt(const char *pathUtf8, int64_t offset)
+{
+    unsigned char magic[2] = {0, 0};
+    FILE *f = CF::openStdioFile(pathUtf8, "rb", nullptr);
+    const bool gz = f && std::fseek(f, offset, SEEK_SET) == 0 && std::fread(magic, 1, 2, f) == 2 &&
+                    magic[0] == 0x1F && magic[1] == 0x8B;
+    CF::closeStdioFile(f);
+    return gz;
 }
 
 bool Gzip::gzipData(const DataBuffer &in, int32_t level, DataBuffer &out, LogBase &log, ProgressMonitor *monitor)

@@ -69,4 +69,23 @@ std::optional<std::string> posixPathFromAnsi(const char *windowsPath)
     return translated(utf8FromWide(wide.c_str()));
 }
 
+std::optional<std::string> posixPathFromUtf8(std::string_view path)
+{
+    if (path.substr(0, 8) == "\\\\?\\UNC\\" || path.substr(0, 8) == "//?/UNC/")
+        return std::nullopt;
+    if (path.substr(0, 4) == "\\\\?\\" || path.substr(0, 4) == "//?/")
+        path.remove_prefix(4);
+    if (path.size() >= 2 && path[1] == ':')
+        return toPosixPath(path);
+    if (path.substr(0, 4) == "\\\\.\\")
+        return toPosixPath(path);
+    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'))
+        return std::nullopt;
+    std::string out(path);
+    for (char &c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
 } // namespace win32

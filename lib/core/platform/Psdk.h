@@ -103,7 +103,8 @@ public:
     static bool cryptGenRandom(CryptProv prov, uint32_t n, unsigned char *out);
     static bool cryptReleaseContext(CryptProv prov);
 
-    // Opens a C stdio file by a UTF-8 path, retrying without a CR and in the
-    // ANSI and OEM code pages when the path is not found; null when all fail.
+    // Opens a C stdio file by a UTF-8 path in the library's Windows form, retrying
+    // without a CR and in the ANSI and OEM code pages when the path is not found;
+    // null when all fail.
     static FILE *openFileWithFallbacks(const char *pathUtf8, const char *mode);
 };

@@ -1,11 +1,15 @@
-// Opening a C stdio file by a UTF-8 path, with the fallbacks that find files
-// whose names were written in a legacy code page.
+// Opening a C stdio file by a UTF-8 path in the library's Windows form, with the
+// fallbacks that find files whose names were written in a legacy code page.
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/PathTranslate.h"
 
 namespace {
 
@@ -42,12 +46,20 @@ FILE *PsdkWin32::openFileWithFallbacks(const char *pathUtf8, const char *mode)
 {
     if (!pathUtf8 || !mode)
         return nullptr;
-    FILE *f = tryOpen(pathUtf8, mode);
+    const std::optional<std::string> osPath = win32::posixPathFromUtf8(pathUtf8);
+    if (!osPath) {
+        // An unmapped drive letter or a UNC path: no such file here.
+        win32::SetLastError(win32::ERROR_PATH_NOT_FOUND_CODE);
+        errno = ENOENT;
+        return nullptr;
+    }
+    const char *os = osPath->c_str();
+    FILE *f = tryOpen(os, mode);
     if (f || errno != ENOENT)
         return f;
-    StringBuffer path(pathUtf8);
-    if (const char *cr = std::strchr(pathUtf8, '\r')) {
-        path.shorten(path.getSize() - uint32_t(cr - pathUtf8));
+    StringBuffer path(os);
+    if (const char *cr = std::strchr(os, '\r')) {
+        path.shorten(path.getSize() - uint32_t(cr - os));
         f = tryOpen(path.getString(), mode);
         if (f || errno != ENOENT)
             return f;

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <new>
+#include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "compress/Gzip.h"
 #include "core/log/LogBase.h"
@@ -16,33 +16,35 @@
 #include "http/engine/HttpQuickRequest.h"
 #include "http/engine/HttpResult.h"
 #include "net/socket/SocketParams.h"
+#include "os/fs/OsPath.h"
+#include "os/fs/PartFile.h"
 #include "os/io/OutputFile.h"
 
 namespace {
 
-int64_t fileSize(const char *path)
+int64_t fileSize(const std::string &osPath)
 {
     struct stat st {};
-    return ::stat(path, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    return ::stat(osPath.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// A new file beside the target, created exclusively; its path, or empty.
-FILE *createPartFile(const char *target, StringBuffer &partPath)
+// The part file beside the target as the request's output; partName gets its
+// name in the library's form.
+OutputFile *openPartOutput(PartFile &part, const char *localPath, const std::string &osTarget,
+                           StringBuffer &partName, LogBase &log)
 {
-    partPath.setString(target);
-    partPath.append(".part-XXXXXX");
-    const int fd = ::mkstemp(const_cast<char *>(partPath.getString()));
-    if (fd < 0) {
-        partPath.clear();
+    FILE *stream = part.create(osTarget, ".part-") ? ::fdopen(part.fd(), "wb") : nullptr;
+    if (!stream) {
+        log.logError("Failed to create the local file.");
         return nullptr;
     }
-    FILE *f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        ::unlink(partPath.getString());
-        partPath.clear();
-    }
-    return f;
+    part.releaseFd();
+    partName.setString(localPath);
+    partName.append(part.addedName().c_str());
+    auto *out = new (std::nothrow) OutputFile(partName.getString(), stream);
+    if (!out)
+        std::fclose(stream);
+    return out;
 }
 
 bool appendFileTo(const char *from, const char *to, LogBase &log)
@@ -67,12 +69,10 @@ bool appendFileTo(const char *from, const char *to, LogBase &log)
     return ok;
 }
 
-bool replaceTarget(const char *part, const char *target, LogBase &log)
+bool replaceTarget(PartFile &part, LogBase &log)
 {
-    if (std::rename(part, target) == 0)
-        return true;
     // Some file systems refuse to rename over an existing name: the new file is complete by now.
-    if (::unlink(target) == 0 && std::rename(part, target) == 0)
+    if (part.moveIntoPlace(PartFile::WhenRefused::DeleteTargetAndRetry))
         return true;
     log.logError("Failed to move the downloaded file into place.");
     return false;
@@ -113,13 +113,8 @@ bool HttpDownload::ungzipDownloadedFile(const char *localPath, const char *targe
         return true;
     }
     LogContextExitor ctx(log, "ungzipDownloadedFile");
-    unsigned char magic[2] = {0, 0};
-    FILE *f = std::fopen(localPath, "rb");
-    const bool gz = f && std::fseek(f, startOffset, SEEK_SET) == 0 && std::fread(magic, 1, 2, f) == 2 &&
-                    magic[0] == 0x1F && magic[1] == 0x8B;
-    if (f)
-        std::fclose(f);
-    return !gz || Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, 0);
+    return !Gzip::fileHasGzipMagicAt(localPath, startOffset) ||
+           Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, 0);
 }
 
 bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpControl &control, _clsTls &client,
@@ -130,7 +125,12 @@ bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpCo
     log.logData("localFilePath", localPath);
     bytesAdded = 0;
     result.resetResponse();
-    const int64_t initialSize = fileSize(localPath);
+    std::string osTarget;
+    if (!localPath || !toOsPathOrFail(localPath, osTarget)) {
+        log.logError("The local file path has no form on this system.");
+        return false;
+    }
+    const int64_t initialSize = fileSize(osTarget);
     const bool existed = initialSize >= 0;
     log.logDataLong("localFileAlreadyExists", existed ? 1 : 0);
     if (existed && (append || resume))
@@ -143,18 +143,11 @@ bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpCo
             sp.m_progressMonitor->setResumePoint(initialSize);
     }
 
-    StringBuffer partPath;
-    FILE *stream = createPartFile(localPath, partPath);
-    if (!stream) {
-        log.logError("Failed to create the local file.");
+    PartFile part;
+    StringBuffer partName;
+    OutputFile *out = openPartOutput(part, localPath, osTarget, partName, log);
+    if (!out)
         return false;
-    }
-    auto *out = new (std::nothrow) OutputFile(partPath.getString(), stream);
-    if (!out) {
-        std::fclose(stream);
-        ::unlink(partPath.getString());
-        return false;
-    }
     const uint8_t fetch = control.cacheControl.FetchFromCache;
     const uint8_t update = control.cacheControl.UpdateCache;
     control.cacheControl.FetchFromCache = 0;
@@ -172,23 +165,22 @@ bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpCo
     bool done = false;
     if (ok && status > 0 && status < 300) {
         log.logDataInt64("numOutputBytesWritten", written);
-        if (!ungzipDownloadedFile(partPath.getString(), localPath, 0, result, sp.m_progressMonitor, log)) {
-            ::unlink(partPath.getString());
+        if (!ungzipDownloadedFile(partName.getString(), localPath, 0, result, sp.m_progressMonitor, log)) {
             log.logError("httpDownloadFile failed.");
             return false;
         }
         if (resuming && status == 206 && rangeStartsAt(result, static_cast<uint64_t>(initialSize)))
-            done = appendFileTo(partPath.getString(), localPath, log);
+            done = appendFileTo(part.path().c_str(), osTarget.c_str(), log);
         else if (resuming && status != 200)
             log.logError("The server did not resume at the end of the local file; the file is left as it was.");
         else if (append && existed && !resume)
-            done = appendFileTo(partPath.getString(), localPath, log);
+            done = appendFileTo(part.path().c_str(), osTarget.c_str(), log);
         else
-            done = replaceTarget(partPath.getString(), localPath, log);
+            done = replaceTarget(part, log);
     }
-    ::unlink(partPath.getString());
+    part.discard();
     if (done) {
-        const int64_t size = fileSize(localPath);
+        const int64_t size = fileSize(osTarget);
         log.logDataInt64("outputLocalFileSize", size);
         bytesAdded = (append || resume) && existed ? size - initialSize : size;
         if (existed && (append || resume))

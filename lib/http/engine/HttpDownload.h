@@ -1,7 +1,8 @@
 // A download into a local file. The body goes into a new file beside the
 // target first; the target is replaced, appended to or resumed only after an
 // exchange that succeeded with a status below 300, so a failed or refused
-// download leaves the target as it was.
+// download leaves the target as it was. The local path is the library's
+// Windows-form text; it is translated where the system is called.
 #pragma once
 
 #include <cstdint>

@@ -277,12 +277,7 @@ bool HttpExchange::checkUngzipResponse(HttpControl &control, DataBuffer &body, H
     if (!isGzipEncoded(result))
         return true;
     if (body.getSize() == 0 && !control.StreamResponseBodyPath.isEmpty()) {
-        unsigned char magic[2] = {0, 0};
-        FILE *f = std::fopen(control.StreamResponseBodyPath.getString(), "rb");
-        const bool gz = f && std::fread(magic, 1, 2, f) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-        if (f)
-            std::fclose(f);
-        if (!gz)
+        if (!Gzip::fileHasGzipMagicAt(control.StreamResponseBodyPath.getString(), 0))
             return true;
         return Gzip::inPlaceUnGzipFile(control.StreamResponseBodyPath.getString(), 0, log, pm,
                                        control.MaxResponseSize);

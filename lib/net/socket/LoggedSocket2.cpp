@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 #include "core/buffers/DataBuffer.h"
@@ -9,6 +11,7 @@
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
+#include "os/fs/OsPath.h"
 #include "os/io/FileDataSource.h"
 #include "os/io/OutputDataBuffer.h"
 
@@ -19,7 +22,10 @@ constexpr uint32_t kPiece = 4096;
 // Appends to the traffic log, creating it readable by its owner only.
 void appendOwnerOnly(const char *path, const void *bytes, uint32_t n)
 {
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::optional<std::string> osPath = toOsPath(path);
+    if (!osPath)
+        return;
+    const int fd = ::open(osPath->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const char *p = static_cast<const char *>(bytes);

@@ -1,7 +1,6 @@
 #include "os/fs/FileReplace.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/log/LogBase.h"
 #include "os/fs/OsPath.h"
+#include "os/fs/PartFile.h"
 
 namespace {
 
@@ -39,22 +39,21 @@ bool replaceFileContents(const char *path, const void *header, uint32_t headerSi
         log.logError("The path has no form on this system.");
         return false;
     }
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    PartFile part;
+    if (!part.create(target, ".")) {
         log.logError("Failed to create a temporary file beside the target.");
         log.logData("path", path);
         return false;
     }
+    const int fd = part.fd();
     bool ok = (headerSize == 0 || writeAll(fd, header, headerSize)) && (dataSize == 0 || writeAll(fd, data, dataSize));
     // mkstemp makes the file private; a replaced file keeps the usual mode.
     ok = ok && ::fchmod(fd, 0644) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
+    ok = part.closeFd() && ok;
+    if (ok && part.moveIntoPlace(PartFile::WhenRefused::Fail))
         return true;
     log.logError(ok ? "Failed to rename the new file into place." : "Failed to write the new file.");
     log.logData("path", path);
-    ::unlink(temp.c_str());
     return false;
 }
 

@@ -1,28 +1,11 @@
 #include "os/fs/OsPath.h"
 
-#include "platform/win32/DriveMap.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/PathTranslate.h"
 
 #include <unistd.h>
 
-std::optional<std::string> toOsPath(std::string_view path)
-{
-    if (path.substr(0, 8) == "\\\\?\\UNC\\" || path.substr(0, 8) == "//?/UNC/")
-        return std::nullopt;
-    if (path.substr(0, 4) == "\\\\?\\" || path.substr(0, 4) == "//?/")
-        path.remove_prefix(4);
-    if (path.size() >= 2 && path[1] == ':')
-        return win32::toPosixPath(path);
-    if (path.substr(0, 4) == "\\\\.\\")
-        return win32::toPosixPath(path);
-    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'))
-        return std::nullopt;
-    std::string out(path);
-    for (char &c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
-}
+std::optional<std::string> toOsPath(std::string_view path) { return win32::posixPathFromUtf8(path); }
 
 bool toOsPathOrFail(std::string_view windowsPath, std::string &out)
 {

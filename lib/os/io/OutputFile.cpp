@@ -2,9 +2,12 @@
 
 #include "core/log/LogBase.h"
 #include "os/fs/FileSys.h"
+#include "os/fs/OsPath.h"
 #include "os/time/UnixTime64.h"
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -16,8 +19,10 @@ namespace {
 // itself, never its target); a device, FIFO, socket or directory stays.
 bool clearPathForNewFile(const char *path, LogBase *log)
 {
+    // A path with no form here is left to the open that follows, which reports it.
+    const std::optional<std::string> osPath = toOsPath(path);
     struct stat st;
-    if (::lstat(path, &st) != 0)
+    if (!osPath || ::lstat(osPath->c_str(), &st) != 0)
         return true;
     const char *kind = S_ISDIR(st.st_mode)    ? "a directory"
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
@@ -32,7 +37,7 @@ bool clearPathForNewFile(const char *path, LogBase *log)
         }
         return false;
     }
-    if (::unlink(path) != 0 && errno != ENOENT) {
+    if (::unlink(osPath->c_str()) != 0 && errno != ENOENT) {
         if (log) {
             log->logError("Failed to remove the old file.");
             log->logData("path", path);

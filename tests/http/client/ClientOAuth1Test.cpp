@@ -91,8 +91,12 @@ TEST(ClientOAuth1, ResourceEndpointAcceptsOurHeader)
         }
         r->release();
     }
-    // An RSA method without a key fails before anything is sent.
+    // An RSA method without a key fails before anything is sent; an empty key object is refused.
     OAuthClient client("RSA-SHA1");
+    ClsPrivateKey *empty = ClsPrivateKey::createNewCls();
+    EXPECT_FALSE(client.http->SetOAuthRsaKey(*empty));
+    empty->release();
+    EXPECT_TRUE(client.http->settings().OAuth1.m_rsaKey.isEmpty());
     XString url((base + "/get").c_str());
     EXPECT_EQ(client.http->QuickGetObj(url, nullptr), nullptr);
 }
