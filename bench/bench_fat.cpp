@@ -4,8 +4,10 @@
 // 5,000 long names (as mdir does). The image lies once on ext4 (/tmp), where our
 // raw reads bypass the page cache with O_DIRECT and both sides are also measured
 // with the image evicted from the cache before each run, and once on tmpfs
-// (/dev/shm), where both sides read memory. The image is written back to disk
-// before any timed read, and each side's output is checked before timing.
+// (/dev/shm), where both sides read memory, and once through a loop device on
+// the ext4 image (when loop devices can be attached), cold as on ext4. The
+// image is written back to disk before any timed read, and each side's output
+// is checked before timing.
 #include "bench/BenchCheck.h"
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
@@ -144,6 +146,20 @@ std::string fileText(const std::string &path)
     return text;
 }
 
+// A loop device over the image, or empty when none can be attached.
+std::string attachLoop(const std::string &image)
+{
+    std::string out = std::filesystem::temp_directory_path().string() + "/bench-fat-loop-" + std::to_string(getpid());
+    std::string device;
+    if (shell("losetup -f --show " + image + " >" + out + " 2>/dev/null") == 0) {
+        device = fileText(out);
+        while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
+            device.pop_back();
+    }
+    std::remove(out.c_str());
+    return device;
+}
+
 // Drops the image's pages from the page cache, so that the peer reads the disk as
 // our O_DIRECT reads do.
 void evictFromCache(const std::string &image)
@@ -183,16 +199,17 @@ struct Expect {
 };
 
 void runProcess(benchmark::State &state, const std::string &command, int64_t bytes, int64_t items,
-                const std::string &coldImage, const Expect &expect)
+                const std::vector<std::string> &coldFiles, const Expect &expect)
 {
     const std::string out = outputOf(command, expect.folder);
     const bool ok = expect.names ? countLinesWith(out, " a long file name.txt") == expect.names : out == expect.bytes;
     if (!benchcheck::check(state, ok, "output differs from the expected: " + command))
         return;
     for (auto _ : state) {
-        if (!coldImage.empty()) {
+        if (!coldFiles.empty()) {
             state.PauseTiming();
-            evictFromCache(coldImage);
+            for (const std::string &file : coldFiles)
+                evictFromCache(file);
             state.ResumeTiming();
         }
         if (shell(command) != 0)
@@ -213,23 +230,39 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> folders;
     std::vector<Expect> expects;
-    expects.reserve(4);
-    for (const char *where : {"/tmp", "/dev/shm"}) {
-        std::string folder = std::string(where) + "/bench-fat-" + std::to_string(getpid());
-        std::string image = folder + "/fat32.img";
-        if (!buildImage(folder, image)) {
+    std::string loopDevice;
+    std::string diskImage;
+    expects.reserve(6);
+    for (const char *where : {"/tmp", "/dev/shm", "loop"}) {
+        const bool loop = std::string(where) == "loop";
+        std::string folder = loop ? folders.front() : std::string(where) + "/bench-fat-" + std::to_string(getpid());
+        std::string image = loop ? loopDevice : folder + "/fat32.img";
+        if (loop) {
+            loopDevice = attachLoop(diskImage);
+            if (loopDevice.empty()) {
+                std::fprintf(stderr, "loop devices cannot be attached here: no loop-device runs\n");
+                break;
+            }
+            image = loopDevice;
+        } else if (!buildImage(folder, image)) {
             std::fprintf(stderr, "could not build %s\n", image.c_str());
             return 1;
         }
         // Written back now, so that no timed read pays for the image's dirty pages.
         evictFromCache(image);
-        folders.push_back(folder);
+        if (!loop)
+            folders.push_back(folder);
+        if (std::string(where) == "/tmp")
+            diskImage = image;
         expects.push_back({folder, fileText(folder + "/big.bin"), 0});
         const Expect &file = expects.back();
         expects.push_back({folder, std::string(), ListNames});
         const Expect &names = expects.back();
-        const bool disk = std::string(where) == "/tmp";
-        std::string tag = std::string(where) + "/";
+        const bool disk = std::string(where) != "/dev/shm";
+        std::vector<std::string> coldFiles{image};
+        if (loop)
+            coldFiles.push_back(diskImage);
+        std::string tag = loop ? std::string("loop/") : std::string(where) + "/";
         std::string mcopy = "MTOOLS_SKIP_CHECK=1 mcopy -i " + image + " ::BIG.BIN - >/dev/null";
         std::string mdir = "MTOOLS_SKIP_CHECK=1 mdir -i " + image + " ::LIST >/dev/null";
         std::string fat4k = selfCommand("--read-child", image, 4096) + " >/dev/null";
@@ -243,7 +276,7 @@ int main(int argc, char **argv)
                 if (cold && !disk)
                     continue;
                 benchmark::RegisterBenchmark((tag + name + (cold ? "/cold" : "")).c_str(), runProcess, command,
-                                             bytes, items, cold ? image : std::string(), expect)
+                                             bytes, items, cold ? coldFiles : std::vector<std::string>(), expect)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
@@ -257,6 +290,8 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!loopDevice.empty())
+        shell("losetup -d " + loopDevice);
     for (const std::string &folder : folders)
         std::filesystem::remove_all(folder);
     if (benchcheck::failures() != 0) {

@@ -42,18 +42,6 @@ const std::string &asciiText()
     return s;
 }
 
-// The round trip's UTF-8 result, or an empty text when it went wrong.
-std::string xstringPass(const std::string &text)
-{
-    XString a;
-    a.setFromUtf8N(text.data(), static_cast<uint32_t>(text.size()));
-    const char16_t *units = a.getUtf16();
-    const uint32_t n = a.getSizeUtf16() / 2;
-    XString b;
-    b.setFromUtf16N(units, n);
-    return std::string(b.getUtf8(), b.getSizeUtf8());
-}
-
 // One round trip through the two strings given.
 void xstringRoundTrip(XString &a, XString &b, const std::string &text)
 {

@@ -15,6 +15,7 @@ struct DriveLink {
 };
 
 DriveLink g_links[MaxDrives];
+
 uint8_t g_linkCount = 0;
 
 const DriveLink *linkOf(uint8_t drive)
@@ -88,7 +89,6 @@ uint8_t fatDriveStatus(uint8_t drive)
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
     fatLastReadSector = sector;
-    fatReadAheadSettle();
     return fatDriveReadUnrecorded(drive, buffer, sector, count);
 }
 

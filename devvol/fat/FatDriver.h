@@ -23,7 +23,8 @@ enum DriveCommand : uint8_t {
     DriveGetBlockSize = 3,    // buffer receives 32 bits: erase block in sectors
 };
 
-// Five operations, each given the LUN of its link first.
+// Five operations, each given the LUN of its link first (see fatDriveReadUnrecorded
+// for the reads that may run at once).
 struct FatSectorDriver {
     uint8_t (*initialize)(uint8_t lun);
     uint8_t (*status)(uint8_t lun);
@@ -51,6 +52,8 @@ uint8_t fatDriveStatus(uint8_t drive);
 DriveResult fatDriveRead(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveWrite(uint8_t drive, const uint8_t *buffer, uint32_t sector, uint32_t count);
 DriveResult fatDriveControl(uint8_t drive, uint8_t command, void *buffer);
-// A read that leaves fatLastReadSector alone and waits for nothing: the one
-// the background read-ahead makes.
+// A read that leaves fatLastReadSector alone: the one the read-ahead makes from
+// its own threads. A driver's readSectors may so serve up to five reads at
+// once, into different buffers; its other operations are called only while
+// no read is in flight, except status, asked before every file operation.
 DriveResult fatDriveReadUnrecorded(uint8_t drive, uint8_t *buffer, uint32_t sector, uint32_t count);

@@ -9,11 +9,32 @@
 
 namespace {
 
-struct ReadAhead {
-    ~ReadAhead()
+// Runs ahead: one being handed out while the next ones are read, 8 MiB in
+// flight at most (as much as a disk's own read-ahead window holds).
+constexpr uint32_t SlotCount = 4;
+// 8 KiB of the FAT: the chain of 2,048 clusters on FAT32.
+constexpr uint32_t FatBlockSectors = 16;
+
+struct Slot {
+    uint32_t sector = 0; // the first sector not yet handed out
+    uint32_t count = 0;  // sectors held from there
+    uint32_t taken = 0;  // sectors of the buffer already handed out
+    bool ok = false;
+    std::future<bool> pending;
+    uint8_t *buffer = nullptr;
+    uint32_t capacity = 0; // sectors
+
+    // Room for count sectors, grown only as far as a run needs: a small file
+    // does not cost a full run's memory. Kept for the next run.
+    bool reserve(uint32_t count)
     {
-        settle();
+        if (capacity >= count)
+            return true;
+        const uint32_t grown = (count + 127) / 128 * 128; // whole 64 KiB
         std::free(buffer);
+        buffer = static_cast<uint8_t *>(std::aligned_alloc(4096, size_t(grown) * FatSectorSize));
+        capacity = buffer ? grown : 0;
+        return buffer != nullptr;
     }
 
     void settle()
@@ -21,72 +42,141 @@ struct ReadAhead {
         if (pending.valid())
             ok = pending.get();
     }
+};
+
+struct ReadAhead {
+    ~ReadAhead()
+    {
+        drop();
+        for (Slot &slot : slots)
+            std::free(slot.buffer);
+    }
+
+    void settle()
+    {
+        for (Slot &slot : slots)
+            slot.settle();
+    }
 
     void drop()
     {
         settle();
         owner = nullptr;
+        used = 0;
+    }
+
+    // Drops everything read ahead, the FAT block too.
+    void dropAll()
+    {
+        drop();
+        fatBlockCount = 0;
+    }
+
+    Slot &front() { return slots[first]; }
+    Slot &at(uint32_t i) { return slots[(first + i) % SlotCount]; }
+    void popFront()
+    {
+        first = (first + 1) % SlotCount;
+        if (--used == 0)
+            owner = nullptr;
+    }
+    // Sectors held, or being read, after the ones handed out.
+    uint32_t held()
+    {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < used; ++i)
+            n += at(i).count;
+        return n;
     }
 
     // The device sectors this file's reads went to last, so that a run that
     // follows on shows a reader going through the file in order.
     const FatFile *streamFile = nullptr;
+    uint8_t streamDrive = 0;
     uint32_t streamNext = 0;
 
-    const FatFile *owner = nullptr; // null: nothing held
+    // A block of the FAT read at once while a file is read in order: its
+    // chain then costs one request per FatBlockSectors sectors of the FAT.
+    alignas(4096) uint8_t fatBlock[FatBlockSectors * FatSectorSize];
+    uint8_t fatBlockDrive = 0;
+    uint32_t fatBlockSector = 0;
+    uint32_t fatBlockCount = 0; // 0: nothing held
+
+    const FatFile *owner = nullptr; // the file the slots in use were read for
     uint8_t drive = 0;
-    uint32_t sector = 0; // the first sector not yet taken
-    uint32_t count = 0;  // sectors held from there
-    bool ok = false;
-    std::future<bool> pending;
-    uint8_t *buffer = nullptr;
-    uint32_t taken = 0; // sectors of the buffer already handed out
+    Slot slots[SlotCount];
+    uint32_t first = 0; // the slot handed out next
+    uint32_t used = 0;  // slots in use, from first on, in device order
 };
 
 ReadAhead g_ahead;
 
-// Copies what the read-ahead holds of the run; the number of sectors copied.
+// Copies what the read-ahead holds from the start of the run; the number of sectors copied.
 uint32_t take(const FatFile *file, uint8_t drive, uint8_t *out, uint32_t sector, uint32_t count)
 {
     ReadAhead &a = g_ahead;
-    if (a.owner != file || a.drive != drive || a.sector != sector)
+    if (a.owner != file || a.drive != drive)
         return 0;
-    a.settle();
-    if (!a.ok) {
-        a.drop();
-        return 0;
+    uint32_t done = 0;
+    while (done < count && a.used > 0 && a.front().sector == sector + done) {
+        Slot &slot = a.front();
+        slot.settle();
+        if (!slot.ok) {
+            a.drop();
+            break;
+        }
+        const uint32_t n = count - done < slot.count ? count - done : slot.count;
+        fatCopyMemory(out + done * FatSectorSize, slot.buffer + slot.taken * FatSectorSize, n * FatSectorSize);
+        done += n;
+        slot.taken += n;
+        slot.sector += n;
+        slot.count -= n;
+        if (slot.count == 0)
+            a.popFront();
     }
-    uint32_t n = count < a.count ? count : a.count;
-    fatCopyMemory(out, a.buffer + a.taken * FatSectorSize, n * FatSectorSize);
-    a.taken += n;
-    a.sector += n;
-    a.count -= n;
-    if (a.count == 0)
-        a.owner = nullptr;
-    return n;
+    return done;
 }
 
-void start(const FatFile *file, uint8_t drive, uint32_t sector, uint32_t count)
+// Starts reading count sectors from sector into the next free slot.
+bool start(uint32_t sector, uint32_t count)
 {
     ReadAhead &a = g_ahead;
-    a.drop();
-    if (!a.buffer)
-        a.buffer = static_cast<uint8_t *>(std::aligned_alloc(4096, size_t(FatReadAheadSectors) * FatSectorSize));
-    if (!a.buffer)
-        return;
-    uint8_t *buffer = a.buffer;
+    Slot &slot = a.at(a.used);
+    if (!slot.reserve(count))
+        return false;
+    const uint8_t drive = a.drive;
+    uint8_t *buffer = slot.buffer;
     try {
-        a.pending = std::async(std::launch::async, [=] {
+        slot.pending = std::async(std::launch::async, [=] {
             return fatDriveReadUnrecorded(drive, buffer, sector, count) == DriveOk;
         });
     } catch (const std::system_error &) {
-        return; // no thread to spare: the reader reads for itself
+        return false; // no thread to spare: the reader reads for itself
     }
+    slot.sector = sector;
+    slot.count = count;
+    slot.taken = 0;
+    ++a.used;
+    return true;
+}
+
+// Keeps every slot busy with the sectors that follow next on the device, up
+// to `ahead` sectors past next.
+void fillAhead(const FatFile *file, uint8_t drive, uint32_t next, uint32_t ahead)
+{
+    ReadAhead &a = g_ahead;
+    if (a.owner != file || a.drive != drive || (a.used > 0 && a.front().sector != next))
+        a.drop();
     a.owner = file;
     a.drive = drive;
-    a.sector = sector;
-    a.count = count;
-    a.taken = 0;
+    for (uint32_t held = a.held(); a.used < SlotCount && held < ahead;) {
+        const uint32_t count = ahead - held < FatReadAheadSectors ? ahead - held : FatReadAheadSectors;
+        if (!start(next + held, count))
+            break;
+        held += count;
+    }
+    if (a.used == 0)
+        a.owner = nullptr;
 }
 
 } // namespace
@@ -104,9 +194,10 @@ DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_
     }
     fatLastReadSector = sector;
     a.streamFile = file;
+    a.streamDrive = drive;
     a.streamNext = sector + count;
-    if (result == DriveOk && inOrder && ahead > 0 && !a.owner)
-        start(file, drive, sector + count, ahead < FatReadAheadSectors ? ahead : FatReadAheadSectors);
+    if (result == DriveOk && inOrder && ahead > 0)
+        fillAhead(file, drive, sector + count, ahead);
     return result;
 }
 
@@ -115,9 +206,30 @@ void fatReadAheadSettle() { g_ahead.settle(); }
 void fatReadAheadDrop(const FatFile *file)
 {
     ReadAhead &a = g_ahead;
-    a.settle();
     if (!file || a.owner == file)
-        a.owner = nullptr;
-    if (!file || a.streamFile == file)
+        a.dropAll();
+    if (!file || a.streamFile == file) {
         a.streamFile = nullptr;
+        a.fatBlockCount = 0;
+    }
+}
+
+bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *window)
+{
+    ReadAhead &a = g_ahead;
+    if (!a.streamFile || a.streamDrive != volume->drive || sector - volume->fatStart >= volume->sectorsPerFat)
+        return false;
+    if (a.fatBlockCount == 0 || a.fatBlockDrive != volume->drive || sector - a.fatBlockSector >= a.fatBlockCount) {
+        const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
+        const uint32_t count = left < FatBlockSectors ? left : FatBlockSectors;
+        a.fatBlockCount = 0;
+        if (fatDriveReadUnrecorded(volume->drive, a.fatBlock, sector, count) != DriveOk)
+            return false;
+        a.fatBlockDrive = volume->drive;
+        a.fatBlockSector = sector;
+        a.fatBlockCount = count;
+    }
+    fatCopyMemory(window, a.fatBlock + (sector - a.fatBlockSector) * FatSectorSize, FatSectorSize);
+    fatLastReadSector = sector;
+    return true;
 }

@@ -1,18 +1,21 @@
 #pragma once
 // Reading ahead for a file read in order: while the reader consumes one run
 // of whole sectors, the device sectors right after it are fetched in the
-// background (up to 1 MiB in one driver request), so that the device does not
-// wait for each next call. One read-ahead at a time, for the file that
-// started it; every other driver call waits for it first, and a write drops it.
-// Only file data goes through it: the raw layer's own reads never see it.
+// background, up to four runs of 2 MiB (one driver request each), so that the
+// device does not wait for each next call; the chain's FAT sectors come in
+// blocks meanwhile. All of it belongs to the file that started it; a write,
+// a mount or the file's close drops it, and every other driver call but a
+// read waits for it first. Only reads through the FAT module go through it: the raw layer's own
+// reads (the mailbox reply) always reach the device.
 #include "devvol/fat/FatDriver.h"
 
 #include <cstdint>
 
 struct FatFile;
+struct FatVolume;
 
 // Sectors of one read-ahead.
-inline constexpr uint32_t FatReadAheadSectors = 2048;
+inline constexpr uint32_t FatReadAheadSectors = 4096;
 
 // Reads count whole sectors of file's data from sector into out, as
 // fatDriveRead does (fatLastReadSector ends as sector, a failure is the
@@ -22,7 +25,12 @@ inline constexpr uint32_t FatReadAheadSectors = 2048;
 // read ahead.
 DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_t sector, uint32_t count,
                        uint32_t ahead);
-// Waits for a read-ahead in flight; what it read stays.
+// Waits for the reads in flight; what they read stays.
 void fatReadAheadSettle();
 // Drops what was read ahead for file (for any file when null), after waiting for it.
 void fatReadAheadDrop(const FatFile *file);
+// While a file of the volume's drive is read in order, puts FAT sector
+// `sector` into window from a block of the FAT read in one request, and
+// records it as fatDriveRead would; false when it did not (not a FAT sector,
+// no reader in order, or the block could not be read): the caller reads it.
+bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *window);

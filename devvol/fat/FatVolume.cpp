@@ -261,7 +261,8 @@ FatResult fatLoadWindow(FatVolume *volume, uint32_t sector)
     FatResult result = fatFlushWindow(volume);
     if (result != FatOk)
         return result;
-    if (fatDriveRead(volume->drive, volume->window, sector, 1) != DriveOk) {
+    if (!fatReadAheadFatSector(volume, sector, volume->window) &&
+        fatDriveRead(volume->drive, volume->window, sector, 1) != DriveOk) {
         volume->windowSector = FatNoSector;
         return FatDeviceError;
     }

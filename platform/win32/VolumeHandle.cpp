@@ -95,6 +95,7 @@ void VolumeHandle::close()
     if (m_writeFd >= 0)
         ::close(m_writeFd);
     m_directFd = m_writeFd = -1;
+    m_directRefused.store(false, std::memory_order_relaxed);
     m_sectors = 0;
 }
 
@@ -107,12 +108,33 @@ bool VolumeHandle::inBounds(uint64_t sector, uint32_t count) const
     return true;
 }
 
-uint8_t *VolumeHandle::bounceBuffer()
-{
-    if (!m_bounce)
-        m_bounce = static_cast<uint8_t *>(std::aligned_alloc(DirectAlignment, BounceBytes));
-    return m_bounce;
-}
+// The volume's bounce block, or one of the read's own while a read on another
+// thread holds it.
+class VolumeHandle::BounceLease {
+public:
+    explicit BounceLease(VolumeHandle &volume)
+        : m_volume(volume), m_shared(!volume.m_bounceBusy.exchange(true, std::memory_order_acquire))
+    {
+        if (m_shared && !volume.m_bounce)
+            volume.m_bounce = static_cast<uint8_t *>(std::aligned_alloc(DirectAlignment, BounceBytes));
+        m_block = m_shared ? volume.m_bounce : static_cast<uint8_t *>(std::aligned_alloc(DirectAlignment, BounceBytes));
+    }
+    ~BounceLease()
+    {
+        if (m_shared)
+            m_volume.m_bounceBusy.store(false, std::memory_order_release);
+        else
+            std::free(m_block);
+    }
+    BounceLease(const BounceLease &) = delete;
+    BounceLease &operator=(const BounceLease &) = delete;
+    uint8_t *block() const { return m_block; }
+
+private:
+    VolumeHandle &m_volume;
+    bool m_shared;
+    uint8_t *m_block;
+};
 
 bool VolumeHandle::readDirect(uint64_t offset, uint8_t *dest, uint64_t bytes)
 {
@@ -122,7 +144,8 @@ bool VolumeHandle::readDirect(uint64_t offset, uint8_t *dest, uint64_t bytes)
             return ::pread(fd, dest + done, left, static_cast<off_t>(at));
         }, offset, bytes);
 
-    uint8_t *bounce = bounceBuffer();
+    BounceLease lease(*this);
+    uint8_t *bounce = lease.block();
     if (!bounce) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY_CODE);
         return false;
@@ -146,14 +169,13 @@ bool VolumeHandle::readSectors(uint64_t sector, void *buffer, uint32_t count)
     uint64_t offset = sector * SectorSize;
     uint64_t bytes = uint64_t(count) * SectorSize;
     auto *dest = static_cast<uint8_t *>(buffer);
-    if (m_directFd >= 0) {
+    if (readsDirect()) {
         if (readDirect(offset, dest, bytes))
             return true;
         if (errno != EINVAL)
             return false;
         // The device wants larger direct blocks than 512 bytes: read through the cache.
-        ::close(m_directFd);
-        m_directFd = -1;
+        m_directRefused.store(true, std::memory_order_relaxed);
     }
     int fd = m_writeFd;
     return transferAll([&](uint64_t done, uint64_t at, uint64_t left) {

@@ -3,7 +3,9 @@
 // gives for the letter. Reads bypass the page cache with O_DIRECT on 512-byte
 // aligned sectors (a plain read only where the file system refuses O_DIRECT, as
 // tmpfs does); writes use pwrite. Offsets are 64-bit, transfers past the end of
-// the volume are refused, and a short transfer is a failure.
+// the volume are refused, and a short transfer is a failure. Reads may run on
+// several threads at once.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,16 +36,20 @@ public:
     // Size of the volume in sectors (BLKGETSIZE64 or the file size at open), 0 when closed.
     uint64_t sectorCount() const;
     // True when reads go through O_DIRECT.
-    bool readsDirect() const { return m_directFd >= 0; }
+    bool readsDirect() const { return m_directFd >= 0 && !m_directRefused.load(std::memory_order_relaxed); }
 
 private:
     bool inBounds(uint64_t sector, uint32_t count) const;
+    class BounceLease;
     bool readDirect(uint64_t offset, uint8_t *dest, uint64_t bytes);
-    uint8_t *bounceBuffer();
 
     int m_directFd = -1;     // O_DIRECT descriptor for reads, -1 when refused
+    // Set when the device turned out to refuse 512-byte direct reads. The
+    // descriptor stays open until close: reads may run on other threads.
+    std::atomic<bool> m_directRefused{false};
     int m_writeFd = -1;      // plain descriptor: writes, and reads without O_DIRECT
     uint8_t *m_bounce = nullptr;
+    std::atomic<bool> m_bounceBusy{false};
     uint64_t m_sectors = 0;  // size taken at open
 };
 

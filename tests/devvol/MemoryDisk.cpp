@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace devvol_test {
 
 namespace {
 
 MemoryDisk g_disks[2];
+// The FAT module's read-ahead reads from threads of its own, beside the caller's reads.
+std::mutex g_readLock;
 
 uint8_t initialize(uint8_t lun)
 {
@@ -28,6 +31,7 @@ bool inRange(const MemoryDisk &disk, uint32_t sector, uint32_t count)
 
 DriveResult readSectors(uint8_t lun, uint8_t *buffer, uint32_t sector, uint32_t count)
 {
+    std::lock_guard<std::mutex> hold(g_readLock);
     MemoryDisk &disk = g_disks[lun];
     disk.reads.push_back(sector);
     if (!inRange(disk, sector, count))

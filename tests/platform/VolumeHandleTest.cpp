@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +61,37 @@ TEST_P(VolumeHandleOn, ReadsAnyBufferAndSeesItsOwnWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, VolumeHandleOn, ::testing::Values("/tmp", "/dev/shm"));
+
+// Reads run on several threads at once (the FAT module reads ahead on its
+// own): aligned and unaligned buffers, so that the bounce block is contended.
+TEST_P(VolumeHandleOn, ReadsOnSeveralThreadsAtOnceEachGetTheirSectors)
+{
+    std::string image = makeImage(GetParam(), 3 << 20);
+    win32::VolumeHandle volume;
+    ASSERT_TRUE(volume.openPath(image));
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            std::vector<uint8_t> block((64 << 10) + 1);
+            uint8_t *buffer = block.data() + (t % 2); // odd threads read into unaligned memory
+            for (int round = 0; round < 40; ++round) {
+                const uint32_t first = uint32_t((t * 977 + round * 131) % 6000);
+                if (!volume.readSectors(first, buffer, 128 < 6144 - first ? 128 : 6144 - first)) {
+                    ++wrong[t];
+                    continue;
+                }
+                const size_t at = size_t(first) * 512 + 777;
+                if (buffer[777] != uint8_t(at * 31 + at / 512))
+                    ++wrong[t];
+            }
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    volume.close();
+    std::remove(image.c_str());
+}
 
 TEST(VolumeHandle, DevicePathsGoThroughTheDriveMap)
 {

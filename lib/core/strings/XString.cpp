@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/platform/Psdk.h"
+#include "core/strings/XStringBlockCache.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ bool replaceSbBytes(StringBuffer &sb, const char *bytes, uint32_t n)
         sb.takeSb(copy);
         return true;
     }
+    // Large text goes into a block a destroyed string left, when one is kept.
+    if (n >= XStringBlockCache::kMinBytes && sb.getHeapSize() <= n && !sb.isSecure()) {
+        DataBuffer room;
+        XStringBlockCache::roomFor(room, n + 1);
+        if (room.getCapacity() > n)
+            return room.append(bytes, n) && room.appendChar(0) && sb.takeDataBuffer(room);
+    }
     sb.weakClear();
     return sb.appendN(bytes, n);
 }
@@ -43,6 +51,21 @@ XString::XString(const char *utf8) : m_ansiValid(false), m_wideIsUtf16(false)
     appendUtf8(utf8);
 }
 
+void XString::giveBackBlocks()
+{
+    for (StringBuffer *sb : {&m_utf8, &m_ansi}) {
+        if (sb->getHeapSize() < XStringBlockCache::kMinBytes || sb->isSecure())
+            continue;
+        uint32_t capacity = 0;
+        char *block = sb->detachBlock(nullptr, &capacity);
+        XStringBlockCache::giveBack(block, capacity);
+    }
+    if (m_wide.getHeapSize() >= XStringBlockCache::kMinBytes && !m_wide.isSecure()) {
+        const uint32_t capacity = m_wide.getCapacity();
+        XStringBlockCache::giveBack(m_wide.detachData(), capacity);
+    }
+}
+
 XString::~XString()
 {
     if (m_tag != kTag)
@@ -53,6 +76,8 @@ XString::~XString()
         m_utf8.secureClear();
         m_ansi.secureClear();
         m_wide.secureClear();
+    } else {
+        giveBackBlocks();
     }
     m_tag = 0;
 }

@@ -302,6 +302,8 @@ private:
     bool appendUnitsStr(const Unit *units);
     template <typename Unit>
     bool appendUnitsN(const Unit *units, uint32_t n);
+    // Hands large form blocks to this thread's block cache (XStringBlockCache).
+    void giveBackBlocks();
 
     uint32_t m_tag = kTag;
     bool m_wideValid = false;

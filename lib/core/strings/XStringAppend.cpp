@@ -5,6 +5,7 @@
 
 #include "core/strings/CStrings.h"
 #include "core/platform/Psdk.h"
+#include "core/strings/XStringBlockCache.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ bool XString::appendWideUnits(const void *units, uint32_t n, bool utf16)
     }
     makeWideCurrent(utf16);
     m_wide.shorten(unit);
-    // One allocation for the units and their terminator instead of stepwise growth.
+    // One allocation for the units and their terminator instead of stepwise
+    // growth, into a kept block when the text is large.
+    XStringBlockCache::roomFor(m_wide, m_wide.getSize() + bytes + unit);
     m_wide.ensureBuffer(m_wide.getSize() + bytes + unit);
     const bool ok = m_wide.append(src, bytes);
     m_wide.appendCharN(0, unit);

@@ -6,6 +6,7 @@
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
+#include "core/strings/XStringBlockCache.h"
 #include "text/EncodingConvert.h"
 #include "text/UnicodeTransform.h"
 
@@ -71,6 +72,8 @@ bool XString::convertWideToUtf8(bool combineSurrogates)
     DataBuffer tmp;
     if (tmp.takeString(m_utf8))
         tmp.clearData();
+    // Three bytes at most a UTF-16 unit, four a UTF-32 one, one at least; and the NUL.
+    XStringBlockCache::roomFor(tmp, (m_wideIsUtf16 ? n / 2 * 3 : n) + 4, n / wideUnitSize() + 4);
     if (!m_wideIsUtf16)
         tmp.ensureBuffer(n + 4);
     convertInto(m_wideIsUtf16 ? utf16CodePage() : utf32CodePage(), kUtf8, m_wide.getData(), n, tmp,
@@ -140,6 +143,11 @@ void XString::makeWideCurrent(bool utf16)
         // Each UTF-8 or ANSI byte gives at most one unit; the terminator follows.
         // The converter sizes UTF-16 from UTF-8 itself, with room for the terminator.
         const uint32_t narrow = m_utf8Valid ? m_utf8.getSize() : m_ansi.getSize();
+        // A byte gives at most one unit; UTF-8 gives one UTF-16 byte for each
+        // byte of a three-byte character at least.
+        const uint32_t unitBytes = utf16 ? 2 : 4;
+        XStringBlockCache::roomFor(m_wide, (narrow + 1) * unitBytes,
+                                   m_utf8Valid && utf16 ? narrow / 3 * 2 + unitBytes : (narrow + 1) * unitBytes);
         if (!utf16 || !m_utf8Valid)
             m_wide.ensureBuffer((narrow + 1) * (utf16 ? 2 : 4));
         if (m_utf8Valid)

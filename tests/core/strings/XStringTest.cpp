@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/core/PeerOutput.h"
@@ -187,6 +188,81 @@ TEST(XStringUnicode, IllFormedUtf8KeepsWhatTheConverterGives)
         x.getUtf16Db(false, viaXString);
         EXPECT_EQ(dbBytes(viaXString), dbBytes(direct)) << toHex(in, strlen(in));
     }
+}
+
+namespace {
+
+std::string repeatedTo(const std::string &unit, size_t bytes)
+{
+    std::string s;
+    while (s.size() + unit.size() <= bytes)
+        s += unit;
+    return s;
+}
+
+// UTF-8 -> UTF-16 -> UTF-8 through two fresh strings; the text back.
+std::string freshRoundTrip(const std::string &text)
+{
+    XString a, b;
+    a.setFromUtf8N(text.data(), uint32_t(text.size()));
+    b.setFromUtf16N(a.getUtf16(), a.getSizeUtf16() / 2);
+    return std::string(b.getUtf8(), b.getSizeUtf8());
+}
+
+} // namespace
+
+// Large strings leave their blocks to the next ones on the thread: texts of
+// other scripts and sizes, one after another, each comes back whole and
+// nothing of an earlier, longer text shows through.
+TEST(XStringLargeBlocks, FreshStringsReuseBlocksAndKeepTheirText)
+{
+    const std::string korean = "\xEB\x8C\x80\xED\x95\x9C\xEB\xAF\xBC\xEA\xB5\xAD \xEA\xB5\xAD\xEB\xAF\xBC ";
+    const std::string ascii = "The quick brown fox jumps over the lazy dog. ";
+    const std::string astral = "\xF0\x9F\x98\x80 a\xC3\xA9 ";
+    const struct {
+        const std::string &unit;
+        size_t bytes;
+    } cases[] = {{korean, 1 << 20}, {ascii, 300 << 10}, {astral, 2 << 20}, {korean, 700 << 10},
+                 {ascii, 1 << 20},  {astral, 260 << 10}, {korean, 3 << 20}, {ascii, 4 << 20}};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &c : cases) {
+            const std::string text = repeatedTo(c.unit, c.bytes);
+            ASSERT_TRUE(freshRoundTrip(text) == text) << c.bytes << " " << pass;
+        }
+}
+
+// Appending to a large wide form moves its units into a kept block first.
+TEST(XStringLargeBlocks, AppendingToALargeWideFormKeepsWhatWasThere)
+{
+    const std::string first = repeatedTo("abc\xEC\x9D\x80 ", 400 << 10);
+    const std::string second = repeatedTo("\xF0\x9F\x98\x80z", 600 << 10);
+    { // leaves blocks behind
+        XString big;
+        big.setFromUtf8N(second.data(), uint32_t(second.size()));
+        big.getUtf16();
+        XString other;
+        other.setFromUtf16N(big.getUtf16(), big.getSizeUtf16() / 2);
+    }
+    XString a, b;
+    a.setFromUtf8N(first.data(), uint32_t(first.size()));
+    b.setFromUtf8N(second.data(), uint32_t(second.size()));
+    XString joined;
+    joined.setFromUtf16N(a.getUtf16(), a.getSizeUtf16() / 2);
+    ASSERT_TRUE(joined.appendUtf16N(b.getUtf16(), b.getSizeUtf16() / 2));
+    EXPECT_TRUE(std::string(joined.getUtf8(), joined.getSizeUtf8()) == first + second);
+}
+
+// Blocks kept by a thread go with it (the leak checker watches the test run).
+TEST(XStringLargeBlocks, ThreadsFreeTheBlocksTheyKept)
+{
+    const std::string text = repeatedTo("\xED\x85\x8D\xEC\x8A\xA4 ", 1 << 20);
+    std::string back;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            back = freshRoundTrip(text);
+    });
+    worker.join();
+    EXPECT_TRUE(back == text);
 }
 
 TEST(XStringForms, WritesKeepOneFormAndReadsAddTheirs)

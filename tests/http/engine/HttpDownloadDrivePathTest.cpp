@@ -96,6 +96,9 @@ TEST_F(DrivePathDownload, ExistingFileIsReplacedAndGzipDecoded)
     ASSERT_TRUE(e.download(peer.url("/f"), "E:\\sub\\file", false, false, added)) << e.logText();
     EXPECT_EQ(readAll(dir.path() / "sub" / "file"), "new version");
     EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{"sub/file"});
+    // Not the private mode the part file was written with.
+    const auto perms = fs::status(dir.path() / "sub" / "file").permissions();
+    EXPECT_NE(perms & fs::perms::others_read, fs::perms::none);
 }
 
 TEST_F(DrivePathDownload, ResumeAndAppendGrowTheMappedFile)
