@@ -22,8 +22,8 @@ ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 --repea
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
     -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
-  cmake --build build/tsan -j "$jobs" --target tests_core tests_json tests_http_bg tests_api
-  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json|http_bg)\.' --output-on-failure --timeout 600
+  cmake --build build/tsan -j "$jobs" --target tests_core tests_json tests_devvol tests_http_bg tests_api
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json|devvol|http_bg)\.' --output-on-failure --timeout 600
   # The application's callback objects across threads, over real HTTP calls.
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_api\.(.*Callback|RouterPool)' \
     --output-on-failure --timeout 600

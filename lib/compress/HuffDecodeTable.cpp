@@ -1,119 +1,153 @@
 #include "compress/HuffDecodeTable.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
 
 constexpr int32_t kMaxCodeBits = 15;
-constexpr int32_t kRootBits = 9;
-constexpr int32_t kSubBits = 7;
+constexpr int32_t kMaxRootBits = 11;
+constexpr int32_t kMaxSymbols = 320;
+// Bit patterns no code covers decode to this; it asks for one bit, so that
+// an empty bit buffer still waits for input.
+constexpr uint32_t kNoCode = HuffDecodeTable::meaning(HuffDecodeTable::kInvalid, 0) | 1;
 
+// A symbol's entry: its meaning with the bits it takes.
+uint32_t entryOf(uint32_t meaning, int32_t codeLength)
+{
+    uint32_t len = static_cast<uint32_t>(codeLength);
+    if (HuffDecodeTable::kind(meaning) == HuffDecodeTable::kMatch)
+        len += HuffDecodeTable::aux(meaning);
+    return meaning | len;
+}
+
+// The low len bits of code in reverse order, by swapping ever smaller halves.
 uint32_t reverse(uint32_t code, int32_t len)
 {
-    uint32_t r = 0;
-    for (int32_t i = 0; i < len; ++i, code >>= 1)
-        r = (r << 1) | (code & 1);
-    return r;
+    code = (code & 0x00FF) << 8 | (code & 0xFF00) >> 8;
+    code = (code & 0x0F0F) << 4 | (code & 0xF0F0) >> 4;
+    code = (code & 0x3333) << 2 | (code & 0xCCCC) >> 2;
+    code = (code & 0x5555) << 1 | (code & 0xAAAA) >> 1;
+    return code >> (16 - len);
+}
+
+// Canonical codes, bit-reversed to match least-significant-first reading.
+// True when they fill the whole code space.
+bool canonicalCodes(const uint8_t *lengths, int32_t count, uint32_t *codes)
+{
+    int32_t lengthCount[kMaxCodeBits + 1] = {};
+    for (int32_t i = 0; i < count; ++i)
+        ++lengthCount[lengths[i]];
+    lengthCount[0] = 0;
+    uint32_t next[kMaxCodeBits + 2] = {};
+    int32_t left = 1;
+    for (int32_t len = 1; len <= kMaxCodeBits; ++len) {
+        next[len + 1] = (next[len] + static_cast<uint32_t>(lengthCount[len])) << 1;
+        left = (left << 1) - lengthCount[len];
+    }
+    for (int32_t i = 0; i < count; ++i)
+        codes[i] = lengths[i] ? reverse(next[lengths[i]]++, lengths[i]) : 0;
+    return left == 0;
 }
 
 } // namespace
 
-HuffDecodeTable *buildHuffDecodeTable(const uint8_t *lengths, int32_t count)
+HuffDecodeTable::~HuffDecodeTable() { delete[] m_entries; }
+
+bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_t *meanings, int32_t rootBits)
 {
-    int32_t lengthCount[kMaxCodeBits + 1] = {};
-    int32_t maxLen = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        ++lengthCount[lengths[i]];
-        if (lengths[i] > maxLen)
-            maxLen = lengths[i];
-    }
-    lengthCount[0] = 0;
-    // Canonical codes, stored bit-reversed to match least-significant-first reading.
-    uint32_t next[kMaxCodeBits + 2] = {};
-    for (int32_t len = 1; len <= kMaxCodeBits; ++len)
-        next[len + 1] = (next[len] + static_cast<uint32_t>(lengthCount[len])) << 1;
-    uint32_t codes[320];
+    if (count > kMaxSymbols || rootBits < 1 || rootBits > kMaxRootBits)
+        return false;
+    // Enough for this code: each symbol longer than the root opens at most
+    // one sub-table, of at most 2^(longest - rootBits) entries.
+    int32_t longest = 0;
     for (int32_t i = 0; i < count; ++i)
-        codes[i] = lengths[i] ? reverse(next[lengths[i]]++, lengths[i]) : 0;
-    return buildHuffDecodeLevel(codes, lengths, count, 0, 0, maxLen <= 8 ? (maxLen ? maxLen : 1) : kRootBits);
-}
-
-HuffDecodeTable *buildHuffDecodeLevel(const uint32_t *codes, const uint8_t *lengths, int32_t count, uint32_t prefix,
-                                      int32_t shift, int32_t bits)
-{
-    HuffDecodeTable *table = new (std::nothrow) HuffDecodeTable;
-    if (!table)
-        return nullptr;
-    uint32_t size = 1u << bits;
-    table->mask = static_cast<int32_t>(size - 1);
-    table->entries = new (std::nothrow) HuffDecodeEntry[size];
-    if (!table->entries) {
-        delete table;
-        return nullptr;
+        longest = lengths[i] > longest ? lengths[i] : longest;
+    if (longest > kMaxCodeBits)
+        return false;
+    const uint32_t rootSize = 1u << rootBits;
+    const uint32_t needed =
+        rootSize + (longest > rootBits ? static_cast<uint32_t>(count) << (longest - rootBits) : 0u);
+    if (needed > m_capacity) {
+        delete[] m_entries;
+        m_capacity = 0;
+        m_entries = new (std::nothrow) uint32_t[needed];
+        if (!m_entries)
+            return false;
+        m_capacity = needed;
     }
-    for (uint32_t i = 0; i < size; ++i)
-        table->entries[i] = {nullptr, -1, 0, 0, 0};
-    uint32_t prefixMask = (1u << shift) - 1;
+    m_rootBits = rootBits;
+    uint32_t codes[kMaxSymbols];
+    // A complete code covers every entry, so only an incomplete one needs
+    // the entries cleared first.
+    const bool complete = canonicalCodes(lengths, count, codes);
+
+    // Root patterns that longer codes share, and the sub-table bits each needs.
+    uint8_t subBits[1u << kMaxRootBits] = {};
+    uint16_t shared[kMaxSymbols];
+    int32_t sharedCount = 0;
+    for (uint32_t i = 0; !complete && i < rootSize; ++i)
+        m_entries[i] = kNoCode;
+    m_shortestLiteral = kMaxCodeBits + 1;
     for (int32_t sym = 0; sym < count; ++sym) {
-        int32_t len = lengths[sym];
-        if (len <= shift || (codes[sym] & prefixMask) != prefix)
+        const int32_t len = lengths[sym];
+        if (len == 0)
             continue;
-        uint32_t step = 1u << (len - shift) > size ? size : 1u << (len - shift);
-        uint8_t here = static_cast<uint8_t>(len - shift);
-        for (uint32_t idx = (codes[sym] >> shift) & table->mask; idx < size; idx += step) {
-            HuffDecodeEntry &e = table->entries[idx];
-            e.symbol = static_cast<int16_t>(sym);
-            if (here > e.bits)
-                e.bits = here;
-        }
-    }
-    for (uint32_t idx = 0; idx < size; ++idx) {
-        HuffDecodeEntry &e = table->entries[idx];
-        if (e.bits <= bits)
+        if (kind(meanings[sym]) == kLiteral && len < m_shortestLiteral)
+            m_shortestLiteral = len;
+        if (len <= rootBits) {
+            for (uint32_t idx = codes[sym]; idx < rootSize; idx += 1u << len)
+                m_entries[idx] = entryOf(meanings[sym], len);
             continue;
-        int32_t longer = e.bits - bits;
-        e.symbol = -1;
-        e.bits = static_cast<uint8_t>(bits);
-        e.subTable = buildHuffDecodeLevel(codes, lengths, count, prefix | (idx << shift), shift + bits,
-                                          longer < kSubBits ? longer : kSubBits);
-        if (!e.subTable) {
-            freeHuffDecodeTable(&table);
-            return nullptr;
         }
+        const uint32_t prefix = codes[sym] & (rootSize - 1);
+        if (!subBits[prefix])
+            shared[sharedCount++] = static_cast<uint16_t>(prefix);
+        if (len - rootBits > subBits[prefix])
+            subBits[prefix] = static_cast<uint8_t>(len - rootBits);
     }
-    return table;
+    // The sub-tables behind the root.
+    uint32_t end = rootSize;
+    for (int32_t i = 0; i < sharedCount; ++i) {
+        const uint32_t idx = shared[i];
+        const uint32_t size = 1u << subBits[idx];
+        m_entries[idx] = meaning(kSubTable, end, subBits[idx]) | static_cast<uint32_t>(rootBits);
+        for (uint32_t i = 0; !complete && i < size; ++i)
+            m_entries[end + i] = kNoCode;
+        end += size;
+    }
+    for (int32_t sym = 0; sym < count; ++sym) {
+        const int32_t len = lengths[sym];
+        if (len <= rootBits)
+            continue;
+        const uint32_t link = m_entries[codes[sym] & (rootSize - 1)];
+        uint32_t *sub = m_entries + value(link);
+        const uint32_t size = 1u << aux(link);
+        for (uint32_t idx = codes[sym] >> rootBits; idx < size; idx += 1u << (len - rootBits))
+            sub[idx] = entryOf(meanings[sym], len);
+    }
+    return true;
 }
 
-void freeHuffDecodeTable(HuffDecodeTable **table)
+void HuffDecodeTable::pairLiterals()
 {
-    if (!table || !*table)
+    // Most codes for binary data have no two literals short enough.
+    if (2 * m_shortestLiteral > m_rootBits)
         return;
-    HuffDecodeTable *t = *table;
-    for (int32_t i = 0; i <= t->mask; ++i)
-        freeHuffDecodeTable(&t->entries[i].subTable);
-    delete[] t->entries;
-    delete t;
-    *table = nullptr;
-}
-
-int32_t decodeHuffSymbol(uint32_t *bitBuffer, int32_t *bitCount, const HuffDecodeTable *table)
-{
-    uint32_t buf = *bitBuffer;
-    int32_t count = *bitCount;
-    for (;;) {
-        const HuffDecodeEntry &e = table->entries[buf & static_cast<uint32_t>(table->mask)];
-        if (count < e.bits)
-            return -1;
-        buf >>= e.bits;
-        count -= e.bits;
-        if (e.symbol >= 0) {
-            *bitBuffer = buf;
-            *bitCount = count;
-            return e.symbol;
-        }
-        if (!e.subTable)
-            return -2;
-        table = e.subTable;
+    const uint32_t rootSize = 1u << m_rootBits;
+    uint32_t single[1u << kMaxRootBits];
+    std::memcpy(single, m_entries, rootSize * sizeof(uint32_t));
+    for (uint32_t idx = 0; idx < rootSize; ++idx) {
+        const uint32_t first = single[idx];
+        const uint32_t len = length(first);
+        if (kind(first) != kLiteral || len >= static_cast<uint32_t>(m_rootBits))
+            continue;
+        // The bits after the first code index the root with zeros above
+        // them; a code no longer than those bits does not see the zeros.
+        const uint32_t second = single[idx >> len];
+        if (kind(second) != kLiteral || length(second) > m_rootBits - len)
+            continue;
+        m_entries[idx] = meaning(kLiteralPair, value(first) | value(second) << 8, len) | (len + length(second));
     }
 }
 

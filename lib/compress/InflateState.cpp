@@ -10,6 +10,7 @@
 #include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
+#include "core/platform/CpuFeatures.h"
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
@@ -44,7 +45,7 @@ constexpr std::array<CodeRow, 29> deflate64Lengths()
 constexpr std::array<CodeRow, 29> kDeflate64Lengths = deflate64Lengths();
 
 // The deflate distances, and for Deflate64 two more rows.
-const CodeRow kDistances[32] = {
+constexpr CodeRow kDistances[32] = {
     {0, 0, 1, 1},           {1, 0, 2, 2},           {2, 0, 3, 3},           {3, 0, 4, 4},
     {4, 1, 5, 6},           {5, 1, 7, 8},           {6, 2, 9, 12},          {7, 2, 13, 16},
     {8, 3, 17, 24},         {9, 3, 25, 32},         {10, 4, 33, 48},        {11, 4, 49, 64},
@@ -72,56 +73,81 @@ constexpr int32_t kNeedInput = -1;
 constexpr int32_t kFlushOk = 0;
 constexpr int32_t kFlushWriteFailed = -1;
 
-// Gives the entries of symbols first .. first + count - 1, at every level,
-// the extra bits and base of their rows.
-void annotateRows(HuffDecodeTable *table, const CodeRow *rows, int32_t first, int32_t count)
-{
-    for (int32_t i = 0; i <= table->mask; ++i) {
-        HuffDecodeEntry &e = table->entries[i];
-        if (e.subTable) {
-            annotateRows(e.subTable, rows, first, count);
-        } else if (e.symbol >= first && e.symbol < first + count) {
-            e.extraBits = static_cast<uint8_t>(rows[e.symbol - first].extraBits);
-            e.base = static_cast<uint16_t>(rows[e.symbol - first].base);
-        }
-    }
-}
+using Huff = HuffDecodeTable;
 
-std::atomic<HuffDecodeTable *> g_fixedLit{nullptr};
-std::atomic<HuffDecodeTable *> g_fixedDist{nullptr};
+// Root sizes: the literal root holds pairs of short literals and, with the
+// distance root, stays well inside the first-level cache.
+constexpr int32_t kLitRootBits = 10;
+constexpr int32_t kDistRootBits = 8;
+constexpr int32_t kCodeLenRootBits = 7;
+
+// What each literal/length and distance symbol decodes to. Deflate64 differs
+// in symbol 285 and in the last two distances, which deflate lacks.
+struct Meanings {
+    uint32_t lit[288];
+    uint32_t dist[32];
+};
+
+constexpr Meanings makeMeanings(bool deflate64)
+{
+    Meanings m{};
+    for (uint32_t s = 0; s < 256; ++s)
+        m.lit[s] = Huff::meaning(Huff::kLiteral, s);
+    m.lit[256] = Huff::meaning(Huff::kEndOfBlock, 0);
+    for (size_t i = 0; i < 29; ++i) {
+        const CodeRow &row = deflate64 ? kDeflate64Lengths[i] : kDeflateLengths[i];
+        m.lit[257 + i] = Huff::meaning(Huff::kMatch, row.base, row.extraBits);
+    }
+    m.lit[286] = m.lit[287] = Huff::meaning(Huff::kIgnored, 0);
+    for (size_t i = 0; i < 32; ++i)
+        m.dist[i] = i < (deflate64 ? 32u : 30u) ? Huff::meaning(Huff::kMatch, kDistances[i].base, kDistances[i].extraBits)
+                                                : Huff::meaning(Huff::kInvalid, 0);
+    return m;
+}
+constexpr Meanings kMeanings[2] = {makeMeanings(false), makeMeanings(true)};
+
+constexpr std::array<uint32_t, 19> codeLengthMeanings()
+{
+    std::array<uint32_t, 19> m{};
+    for (uint32_t s = 0; s < 19; ++s)
+        m[s] = Huff::meaning(Huff::kSymbol, s);
+    return m;
+}
+constexpr std::array<uint32_t, 19> kCodeLengthMeanings = codeLengthMeanings();
+
+// The fixed code's tables, built on first use for each mode.
+struct FixedTables {
+    HuffDecodeTable lit;
+    HuffDecodeTable dist;
+};
+std::atomic<FixedTables *> g_fixed[2] = {nullptr, nullptr};
 std::mutex g_fixedLock;
 
-void ensureFixedTables()
+const FixedTables *fixedTables(bool deflate64)
 {
-    if (g_fixedLit.load(std::memory_order_acquire))
-        return;
+    std::atomic<FixedTables *> &slot = g_fixed[deflate64 ? 1 : 0];
+    if (FixedTables *t = slot.load(std::memory_order_acquire))
+        return t;
     std::lock_guard<std::mutex> guard(g_fixedLock);
-    if (g_fixedLit.load(std::memory_order_relaxed))
-        return;
-    uint8_t lengths[288];
-    std::memset(lengths, 8, 144);
-    std::memset(lengths + 144, 9, 112);
-    std::memset(lengths + 256, 7, 24);
-    std::memset(lengths + 280, 8, 8);
-    HuffDecodeTable *lit = buildHuffDecodeTable(lengths, 288);
-    std::memset(lengths, 5, 32);
-    HuffDecodeTable *dist = buildHuffDecodeTable(lengths, 32);
-    if (!lit || !dist) {
-        freeHuffDecodeTable(&lit);
-        freeHuffDecodeTable(&dist);
-        return;
+    if (FixedTables *t = slot.load(std::memory_order_relaxed))
+        return t;
+    FixedTables *t = new (std::nothrow) FixedTables;
+    if (!t)
+        return nullptr;
+    uint8_t lit[288], dist[32];
+    std::memset(lit, 8, 144);
+    std::memset(lit + 144, 9, 112);
+    std::memset(lit + 256, 7, 24);
+    std::memset(lit + 280, 8, 8);
+    std::memset(dist, 5, 32);
+    const Meanings &m = kMeanings[deflate64 ? 1 : 0];
+    if (!t->lit.build(lit, 288, m.lit, kLitRootBits) || !t->dist.build(dist, 32, m.dist, kDistRootBits)) {
+        delete t;
+        return nullptr;
     }
-    // Shared by both modes: symbol 285 carries the deflate row, and the
-    // decoder looks Deflate64's up itself.
-    annotateRows(lit, kDeflateLengths, 257, 29);
-    annotateRows(dist, kDistances, 0, 32);
-    g_fixedDist.store(dist, std::memory_order_release);
-    g_fixedLit.store(lit, std::memory_order_release);
-}
-
-bool isFixed(const HuffDecodeTable *t)
-{
-    return t && (t == g_fixedLit.load(std::memory_order_relaxed) || t == g_fixedDist.load(std::memory_order_relaxed));
+    t->lit.pairLiterals();
+    slot.store(t, std::memory_order_release);
+    return t;
 }
 
 inline uint32_t lowBits(uint64_t v, uint32_t n) { return static_cast<uint32_t>(v & ((uint64_t{1} << n) - 1)); }
@@ -135,35 +161,17 @@ struct InflateState::Call {
     _zdOutput *out;
     ProgressMonitor *monitor;
     LogBase &log;
-    const CodeRow *lengths;
-    int32_t distanceRows;
 };
 
-InflateState::InflateState() { ensureFixedTables(); }
+InflateState::InflateState() = default;
 
-InflateState::~InflateState()
-{
-    releaseBlockTables();
-    freeHuffDecodeTable(&m_codeLenTable);
-    delete[] m_window;
-}
+InflateState::~InflateState() { delete[] m_window; }
 
 void InflateState::freeFixedTables()
 {
     std::lock_guard<std::mutex> guard(g_fixedLock);
-    HuffDecodeTable *lit = g_fixedLit.exchange(nullptr);
-    HuffDecodeTable *dist = g_fixedDist.exchange(nullptr);
-    freeHuffDecodeTable(&lit);
-    freeHuffDecodeTable(&dist);
-}
-
-void InflateState::releaseBlockTables()
-{
-    if (!isFixed(m_litTable))
-        freeHuffDecodeTable(&m_litTable);
-    if (!isFixed(m_distTable))
-        freeHuffDecodeTable(&m_distTable);
-    m_litTable = m_distTable = nullptr;
+    for (auto &slot : g_fixed)
+        delete slot.exchange(nullptr);
 }
 
 void InflateState::logDecodeError(int32_t number, LogBase &log)
@@ -232,18 +240,18 @@ int32_t InflateState::buildDynamicTables()
 {
     const uint8_t *lit = m_codeLengths;
     const uint8_t *dist = m_codeLengths + m_litCount;
-    freeHuffDecodeTable(&m_codeLenTable);
     // Refused as zlib does: a code set that is over-subscribed or has holes
     // would let some bit patterns decode to nothing, and a block without an
     // end-of-block code could never end.
     if (lit[256] == 0 || !huffLengthsUsable(lit, m_litCount) || !huffLengthsUsable(dist, m_distCount))
         return kErrCodeLengths;
-    m_litTable = buildHuffDecodeTable(lit, m_litCount);
-    m_distTable = buildHuffDecodeTable(dist, m_distCount);
-    if (!m_litTable || !m_distTable)
+    const Meanings &m = kMeanings[m_windowSize == 65536 ? 1 : 0];
+    if (!m_litTable.build(lit, m_litCount, m.lit, kLitRootBits) ||
+        !m_distTable.build(dist, m_distCount, m.dist, kDistRootBits))
         return kErrNoMemory;
-    annotateRows(m_litTable, kDeflateLengths, 257, 29);
-    annotateRows(m_distTable, kDistances, 0, 32);
+    m_litTable.pairLiterals();
+    m_lit = &m_litTable;
+    m_dist = &m_distTable;
     m_state = kLiteralLength;
     return kProgress;
 }
@@ -273,10 +281,11 @@ int32_t InflateState::decodeStep(Call &c)
             consumeBits(m_bitCount & 7);
             m_state = kStoredLength;
         } else if (type == 1) {
-            m_litTable = g_fixedLit.load(std::memory_order_acquire);
-            m_distTable = g_fixedDist.load(std::memory_order_acquire);
-            if (!m_litTable || !m_distTable)
+            const FixedTables *fixed = fixedTables(m_windowSize == 65536);
+            if (!fixed)
                 return kErrNoMemory;
+            m_lit = &fixed->lit;
+            m_dist = &fixed->dist;
             m_state = kLiteralLength;
         } else if (type == 2) {
             m_state = kDynamicHeader;
@@ -306,30 +315,13 @@ int32_t InflateState::decodeStep(Call &c)
             return c.in < c.end ? kProgress : kNeedInput;
         if (!huffLengthsUsable(m_codeLenLengths, 19))
             return kErrCodeLengths;
-        m_codeLenTable = buildHuffDecodeTable(m_codeLenLengths, 19);
-        if (!m_codeLenTable)
+        if (!m_codeLenTable.build(m_codeLenLengths, 19, kCodeLengthMeanings.data(), kCodeLenRootBits))
             return kErrNoMemory;
         m_lengthIndex = 0;
         m_state = kCodeLengths;
         return kProgress;
-    case kCodeLengths: {
-        if (m_lengthIndex >= m_litCount + m_distCount)
-            return buildDynamicTables();
-        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_codeLenTable);
-        if (sym == -1)
-            return kNeedInput;
-        if (sym < 0)
-            return 2;
-        if (sym < 16) {
-            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(sym);
-            return kProgress;
-        }
-        m_repeatExtraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
-        m_repeatBase = sym == 18 ? 11 : 3;
-        m_repeatValue = sym == 16 && m_lengthIndex > 0 ? m_codeLengths[m_lengthIndex - 1] : 0;
-        m_state = kRepeat;
-        return kProgress;
-    }
+    case kCodeLengths:
+        return decodeCodeLengths(c);
     case kRepeat: {
         if (m_bitCount < m_repeatExtraBits)
             return kNeedInput;
@@ -340,48 +332,32 @@ int32_t InflateState::decodeStep(Call &c)
         m_state = kCodeLengths;
         return kProgress;
     }
-    case kLiteralLength: {
-        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_litTable);
-        if (sym == -1)
+    case kLiteralLength:
+        return decodeLiteralLength(c);
+    case kLengthExtra:
+        if (m_bitCount < static_cast<int32_t>(m_codeExtraBits))
             return kNeedInput;
-        if (sym < 0)
-            return 3;
-        if (sym < 256)
-            return storeByte(c, static_cast<uint8_t>(sym), 4);
-        if (sym == 256) {
-            releaseBlockTables();
-            m_state = kBlockHeader;
-        } else if (sym <= 285) {
-            m_currentSymbol = sym;
-            m_state = kLengthExtra;
-        }
-        return kProgress;
-    }
-    case kLengthExtra: {
-        const CodeRow &row = c.lengths[m_currentSymbol - 257];
-        if (m_bitCount < row.extraBits)
-            return kNeedInput;
-        m_matchLength = static_cast<int32_t>(row.base + lowBits(b, row.extraBits));
-        consumeBits(row.extraBits);
+        m_matchLength = static_cast<int32_t>(m_codeBase + lowBits(b, m_codeExtraBits));
+        consumeBits(static_cast<int32_t>(m_codeExtraBits));
         m_state = kDistanceSymbol;
         return kProgress;
-    }
     case kDistanceSymbol: {
-        int32_t sym = decodeHuffSymbol(&m_bitBuffer, &m_bitCount, m_distTable);
-        if (sym == -1)
+        const uint32_t e = m_dist->lookup(m_bitBuffer);
+        if (Huff::codeLength(e) > static_cast<uint32_t>(m_bitCount))
             return kNeedInput;
-        if (sym < 0 || sym >= c.distanceRows)
+        if (Huff::kind(e) != Huff::kMatch)
             return 5;
-        m_currentSymbol = sym;
+        consumeBits(static_cast<int32_t>(Huff::codeLength(e)));
+        m_codeBase = Huff::value(e);
+        m_codeExtraBits = Huff::aux(e);
         m_state = kDistanceExtra;
         return kProgress;
     }
     case kDistanceExtra: {
-        const CodeRow &row = kDistances[m_currentSymbol];
-        if (m_bitCount < row.extraBits)
+        if (m_bitCount < static_cast<int32_t>(m_codeExtraBits))
             return kNeedInput;
-        uint32_t dist = row.base + lowBits(b, row.extraBits);
-        consumeBits(row.extraBits);
+        uint32_t dist = m_codeBase + lowBits(b, m_codeExtraBits);
+        consumeBits(static_cast<int32_t>(m_codeExtraBits));
         m_state = kLiteralLength;
         return copyMatch(c, dist, static_cast<uint32_t>(m_matchLength));
     }
@@ -419,6 +395,72 @@ int32_t InflateState::decodeStep(Call &c)
     return kErrBlockType;
 }
 
+// Code lengths one after another, refilling between them, until the bits
+// run out, a repeat code starts or the last length is read.
+int32_t InflateState::decodeCodeLengths(Call &c)
+{
+    const int32_t total = m_litCount + m_distCount;
+    while (m_lengthIndex < total) {
+        while (m_bitCount < 24 && c.in < c.end) {
+            m_bitBuffer |= static_cast<uint32_t>(*c.in++) << m_bitCount;
+            m_bitCount += 8;
+        }
+        const uint32_t e = m_codeLenTable.lookup(m_bitBuffer);
+        if (Huff::length(e) > static_cast<uint32_t>(m_bitCount))
+            return kNeedInput;
+        if (Huff::kind(e) != Huff::kSymbol)
+            return 2;
+        consumeBits(static_cast<int32_t>(Huff::length(e)));
+        const int32_t sym = static_cast<int32_t>(Huff::value(e));
+        if (sym < 16) {
+            m_codeLengths[m_lengthIndex++] = static_cast<uint8_t>(sym);
+            continue;
+        }
+        m_repeatExtraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
+        m_repeatBase = sym == 18 ? 11 : 3;
+        m_repeatValue = sym == 16 && m_lengthIndex > 0 ? m_codeLengths[m_lengthIndex - 1] : 0;
+        m_state = kRepeat;
+        return kProgress;
+    }
+    return buildDynamicTables();
+}
+
+// One literal/length code from the bit buffer; a pair of literals whose
+// second code is not wholly there yet gives its first alone.
+int32_t InflateState::decodeLiteralLength(Call &c)
+{
+    const uint32_t e = m_lit->lookup(m_bitBuffer);
+    const uint32_t have = static_cast<uint32_t>(m_bitCount);
+    if (Huff::kind(e) == Huff::kLiteralPair && Huff::length(e) > have && Huff::aux(e) <= have) {
+        consumeBits(static_cast<int32_t>(Huff::aux(e)));
+        return storeByte(c, static_cast<uint8_t>(Huff::value(e)), 4);
+    }
+    if (Huff::codeLength(e) > have)
+        return kNeedInput;
+    consumeBits(static_cast<int32_t>(Huff::codeLength(e)));
+    switch (Huff::kind(e)) {
+    case Huff::kLiteralPair:
+        if (int32_t rc = storeByte(c, static_cast<uint8_t>(Huff::value(e)), 4))
+            return rc;
+        return storeByte(c, static_cast<uint8_t>(Huff::value(e) >> 8), 4);
+    case Huff::kLiteral:
+        return storeByte(c, static_cast<uint8_t>(Huff::value(e)), 4);
+    case Huff::kEndOfBlock:
+        releaseBlockTables();
+        m_state = kBlockHeader;
+        return kProgress;
+    case Huff::kMatch:
+        m_codeBase = Huff::value(e);
+        m_codeExtraBits = Huff::aux(e);
+        m_state = kLengthExtra;
+        return kProgress;
+    case Huff::kIgnored:
+        return kProgress;
+    default:
+        return 3;
+    }
+}
+
 // Stored bytes: the whole bytes still in the bit buffer first, then straight
 // from the input into the window.
 int32_t InflateState::copyStored(Call &c)
@@ -454,25 +496,18 @@ namespace {
 // history). Matches are at least 3 bytes long.
 inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
 {
-    using zandrel::crypto::load32le;
     using zandrel::crypto::load64le;
-    using zandrel::crypto::store32le;
     using zandrel::crypto::store64le;
     const uint8_t *src = dst - d;
-    if (len < 8 && d >= len) {
-        // The source ends before the match starts: whole-word loads. For
-        // 3 bytes the fourth byte loaded lies inside the window and is unused.
-        if (len == 3) {
-            uint32_t v = load32le(src);
-            dst[0] = static_cast<uint8_t>(v);
-            dst[1] = static_cast<uint8_t>(v >> 8);
-            dst[2] = static_cast<uint8_t>(v >> 16);
-        } else {
-            // Two 4-byte steps that may overlap each other.
-            uint32_t head = load32le(src), tail = load32le(src + len - 4);
-            store32le(dst, head);
-            store32le(dst + len - 4, tail);
-        }
+    if (len < 8) {
+        // Short matches copy byte by byte: their source was mostly written
+        // a byte at a time just before, and a wider load over several such
+        // stores waits for them to reach the cache.
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        for (uint32_t i = 3; i < len; ++i)
+            dst[i] = src[i];
     } else if (d >= 8) {
         // Forward 8-byte steps read only bytes already written, and the
         // last step ends exactly at the match's end.
@@ -493,8 +528,22 @@ inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
 
 // The main road: literals and matches with a 64-bit bit buffer filled eight
 // bytes at a time, while at least 16 input bytes remain and the window has
-// room for a whole match. Returns 0 or a decode error.
+// room for a whole match. Returns 0 or a decode error. With BMI2 its shifts
+// and masks need no count register, which keeps the bit buffer's chain short.
 int32_t InflateState::decodeFast(Call &c)
+{
+#if defined(__x86_64__)
+    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
+        return decodeFastBmi2(c);
+#endif
+    return decodeFastBody(c);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) int32_t InflateState::decodeFastBmi2(Call &c) { return decodeFastBody(c); }
+#endif
+
+__attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call &c)
 {
     using zandrel::crypto::load64le;
     const uint8_t *in = c.in;
@@ -507,92 +556,80 @@ int32_t InflateState::decodeFast(Call &c)
     const int32_t windowSize = m_windowSize;
     const int32_t wpLimit = windowSize - 258;
     bool windowFilled = m_windowFilled;
-    const CodeRow *const lengths = c.lengths;
-    const int32_t distanceRows = c.distanceRows;
-    const HuffDecodeEntry *const litRoot = m_litTable->entries;
-    const uint32_t litMask = static_cast<uint32_t>(m_litTable->mask);
-    const HuffDecodeEntry *const distRoot = m_distTable->entries;
-    const uint32_t distMask = static_cast<uint32_t>(m_distTable->mask);
+    // Every table here is built with the same root sizes.
+    const uint32_t *const lit = m_lit->entries();
+    constexpr uint32_t litMask = (1u << kLitRootBits) - 1;
+    const uint32_t *const dist = m_dist->entries();
+    constexpr uint32_t distMask = (1u << kDistRootBits) - 1;
     int32_t err = 0;
+
+    auto consume = [&](uint32_t n) {
+        buf >>= n & 63;
+        bits -= n;
+    };
+    // One or two literals from a root entry.
+    auto putLiterals = [&](uint32_t e) {
+        win[wp] = static_cast<uint8_t>(Huff::value(e));
+        if (Huff::kind(e) == Huff::kLiteralPair)
+            win[wp + 1] = static_cast<uint8_t>(Huff::value(e) >> 8);
+        wp += 1 + static_cast<int32_t>(Huff::kind(e));
+    };
 
     while (in <= inLimit && wp <= wpLimit) {
         buf |= load64le(in) << bits;
         in += (63 - bits) >> 3;
         bits |= 56;
-        const HuffDecodeEntry *e = &litRoot[buf & litMask];
-        if (e->symbol >= 0 && e->symbol < 256) {
-            // A literal from the root table leaves at least 41 bits: room
-            // for a second one without refilling.
-            buf >>= e->bits;
-            bits -= e->bits;
-            win[wp++] = static_cast<uint8_t>(e->symbol);
-            e = &litRoot[buf & litMask];
-            if (e->symbol < 0 || e->symbol >= 256)
-                goto slowLiteral;
-            buf >>= e->bits;
-            bits -= e->bits;
-            win[wp++] = static_cast<uint8_t>(e->symbol);
-            continue;
-        }
-    slowLiteral:
-        while (e->symbol < 0) {
-            if (!e->subTable) {
-                err = 3;
-                goto out;
+        uint32_t e = lit[buf & litMask];
+        if (Huff::kind(e) <= Huff::kLiteralPair) {
+            // A root entry takes at most 10 bits: two of them leave room
+            // for a length code and its extra bits (31 at most) without
+            // refilling.
+            consume(Huff::length(e));
+            putLiterals(e);
+            e = lit[buf & litMask];
+            if (Huff::kind(e) <= Huff::kLiteralPair) {
+                consume(Huff::length(e));
+                putLiterals(e);
+                continue;
             }
-            buf >>= e->bits;
-            bits -= e->bits;
-            e = &e->subTable->entries[buf & static_cast<uint32_t>(e->subTable->mask)];
         }
-        buf >>= e->bits;
-        bits -= e->bits;
-        int32_t sym = e->symbol;
-        if (sym < 256) {
-            win[wp++] = static_cast<uint8_t>(sym);
-            continue;
-        }
-        if (sym == 256) {
-            releaseBlockTables();
-            m_state = kBlockHeader;
+        if (Huff::kind(e) == Huff::kSubTable)
+            e = lit[Huff::value(e) + ((buf >> kLitRootBits) & ((1u << Huff::aux(e)) - 1))];
+        if (Huff::kind(e) != Huff::kMatch) {
+            consume(Huff::length(e));
+            if (Huff::kind(e) == Huff::kLiteral) {
+                win[wp++] = static_cast<uint8_t>(Huff::value(e));
+                continue;
+            }
+            if (Huff::kind(e) == Huff::kEndOfBlock) {
+                releaseBlockTables();
+                m_state = kBlockHeader;
+                break;
+            }
+            if (Huff::kind(e) == Huff::kIgnored)
+                continue;
+            err = 3;
             break;
         }
-        if (sym > 285)
-            continue;
-        uint32_t extra = e->extraBits, len = e->base;
-        if (sym == 285) {
-            extra = lengths[28].extraBits;
-            len = lengths[28].base;
-        }
-        len += lowBits(buf, extra);
-        buf >>= extra;
-        bits -= extra;
+        uint32_t len = Huff::matchValue(e, buf);
+        consume(Huff::length(e));
         if (bits < 32) {
             buf |= load64le(in) << bits;
             in += (63 - bits) >> 3;
             bits |= 56;
         }
-        e = &distRoot[buf & distMask];
-        while (e->symbol < 0) {
-            if (!e->subTable) {
-                err = 5;
-                goto out;
-            }
-            buf >>= e->bits;
-            bits -= e->bits;
-            e = &e->subTable->entries[buf & static_cast<uint32_t>(e->subTable->mask)];
-        }
-        buf >>= e->bits;
-        bits -= e->bits;
-        if (e->symbol >= distanceRows) {
+        e = dist[buf & distMask];
+        if (Huff::kind(e) == Huff::kSubTable)
+            e = dist[Huff::value(e) + ((buf >> kDistRootBits) & ((1u << Huff::aux(e)) - 1))];
+        if (Huff::kind(e) != Huff::kMatch) {
             err = 5;
-            goto out;
+            break;
         }
-        uint32_t d = e->base + lowBits(buf, e->extraBits);
-        buf >>= e->extraBits;
-        bits -= e->extraBits;
-        if (!windowFilled && d > static_cast<uint32_t>(wp)) {
+        uint32_t d = Huff::matchValue(e, buf);
+        consume(Huff::length(e));
+        if (d > static_cast<uint32_t>(wp) && !windowFilled) {
             err = kErrDistanceTooFar;
-            goto out;
+            break;
         }
         if (len > static_cast<uint32_t>(windowSize - wp)) {
             // A Deflate64 match that runs past the window's end.
@@ -601,7 +638,7 @@ int32_t InflateState::decodeFast(Call &c)
             wp = m_writePos;
             windowFilled = m_windowFilled;
             if (err)
-                goto out;
+                break;
             continue;
         }
         uint8_t *dst = win + wp;
@@ -615,7 +652,6 @@ int32_t InflateState::decodeFast(Call &c)
                 dst[i] = win[(from + i) & mask];
         }
     }
-out:
     // Whole bytes loaded from this call's input go back to it.
     uint32_t giveBack = bits >> 3;
     if (giveBack > static_cast<uint32_t>(in - c.start))
@@ -641,8 +677,7 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
     }
     if (length < 0)
         length = 0;
-    bool d64 = m_windowSize == 65536;
-    Call c{data, data, data + length, out, monitor, log, d64 ? kDeflate64Lengths.data() : kDeflateLengths, d64 ? 32 : 30};
+    Call c{data, data, data + length, out, monitor, log};
     int32_t err = 0;
     for (;;) {
         // The end of the final block needs no more bits, so it is seen even

@@ -81,14 +81,18 @@ public:
 private:
     struct Call;
     int32_t decodeFast(Call &call);
+    int32_t decodeFastBmi2(Call &call);
+    int32_t decodeFastBody(Call &call);
     int32_t decodeStep(Call &call);
+    int32_t decodeLiteralLength(Call &call);
+    int32_t decodeCodeLengths(Call &call);
     int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
     int32_t wrapFullWindow(Call &call, int32_t writeError);
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
     int32_t copyStored(Call &call);
     int32_t flushWindow(Call &call);
     int32_t buildDynamicTables();
-    void releaseBlockTables();
+    void releaseBlockTables() { m_lit = m_dist = nullptr; }
     void logDecodeError(int32_t number, LogBase &log);
     inline void consumeBits(int32_t n)
     {
@@ -96,16 +100,21 @@ private:
         m_bitCount -= n;
     }
 
-    HuffDecodeTable *m_litTable = nullptr;
-    HuffDecodeTable *m_distTable = nullptr;
-    HuffDecodeTable *m_codeLenTable = nullptr;
+    // The current block's tables: the shared fixed ones or the two below.
+    const HuffDecodeTable *m_lit = nullptr;
+    const HuffDecodeTable *m_dist = nullptr;
+    HuffDecodeTable m_litTable;
+    HuffDecodeTable m_distTable;
+    HuffDecodeTable m_codeLenTable;
     bool m_zlib = false;
     uint32_t m_receivedAdler = 0;
     bool m_finalBlock = false;
     bool m_done = false;
     int32_t m_windowSize = 32768;
     int32_t m_state = kZlibHeader;
-    int32_t m_currentSymbol = 0;
+    // The base and extra bits of the length or distance being read.
+    uint32_t m_codeBase = 0;
+    uint32_t m_codeExtraBits = 0;
     int32_t m_litCount = 0;
     int32_t m_distCount = 0;
     int32_t m_codeLenCount = 0;

@@ -38,20 +38,20 @@ UnicodeLookup *UnicodeLookup::createNew() { return new (std::nothrow) UnicodeLoo
 
 void HashConvert::dropDense() { std::free(m_dense.exchange(nullptr)); }
 
-const uint32_t *HashConvert::denseValues() const
+const uint16_t *HashConvert::denseValues() const
 {
-    if (uint32_t *made = m_dense.load(std::memory_order_acquire))
+    if (uint16_t *made = m_dense.load(std::memory_order_acquire))
         return made;
-    auto *values = static_cast<uint32_t *>(std::malloc(0x10000 * sizeof(uint32_t)));
+    auto *values = static_cast<uint16_t *>(std::malloc(0x10000 * sizeof(uint16_t)));
     if (!values)
         return nullptr;
     for (uint32_t k = 0; k < 0x10000; ++k) {
         int len = 0;
         const uint16_t v = find(k, len);
-        values[k] = len ? 0x10000u | v : 0;
+        values[(k & 0xFF) << 8 | k >> 8] = len ? v : 0;
     }
     // Two first users may race: one table stays, the other is freed.
-    uint32_t *expected = nullptr;
+    uint16_t *expected = nullptr;
     if (!m_dense.compare_exchange_strong(expected, values, std::memory_order_acq_rel)) {
         std::free(values);
         return expected;

@@ -54,10 +54,11 @@ public:
     // The hot path of the converters: the value of key k (little-endian),
     // 0 when absent; length in len.
     inline uint16_t find(uint32_t k, int &len) const;
-    // find for every key at once, indexed by key: the value, bit 16 set when
-    // found. For long texts of a double-byte page; made on first use, dropped
-    // by any change; null when memory runs out.
-    const uint32_t *denseValues() const;
+    // find for every two-byte key at once, indexed by first byte * 256 +
+    // second byte (the text's order, so the pairs of one lead byte share
+    // cache lines): the value, 0 when absent. For long texts of a double-byte
+    // page; made on first use, dropped by any change; null when memory runs out.
+    const uint16_t *denseValues() const;
 
 private:
     explicit HashConvert(int32_t codePage) : m_codePage(codePage) {}
@@ -86,7 +87,7 @@ private:
     uint16_t m_singleByteReverse[256] = {};
     uint64_t m_slotMagic = 0;
     uint64_t m_bucketMagic = 0;
-    mutable std::atomic<uint32_t *> m_dense{nullptr};
+    mutable std::atomic<uint16_t *> m_dense{nullptr};
 };
 
 inline uint16_t HashConvert::find(uint32_t k, int &len) const

@@ -96,7 +96,7 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
         return true;
     const bool identity = table->getAsciiPassThrough();
     // A long text pays once for a table of every key instead of a hash look-up each.
-    const uint32_t *dense = length >= kDenseFrom ? table->denseValues() : nullptr;
+    const uint16_t *dense = length >= kDenseFrom ? table->denseValues() : nullptr;
     const auto work = [=](size_t i, size_t end, unsigned char *&out16) {
         unsigned char *o = out16;
         while (i < end) {
@@ -110,12 +110,11 @@ bool EncodingConvert::convertToUnicodeHCVar(const HashConvert *table, int32_t co
             int len = 0;
             uint16_t unit = 0;
             if (i + 1 < length) {
-                const uint32_t key = static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8);
                 if (dense) {
-                    len = dense[key] >> 16;
-                    unit = static_cast<uint16_t>(dense[key]);
+                    unit = dense[static_cast<uint32_t>(b) << 8 | bytes[i + 1]];
+                    len = unit ? 2 : 0;
                 } else {
-                    unit = table->find(key, len);
+                    unit = table->find(static_cast<uint32_t>(b) | (static_cast<uint32_t>(bytes[i + 1]) << 8), len);
                 }
             }
             if (!len)

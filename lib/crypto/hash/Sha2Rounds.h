@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <utility>
 
+// GCC's scheduling pass before register allocation, off by default on
+// x86, spreads the independent halves of each round and the vector
+// schedule woven between rounds; the kernels run a few percent faster with it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZD_SHA2_SCHEDULED , optimize("schedule-insns")
+#else
+#define ZD_SHA2_SCHEDULED
+#endif
+
 namespace zandrel::crypto::sha2 {
 
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
