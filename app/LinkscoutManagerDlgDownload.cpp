@@ -87,6 +87,12 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
         return true;
     if (IsRejected(index))
         return true; // the update list shows why
+    // A device that went away leaves its mount point behind: nothing is written
+    // there, and the run ends as a failed download.
+    if (!FolderExists(DeviceTopPath(L""))) {
+        AfxMessageBox(DownloadFailedText(m_chosenLanguage));
+        return false;
+    }
     DownloadTarget target = DownloadDevicePath(m_fileList, index, theDevice().modelDigit);
     if (target.kind != DownloadTarget::Kind::Path || m_fileNames[index].IsEmpty() || serverBase.empty()) {
         std::printf("[%s] no device path or URL for entry %d, skipped\n", kHandler, index);
@@ -95,11 +101,6 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
     std::string url = serverBase + WideToUtf8Static(m_fileList.filepath[index] + m_fileNames[index]);
     std::string devicePath = WideToUtf8Static(target.path);
     std::printf("[%s] %s will be saved to %s\n", kHandler, url.c_str(), devicePath.c_str());
-    // A device that went away leaves its mount point behind: nothing is written there.
-    if (!FolderExists(DeviceTopPath(L""))) {
-        AfxMessageBox(DownloadFailedText(m_chosenLanguage));
-        return false;
-    }
     CreateFolderChain(GetFolderOfPath(target.path, false));
     if (!DownloadFile(url, devicePath))
         return false;

@@ -1,6 +1,9 @@
-// The Download button beside a shell loop of curl: 200 course files, 64 MiB
-// in all, fetched from the tests' update server onto the same fusefat mount of
-// a device image. The program's side reports the download loop (from its
+// The Download button beside a shell loop of curl: 60 course files, 64 MiB in
+// all, fetched from the tests' update server onto the same fusefat mount of a
+// device image. The Download button renames each finished file into place, and
+// fusefat 0.1a goes wrong after about 64 renames in one mount (the first file's
+// data is overwritten; after 127 no file can be created), so the device is
+// mounted anew before each run and a run stays below that. The program's side reports the download loop (from its
 // first pump to its count message) as the benchmark's time and the whole
 // click, with the update list, the FAT link and the contiguity check, as the
 // counter "whole_run_ms". Each side's files are checked byte for byte before
@@ -12,6 +15,7 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/MessagePump.h"
 #include "tests/app/DeviceImage.h"
+#include "tests/app/DialogReadout.h"
 #include "tests/app/SimulatedFirmware.h"
 #include "tests/app/UpdateServerPeer.h"
 #include "tests/support/Command.h"
@@ -19,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <unistd.h>
 #include <sys/mount.h>
 
 #include <chrono>
@@ -34,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 200;
+constexpr int kFiles = 60;
 constexpr size_t kTotalBytes = 64u << 20;
 constexpr const char *kCourseFolder = "Linkscou/DB/KOR";
 
@@ -60,7 +65,7 @@ class Bench {
 public:
     Bench()
         : m_files(courseFiles()), m_server("bench-app"), m_device("bench-app", "Linkscou", 100, 256 * 1024),
-          m_registry(std::filesystem::path(ZD_BINARY_DIR) / "bench-app-registry")
+          m_registry(std::filesystem::path(ZD_BINARY_DIR) / ("bench-app-registry-" + std::to_string(::getpid())))
     {
         m_server.describe({{"Korea", "KOR"}}, {{"KOR", m_files}});
         if (!m_device.mount() || !m_server.start(3600)) {
@@ -91,10 +96,13 @@ public:
     const std::string &why() const { return m_why; }
     std::filesystem::path folder() const { return m_device.mountPoint() / kCourseFolder; }
 
-    void clear() const
+    // The course files removed, and a fresh mount for the next run.
+    bool clear()
     {
         for (const auto &f : m_files)
             std::filesystem::remove(folder() / f.name);
+        m_device.unmount();
+        return m_device.mount();
     }
 
     // Every course file on the mount, byte for byte as served.
@@ -103,19 +111,16 @@ public:
         for (const auto &f : m_files) {
             std::ifstream in(folder() / f.name, std::ios::binary);
             std::string stored((std::istreambuf_iterator<char>(in)), {});
-            if (stored != f.content)
+            if (stored != f.content) {
+                std::fprintf(stderr, "%s: %zu bytes stored of %zu\n", f.name.c_str(), stored.size(), f.content.size());
                 return false;
+            }
         }
         return true;
     }
 
     // The country chosen anew, so that the list shows every file as missing.
-    void chooseKorea()
-    {
-        auto &combo = static_cast<CComboBox &>(*m_dialog->GetDlgItem(IDC_COMBO_COUNTRY));
-        combo.SetCurSel(1);
-        m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO_COUNTRY, CBN_SELCHANGE));
-    }
+    void chooseKorea() { apptest::chooseCountry(*m_dialog, 1); }
 
     struct Run {
         double loopSeconds = 0, wholeSeconds = 0;
@@ -176,15 +181,18 @@ void BM_DownloadButton(benchmark::State &state)
     Bench *b = bench(state);
     if (!b)
         return;
-    b->clear();
+    if (!benchcheck::check(state, b->clear(), "the device could not be mounted again"))
+        return;
     b->chooseKorea();
     Bench::Run checked = b->clickDownload();
-    if (!benchcheck::check(state, checked.message == L"Downloaded 200 files." && b->complete(),
-                           "the Download button did not store the 200 files"))
+    std::string said(checked.message.begin(), checked.message.end());
+    if (!benchcheck::check(state, checked.message == L"Downloaded 60 files." && b->complete(),
+                           "the Download button did not store the 60 files; it said: " + said))
         return;
     double whole = 0;
     for (auto _ : state) {
-        b->clear();
+        if (!benchcheck::check(state, b->clear(), "the device could not be mounted again"))
+            break;
         b->chooseKorea();
         Bench::Run run = b->clickDownload();
         state.SetIterationTime(run.loopSeconds);
@@ -199,11 +207,13 @@ void BM_CurlLoop(benchmark::State &state)
     Bench *b = bench(state);
     if (!b)
         return;
-    b->clear();
-    if (!benchcheck::check(state, b->curlLoop() && b->complete(), "the curl loop did not store the 200 files"))
+    if (!benchcheck::check(state, b->clear(), "the device could not be mounted again"))
+        return;
+    if (!benchcheck::check(state, b->curlLoop() && b->complete(), "the curl loop did not store the 60 files"))
         return;
     for (auto _ : state) {
-        b->clear();
+        if (!benchcheck::check(state, b->clear(), "the device could not be mounted again"))
+            break;
         auto start = Clock::now();
         b->curlLoop();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());

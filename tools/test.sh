@@ -17,7 +17,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O
 cmake --build build/test -j "$jobs"
 # Peer servers (KDC, proxies, nginx) start slowly on a loaded machine: a test
 # that fails gets one more run, and a second failure fails the build.
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \

@@ -7,18 +7,27 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <string>
-#include <vector>
 
 namespace win32 {
 
 namespace {
 
+// The folder is read as the caller asks for entries: a search that stops at
+// its first match costs one entry, not a stat of the whole folder.
 struct FindState {
-    std::vector<WIN32_FIND_DATAW> matches;
-    size_t next = 0;
+    DIR *dir = nullptr;
+    std::string posixFolder;
+    std::wstring namePattern;
+    bool root = false;
+    ~FindState()
+    {
+        if (dir)
+            ::closedir(dir);
+    }
 };
 
 // Seconds since 1970 to 100 ns units since 1601.
@@ -92,6 +101,21 @@ bool isDriveRoot(const std::wstring &folder)
     return folder.size() <= 3 && folder.size() >= 2 && folder[1] == L':';
 }
 
+// The next matching entry; false at the end of the folder.
+bool nextMatch(FindState &state, WIN32_FIND_DATAW &data)
+{
+    while (dirent *entry = ::readdir(state.dir)) {
+        std::string name = entry->d_name;
+        if (state.root && (name == "." || name == ".."))
+            continue;
+        std::wstring wideName = wideFromUtf8(name);
+        if (matchesFilePattern(state.namePattern.c_str(), wideName.c_str()) &&
+            fillFindData(state.posixFolder + "/" + name, wideName, data))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool matchesFilePattern(const wchar_t *pattern, const wchar_t *name)
@@ -138,28 +162,19 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW *data)
     }
     DIR *dir = ::opendir(posixFolder->c_str());
     if (!dir) {
-        setLastErrorFromErrno();
+        // A missing folder is a missing path, not a missing file.
+        if (errno == ENOENT || errno == ENOTDIR)
+            SetLastError(ERROR_PATH_NOT_FOUND_CODE);
+        else
+            setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
-    bool root = isDriveRoot(folder);
-    auto *state = new FindState;
-    while (dirent *entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (root && (name == "." || name == ".."))
-            continue;
-        std::wstring wideName = wideFromUtf8(name);
-        WIN32_FIND_DATAW found;
-        if (matchesFilePattern(namePattern.c_str(), wideName.c_str()) &&
-            fillFindData(*posixFolder + "/" + name, wideName, found))
-            state->matches.push_back(found);
-    }
-    ::closedir(dir);
-    if (state->matches.empty()) {
+    auto *state = new FindState{dir, *posixFolder, namePattern, isDriveRoot(folder)};
+    if (!nextMatch(*state, *data)) {
         delete state;
         SetLastError(ERROR_FILE_NOT_FOUND_CODE);
         return INVALID_HANDLE_VALUE;
     }
-    *data = state->matches[state->next++];
     return state;
 }
 
@@ -170,11 +185,10 @@ BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW *data)
         SetLastError(ERROR_INVALID_HANDLE_CODE);
         return FALSE;
     }
-    if (state->next >= state->matches.size()) {
+    if (!nextMatch(*state, *data)) {
         SetLastError(ERROR_NO_MORE_FILES_CODE);
         return FALSE;
     }
-    *data = state->matches[state->next++];
     return TRUE;
 }
 

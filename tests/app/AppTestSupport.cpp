@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <thread>
 
 // The toolkit runs without a display in the tests, and its libraries keep
@@ -123,5 +124,14 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
 }
 
 std::string utf8(const std::wstring &text) { return win32::utf8FromWide(text.c_str()); }
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
 
 } // namespace apptest

@@ -72,4 +72,7 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
 
 std::string utf8(const std::wstring &text);
 
+// Bytes that differ from seed to seed, the same on every run.
+std::string randomBytes(size_t size, unsigned seed);
+
 } // namespace apptest

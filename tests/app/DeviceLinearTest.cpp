@@ -12,22 +12,13 @@
 
 #include <fstream>
 #include <memory>
-#include <random>
 
 namespace {
 
 using apptest::DeviceImage;
 using apptest::MessageBoxRecorder;
+using apptest::randomBytes;
 using apptest::ScopedEnv;
-
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
 
 // Writes a file into the gap that a deleted one leaves, so that it ends up in two pieces.
 void addFragmented(const DeviceImage &device, const std::string &path, const std::string &content)

@@ -1,7 +1,10 @@
 #include "UpdateRig.h"
 
+#include "DialogReadout.h"
+
 #include "app/DeviceState.h"
 #include "tests/support/FatImage.h"
+#include "tests/support/PythonPeer.h"
 
 namespace apptest {
 
@@ -79,12 +82,7 @@ void UpdateRig::start()
     m_dialog->Create(IDD_LINKSCOUTMANAGER_DIALOG);
 }
 
-void UpdateRig::chooseCountry(int line)
-{
-    auto &combo = static_cast<CComboBox &>(*m_dialog->GetDlgItem(IDC_COMBO_COUNTRY));
-    combo.SetCurSel(line);
-    m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMBO_COUNTRY, CBN_SELCHANGE));
-}
+void UpdateRig::chooseCountry(int line) { apptest::chooseCountry(*m_dialog, line); }
 
 bool UpdateRig::clickDownload()
 {
@@ -95,25 +93,27 @@ bool UpdateRig::clickDownload()
     return true;
 }
 
-std::vector<std::wstring> UpdateRig::comboLines() const
-{
-    auto &combo = static_cast<CComboBox &>(*m_dialog->GetDlgItem(IDC_COMBO_COUNTRY));
-    std::vector<std::wstring> lines;
-    for (int i = 0; i < combo.GetCount(); ++i) {
-        CString line;
-        combo.GetLBText(i, line);
-        lines.push_back(line.str());
-    }
-    return lines;
-}
+std::vector<std::wstring> UpdateRig::comboLines() const { return countryLines(*m_dialog); }
 
-std::vector<std::wstring> UpdateRig::listLines() const
+std::vector<std::wstring> UpdateRig::listLines() const { return updateListRows(*m_dialog); }
+
+std::string UpdateRig::summarizeRequests(const std::string &perRequest) const
 {
-    auto &list = static_cast<CListCtrl &>(*m_dialog->GetDlgItem(IDC_LIST_UPDATE));
-    std::vector<std::wstring> lines;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        lines.push_back(list.GetItemText(i, 0).str());
-    return lines;
+    std::string log;
+    for (const std::string &line : m_server.requests())
+        log += line + "\n";
+    std::string program = "import json, sys\n"
+                          "for line in sys.stdin:\n"
+                          "    r = json.loads(line)\n"
+                          "    fields = dict((k.lower(), v) for k, v in r['headers'])\n";
+    for (size_t at = 0; at < perRequest.size();) {
+        size_t end = perRequest.find('\n', at);
+        if (end == std::string::npos)
+            end = perRequest.size();
+        program += "    " + perRequest.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return zdtest::runPython(program, log).out;
 }
 
 std::vector<std::wstring> UpdateRig::takeBoxes()

@@ -45,6 +45,10 @@ public:
     bool clickDownload();
     std::vector<std::wstring> comboLines() const;
     std::vector<std::wstring> listLines() const;
+    // What Python prints for the server's requests: the lines of perRequest run
+    // once for each request r (its body text, "fields" its header fields by
+    // lower-case name).
+    std::string summarizeRequests(const std::string &perRequest) const;
     // The message boxes shown since the last call.
     std::vector<std::wstring> takeBoxes();
 

@@ -1,18 +1,10 @@
 #include "UpdateScenario.h"
 
-#include <random>
+#include "AppTestSupport.h"
+
 #include <stdexcept>
 
 namespace apptest {
-
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
 
 UpdateScenario::UpdateScenario()
 {

@@ -15,6 +15,11 @@ struct ScenarioFile {
     std::string newPath;  // where the new version lands on the device
     std::string oldPath;  // the version installed before (empty: none)
     std::string oldContent;
+
+    // Out of date on the device, so a download fetches it.
+    bool fetched() const { return oldPath != newPath || served.filetypesub == "F"; }
+    // Fetched and counted in the count message ("V" files are not).
+    bool counted() const { return fetched() && served.filetype != "V"; }
 };
 
 class UpdateScenario {
@@ -35,8 +40,5 @@ public:
 private:
     std::vector<ScenarioFile> m_files;
 };
-
-// Bytes that differ from file to file.
-std::string randomBytes(size_t size, unsigned seed);
 
 } // namespace apptest

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DriveSetting.h"
 #include "tests/support/FatImage.h"
 #include "tests/support/FusefatMount.h"
 #include "tests/support/TempDir.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-class DriveSetting {
-public:
-    explicit DriveSetting(const std::string &value) { ::setenv("LINKSCOUT_DRIVES", value.c_str(), 1); }
-    ~DriveSetting() { ::unsetenv("LINKSCOUT_DRIVES"); }
-};
+using zdtest::DriveSetting;
 
 std::string readAll(const std::string &path)
 {

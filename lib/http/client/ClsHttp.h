@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <type_traits>
 
+#include "core/objects/ZandrelCritSec.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "core/tasks/ClsBgTask.h"
@@ -25,9 +26,9 @@ class ProgressEvent;
 class UrlObject;
 class rsa_key;
 class S3RequestScope;
+struct HttpBodySource;
 struct S3DownloadTarget;
 struct S3Request;
-struct S3UploadSource;
 struct SvcAccountClaims;
 class _zdHttpRequest;
 
@@ -171,6 +172,10 @@ public:
                      HttpResult &result, DataBuffer &body, ProgressEvent *progress, LogBase &log);
     ClsHttpResponse *requestToNewResponse(UrlObject &url, _zdHttpRequest &request, ProgressEvent *progress,
                                           LogBase &log);
+    // The request's body and fields POSTed to the URL, its header completed; progress
+    // counts against the answer for small bodies.
+    ClsHttpResponse *postToNewResponse(UrlObject &url, _zdHttpRequest &request, uint32_t bodySize,
+                                       ProgressEvent *progress, LogBase &log);
     bool downloadToFile(XString &url, XString &localPath, bool append, bool resume, ProgressEvent *progress,
                         LogBase &log);
     // One body-less request whose body goes to memory; the status is not checked.
@@ -207,6 +212,12 @@ public:
                             ProgressEvent *progress, LogBase &log);
     bool binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
                        bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log);
+    // The URL loaded as given and the request built around the body, its header completed.
+    bool buildBodyRequest(const char *verb, const char *url, const HttpBodySource &source, XString &contentType,
+                          bool md5, bool gzip, UrlObject &parsed, _zdHttpRequest &request, LogBase &log);
+    // The body sent to the URL with its variables filled in; an error status fails.
+    bool sendBodyRequest(const char *verb, XString &url, const HttpBodySource &source, XString &contentType, bool md5,
+                         bool gzip, HttpResult &result, DataBuffer &answer, ProgressEvent *progress, LogBase &log);
     bool textRequest(const char *verb, XString &url, XString &text, XString &charset, XString &contentType, bool md5,
                      bool gzip, XString &out, ProgressEvent *progress, LogBase &log);
     bool binaryRequestX(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
@@ -384,14 +395,42 @@ private:
                    XString &out, ProgressEvent *progress, LogBase &log);
     bool s3UploadData(const char *localPath, const StringBuffer &fileDigest, const DataBuffer &bytes,
                       XString &contentType, XString &bucket, XString &object, ProgressEvent *progress, LogBase &log);
-    bool s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+    bool s3UploadWorker(const char *name, const HttpBodySource &source, XString &contentType, XString &bucket,
                         XString &object, ProgressEvent *progress, LogBase &log);
     bool s3FileDigest(const char *localPath, StringBuffer &out, ProgressEvent *progress, LogBase &log);
     bool s3DeleteObjectsXml(ClsStringArray &names, StringBuffer &out, LogBase &log);
     ClsHttpResponse *s3PostDelete(XString &bucket, const StringBuffer &xml, ProgressEvent *progress, LogBase &log);
-    // Stores the texts (after the bytes, when given) as the call's arguments and starts the thread.
-    bool dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
-                        const DataBuffer *bytesFirst = nullptr);
+    // The call run at once by work, or stored with its arguments for the
+    // background thread: then whether the thread started, or null for a
+    // response. A call refused while another runs fails.
+    template <typename Work, typename... Args>
+    auto runOrStore(const char *name, int32_t methodId, Work work, const Args &...args) -> decltype(work())
+    {
+        using Result = decltype(work());
+        if (!bgAllowsCall(name))
+            return Result{};
+        CritSecExitor lock(this);
+        if (!get_UseBgThread())
+            return work();
+        const bool started = dispatchBgCall(name, methodId, args...);
+        if constexpr (std::is_same_v<Result, bool>)
+            return started;
+        else
+            return Result{};
+    }
+    // Stores the arguments, in their order, as the call's own and starts the thread.
+    template <typename... Args> bool dispatchBgCall(const char *name, int32_t methodId, const Args &...args)
+    {
+        beginBgCall(name, methodId);
+        (pushBgArg(args), ...);
+        return finishBgCall();
+    }
+    void pushBgArg(const XString &text) { m_bg.pushStringArg(text); }
+    void pushBgArg(const DataBuffer &bytes) { m_bg.pushBytesArg(bytes); }
+    void pushBgArg(int32_t value) { m_bg.pushIntArg(value); }
+    void pushBgArg(bool flag) { m_bg.pushBoolArg(flag); }
+    // No silent conversions (a pointer would become a flag).
+    template <typename T> void pushBgArg(const T &) = delete;
 
     _zdAwsS3 m_aws;
     StringBuffer m_awsSubResources;

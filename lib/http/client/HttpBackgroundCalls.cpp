@@ -72,17 +72,6 @@ void ClsHttp::beginBgCall(const char *name, int32_t methodId)
     m_bg.beginCall(methodId);
 }
 
-bool ClsHttp::dispatchBgCall(const char *name, int32_t methodId, std::initializer_list<XString *> args,
-                             const DataBuffer *bytesFirst)
-{
-    beginBgCall(name, methodId);
-    if (bytesFirst)
-        m_bg.pushBytesArg(*bytesFirst);
-    for (XString *arg : args)
-        m_bg.pushStringArg(*arg);
-    return finishBgCall();
-}
-
 bool ClsHttp::finishBgCall()
 {
     const bool started = startBgThread(log());

@@ -6,6 +6,8 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
+#include "http/client/HttpBodySource.h"
 #include "json/ClsJsonObject.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
@@ -13,15 +15,10 @@
 
 namespace {
 
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-constexpr int32_t kBgPostXml = 7;
-constexpr int32_t kBgPBinary = 34;
-constexpr int32_t kBgPText = 35;
-
 // Uploads report progress against the request size; small bodies against the answer.
 bool percentOnResponse(XString &verb, uint32_t bodySize)
 {
-    return bodySize <= kPercentDoneBodyLimit && !verb.getUtf8Sb().equalsIgnoreCase("PUT");
+    return bodySize <= ClsHttp::kPercentDoneBodyLimit && !verb.getUtf8Sb().equalsIgnoreCase("PUT");
 }
 
 } // namespace
@@ -38,22 +35,40 @@ bool ClsHttp::fullRequestChecked(UrlObject &url, _zdHttpRequest &request, HttpRe
     return false;
 }
 
-bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
-                            bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log)
+bool ClsHttp::buildBodyRequest(const char *verb, const char *url, const HttpBodySource &source, XString &contentType,
+                               bool md5, bool gzip, UrlObject &parsed, _zdHttpRequest &request, LogBase &log)
 {
-    LogContextExitor context(log, "binaryRequest");
-    outBody.clearData();
+    if (!parsed.urlObject_loadUrl(url, log))
+        return false;
+    const bool built =
+        source.text ? request.buildTextRequest(verb, parsed, *source.text, *source.charset, contentType, md5, gzip, log)
+                    : request.buildBinaryRequest(verb, parsed, source.localPath, *source.bytes, contentType, md5, gzip,
+                                                 log);
+    if (built)
+        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
+    return built;
+}
+
+bool ClsHttp::sendBodyRequest(const char *verb, XString &url, const HttpBodySource &source, XString &contentType,
+                              bool md5, bool gzip, HttpResult &result, DataBuffer &answer, ProgressEvent *progress,
+                              LogBase &log)
+{
     XString target;
     target.copyFromX(url);
     substituteUrlVars(target);
     UrlObject parsed;
     _zdHttpRequest request;
-    bool ok = parsed.urlObject_loadUrl(target.getUtf8(), log) &&
-              request.buildBinaryRequest(verb, parsed, nullptr, bytes, contentType, md5, gzip, log);
-    if (ok) {
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
-        ok = fullRequestChecked(parsed, request, result, outBody, progress, log);
-    }
+    return buildBodyRequest(verb, target.getUtf8(), source, contentType, md5, gzip, parsed, request, log) &&
+           fullRequestChecked(parsed, request, result, answer, progress, log);
+}
+
+bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &bytes, XString &contentType, bool md5,
+                            bool gzip, HttpResult &result, DataBuffer &outBody, ProgressEvent *progress, LogBase &log)
+{
+    LogContextExitor context(log, "binaryRequest");
+    outBody.clearData();
+    const bool ok =
+        sendBodyRequest(verb, url, HttpBodySource{&bytes}, contentType, md5, gzip, result, outBody, progress, log);
     if (!ok)
         logSuccessFailureTo(false, log);
     return ok;
@@ -61,21 +76,13 @@ bool ClsHttp::binaryRequest(const char *verb, XString &url, const DataBuffer &by
 
 ClsHttpResponse *ClsHttp::PostXml(XString &url, XString &xml, XString &charset, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PostXml"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread()) {
+    auto work = [&] {
         ClsHttpResponse *response = postXmlWorker(url, xml, charset, progress, log());
         if (response)
             response->setDomainFromUrl(url.getUtf8(), log());
         return response;
-    }
-    beginBgCall("PostXml", kBgPostXml);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(xml);
-    m_bg.pushStringArg(charset);
-    finishBgCall();
-    return nullptr;
+    };
+    return runOrStore("PostXml", HttpBgMethod::kPostXml, work, url, xml, charset);
 }
 
 ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &charset, ProgressEvent *progress,
@@ -102,15 +109,9 @@ ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &cha
         lg.logError("Failed to convert the XML to the given charset.");
     } else {
         _zdHttpRequest request;
-        request.setVerb("POST");
         request.setHeaderField("Content-Type", "text/xml", true);
         request.setBodyBytes(bytes);
-        StringBuffer path;
-        parsed.getPathWithQuery(path);
-        request.setPath(path.getString());
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
-        settings().PercentDoneOnDownload = xml.getSizeUtf8() <= kPercentDoneBodyLimit;
-        response = requestToNewResponse(parsed, request, progress, lg);
+        response = postToNewResponse(parsed, request, xml.getSizeUtf8(), progress, lg);
     }
     logSuccessFailureTo(response != nullptr, lg);
     lg.leaveContext();
@@ -120,37 +121,15 @@ ClsHttpResponse *ClsHttp::postXmlWorker(XString &url, XString &xml, XString &cha
 ClsHttpResponse *ClsHttp::PText(XString &verb, XString &url, XString &text, XString &charset, XString &contentType,
                                 bool md5, bool gzip, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PText"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log());
-    beginBgCall("PText", kBgPText);
-    for (XString *arg : {&verb, &url, &text, &charset, &contentType})
-        m_bg.pushStringArg(*arg);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    finishBgCall();
-    return nullptr;
+    auto work = [&] { return pTextWorker("PText", verb, url, text, charset, contentType, md5, gzip, progress, log()); };
+    return runOrStore("PText", HttpBgMethod::kPText, work, verb, url, text, charset, contentType, md5, gzip);
 }
 
 ClsHttpResponse *ClsHttp::PBinary(XString &verb, XString &url, DataBuffer &bytes, XString &contentType, bool md5,
                                   bool gzip, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PBinary"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log());
-    beginBgCall("PBinary", kBgPBinary);
-    m_bg.pushStringArg(verb);
-    m_bg.pushStringArg(url);
-    m_bg.pushBytesArg(bytes);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    finishBgCall();
-    return nullptr;
+    auto work = [&] { return pBinaryWorker("PBinary", verb, url, bytes, contentType, md5, gzip, progress, log()); };
+    return runOrStore("PBinary", HttpBgMethod::kPBinary, work, verb, url, bytes, contentType, md5, gzip);
 }
 
 ClsHttpResponse *ClsHttp::PTextSb(XString &verb, XString &url, XString &builder, XString &charset,

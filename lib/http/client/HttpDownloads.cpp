@@ -89,15 +89,8 @@ bool ClsHttp::downloadMethod(const char *name, int32_t bgId, XString &url, XStri
                              bool resume, ProgressEvent *progress)
 {
     url.trim();
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return downloadWorker(name, url, localPath, append, resume, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(localPath);
-    return finishBgCall();
+    auto work = [&] { return downloadWorker(name, url, localPath, append, resume, progress, log()); };
+    return runOrStore(name, bgId, work, url, localPath);
 }
 
 bool ClsHttp::downloadWorker(const char *name, XString &url, XString &localPath, bool append, bool resume,

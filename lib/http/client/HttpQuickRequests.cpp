@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxKeptBody = 65536;
-
 // Non-2xx answers and text-like content types count as text.
 bool bodyIsText(HttpResult &result)
 {
@@ -79,7 +77,7 @@ bool ClsHttp::QuickGet(XString &url, DataBuffer &out, ProgressEvent *progress)
     XString trimmed;
     trimmed.copyFromX(url);
     trimmed.trim();
-    return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, {&trimmed});
+    return dispatchBgCall("QuickGet", HttpBgMethod::kQuickGet, trimmed);
 }
 
 bool ClsHttp::QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress)
@@ -115,13 +113,8 @@ bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
 
 ClsHttpResponse *ClsHttp::QuickGetObj(XString &url, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("QuickGetObj"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return quickGetObjWorker(url, progress, log());
-    dispatchBgCall("QuickGetObj", HttpBgMethod::kQuickGetObj, {&url});
-    return nullptr;
+    auto work = [&] { return quickGetObjWorker(url, progress, log()); };
+    return runOrStore("QuickGetObj", HttpBgMethod::kQuickGetObj, work, url);
 }
 
 ClsHttpResponse *ClsHttp::quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &lg)
@@ -147,14 +140,8 @@ ClsHttpResponse *ClsHttp::quickGetObjWorker(XString &url, ProgressEvent *progres
 bool ClsHttp::quickTextMethod(const char *name, int32_t bgId, const char *verb, XString &url, XString &out,
                               ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return quickTextWorker(name, verb, url, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    return finishBgCall();
+    auto work = [&] { return quickTextWorker(name, verb, url, out, progress, log()); };
+    return runOrStore(name, bgId, work, url);
 }
 
 bool ClsHttp::quickTextWorker(const char *name, const char *verb, XString &url, XString &out, ProgressEvent *progress,
@@ -213,12 +200,8 @@ bool ClsHttp::DownloadHash(XString &url, XString &hashAlg, XString &encoding, XS
     url.trim();
     hashAlg.trim();
     encoding.trim();
-    if (!bgAllowsCall("DownloadHash"))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return downloadHashWorker(url, hashAlg, encoding, out, progress, log());
-    return dispatchBgCall("DownloadHash", HttpBgMethod::kDownloadHash, {&url, &hashAlg, &encoding});
+    auto work = [&] { return downloadHashWorker(url, hashAlg, encoding, out, progress, log()); };
+    return runOrStore("DownloadHash", HttpBgMethod::kDownloadHash, work, url, hashAlg, encoding);
 }
 
 bool ClsHttp::downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out,

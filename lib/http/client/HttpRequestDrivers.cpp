@@ -19,12 +19,6 @@
 #include "http/mime/MimeField.h"
 #include "net/socket/SocketParams.h"
 
-namespace {
-
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-
-} // namespace
-
 void ClsHttp::finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log)
 {
     LogContextExitor context(log, "finalizeRequestHeader");
@@ -100,6 +94,18 @@ ClsHttpResponse *ClsHttp::requestToNewResponse(UrlObject &url, _zdHttpRequest &r
     return response;
 }
 
+ClsHttpResponse *ClsHttp::postToNewResponse(UrlObject &url, _zdHttpRequest &request, uint32_t bodySize,
+                                            ProgressEvent *progress, LogBase &log)
+{
+    request.setVerb("POST");
+    StringBuffer path;
+    url.getPathWithQuery(path);
+    request.setPath(path.getString());
+    finalizeRequestHeader(request, url.host.getString(), url.port, log);
+    settings().PercentDoneOnDownload = bodySize <= kPercentDoneBodyLimit;
+    return requestToNewResponse(url, request, progress, log);
+}
+
 ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *progress)
 {
     XString contentType("application/jsonrequest");
@@ -109,17 +115,8 @@ ClsHttpResponse *ClsHttp::PostJson(XString &url, XString &json, ProgressEvent *p
 ClsHttpResponse *ClsHttp::PostJson2(XString &url, XString &contentType, XString &json, ProgressEvent *progress)
 {
     url.trim();
-    if (!bgAllowsCall("PostJson"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return postJson2Worker(url, contentType, json, progress, log());
-    beginBgCall("PostJson", HttpBgMethod::kPostJson2);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushStringArg(json);
-    finishBgCall();
-    return nullptr;
+    auto work = [&] { return postJson2Worker(url, contentType, json, progress, log()); };
+    return runOrStore("PostJson", HttpBgMethod::kPostJson2, work, url, contentType, json);
 }
 
 ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XString &json, ProgressEvent *progress,
@@ -138,16 +135,10 @@ ClsHttpResponse *ClsHttp::postJson2Worker(XString &url, XString &contentType, XS
     if (parsed.urlObject_loadUrl(url.getUtf8(), lg)) {
         _zdHttpRequest request;
         request.setBodyString(json.getUtf8());
-        request.setVerb("POST");
-        StringBuffer path;
-        parsed.getPathWithQuery(path);
-        request.setPath(path.getString());
         request.setHeaderField("Accept", contentType.getUtf8(), true);
         request.setHeaderField("Content-Encoding", "identity", true);
         request.setHeaderField("Content-Type", contentType.getUtf8(), true);
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
-        settings().PercentDoneOnDownload = jsonSize <= kPercentDoneBodyLimit;
-        response = requestToNewResponse(parsed, request, progress, lg);
+        response = postToNewResponse(parsed, request, jsonSize, progress, lg);
     }
     logSuccessFailureTo(response != nullptr, lg);
     lg.leaveContext();
@@ -165,12 +156,7 @@ ClsHttpResponse *ClsHttp::SynchronousRequest(XString &domain, int32_t port, bool
     // The request as it is now: later changes to the object do not reach the call.
     XString xml;
     request.ToXml(xml);
-    beginBgCall("SynchronousRequest", HttpBgMethod::kSynchronousRequest);
-    m_bg.pushStringArg(domain);
-    m_bg.pushIntArg(port);
-    m_bg.pushBoolArg(tls);
-    m_bg.pushStringArg(xml);
-    finishBgCall();
+    dispatchBgCall("SynchronousRequest", HttpBgMethod::kSynchronousRequest, domain, port, tls, xml);
     return nullptr;
 }
 
@@ -259,13 +245,8 @@ ClsHttpResponse *ClsHttp::urlRequestWorker(const char *name, XString &url, _zdHt
 ClsHttpResponse *ClsHttp::GetHead(XString &url, ProgressEvent *progress)
 {
     url.trim();
-    if (!bgAllowsCall("GetHead"))
-        return nullptr;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return getHeadWorker(url, progress, log());
-    dispatchBgCall("GetHead", HttpBgMethod::kGetHead, {&url});
-    return nullptr;
+    auto work = [&] { return getHeadWorker(url, progress, log()); };
+    return runOrStore("GetHead", HttpBgMethod::kGetHead, work, url);
 }
 
 ClsHttpResponse *ClsHttp::getHeadWorker(XString &url, ProgressEvent *progress, LogBase &lg)
@@ -288,7 +269,7 @@ ClsHttpResponse *ClsHttp::PostUrlEncoded(XString &url, ClsHttpRequest &request, 
         return postUrlEncodedWorker(url, request, progress, log());
     XString xml;
     request.ToXml(xml);
-    dispatchBgCall("PostUrlEncoded", HttpBgMethod::kPostUrlEncoded, {&url, &xml});
+    dispatchBgCall("PostUrlEncoded", HttpBgMethod::kPostUrlEncoded, url, xml);
     return nullptr;
 }
 

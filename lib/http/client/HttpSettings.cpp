@@ -9,12 +9,6 @@
 #include "http/engine/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
-namespace {
-
-constexpr uint32_t kMaxKeptBody = 65536;
-
-} // namespace
-
 const char *const _clsHttp::kIeUserAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; .NET CLR 1.1.4322; .NET CLR 1.0.3705; .NET "
     "CLR 2.0.50727; .NET CLR 3.0.04506.648; .NET CLR 3.5.21022; .NET CLR 3.0.4506.2152; .NET CLR 3.5.30729; "

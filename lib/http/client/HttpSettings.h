@@ -22,6 +22,10 @@ class _clsHttp : public _clsTls {
 public:
     static const char *const kIeUserAgent;
     static const char *const kFirefoxUserAgent;
+    // Answers up to this size are kept as the last response body even with KeepResponseBody off.
+    static constexpr uint32_t kMaxKeptBody = 65536;
+    // Uploads up to this size report progress against the answer instead of the request.
+    static constexpr uint32_t kPercentDoneBodyLimit = 8192;
 
     _clsHttp() = default;
     ~_clsHttp() override = default;

@@ -7,18 +7,10 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
-#include "http/engine/UrlObject.h"
-#include "http/engine/ZdHttpRequest.h"
+#include "http/client/HttpBgMethodIds.h"
+#include "http/client/HttpBodySource.h"
 
 namespace {
-
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-constexpr uint32_t kMaxKeptBody = 65536;
-constexpr int32_t kBgPostBinary = 5;
-constexpr int32_t kBgPutBinary = 8;
-constexpr int32_t kBgPutText = 9;
-constexpr int32_t kBgXmlRpc = 16;
-constexpr int32_t kBgXmlRpcPut = 17;
 
 // The charset named by the XML's encoding declaration, or "utf-8".
 void xmlDeclaredCharset(const char *xml, StringBuffer &out)
@@ -65,18 +57,9 @@ bool ClsHttp::textRequest(const char *verb, XString &url, XString &text, XString
                           bool md5, bool gzip, XString &out, ProgressEvent *progress, LogBase &log)
 {
     out.clear();
-    XString target;
-    target.copyFromX(url);
-    substituteUrlVars(target);
-    UrlObject parsed;
-    _zdHttpRequest request;
     DataBuffer body;
-    bool ok = parsed.urlObject_loadUrl(target.getUtf8(), log) &&
-              request.buildTextRequest(verb, parsed, text, charset, contentType, md5, gzip, log);
-    if (ok) {
-        finalizeRequestHeader(request, parsed.host.getString(), parsed.port, log);
-        ok = fullRequestChecked(parsed, request, lastResult(), body, progress, log);
-    }
+    const HttpBodySource source{nullptr, nullptr, &text, &charset};
+    const bool ok = sendBodyRequest(verb, url, source, contentType, md5, gzip, lastResult(), body, progress, log);
     if (ok)
         responseBodyText(lastResult(), body, out);
     return ok;
@@ -111,17 +94,8 @@ bool ClsHttp::xmlRpcRequest(const char *verb, XString &url, XString &xml, XStrin
 bool ClsHttp::PutText(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
                       XString &out, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("PutText"))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log());
-    beginBgCall("PutText", kBgPutText);
-    for (XString *arg : {&url, &text, &charset, &contentType})
-        m_bg.pushStringArg(*arg);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    return finishBgCall();
+    auto work = [&] { return putTextWorker(url, text, charset, contentType, md5, gzip, out, progress, log()); };
+    return runOrStore("PutText", HttpBgMethod::kPutText, work, url, text, charset, contentType, md5, gzip);
 }
 
 bool ClsHttp::putTextWorker(XString &url, XString &text, XString &charset, XString &contentType, bool md5, bool gzip,
@@ -144,30 +118,20 @@ bool ClsHttp::putTextWorker(XString &url, XString &text, XString &charset, XStri
 bool ClsHttp::PostBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
                          ProgressEvent *progress)
 {
-    return binaryTextMethod("PostBinary", kBgPostBinary, url, bytes, contentType, md5, gzip, out, progress);
+    return binaryTextMethod("PostBinary", HttpBgMethod::kPostBinary, url, bytes, contentType, md5, gzip, out, progress);
 }
 
 bool ClsHttp::PutBinary(XString &url, DataBuffer &bytes, XString &contentType, bool md5, bool gzip, XString &out,
                         ProgressEvent *progress)
 {
-    return binaryTextMethod("PutBinary", kBgPutBinary, url, bytes, contentType, md5, gzip, out, progress);
+    return binaryTextMethod("PutBinary", HttpBgMethod::kPutBinary, url, bytes, contentType, md5, gzip, out, progress);
 }
 
 bool ClsHttp::binaryTextMethod(const char *name, int32_t bgId, XString &url, DataBuffer &bytes, XString &contentType,
                                bool md5, bool gzip, XString &out, ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return binaryTextWorker(name, url, bytes, contentType, md5, gzip, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushBytesArg(bytes);
-    m_bg.pushStringArg(contentType);
-    m_bg.pushBoolArg(md5);
-    m_bg.pushBoolArg(gzip);
-    return finishBgCall();
+    auto work = [&] { return binaryTextWorker(name, url, bytes, contentType, md5, gzip, out, progress, log()); };
+    return runOrStore(name, bgId, work, url, bytes, contentType, md5, gzip);
 }
 
 bool ClsHttp::binaryTextWorker(const char *name, XString &url, const DataBuffer &bytes, XString &contentType,
@@ -188,27 +152,20 @@ bool ClsHttp::binaryTextWorker(const char *name, XString &url, const DataBuffer 
 
 bool ClsHttp::XmlRpc(XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
-    return xmlRpcMethod(kBgXmlRpc, url, xml, out, progress);
+    return xmlRpcMethod(HttpBgMethod::kXmlRpc, url, xml, out, progress);
 }
 
 bool ClsHttp::XmlRpcPut(XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
-    return xmlRpcMethod(kBgXmlRpcPut, url, xml, out, progress);
+    return xmlRpcMethod(HttpBgMethod::kXmlRpcPut, url, xml, out, progress);
 }
 
 bool ClsHttp::xmlRpcMethod(int32_t bgId, XString &url, XString &xml, XString &out, ProgressEvent *progress)
 {
     url.trim();
-    const char *name = bgId == kBgXmlRpc ? "XmlRpc" : "XmlRpcPut";
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return xmlRpcWorker(bgId == kBgXmlRpcPut, url, xml, out, progress, log());
-    beginBgCall(name, bgId);
-    m_bg.pushStringArg(url);
-    m_bg.pushStringArg(xml);
-    return finishBgCall();
+    const char *name = bgId == HttpBgMethod::kXmlRpc ? "XmlRpc" : "XmlRpcPut";
+    auto work = [&] { return xmlRpcWorker(bgId == HttpBgMethod::kXmlRpcPut, url, xml, out, progress, log()); };
+    return runOrStore(name, bgId, work, url, xml);
 }
 
 bool ClsHttp::xmlRpcWorker(bool put, XString &url, XString &xml, XString &out, ProgressEvent *progress, LogBase &lg)

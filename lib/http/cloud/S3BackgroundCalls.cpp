@@ -4,6 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "http/client/HttpBgMethodIds.h"
+#include "http/client/HttpBodySource.h"
 #include "http/cloud/S3Request.h"
 
 bool ClsHttp::runBgS3Call(int32_t id, bool &ok)
@@ -66,16 +67,16 @@ bool ClsHttp::runBgS3Upload(int32_t id, bool &ok)
         // The bytes come first, then content type, bucket and object.
         const DataBuffer *bytes = dynamic_cast<DataBuffer *>(m_bg.argAt(0));
         ok = bytes && a1 && a2 && a3 &&
-             s3UploadWorker("S3_UploadBytes", S3UploadSource{bytes}, *a1, *a2, *a3, events, lg);
+             s3UploadWorker("S3_UploadBytes", HttpBodySource{bytes}, *a1, *a2, *a3, events, lg);
         return true;
     }
     case kS3UploadFile:
         ok = a0 && a1 && a2 && a3 &&
-             s3UploadWorker("S3_UploadFile", S3UploadSource{&none, a0->getUtf8()}, *a1, *a2, *a3, events, lg);
+             s3UploadWorker("S3_UploadFile", HttpBodySource{&none, a0->getUtf8()}, *a1, *a2, *a3, events, lg);
         return true;
     case kS3UploadString:
         ok = a0 && a1 && a2 && a3 && a4 &&
-             s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, a0, a1}, *a2, *a3, *a4, events, lg);
+             s3UploadWorker("S3_UploadString", HttpBodySource{&none, nullptr, a0, a1}, *a2, *a3, *a4, events, lg);
         return true;
     default:
         return false;

@@ -35,12 +35,8 @@ void ClsHttp::s3LogAnswer(LogBase &lg)
 
 bool ClsHttp::S3_ListBuckets(XString &outXml, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_ListBuckets"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBuckets", HttpBgMethod::kS3ListBuckets, {});
-    return s3ListBucketsWorker(outXml, progress, log());
+    auto work = [&] { return s3ListBucketsWorker(outXml, progress, log()); };
+    return runOrStore("S3_ListBuckets", HttpBgMethod::kS3ListBuckets, work);
 }
 
 bool ClsHttp::s3ListBucketsWorker(XString &outXml, ProgressEvent *progress, LogBase &lg)
@@ -74,14 +70,8 @@ bool ClsHttp::S3_DeleteObject(XString &bucket, XString &object, ProgressEvent *p
 bool ClsHttp::s3DeleteOrCreate(const char *name, int32_t bgId, const char *verb, XString &bucket, XString *object,
                                ProgressEvent *progress)
 {
-    if (!bgAllowsCall(name))
-        return false;
-    CritSecExitor lock(this);
-    if (!get_UseBgThread())
-        return s3DeleteOrCreateWorker(name, verb, bucket, object, progress, log());
-    if (object)
-        return dispatchBgCall(name, bgId, {&bucket, object});
-    return dispatchBgCall(name, bgId, {&bucket});
+    auto work = [&] { return s3DeleteOrCreateWorker(name, verb, bucket, object, progress, log()); };
+    return object ? runOrStore(name, bgId, work, bucket, *object) : runOrStore(name, bgId, work, bucket);
 }
 
 bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString &bucket, XString *object,
@@ -108,12 +98,8 @@ bool ClsHttp::s3DeleteOrCreateWorker(const char *name, const char *verb, XString
 
 bool ClsHttp::S3_ListBucketObjects(XString &bucket, XString &outXml, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_ListBucketObjects"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, {&bucket});
-    return s3ListObjectsWorker(bucket, outXml, progress, log());
+    auto work = [&] { return s3ListObjectsWorker(bucket, outXml, progress, log()); };
+    return runOrStore("S3_ListBucketObjects", HttpBgMethod::kS3ListBucketObjects, work, bucket);
 }
 
 bool ClsHttp::s3ListObjectsWorker(XString &bucket, XString &outXml, ProgressEvent *progress, LogBase &lg)

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kPercentDoneBodyLimit = 8192;
-
 // "key;VersionId=id" names a version; any other text is the key itself.
 void splitVersion(const StringBuffer &entry, StringBuffer &key, StringBuffer &version)
 {

@@ -74,36 +74,31 @@ int32_t ClsHttp::s3FileExistsWorker(XString &bucket, XString &object, ProgressEv
 
 bool ClsHttp::S3_DownloadFile(XString &bucket, XString &object, XString &localPath, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_DownloadFile"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadFile", HttpBgMethod::kS3DownloadFile, {&bucket, &object, &localPath});
-    DataBuffer unused;
-    return s3DownloadWorker("S3_DownloadFile", bucket, object, S3DownloadTarget{&unused, &localPath}, progress, log());
+    auto work = [&] {
+        DataBuffer unused;
+        return s3DownloadWorker("S3_DownloadFile", bucket, object, S3DownloadTarget{&unused, &localPath}, progress,
+                                log());
+    };
+    return runOrStore("S3_DownloadFile", HttpBgMethod::kS3DownloadFile, work, bucket, object, localPath);
 }
 
 bool ClsHttp::S3_DownloadBytes(XString &bucket, XString &object, DataBuffer &out, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_DownloadBytes"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadBytes", HttpBgMethod::kS3DownloadBytes, {&bucket, &object});
-    return s3DownloadWorker("S3_DownloadBytes", bucket, object, S3DownloadTarget{&out}, progress, log());
+    auto work = [&] {
+        return s3DownloadWorker("S3_DownloadBytes", bucket, object, S3DownloadTarget{&out}, progress, log());
+    };
+    return runOrStore("S3_DownloadBytes", HttpBgMethod::kS3DownloadBytes, work, bucket, object);
 }
 
 bool ClsHttp::S3_DownloadString(XString &bucket, XString &object, XString &charset, XString &out,
                                 ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_DownloadString"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_DownloadString", HttpBgMethod::kS3DownloadString, {&bucket, &object, &charset});
-    DataBuffer bytes;
-    return s3DownloadWorker("S3_DownloadString", bucket, object, S3DownloadTarget{&bytes, nullptr, &charset, &out},
-                            progress, log());
+    auto work = [&] {
+        DataBuffer bytes;
+        return s3DownloadWorker("S3_DownloadString", bucket, object,
+                                S3DownloadTarget{&bytes, nullptr, &charset, &out}, progress, log());
+    };
+    return runOrStore("S3_DownloadString", HttpBgMethod::kS3DownloadString, work, bucket, object, charset);
 }
 
 int32_t ClsHttp::S3_FileExists(XString &bucket, XString &object, ProgressEvent *progress)
@@ -112,6 +107,6 @@ int32_t ClsHttp::S3_FileExists(XString &bucket, XString &object, ProgressEvent *
         return -1;
     CritSecExitor lock(this);
     if (get_UseBgThread())
-        return dispatchBgCall("S3_FileExists", HttpBgMethod::kS3FileExists, {&bucket, &object}) ? 2 : -1;
+        return dispatchBgCall("S3_FileExists", HttpBgMethod::kS3FileExists, bucket, object) ? 2 : -1;
     return s3FileExistsWorker(bucket, object, progress, log());
 }

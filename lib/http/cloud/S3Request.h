@@ -44,15 +44,6 @@ struct S3Request {
     StringBuffer url;
 };
 
-// What an upload sends: the bytes, a file streamed as the body, or a text
-// converted to the charset first.
-struct S3UploadSource {
-    const DataBuffer *bytes;
-    const char *localPath = nullptr;
-    XString *text = nullptr;
-    XString *charset = nullptr;
-};
-
 // Where a download goes: the bytes in memory or a file, and with a charset
 // the bytes converted into text as well.
 struct S3DownloadTarget {

@@ -8,6 +8,7 @@
 #include "core/progress/ProgressMonitorHolder.h"
 #include "crypto/hash/HashRegistry.h"
 #include "http/client/HttpBgMethodIds.h"
+#include "http/client/HttpBodySource.h"
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
 #include "http/engine/UrlObject.h"
@@ -24,14 +25,12 @@ bool ClsHttp::s3PutBody(const char *url, const char *localPath, const DataBuffer
                         XString &out, ProgressEvent *progress, LogBase &lg)
 {
     UrlObject parsed;
-    if (!parsed.urlObject_loadUrl(url, lg))
-        return false;
     _zdHttpRequest request;
-    if (!request.buildBinaryRequest("PUT", parsed, localPath, bytes, contentType, false, false, lg))
+    if (!buildBodyRequest("PUT", url, HttpBodySource{&bytes, localPath}, contentType, false, false, parsed, request,
+                          lg))
         return false;
     // Signed as given, so sent even with an empty body.
     request.contentTypeSet = !contentType.isEmpty();
-    finalizeRequestHeader(request, parsed.host.getString(), parsed.port, lg);
     DataBuffer body;
     const bool ok = fullRequest(parsed.host.getString(), parsed.port, parsed.tls != 0, parsed.ipv6 != 0, request,
                                 lastResult(), body, progress, lg);
@@ -64,7 +63,7 @@ bool ClsHttp::s3UploadData(const char *localPath, const StringBuffer &fileDigest
     return sent && lastResult().response.statusCode == 200;
 }
 
-bool ClsHttp::s3UploadWorker(const char *name, const S3UploadSource &source, XString &contentType, XString &bucket,
+bool ClsHttp::s3UploadWorker(const char *name, const HttpBodySource &source, XString &contentType, XString &bucket,
                              XString &object, ProgressEvent *progress, LogBase &lg)
 {
     CritSecExitor lock(this);
@@ -123,36 +122,31 @@ bool ClsHttp::s3FileDigest(const char *localPath, StringBuffer &out, ProgressEve
 bool ClsHttp::S3_UploadBytes(DataBuffer &bytes, XString &contentType, XString &bucket, XString &object,
                              ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadBytes"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, {&contentType, &bucket, &object}, &bytes);
-    return s3UploadWorker("S3_UploadBytes", S3UploadSource{&bytes}, contentType, bucket, object, progress, log());
+    auto work = [&] {
+        return s3UploadWorker("S3_UploadBytes", HttpBodySource{&bytes}, contentType, bucket, object, progress, log());
+    };
+    return runOrStore("S3_UploadBytes", HttpBgMethod::kS3UploadBytes, work, bytes, contentType, bucket, object);
 }
 
 bool ClsHttp::S3_UploadString(XString &text, XString &charset, XString &contentType, XString &bucket,
                               XString &object, ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadString"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadString", HttpBgMethod::kS3UploadString, {&text, &charset, &contentType, &bucket, &object});
-    const DataBuffer none;
-    return s3UploadWorker("S3_UploadString", S3UploadSource{&none, nullptr, &text, &charset}, contentType, bucket,
-                          object, progress, log());
+    auto work = [&] {
+        const DataBuffer none;
+        return s3UploadWorker("S3_UploadString", HttpBodySource{&none, nullptr, &text, &charset}, contentType, bucket,
+                              object, progress, log());
+    };
+    return runOrStore("S3_UploadString", HttpBgMethod::kS3UploadString, work, text, charset, contentType, bucket,
+                      object);
 }
 
 bool ClsHttp::S3_UploadFile(XString &localPath, XString &contentType, XString &bucket, XString &object,
                             ProgressEvent *progress)
 {
-    if (!bgAllowsCall("S3_UploadFile"))
-        return false;
-    CritSecExitor lock(this);
-    if (get_UseBgThread())
-        return dispatchBgCall("S3_UploadFile", HttpBgMethod::kS3UploadFile, {&localPath, &contentType, &bucket, &object});
-    const DataBuffer none;
-    return s3UploadWorker("S3_UploadFile", S3UploadSource{&none, localPath.getUtf8()}, contentType, bucket, object,
-                          progress, log());
+    auto work = [&] {
+        const DataBuffer none;
+        return s3UploadWorker("S3_UploadFile", HttpBodySource{&none, localPath.getUtf8()}, contentType, bucket,
+                              object, progress, log());
+    };
+    return runOrStore("S3_UploadFile", HttpBgMethod::kS3UploadFile, work, localPath, contentType, bucket, object);
 }

@@ -9,6 +9,7 @@
 #include "crypto/rsa/RsaKey.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "http/client/HttpBgMethodIds.h"
 #include "http/cloud/ServiceAccountJwt.h"
 #include "http/engine/UrlObject.h"
 #include "pki/api/ClsCert.h"
@@ -81,8 +82,6 @@ bool ClsHttp::svcOauthAccessToken(const SvcAccountClaims &claims, int32_t lifeti
 
 namespace {
 
-constexpr int32_t kBgSvcOauthToken = 33;
-
 // The claims of the table, each under its own key; absent keys stay empty.
 void claimsFromTable(ClsHashtable &table, SvcAccountClaims &claims)
 {
@@ -117,7 +116,7 @@ bool ClsHttp::G_SvcOauthAccessToken2(ClsHashtable &claims, int32_t seconds, ClsC
     CritSecExitor lock(this);
     if (!get_UseBgThread())
         return svcOauthTokenWorker(claims, seconds, cert, outToken, progress, log());
-    beginBgCall("G_SvcOauthAccessToken2", kBgSvcOauthToken);
+    beginBgCall("G_SvcOauthAccessToken2", HttpBgMethod::kSvcOauthAccessToken);
     claims.addRef();
     m_bg.pushObjectArg(&claims);
     m_bg.pushIntArg(seconds);

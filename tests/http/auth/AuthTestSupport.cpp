@@ -124,7 +124,12 @@ BackgroundFixture::~BackgroundFixture()
 {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+        // A peer that does not stop within five seconds is killed, so a
+        // stuck child server can never hold the test.
+        if (wait(5) == -1 && m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
     }
 }
 
