@@ -45,14 +45,23 @@ PROPERTY_GROUPS = [
         P('ReadTimeout', 'i', note='in seconds'),
         P('SaveCookies', 'b'), P('SendBufferSize', 'i', note='kept within 300..3,000,000; 0 or less is 65535'),
         P('SendCookies', 'b'),
+        P('RequiredContentType', 's', note='kept up to its first ";", trimmed'),
+        P('RedirectVerb', 's'), P('StreamResponseBodyPath', 's'),
+        P('CookieDir', 's', note='empty or "memory" keeps the cookies in memory'),
     ]),
     ('Authentication method: one at a time.', [
         P('BasicAuth', 'b'), P('DigestAuth', 'b'), P('NegotiateAuth', 'b'), P('NtlmAuth', 'b'),
         P('OAuth1', 'b'),
     ]),
+    ('OAuth 1.0a.', [
+        P('OAuthCallback', 's'), P('OAuthConsumerKey', 's'), P('OAuthConsumerSecret', 's'), P('OAuthRealm', 's'),
+        P('OAuthSignatureMethod', 's'), P('OAuthToken', 's'), P('OAuthTokenSecret', 's'), P('OAuthVerifier', 's'),
+    ]),
     ('Cache.', [
         P('FetchFromCache', 'b'), P('CacheDirLevels', 'i'), P('CacheRootCount', 'i', ro=True),
-        P('UpdateCache', 'b'),
+        P('UpdateCache', 'b'), P('DefaultFreshMinutes', 'i'), P('FreshnessRule', 'i'),
+        P('SpareCacheFlag', 'b'), P('IgnoreNoCacheDirectives', 'b'), P('LastModifiedPercent', 'i'),
+        P('MaxFreshMinutes', 'i'), P('MinFreshMinutes', 'i'),
     ]),
     ('Amazon S3.', [
         P('AwsSignatureVersion', 'i', note='4 for any value above 3, else 2'),
@@ -60,6 +69,7 @@ PROPERTY_GROUPS = [
     ]),
     ('Outcome of the last request.', [
         P('LastContentType', 's', ro=True), P('LastHeader', 's', ro=True),
+        P('LastModified', 's', ro=True, note='the "Last-Modified" date as year-month-day, or empty'),
         P('LastResponseBody', 's', ro=True), P('LastResponseHeader', 's', ro=True),
         P('LastStatus', 'i', ro=True), P('LastStatusText', 's', ro=True), P('WasRedirected', 'b', ro=True),
     ]),
@@ -186,6 +196,21 @@ METHOD_GROUPS = [
         M('BgResponseObject', 'resp', impl_='takeBgResponse',
           note='the response of the last background call, which the client then no longer holds'),
     ]),
+    ('Amazon S3.', [
+        M('S3_CreateBucket', 'flag', 'bucket', async_=True),
+        M('S3_DeleteBucket', 'flag', 'bucket', async_=True),
+        M('S3_DeleteObject', 'flag', 'bucket objectName', async_=True),
+        M('S3_DownloadBytes', 'flag', 'bucket objectName Y:out', async_=True),
+        M('S3_DownloadFile', 'flag', 'bucket objectName localPath', async_=True),
+        M('S3_DownloadString', 'text', 'bucket objectName charset', async_=True),
+        M('S3_FileExists', 'int', 'bucket objectName', async_=True, note='1 exists, 0 does not, -1 no answer'),
+        M('S3_ListBucketObjects', 'text', 'bucket', async_=True,
+          note='the bucket may be followed by "?" and list parameters'),
+        M('S3_ListBuckets', 'text', async_=True),
+        M('S3_UploadBytes', 'flag', 'y:data contentType bucket objectName', async_=True),
+        M('S3_UploadFile', 'flag', 'localPath contentType bucket objectName', async_=True),
+        M('S3_UploadString', 'flag', 'text charset contentType bucket objectName', async_=True),
+    ]),
     ('Connections.', [
         M('CloseAllConnections', 'flag', async_=True),
         M('SetSslClientCertPem', 'flag', 'pemData password'),
@@ -201,6 +226,10 @@ METHOD_GROUPS = [
         M('AddQuickHeader', 'flag', 'name value'),
         M('RemoveQuickHeader', 'flag', 'name'),
     ]),
+    ('Cookies.', [
+        M('GetCookieXml', 'text', 'domain', note='the cookie jar of the domain\'s base domain as XML'),
+        M('SetCookieXml', 'flag', 'domain cookieXml'),
+    ]),
     ('Cache.', [
         M('AddCacheRoot', 'void', 'dir'),
         M('GetCacheRoot', 'text', 'i:index'),
@@ -209,6 +238,8 @@ METHOD_GROUPS = [
         M('GenTimeStamp', 'text', note='the current UTC time as "%a, %d %b %Y %H:%M:%S +0000"'),
         M('S3_GenerateUrlV4', 'text', 'b:useHttps bucket path i:numSecondsValid awsService'),
         M('GetDomain', 'text', 'url'),
+        M('GetUrlPath', 'text', 'url'),
+        M('ExtractMetaRefreshUrl', 'text', 'htmlContent', note='the target of the HTML\'s meta refresh'),
         M('RenderGet', 'text', 'url', note='the request a GET of the URL would send; nothing is sent'),
         M('UrlDecode', 'text', 'text'),
         M('UrlEncode', 'text', 'text'),
@@ -226,7 +257,9 @@ ASYNC_ORDER = [
     'CloseAllConnections', 'Download', 'DownloadAppend', 'ResumeDownload', 'DownloadHash', 'QuickDeleteStr',
     'QuickGetStr', 'QuickPutStr', 'GetHead', 'PostJson', 'PostJson2', 'PostUrlEncoded', 'QuickGetObj',
     'SynchronousRequest', 'QuickGet', 'PostBinary', 'PutBinary', 'PutText', 'XmlRpc', 'XmlRpcPut', 'PBinary',
-    'PostXml', 'PText',
+    'PostXml', 'PText', 'S3_CreateBucket', 'S3_DeleteBucket', 'S3_DeleteObject', 'S3_DownloadBytes',
+    'S3_DownloadFile', 'S3_DownloadString', 'S3_FileExists', 'S3_ListBucketObjects', 'S3_ListBuckets',
+    'S3_UploadBytes', 'S3_UploadFile', 'S3_UploadString',
 ]
 
 GENERATED = '// Generated by tools/gen_zdhttp.py from its member list; do not edit.\n'

@@ -32,6 +32,18 @@ const _zdAsyncMethod kHttpAsyncMethods[] = {
     asyncMethod<&ClsHttp::PBinary, R::Object>("PBinaryAsync"),
     asyncMethod<&ClsHttp::PostXml, R::Object>("PostXmlAsync"),
     asyncMethod<&ClsHttp::PText, R::Object>("PTextAsync"),
+    asyncMethod<&ClsHttp::S3_CreateBucket, R::Bool>("S3_CreateBucketAsync"),
+    asyncMethod<&ClsHttp::S3_DeleteBucket, R::Bool>("S3_DeleteBucketAsync"),
+    asyncMethod<&ClsHttp::S3_DeleteObject, R::Bool>("S3_DeleteObjectAsync"),
+    asyncMethod<&ClsHttp::S3_DownloadBytes, R::Bytes>("S3_DownloadBytesAsync"),
+    asyncMethod<&ClsHttp::S3_DownloadFile, R::Bool>("S3_DownloadFileAsync"),
+    asyncMethod<&ClsHttp::S3_DownloadString, R::String>("S3_DownloadStringAsync"),
+    asyncMethod<&ClsHttp::S3_FileExists, R::Int>("S3_FileExistsAsync"),
+    asyncMethod<&ClsHttp::S3_ListBucketObjects, R::String>("S3_ListBucketObjectsAsync"),
+    asyncMethod<&ClsHttp::S3_ListBuckets, R::String>("S3_ListBucketsAsync"),
+    asyncMethod<&ClsHttp::S3_UploadBytes, R::Bool>("S3_UploadBytesAsync"),
+    asyncMethod<&ClsHttp::S3_UploadFile, R::Bool>("S3_UploadFileAsync"),
+    asyncMethod<&ClsHttp::S3_UploadString, R::Bool>("S3_UploadStringAsync"),
 };
 
 const size_t kHttpAsyncMethodCount = sizeof(kHttpAsyncMethods) / sizeof(kHttpAsyncMethods[0]);

@@ -33,6 +33,18 @@ enum class _zdHttpAsync {
     PBinary,
     PostXml,
     PText,
+    S3_CreateBucket,
+    S3_DeleteBucket,
+    S3_DeleteObject,
+    S3_DownloadBytes,
+    S3_DownloadFile,
+    S3_DownloadString,
+    S3_FileExists,
+    S3_ListBucketObjects,
+    S3_ListBuckets,
+    S3_UploadBytes,
+    S3_UploadFile,
+    S3_UploadString,
 };
 
 extern const _zdAsyncMethod kHttpAsyncMethods[];

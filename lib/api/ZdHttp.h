@@ -101,6 +101,20 @@ public:
     void put_SendBufferSize(int value);
     bool get_SendCookies();
     void put_SendCookies(bool value);
+    // Kept up to its first ";", trimmed.
+    void get_RequiredContentType(ZdString &out);
+    const char *requiredContentType();
+    void put_RequiredContentType(const char *value);
+    void get_RedirectVerb(ZdString &out);
+    const char *redirectVerb();
+    void put_RedirectVerb(const char *value);
+    void get_StreamResponseBodyPath(ZdString &out);
+    const char *streamResponseBodyPath();
+    void put_StreamResponseBodyPath(const char *value);
+    // Empty or "memory" keeps the cookies in memory.
+    void get_CookieDir(ZdString &out);
+    const char *cookieDir();
+    void put_CookieDir(const char *value);
 
     // --- Authentication method: one at a time.
     bool get_BasicAuth();
@@ -114,6 +128,32 @@ public:
     bool get_OAuth1();
     void put_OAuth1(bool value);
 
+    // --- OAuth 1.0a.
+    void get_OAuthCallback(ZdString &out);
+    const char *oAuthCallback();
+    void put_OAuthCallback(const char *value);
+    void get_OAuthConsumerKey(ZdString &out);
+    const char *oAuthConsumerKey();
+    void put_OAuthConsumerKey(const char *value);
+    void get_OAuthConsumerSecret(ZdString &out);
+    const char *oAuthConsumerSecret();
+    void put_OAuthConsumerSecret(const char *value);
+    void get_OAuthRealm(ZdString &out);
+    const char *oAuthRealm();
+    void put_OAuthRealm(const char *value);
+    void get_OAuthSignatureMethod(ZdString &out);
+    const char *oAuthSignatureMethod();
+    void put_OAuthSignatureMethod(const char *value);
+    void get_OAuthToken(ZdString &out);
+    const char *oAuthToken();
+    void put_OAuthToken(const char *value);
+    void get_OAuthTokenSecret(ZdString &out);
+    const char *oAuthTokenSecret();
+    void put_OAuthTokenSecret(const char *value);
+    void get_OAuthVerifier(ZdString &out);
+    const char *oAuthVerifier();
+    void put_OAuthVerifier(const char *value);
+
     // --- Cache.
     bool get_FetchFromCache();
     void put_FetchFromCache(bool value);
@@ -122,6 +162,20 @@ public:
     int get_CacheRootCount();
     bool get_UpdateCache();
     void put_UpdateCache(bool value);
+    int get_DefaultFreshMinutes();
+    void put_DefaultFreshMinutes(int value);
+    int get_FreshnessRule();
+    void put_FreshnessRule(int value);
+    bool get_SpareCacheFlag();
+    void put_SpareCacheFlag(bool value);
+    bool get_IgnoreNoCacheDirectives();
+    void put_IgnoreNoCacheDirectives(bool value);
+    int get_LastModifiedPercent();
+    void put_LastModifiedPercent(int value);
+    int get_MaxFreshMinutes();
+    void put_MaxFreshMinutes(int value);
+    int get_MinFreshMinutes();
+    void put_MinFreshMinutes(int value);
 
     // --- Amazon S3.
     // 4 for any value above 3, else 2.
@@ -138,6 +192,9 @@ public:
     const char *lastContentType();
     void get_LastHeader(ZdString &out);
     const char *lastHeader();
+    // The "Last-Modified" date as year-month-day, or empty.
+    void get_LastModified(ZdString &out);
+    const char *lastModified();
     void get_LastResponseBody(ZdString &out);
     const char *lastResponseBody();
     void get_LastResponseHeader(ZdString &out);
@@ -298,6 +355,26 @@ public:
     // The response of the last background call, which the client then no longer holds.
     ZdHttpResponse *BgResponseObject();
 
+    // --- Amazon S3.
+    bool S3_CreateBucket(const char *bucket);
+    bool S3_DeleteBucket(const char *bucket);
+    bool S3_DeleteObject(const char *bucket, const char *objectName);
+    bool S3_DownloadBytes(const char *bucket, const char *objectName, ZdByteData &out);
+    bool S3_DownloadFile(const char *bucket, const char *objectName, const char *localPath);
+    bool S3_DownloadString(const char *bucket, const char *objectName, const char *charset, ZdString &out);
+    const char *s3_DownloadString(const char *bucket, const char *objectName, const char *charset);
+    // 1 exists, 0 does not, -1 no answer.
+    int S3_FileExists(const char *bucket, const char *objectName);
+    // The bucket may be followed by "?" and list parameters.
+    bool S3_ListBucketObjects(const char *bucket, ZdString &out);
+    const char *s3_ListBucketObjects(const char *bucket);
+    bool S3_ListBuckets(ZdString &out);
+    const char *s3_ListBuckets();
+    bool S3_UploadBytes(ZdByteData &data, const char *contentType, const char *bucket, const char *objectName);
+    bool S3_UploadFile(const char *localPath, const char *contentType, const char *bucket, const char *objectName);
+    bool S3_UploadString(const char *text, const char *charset, const char *contentType, const char *bucket,
+                         const char *objectName);
+
     // --- Connections.
     bool CloseAllConnections();
     bool SetSslClientCertPem(const char *pemData, const char *password);
@@ -317,6 +394,13 @@ public:
     bool AddQuickHeader(const char *name, const char *value);
     bool RemoveQuickHeader(const char *name);
 
+    // --- Cookies.
+    // The cookie jar of the domain's base domain as XML.
+    bool GetCookieXml(const char *domain, ZdString &out);
+    const char *getCookieXml(const char *domain);
+    const char *cookieXml(const char *domain);
+    bool SetCookieXml(const char *domain, const char *cookieXml);
+
     // --- Cache.
     void AddCacheRoot(const char *dir);
     bool GetCacheRoot(int index, ZdString &out);
@@ -334,6 +418,12 @@ public:
     bool GetDomain(const char *url, ZdString &out);
     const char *getDomain(const char *url);
     const char *domain(const char *url);
+    bool GetUrlPath(const char *url, ZdString &out);
+    const char *getUrlPath(const char *url);
+    const char *urlPath(const char *url);
+    // The target of the HTML's meta refresh.
+    bool ExtractMetaRefreshUrl(const char *htmlContent, ZdString &out);
+    const char *extractMetaRefreshUrl(const char *htmlContent);
     // The request a GET of the URL would send; nothing is sent.
     bool RenderGet(const char *url, ZdString &out);
     const char *renderGet(const char *url);
@@ -377,4 +467,18 @@ public:
     ZdTask *PostXmlAsync(const char *url, const char *xmlText, const char *charset);
     ZdTask *PTextAsync(const char *verb, const char *url, const char *text, const char *charset,
                        const char *contentType, bool md5, bool gzip);
+    ZdTask *S3_CreateBucketAsync(const char *bucket);
+    ZdTask *S3_DeleteBucketAsync(const char *bucket);
+    ZdTask *S3_DeleteObjectAsync(const char *bucket, const char *objectName);
+    ZdTask *S3_DownloadBytesAsync(const char *bucket, const char *objectName);
+    ZdTask *S3_DownloadFileAsync(const char *bucket, const char *objectName, const char *localPath);
+    ZdTask *S3_DownloadStringAsync(const char *bucket, const char *objectName, const char *charset);
+    ZdTask *S3_FileExistsAsync(const char *bucket, const char *objectName);
+    ZdTask *S3_ListBucketObjectsAsync(const char *bucket);
+    ZdTask *S3_ListBucketsAsync();
+    ZdTask *S3_UploadBytesAsync(ZdByteData &data, const char *contentType, const char *bucket, const char *objectName);
+    ZdTask *S3_UploadFileAsync(const char *localPath, const char *contentType, const char *bucket,
+                               const char *objectName);
+    ZdTask *S3_UploadStringAsync(const char *text, const char *charset, const char *contentType, const char *bucket,
+                                 const char *objectName);
 };

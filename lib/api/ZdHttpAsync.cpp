@@ -79,3 +79,51 @@ ZdTask *ZdHttp::PTextAsync(const char *verb, const char *url, const char *text, 
 {
     return startHttpAsync(*this, _zdHttpAsync::PText, verb, url, text, charset, contentType, md5, gzip);
 }
+ZdTask *ZdHttp::S3_CreateBucketAsync(const char *bucket)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_CreateBucket, bucket);
+}
+ZdTask *ZdHttp::S3_DeleteBucketAsync(const char *bucket)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DeleteBucket, bucket);
+}
+ZdTask *ZdHttp::S3_DeleteObjectAsync(const char *bucket, const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DeleteObject, bucket, objectName);
+}
+ZdTask *ZdHttp::S3_DownloadBytesAsync(const char *bucket, const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DownloadBytes, bucket, objectName);
+}
+ZdTask *ZdHttp::S3_DownloadFileAsync(const char *bucket, const char *objectName, const char *localPath)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DownloadFile, bucket, objectName, localPath);
+}
+ZdTask *ZdHttp::S3_DownloadStringAsync(const char *bucket, const char *objectName, const char *charset)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DownloadString, bucket, objectName, charset);
+}
+ZdTask *ZdHttp::S3_FileExistsAsync(const char *bucket, const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_FileExists, bucket, objectName);
+}
+ZdTask *ZdHttp::S3_ListBucketObjectsAsync(const char *bucket)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_ListBucketObjects, bucket);
+}
+ZdTask *ZdHttp::S3_ListBucketsAsync() { return startHttpAsync(*this, _zdHttpAsync::S3_ListBuckets); }
+ZdTask *ZdHttp::S3_UploadBytesAsync(ZdByteData &data, const char *contentType, const char *bucket,
+                                    const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_UploadBytes, data, contentType, bucket, objectName);
+}
+ZdTask *ZdHttp::S3_UploadFileAsync(const char *localPath, const char *contentType, const char *bucket,
+                                   const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_UploadFile, localPath, contentType, bucket, objectName);
+}
+ZdTask *ZdHttp::S3_UploadStringAsync(const char *text, const char *charset, const char *contentType, const char *bucket,
+                                     const char *objectName)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_UploadString, text, charset, contentType, bucket, objectName);
+}

@@ -64,6 +64,18 @@ int ZdHttp::get_SendBufferSize() { return ::getValue<&ClsHttp::get_SendBufferSiz
 void ZdHttp::put_SendBufferSize(int value) { ::putValue<&ClsHttp::put_SendBufferSize>(*this, value); }
 bool ZdHttp::get_SendCookies() { return ::getValue<&ClsHttp::get_SendCookies>(*this); }
 void ZdHttp::put_SendCookies(bool value) { ::putValue<&ClsHttp::put_SendCookies>(*this, value); }
+void ZdHttp::get_RequiredContentType(ZdString &out) { ::getText<&ClsHttp::get_RequiredContentType>(*this, out); }
+const char *ZdHttp::requiredContentType() { return ::textProperty<&ClsHttp::get_RequiredContentType>(*this); }
+void ZdHttp::put_RequiredContentType(const char *value) { ::putText<&ClsHttp::put_RequiredContentType>(*this, value); }
+void ZdHttp::get_RedirectVerb(ZdString &out) { ::getText<&ClsHttp::get_RedirectVerb>(*this, out); }
+const char *ZdHttp::redirectVerb() { return ::textProperty<&ClsHttp::get_RedirectVerb>(*this); }
+void ZdHttp::put_RedirectVerb(const char *value) { ::putText<&ClsHttp::put_RedirectVerb>(*this, value); }
+void ZdHttp::get_StreamResponseBodyPath(ZdString &out) { ::getText<&ClsHttp::get_StreamResponseBodyPath>(*this, out); }
+const char *ZdHttp::streamResponseBodyPath() { return ::textProperty<&ClsHttp::get_StreamResponseBodyPath>(*this); }
+void ZdHttp::put_StreamResponseBodyPath(const char *value) { ::putText<&ClsHttp::put_StreamResponseBodyPath>(*this, value); }
+void ZdHttp::get_CookieDir(ZdString &out) { ::getText<&ClsHttp::get_CookieDir>(*this, out); }
+const char *ZdHttp::cookieDir() { return ::textProperty<&ClsHttp::get_CookieDir>(*this); }
+void ZdHttp::put_CookieDir(const char *value) { ::putText<&ClsHttp::put_CookieDir>(*this, value); }
 
 bool ZdHttp::get_BasicAuth() { return ::getValue<&ClsHttp::get_BasicAuth>(*this); }
 void ZdHttp::put_BasicAuth(bool value) { ::putValue<&ClsHttp::put_BasicAuth>(*this, value); }
@@ -76,6 +88,31 @@ void ZdHttp::put_NtlmAuth(bool value) { ::putValue<&ClsHttp::put_NtlmAuth>(*this
 bool ZdHttp::get_OAuth1() { return ::getValue<&ClsHttp::get_OAuth1>(*this); }
 void ZdHttp::put_OAuth1(bool value) { ::putValue<&ClsHttp::put_OAuth1>(*this, value); }
 
+void ZdHttp::get_OAuthCallback(ZdString &out) { ::getText<&ClsHttp::get_OAuthCallback>(*this, out); }
+const char *ZdHttp::oAuthCallback() { return ::textProperty<&ClsHttp::get_OAuthCallback>(*this); }
+void ZdHttp::put_OAuthCallback(const char *value) { ::putText<&ClsHttp::put_OAuthCallback>(*this, value); }
+void ZdHttp::get_OAuthConsumerKey(ZdString &out) { ::getText<&ClsHttp::get_OAuthConsumerKey>(*this, out); }
+const char *ZdHttp::oAuthConsumerKey() { return ::textProperty<&ClsHttp::get_OAuthConsumerKey>(*this); }
+void ZdHttp::put_OAuthConsumerKey(const char *value) { ::putText<&ClsHttp::put_OAuthConsumerKey>(*this, value); }
+void ZdHttp::get_OAuthConsumerSecret(ZdString &out) { ::getText<&ClsHttp::get_OAuthConsumerSecret>(*this, out); }
+const char *ZdHttp::oAuthConsumerSecret() { return ::textProperty<&ClsHttp::get_OAuthConsumerSecret>(*this); }
+void ZdHttp::put_OAuthConsumerSecret(const char *value) { ::putText<&ClsHttp::put_OAuthConsumerSecret>(*this, value); }
+void ZdHttp::get_OAuthRealm(ZdString &out) { ::getText<&ClsHttp::get_OAuthRealm>(*this, out); }
+const char *ZdHttp::oAuthRealm() { return ::textProperty<&ClsHttp::get_OAuthRealm>(*this); }
+void ZdHttp::put_OAuthRealm(const char *value) { ::putText<&ClsHttp::put_OAuthRealm>(*this, value); }
+void ZdHttp::get_OAuthSignatureMethod(ZdString &out) { ::getText<&ClsHttp::get_OAuthSignatureMethod>(*this, out); }
+const char *ZdHttp::oAuthSignatureMethod() { return ::textProperty<&ClsHttp::get_OAuthSignatureMethod>(*this); }
+void ZdHttp::put_OAuthSignatureMethod(const char *value) { ::putText<&ClsHttp::put_OAuthSignatureMethod>(*this, value); }
+void ZdHttp::get_OAuthToken(ZdString &out) { ::getText<&ClsHttp::get_OAuthToken>(*this, out); }
+const char *ZdHttp::oAuthToken() { return ::textProperty<&ClsHttp::get_OAuthToken>(*this); }
+void ZdHttp::put_OAuthToken(const char *value) { ::putText<&ClsHttp::put_OAuthToken>(*this, value); }
+void ZdHttp::get_OAuthTokenSecret(ZdString &out) { ::getText<&ClsHttp::get_OAuthTokenSecret>(*this, out); }
+const char *ZdHttp::oAuthTokenSecret() { return ::textProperty<&ClsHttp::get_OAuthTokenSecret>(*this); }
+void ZdHttp::put_OAuthTokenSecret(const char *value) { ::putText<&ClsHttp::put_OAuthTokenSecret>(*this, value); }
+void ZdHttp::get_OAuthVerifier(ZdString &out) { ::getText<&ClsHttp::get_OAuthVerifier>(*this, out); }
+const char *ZdHttp::oAuthVerifier() { return ::textProperty<&ClsHttp::get_OAuthVerifier>(*this); }
+void ZdHttp::put_OAuthVerifier(const char *value) { ::putText<&ClsHttp::put_OAuthVerifier>(*this, value); }
+
 bool ZdHttp::get_FetchFromCache() { return ::getValue<&ClsHttp::get_FetchFromCache>(*this); }
 void ZdHttp::put_FetchFromCache(bool value) { ::putValue<&ClsHttp::put_FetchFromCache>(*this, value); }
 int ZdHttp::get_CacheDirLevels() { return ::getValue<&ClsHttp::get_CacheDirLevels>(*this); }
@@ -83,6 +120,20 @@ void ZdHttp::put_CacheDirLevels(int value) { ::putValue<&ClsHttp::put_CacheDirLe
 int ZdHttp::get_CacheRootCount() { return ::getValue<&ClsHttp::get_CacheRootCount>(*this); }
 bool ZdHttp::get_UpdateCache() { return ::getValue<&ClsHttp::get_UpdateCache>(*this); }
 void ZdHttp::put_UpdateCache(bool value) { ::putValue<&ClsHttp::put_UpdateCache>(*this, value); }
+int ZdHttp::get_DefaultFreshMinutes() { return ::getValue<&ClsHttp::get_DefaultFreshMinutes>(*this); }
+void ZdHttp::put_DefaultFreshMinutes(int value) { ::putValue<&ClsHttp::put_DefaultFreshMinutes>(*this, value); }
+int ZdHttp::get_FreshnessRule() { return ::getValue<&ClsHttp::get_FreshnessRule>(*this); }
+void ZdHttp::put_FreshnessRule(int value) { ::putValue<&ClsHttp::put_FreshnessRule>(*this, value); }
+bool ZdHttp::get_SpareCacheFlag() { return ::getValue<&ClsHttp::get_SpareCacheFlag>(*this); }
+void ZdHttp::put_SpareCacheFlag(bool value) { ::putValue<&ClsHttp::put_SpareCacheFlag>(*this, value); }
+bool ZdHttp::get_IgnoreNoCacheDirectives() { return ::getValue<&ClsHttp::get_IgnoreNoCacheDirectives>(*this); }
+void ZdHttp::put_IgnoreNoCacheDirectives(bool value) { ::putValue<&ClsHttp::put_IgnoreNoCacheDirectives>(*this, value); }
+int ZdHttp::get_LastModifiedPercent() { return ::getValue<&ClsHttp::get_LastModifiedPercent>(*this); }
+void ZdHttp::put_LastModifiedPercent(int value) { ::putValue<&ClsHttp::put_LastModifiedPercent>(*this, value); }
+int ZdHttp::get_MaxFreshMinutes() { return ::getValue<&ClsHttp::get_MaxFreshMinutes>(*this); }
+void ZdHttp::put_MaxFreshMinutes(int value) { ::putValue<&ClsHttp::put_MaxFreshMinutes>(*this, value); }
+int ZdHttp::get_MinFreshMinutes() { return ::getValue<&ClsHttp::get_MinFreshMinutes>(*this); }
+void ZdHttp::put_MinFreshMinutes(int value) { ::putValue<&ClsHttp::put_MinFreshMinutes>(*this, value); }
 
 int ZdHttp::get_AwsSignatureVersion() { return ::getValue<&ClsHttp::get_AwsSignatureVersion>(*this); }
 void ZdHttp::put_AwsSignatureVersion(int value) { ::putValue<&ClsHttp::put_AwsSignatureVersion>(*this, value); }
@@ -96,6 +147,8 @@ void ZdHttp::get_LastContentType(ZdString &out) { ::getText<&ClsHttp::get_LastCo
 const char *ZdHttp::lastContentType() { return ::textProperty<&ClsHttp::get_LastContentType>(*this); }
 void ZdHttp::get_LastHeader(ZdString &out) { ::getText<&ClsHttp::get_LastHeader>(*this, out); }
 const char *ZdHttp::lastHeader() { return ::textProperty<&ClsHttp::get_LastHeader>(*this); }
+void ZdHttp::get_LastModified(ZdString &out) { ::getText<&ClsHttp::get_LastModified>(*this, out); }
+const char *ZdHttp::lastModified() { return ::textProperty<&ClsHttp::get_LastModified>(*this); }
 void ZdHttp::get_LastResponseBody(ZdString &out) { ::getText<&ClsHttp::get_LastResponseBody>(*this, out); }
 const char *ZdHttp::lastResponseBody() { return ::textProperty<&ClsHttp::get_LastResponseBody>(*this); }
 void ZdHttp::get_LastResponseHeader(ZdString &out) { ::getText<&ClsHttp::get_LastResponseHeader>(*this, out); }
@@ -309,6 +362,56 @@ ZdHttpResponse *ZdHttp::SynchronousRequest(const char *domain, int port, bool ss
 }
 ZdHttpResponse *ZdHttp::BgResponseObject() { return ::callNew<ZdHttpResponse, &ClsHttp::takeBgResponse>(*this); }
 
+bool ZdHttp::S3_CreateBucket(const char *bucket) { return ::callFlag<&ClsHttp::S3_CreateBucket>(*this, bucket); }
+bool ZdHttp::S3_DeleteBucket(const char *bucket) { return ::callFlag<&ClsHttp::S3_DeleteBucket>(*this, bucket); }
+bool ZdHttp::S3_DeleteObject(const char *bucket, const char *objectName)
+{
+    return ::callFlag<&ClsHttp::S3_DeleteObject>(*this, bucket, objectName);
+}
+bool ZdHttp::S3_DownloadBytes(const char *bucket, const char *objectName, ZdByteData &out)
+{
+    return ::callFlag<&ClsHttp::S3_DownloadBytes>(*this, bucket, objectName, out);
+}
+bool ZdHttp::S3_DownloadFile(const char *bucket, const char *objectName, const char *localPath)
+{
+    return ::callFlag<&ClsHttp::S3_DownloadFile>(*this, bucket, objectName, localPath);
+}
+bool ZdHttp::S3_DownloadString(const char *bucket, const char *objectName, const char *charset, ZdString &out)
+{
+    return ::callText<&ClsHttp::S3_DownloadString>(*this, out, bucket, objectName, charset);
+}
+const char *ZdHttp::s3_DownloadString(const char *bucket, const char *objectName, const char *charset)
+{
+    return ::textRing<&ClsHttp::S3_DownloadString>(*this, bucket, objectName, charset);
+}
+int ZdHttp::S3_FileExists(const char *bucket, const char *objectName)
+{
+    return ::callKept<&ClsHttp::S3_FileExists>(*this, -1, bucket, objectName);
+}
+bool ZdHttp::S3_ListBucketObjects(const char *bucket, ZdString &out)
+{
+    return ::callText<&ClsHttp::S3_ListBucketObjects>(*this, out, bucket);
+}
+const char *ZdHttp::s3_ListBucketObjects(const char *bucket)
+{
+    return ::textRing<&ClsHttp::S3_ListBucketObjects>(*this, bucket);
+}
+bool ZdHttp::S3_ListBuckets(ZdString &out) { return ::callText<&ClsHttp::S3_ListBuckets>(*this, out); }
+const char *ZdHttp::s3_ListBuckets() { return ::textRing<&ClsHttp::S3_ListBuckets>(*this); }
+bool ZdHttp::S3_UploadBytes(ZdByteData &data, const char *contentType, const char *bucket, const char *objectName)
+{
+    return ::callFlag<&ClsHttp::S3_UploadBytes>(*this, data, contentType, bucket, objectName);
+}
+bool ZdHttp::S3_UploadFile(const char *localPath, const char *contentType, const char *bucket, const char *objectName)
+{
+    return ::callFlag<&ClsHttp::S3_UploadFile>(*this, localPath, contentType, bucket, objectName);
+}
+bool ZdHttp::S3_UploadString(const char *text, const char *charset, const char *contentType, const char *bucket,
+                             const char *objectName)
+{
+    return ::callFlag<&ClsHttp::S3_UploadString>(*this, text, charset, contentType, bucket, objectName);
+}
+
 bool ZdHttp::CloseAllConnections() { return ::callFlag<&ClsHttp::CloseAllConnections>(*this); }
 bool ZdHttp::SetSslClientCertPem(const char *pemData, const char *password)
 {
@@ -342,6 +445,17 @@ bool ZdHttp::AddQuickHeader(const char *name, const char *value)
 }
 bool ZdHttp::RemoveQuickHeader(const char *name) { return ::callFlag<&ClsHttp::RemoveQuickHeader>(*this, name); }
 
+bool ZdHttp::GetCookieXml(const char *domain, ZdString &out)
+{
+    return ::callText<&ClsHttp::GetCookieXml>(*this, out, domain);
+}
+const char *ZdHttp::getCookieXml(const char *domain) { return ::textRing<&ClsHttp::GetCookieXml>(*this, domain); }
+const char *ZdHttp::cookieXml(const char *domain) { return ::textRing<&ClsHttp::GetCookieXml>(*this, domain); }
+bool ZdHttp::SetCookieXml(const char *domain, const char *cookieXml)
+{
+    return ::callFlag<&ClsHttp::SetCookieXml>(*this, domain, cookieXml);
+}
+
 void ZdHttp::AddCacheRoot(const char *dir) { ::callDone<&ClsHttp::AddCacheRoot>(*this, dir); }
 bool ZdHttp::GetCacheRoot(int index, ZdString &out) { return ::callText<&ClsHttp::GetCacheRoot>(*this, out, index); }
 const char *ZdHttp::getCacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheRoot>(*this, index); }
@@ -362,6 +476,17 @@ const char *ZdHttp::s3_GenerateUrlV4(bool useHttps, const char *bucket, const ch
 bool ZdHttp::GetDomain(const char *url, ZdString &out) { return ::callText<&ClsHttp::GetDomain>(*this, out, url); }
 const char *ZdHttp::getDomain(const char *url) { return ::textRing<&ClsHttp::GetDomain>(*this, url); }
 const char *ZdHttp::domain(const char *url) { return ::textRing<&ClsHttp::GetDomain>(*this, url); }
+bool ZdHttp::GetUrlPath(const char *url, ZdString &out) { return ::callText<&ClsHttp::GetUrlPath>(*this, out, url); }
+const char *ZdHttp::getUrlPath(const char *url) { return ::textRing<&ClsHttp::GetUrlPath>(*this, url); }
+const char *ZdHttp::urlPath(const char *url) { return ::textRing<&ClsHttp::GetUrlPath>(*this, url); }
+bool ZdHttp::ExtractMetaRefreshUrl(const char *htmlContent, ZdString &out)
+{
+    return ::callText<&ClsHttp::ExtractMetaRefreshUrl>(*this, out, htmlContent);
+}
+const char *ZdHttp::extractMetaRefreshUrl(const char *htmlContent)
+{
+    return ::textRing<&ClsHttp::ExtractMetaRefreshUrl>(*this, htmlContent);
+}
 bool ZdHttp::RenderGet(const char *url, ZdString &out) { return ::callText<&ClsHttp::RenderGet>(*this, out, url); }
 const char *ZdHttp::renderGet(const char *url) { return ::textRing<&ClsHttp::RenderGet>(*this, url); }
 bool ZdHttp::UrlDecode(const char *text, ZdString &out) { return ::callText<&ClsHttp::UrlDecode>(*this, out, text); }

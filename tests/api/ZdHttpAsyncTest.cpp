@@ -81,6 +81,23 @@ const Call kCalls[] = {
     {"PostXml", "sss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.PostXmlAsync("u", "<a/>", "utf-8"); }},
     {"PText", "sssssbb",
      [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.PTextAsync("PUT", "u", "x", "utf-8", "t", false, false); }},
+    {"S3_CreateBucket", "s", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_CreateBucketAsync("b"); }},
+    {"S3_DeleteBucket", "s", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_DeleteBucketAsync("b"); }},
+    {"S3_DeleteObject", "ss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_DeleteObjectAsync("b", "o"); }},
+    {"S3_DownloadBytes", "ss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_DownloadBytesAsync("b", "o"); }},
+    {"S3_DownloadFile", "sss",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_DownloadFileAsync("b", "o", "p"); }},
+    {"S3_DownloadString", "sss",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_DownloadStringAsync("b", "o", "utf-8"); }},
+    {"S3_FileExists", "ss", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_FileExistsAsync("b", "o"); }},
+    {"S3_ListBucketObjects", "s", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_ListBucketObjectsAsync("b"); }},
+    {"S3_ListBuckets", "", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_ListBucketsAsync(); }},
+    {"S3_UploadBytes", "ysss",
+     [](ZdHttp &h, ZdByteData &d, ZdHttpRequest &) { return h.S3_UploadBytesAsync(d, "t", "b", "o"); }},
+    {"S3_UploadFile", "ssss",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_UploadFileAsync("p", "t", "b", "o"); }},
+    {"S3_UploadString", "sssss",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_UploadStringAsync("x", "utf-8", "t", "b", "o"); }},
 };
 
 const _zdAsyncMethod *adapterRow(const std::string &name)

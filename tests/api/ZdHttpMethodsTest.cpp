@@ -138,13 +138,51 @@ const Reach kReaches[] = {
      }},
     {"XmlRpc", "XmlRpcPost", [](ZdHttp &h, const std::string &u, const std::string &) { h.xmlRpc(u.c_str(), "<a/>"); }},
     {"XmlRpcPut", "XmlRpcPut", [](ZdHttp &h, const std::string &u, const std::string &) { h.xmlRpcPut(u.c_str(), "<a/>"); }},
+    {"GetUrlPath", "GetUrlPath", [](ZdHttp &h, const std::string &u, const std::string &) { h.urlPath(u.c_str()); }},
+    {"ExtractMetaRefreshUrl", "ExtractMetaRefreshUrl",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.extractMetaRefreshUrl("<html></html>"); }},
+    {"GetCookieXml", "GetCookieXml", [](ZdHttp &h, const std::string &, const std::string &) { h.cookieXml("example.com"); }},
+    {"SetCookieXml", "SetCookieXml",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.SetCookieXml("example.com", "<cookies/>"); }},
+    // The S3 calls go to a proxy that refuses them, never out.
+    {"S3_CreateBucket", "S3_CreateBucket", [](ZdHttp &h, const std::string &, const std::string &) { h.S3_CreateBucket("b"); }},
+    {"S3_DeleteBucket", "S3_DeleteBucket", [](ZdHttp &h, const std::string &, const std::string &) { h.S3_DeleteBucket("b"); }},
+    {"S3_DeleteObject", "S3_DeleteObject",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.S3_DeleteObject("b", "o"); }},
+    {"S3_DownloadBytes", "S3_DownloadBytes",
+     [](ZdHttp &h, const std::string &, const std::string &) {
+         ZdByteData out;
+         h.S3_DownloadBytes("b", "o", out);
+     }},
+    {"S3_DownloadFile", "S3_DownloadFile",
+     [](ZdHttp &h, const std::string &, const std::string &f) { h.S3_DownloadFile("b", "o", f.c_str()); }},
+    {"S3_DownloadString", "S3_DownloadString",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.s3_DownloadString("b", "o", "utf-8"); }},
+    {"S3_FileExists", "S3_FileExists", [](ZdHttp &h, const std::string &, const std::string &) { h.S3_FileExists("b", "o"); }},
+    {"S3_ListBucketObjects", "S3_ListBucketObjects",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.s3_ListBucketObjects("b"); }},
+    {"S3_ListBuckets", "S3_ListBuckets", [](ZdHttp &h, const std::string &, const std::string &) { h.s3_ListBuckets(); }},
+    {"S3_UploadBytes", "S3_UploadBytes",
+     [](ZdHttp &h, const std::string &, const std::string &) {
+         ZdByteData d;
+         h.S3_UploadBytes(d, "t", "b", "o");
+     }},
+    {"S3_UploadFile", "S3_UploadFile",
+     [](ZdHttp &h, const std::string &, const std::string &f) { h.S3_UploadFile(f.c_str(), "t", "b", "o"); }},
+    {"S3_UploadString", "S3_UploadString",
+     [](ZdHttp &h, const std::string &, const std::string &) { h.S3_UploadString("x", "utf-8", "t", "b", "o"); }},
 };
 
 TEST_F(ZdHttpMethods, EachMethodReachesItsOwnClientMethod)
 {
     ZdHttp http;
     const std::string file = dir.file("reach.bin");
+    http.put_ConnectTimeout(5);
     for (const Reach &r : kReaches) {
+        if (std::string(r.name).rfind("S3_", 0) == 0) {
+            http.put_HttpProxyHostname("127.0.0.1");
+            http.put_HttpProxyPort(1);
+        }
         // A log of another method first, so that a call that reaches nothing shows.
         if (std::string(r.logged) == "ClearUrlVars")
             http.SetUrlVar("x", "y");
@@ -369,6 +407,15 @@ TEST_F(ZdHttpMethods, BackgroundCallHandsOverItsResponse)
     EXPECT_EQ(http.get_BgProgressInfoCount(), 0);
     http.BgTaskAbort();
     EXPECT_TRUE(http.get_LastCallSucceeded());
+
+    // A text call's answer is the background result string.
+    http.put_UseBgThread(true);
+    ZdString started;
+    http.QuickGetStr(url("/text").c_str(), started);
+    while (!http.get_BgTaskFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(http.get_BgTaskSuccess()) << http.bgLastErrorText();
+    EXPECT_STREQ(http.bgResultString(), "plain body");
 }
 
 TEST(ZdHttpMethodsWithoutClient, AnswerNeutrallyAndLeaveTheFlag)

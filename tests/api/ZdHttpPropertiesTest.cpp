@@ -62,6 +62,18 @@ const TextRow kTexts[] = {
     ZD_TEXT(HttpProxyPassword, httpProxyPassword, get_HttpProxyPassword),
     ZD_TEXT(SslAllowedCiphers, sslAllowedCiphers, get_AllowedCiphers),
     ZD_TEXT(TlsPinSet, tlsPinSet, get_TlsPinSet),
+    ZD_TEXT(RequiredContentType, requiredContentType, get_RequiredContentType),
+    ZD_TEXT(RedirectVerb, redirectVerb, get_RedirectVerb),
+    ZD_TEXT(StreamResponseBodyPath, streamResponseBodyPath, get_StreamResponseBodyPath),
+    ZD_TEXT(CookieDir, cookieDir, get_CookieDir),
+    ZD_TEXT(OAuthCallback, oAuthCallback, get_OAuthCallback),
+    ZD_TEXT(OAuthConsumerKey, oAuthConsumerKey, get_OAuthConsumerKey),
+    ZD_TEXT(OAuthConsumerSecret, oAuthConsumerSecret, get_OAuthConsumerSecret),
+    ZD_TEXT(OAuthRealm, oAuthRealm, get_OAuthRealm),
+    ZD_TEXT(OAuthSignatureMethod, oAuthSignatureMethod, get_OAuthSignatureMethod),
+    ZD_TEXT(OAuthToken, oAuthToken, get_OAuthToken),
+    ZD_TEXT(OAuthTokenSecret, oAuthTokenSecret, get_OAuthTokenSecret),
+    ZD_TEXT(OAuthVerifier, oAuthVerifier, get_OAuthVerifier),
 };
 
 // A value of its own per property, one that no setter rewrites.
@@ -134,6 +146,8 @@ const FlagRow kFlags[] = {
     ZD_FLAG(KeepBgProgressInfo, [](ClsHttp &h) { return h.bgTask().get_RecordBackgroundEvents(); }),
     ZD_FLAG(UseBgThread, &ClsHttp::get_UseBgThread),
     ZD_FLAG(AbortRequested, &ClsHttp::get_AbortRequested),
+    ZD_FLAG(SpareCacheFlag, &ClsHttp::get_SpareCacheFlag),
+    ZD_FLAG(IgnoreNoCacheDirectives, &ClsHttp::get_IgnoreNoCacheDirectives),
 };
 
 TEST(ZdHttpProperties, EachFlagReachesItsOwnSetting)
@@ -183,6 +197,11 @@ const NumberRow kNumbers[] = {
     ZD_NUMBER(HttpProxyPort, &ClsHttp::get_HttpProxyPort, 3129, 3129),
     ZD_NUMBER(HeartbeatIntervalMs, &ClsHttp::get_HeartbeatIntervalMs, 250, 250),
     ZD_NUMBER(PercentScale, &ClsHttp::get_PercentScale, 1000, 1000),
+    ZD_NUMBER(DefaultFreshMinutes, &ClsHttp::get_DefaultFreshMinutes, 601, 601),
+    ZD_NUMBER(FreshnessRule, &ClsHttp::get_FreshnessRule, 2, 2),
+    ZD_NUMBER(LastModifiedPercent, &ClsHttp::get_LastModifiedPercent, 33, 33),
+    ZD_NUMBER(MaxFreshMinutes, &ClsHttp::get_MaxFreshMinutes, 9001, 9001),
+    ZD_NUMBER(MinFreshMinutes, &ClsHttp::get_MinFreshMinutes, 45, 45),
 };
 
 TEST(ZdHttpProperties, EachNumberReachesItsOwnSetting)
@@ -236,6 +255,8 @@ TEST(ZdHttpProperties, SettersKeepTheClientsRules)
 
     http.put_AwsSubResources("??acl?x");
     EXPECT_STREQ(http.awsSubResources(), "acl?x");
+    http.put_RequiredContentType("  text/html ; charset=utf-8");
+    EXPECT_STREQ(http.requiredContentType(), "text/html");
 }
 
 // Read-only values answer what the client holds.
@@ -263,6 +284,7 @@ TEST(ZdHttpProperties, ReadOnlyValuesAreTheClients)
     EXPECT_EQ(http.get_BgPercentDone(), 0);
     EXPECT_EQ(http.get_BgProgressInfoCount(), 0);
     EXPECT_EQ(http.get_LastStatus(), 0);
+    EXPECT_STREQ(http.lastModified(), "");
     EXPECT_FALSE(http.get_WasRedirected());
     EXPECT_EQ(http.get_CacheRootCount(), 0);
     http.AddCacheRoot("/tmp/cache-root");
