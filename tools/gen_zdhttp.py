@@ -64,6 +64,7 @@ PROPERTY_GROUPS = [
         P('MaxFreshMinutes', 'i'), P('MinFreshMinutes', 'i'),
     ]),
     ('Amazon S3.', [
+        P('AwsAccessKey', 's'), P('AwsSecretKey', 's'), P('AwsRegion', 's'), P('AwsEndpoint', 's'),
         P('AwsSignatureVersion', 'i', note='4 for any value above 3, else 2'),
         P('AwsSubResources', 's'), P('AwsUseHttps', 'b'),
     ]),
@@ -72,6 +73,7 @@ PROPERTY_GROUPS = [
         P('LastModified', 's', ro=True, note='the "Last-Modified" date as year-month-day, or empty'),
         P('LastResponseBody', 's', ro=True), P('LastResponseHeader', 's', ro=True),
         P('LastStatus', 'i', ro=True), P('LastStatusText', 's', ro=True), P('WasRedirected', 'b', ro=True),
+        P('FinalRedirectUrl', 's', ro=True, note='the URL of the last redirect followed, or empty'),
     ]),
     ('The client as a whole.', [
         P('MaxConnections', 'i'), P('SessionLogFilename', 's'),
@@ -213,6 +215,7 @@ METHOD_GROUPS = [
     ]),
     ('Connections.', [
         M('CloseAllConnections', 'flag', async_=True),
+        M('DnsCacheClear', 'void', note='empties the process-wide DNS cache'),
         M('SetSslClientCertPem', 'flag', 'pemData password'),
         M('SetSslClientCertPfx', 'flag', 'pfxPath password'),
     ]),
@@ -227,6 +230,7 @@ METHOD_GROUPS = [
         M('RemoveQuickHeader', 'flag', 'name'),
     ]),
     ('Cookies.', [
+        M('ClearInMemoryCookies', 'void'),
         M('GetCookieXml', 'text', 'domain', note='the cookie jar of the domain\'s base domain as XML'),
         M('SetCookieXml', 'flag', 'domain cookieXml'),
     ]),
@@ -235,6 +239,7 @@ METHOD_GROUPS = [
         M('GetCacheRoot', 'text', 'i:index'),
     ]),
     ('Texts made without a request.', [
+        M('SleepMs', 'void', 'i:millisec'),
         M('GenTimeStamp', 'text', note='the current UTC time as "%a, %d %b %Y %H:%M:%S +0000"'),
         M('S3_GenerateUrlV4', 'text', 'b:useHttps bucket path i:numSecondsValid awsService'),
         M('GetDomain', 'text', 'url'),

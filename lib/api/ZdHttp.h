@@ -178,6 +178,18 @@ public:
     void put_MinFreshMinutes(int value);
 
     // --- Amazon S3.
+    void get_AwsAccessKey(ZdString &out);
+    const char *awsAccessKey();
+    void put_AwsAccessKey(const char *value);
+    void get_AwsSecretKey(ZdString &out);
+    const char *awsSecretKey();
+    void put_AwsSecretKey(const char *value);
+    void get_AwsRegion(ZdString &out);
+    const char *awsRegion();
+    void put_AwsRegion(const char *value);
+    void get_AwsEndpoint(ZdString &out);
+    const char *awsEndpoint();
+    void put_AwsEndpoint(const char *value);
     // 4 for any value above 3, else 2.
     int get_AwsSignatureVersion();
     void put_AwsSignatureVersion(int value);
@@ -203,6 +215,9 @@ public:
     void get_LastStatusText(ZdString &out);
     const char *lastStatusText();
     bool get_WasRedirected();
+    // The URL of the last redirect followed, or empty.
+    void get_FinalRedirectUrl(ZdString &out);
+    const char *finalRedirectUrl();
 
     // --- The client as a whole.
     int get_MaxConnections();
@@ -377,6 +392,8 @@ public:
 
     // --- Connections.
     bool CloseAllConnections();
+    // Empties the process-wide DNS cache.
+    void DnsCacheClear();
     bool SetSslClientCertPem(const char *pemData, const char *password);
     bool SetSslClientCertPfx(const char *pfxPath, const char *password);
 
@@ -395,6 +412,7 @@ public:
     bool RemoveQuickHeader(const char *name);
 
     // --- Cookies.
+    void ClearInMemoryCookies();
     // The cookie jar of the domain's base domain as XML.
     bool GetCookieXml(const char *domain, ZdString &out);
     const char *getCookieXml(const char *domain);
@@ -408,6 +426,7 @@ public:
     const char *cacheRoot(int index);
 
     // --- Texts made without a request.
+    void SleepMs(int millisec);
     // The current UTC time as "%a, %d %b %Y %H:%M:%S +0000".
     bool GenTimeStamp(ZdString &out);
     const char *genTimeStamp();

@@ -135,6 +135,18 @@ void ZdHttp::put_MaxFreshMinutes(int value) { ::putValue<&ClsHttp::put_MaxFreshM
 int ZdHttp::get_MinFreshMinutes() { return ::getValue<&ClsHttp::get_MinFreshMinutes>(*this); }
 void ZdHttp::put_MinFreshMinutes(int value) { ::putValue<&ClsHttp::put_MinFreshMinutes>(*this, value); }
 
+void ZdHttp::get_AwsAccessKey(ZdString &out) { ::getText<&ClsHttp::get_AwsAccessKey>(*this, out); }
+const char *ZdHttp::awsAccessKey() { return ::textProperty<&ClsHttp::get_AwsAccessKey>(*this); }
+void ZdHttp::put_AwsAccessKey(const char *value) { ::putText<&ClsHttp::put_AwsAccessKey>(*this, value); }
+void ZdHttp::get_AwsSecretKey(ZdString &out) { ::getText<&ClsHttp::get_AwsSecretKey>(*this, out); }
+const char *ZdHttp::awsSecretKey() { return ::textProperty<&ClsHttp::get_AwsSecretKey>(*this); }
+void ZdHttp::put_AwsSecretKey(const char *value) { ::putText<&ClsHttp::put_AwsSecretKey>(*this, value); }
+void ZdHttp::get_AwsRegion(ZdString &out) { ::getText<&ClsHttp::get_AwsRegion>(*this, out); }
+const char *ZdHttp::awsRegion() { return ::textProperty<&ClsHttp::get_AwsRegion>(*this); }
+void ZdHttp::put_AwsRegion(const char *value) { ::putText<&ClsHttp::put_AwsRegion>(*this, value); }
+void ZdHttp::get_AwsEndpoint(ZdString &out) { ::getText<&ClsHttp::get_AwsEndpoint>(*this, out); }
+const char *ZdHttp::awsEndpoint() { return ::textProperty<&ClsHttp::get_AwsEndpoint>(*this); }
+void ZdHttp::put_AwsEndpoint(const char *value) { ::putText<&ClsHttp::put_AwsEndpoint>(*this, value); }
 int ZdHttp::get_AwsSignatureVersion() { return ::getValue<&ClsHttp::get_AwsSignatureVersion>(*this); }
 void ZdHttp::put_AwsSignatureVersion(int value) { ::putValue<&ClsHttp::put_AwsSignatureVersion>(*this, value); }
 void ZdHttp::get_AwsSubResources(ZdString &out) { ::getText<&ClsHttp::get_AwsSubResources>(*this, out); }
@@ -157,6 +169,8 @@ int ZdHttp::get_LastStatus() { return ::getValue<&ClsHttp::get_LastStatus>(*this
 void ZdHttp::get_LastStatusText(ZdString &out) { ::getText<&ClsHttp::get_LastStatusText>(*this, out); }
 const char *ZdHttp::lastStatusText() { return ::textProperty<&ClsHttp::get_LastStatusText>(*this); }
 bool ZdHttp::get_WasRedirected() { return ::getValue<&ClsHttp::get_WasRedirected>(*this); }
+void ZdHttp::get_FinalRedirectUrl(ZdString &out) { ::getText<&ClsHttp::get_FinalRedirectUrl>(*this, out); }
+const char *ZdHttp::finalRedirectUrl() { return ::textProperty<&ClsHttp::get_FinalRedirectUrl>(*this); }
 
 int ZdHttp::get_MaxConnections() { return ::getValue<&ClsHttp::get_MaxConnections>(*this); }
 void ZdHttp::put_MaxConnections(int value) { ::putValue<&ClsHttp::put_MaxConnections>(*this, value); }
@@ -413,6 +427,7 @@ bool ZdHttp::S3_UploadString(const char *text, const char *charset, const char *
 }
 
 bool ZdHttp::CloseAllConnections() { return ::callFlag<&ClsHttp::CloseAllConnections>(*this); }
+void ZdHttp::DnsCacheClear() { ::callDone<&ClsHttp::DnsCacheClear>(*this); }
 bool ZdHttp::SetSslClientCertPem(const char *pemData, const char *password)
 {
     return ::callFlag<&ClsHttp::SetSslClientCertPem>(*this, pemData, password);
@@ -445,6 +460,7 @@ bool ZdHttp::AddQuickHeader(const char *name, const char *value)
 }
 bool ZdHttp::RemoveQuickHeader(const char *name) { return ::callFlag<&ClsHttp::RemoveQuickHeader>(*this, name); }
 
+void ZdHttp::ClearInMemoryCookies() { ::callDone<&ClsHttp::ClearInMemoryCookies>(*this); }
 bool ZdHttp::GetCookieXml(const char *domain, ZdString &out)
 {
     return ::callText<&ClsHttp::GetCookieXml>(*this, out, domain);
@@ -461,6 +477,7 @@ bool ZdHttp::GetCacheRoot(int index, ZdString &out) { return ::callText<&ClsHttp
 const char *ZdHttp::getCacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheRoot>(*this, index); }
 const char *ZdHttp::cacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheRoot>(*this, index); }
 
+void ZdHttp::SleepMs(int millisec) { ::callDone<&ClsHttp::SleepMs>(*this, millisec); }
 bool ZdHttp::GenTimeStamp(ZdString &out) { return ::callText<&ClsHttp::GenTimeStamp>(*this, out); }
 const char *ZdHttp::genTimeStamp() { return ::textRing<&ClsHttp::GenTimeStamp>(*this); }
 bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,

@@ -50,6 +50,10 @@ const TextRow kTexts[] = {
     ZD_TEXT(Login, login, get_Login),
     ZD_TEXT(LoginDomain, loginDomain, get_LoginDomain),
     ZD_TEXT(Password, password, get_Password),
+    ZD_TEXT(AwsAccessKey, awsAccessKey, get_AwsAccessKey),
+    ZD_TEXT(AwsSecretKey, awsSecretKey, get_AwsSecretKey),
+    ZD_TEXT(AwsRegion, awsRegion, get_AwsRegion),
+    ZD_TEXT(AwsEndpoint, awsEndpoint, get_AwsEndpoint),
     ZD_TEXT(AwsSubResources, awsSubResources, get_AwsSubResources),
     ZD_TEXT(SessionLogFilename, sessionLogFilename, get_SessionLogFilename),
     ZD_TEXT(ClientIpAddress, clientIpAddress, get_ClientIpAddress),
@@ -286,6 +290,7 @@ TEST(ZdHttpProperties, ReadOnlyValuesAreTheClients)
     EXPECT_EQ(http.get_LastStatus(), 0);
     EXPECT_STREQ(http.lastModified(), "");
     EXPECT_FALSE(http.get_WasRedirected());
+    EXPECT_STREQ(http.finalRedirectUrl(), "");
     EXPECT_EQ(http.get_CacheRootCount(), 0);
     http.AddCacheRoot("/tmp/cache-root");
     EXPECT_EQ(http.get_CacheRootCount(), 1);

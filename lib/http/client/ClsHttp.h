@@ -55,6 +55,21 @@ public:
     bool get_AwsUseHttps() const { return m_awsUseHttps; }
     void put_AwsUseHttps(bool v) { m_awsUseHttps = v; }
     void get_AwsEndpoint(XString &out) { out.setFromSbUtf8(m_awsEndpoint); }
+    void put_AwsEndpoint(XString &text) { m_awsEndpoint.setString(text.getUtf8()); }
+    void get_AwsAccessKey(XString &out) { out.setFromSbUtf8(m_aws.m_accessKey); }
+    void put_AwsAccessKey(XString &text) { m_aws.m_accessKey.setString(text.getUtf8()); }
+    void get_AwsSecretKey(XString &out) { out.setFromSbUtf8(m_aws.m_secretKey); }
+    void put_AwsSecretKey(XString &text) { m_aws.m_secretKey.setString(text.getUtf8()); }
+    void get_AwsRegion(XString &out) { out.setFromSbUtf8(m_aws.m_region); }
+    void put_AwsRegion(XString &text) { m_aws.m_region.setString(text.getUtf8()); }
+    // The URL of the last redirect followed; empty when none.
+    void get_FinalRedirectUrl(XString &out) { out.setFromSbUtf8(lastResult().finalRedirectUrl); }
+    // Empties the process-wide DNS cache.
+    void DnsCacheClear();
+    // Empties the in-memory cookie jars; refused while a background call runs.
+    void ClearInMemoryCookies();
+    // Sleeps the calling thread; no lock, no log.
+    void SleepMs(int32_t ms);
     _zdAwsS3 &aws() { return m_aws; }
 
     void get_Accept(XString &out) { getDefaultHeader("Accept", out); }

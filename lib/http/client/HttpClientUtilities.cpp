@@ -1,5 +1,6 @@
 // Small utilities of the HTTP client: the rendered text of a GET, the quick
-// header edits, URL helpers and the server certificate fetch.
+// header edits, URL helpers, the server certificate fetch, and the clearing
+// of the DNS cache and the in-memory cookies.
 #include "http/client/ClsHttp.h"
 
 #include "core/log/LogBase.h"
@@ -11,6 +12,8 @@
 #include "http/engine/HttpResult.h"
 #include "http/engine/UrlObject.h"
 #include "http/engine/ZandrelUrl.h"
+#include "core/platform/Psdk.h"
+#include "net/socket/DnsCache.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
 #include "os/io/OutputDataBuffer.h"
@@ -122,3 +125,23 @@ ClsCert *ClsHttp::GetServerSslCert(XString &domain, int32_t port, ProgressEvent 
     lg.leaveContext();
     return nullptr;
 }
+
+void ClsHttp::DnsCacheClear()
+{
+    CritSecExitor lock(this);
+    enterMethod("DnsCacheClear");
+    DnsCache::clear();
+    log().leaveContext();
+}
+
+void ClsHttp::ClearInMemoryCookies()
+{
+    CritSecExitor lock(this);
+    enterMethod("ClearInMemoryCookies");
+    if (!m_bg.checkNotRunning(log()))
+        return;
+    settings().MemoryCookieJars.clear();
+    log().leaveContext();
+}
+
+void ClsHttp::SleepMs(int32_t ms) { PsdkWin32::sleepMs(ms > 0 ? static_cast<uint32_t>(ms) : 0); }
