@@ -65,22 +65,20 @@ bool smallInlineBody(bool authOnly, int32_t bodyKind, const HttpRequestData &dat
         return false;
     if (bodyKind == 2)
         return data.encodedBody.getSize() <= kInlineBodyMax;
-    // The header is text, which drops trailing NUL bytes: such a body goes on its own.
-    const uint32_t n = data.altBody.getSize();
-    return bodyKind == 4 && n <= kInlineBodyMax && (n == 0 || data.altBody.getData()[n - 1] != 0);
+    return bodyKind == 4 && data.altBody.getSize() <= kInlineBodyMax;
 }
 
-void appendInlineBody(int32_t bodyKind, const HttpRequestData &data, StringBuffer &sent)
+// Bytes, not text: a body may end in NUL bytes, which text would drop.
+bool appendInlineBody(int32_t bodyKind, const HttpRequestData &data, DataBuffer &sent)
 {
     if (bodyKind == 2)
-        sent.appendN(data.encodedBody.getString(), data.encodedBody.getSize());
-    else
-        sent.appendN(data.altBody.getData(), data.altBody.getSize());
+        return sent.append(data.encodedBody.getString(), data.encodedBody.getSize());
+    return sent.append(data.altBody.getData(), data.altBody.getSize());
 }
 
 } // namespace
 
-bool HttpExchange::sendRequestHeader(HttpConnection &conn, const StringBuffer &text, uint32_t timeoutMs,
+bool HttpExchange::sendRequestHeader(HttpConnection &conn, const unsigned char *bytes, uint32_t n, uint32_t timeoutMs,
                                      SocketParams &sp, _clsTls &client, LogBase &log)
 {
     LogContextExitor ctx(log, "sendRequestHeader");
@@ -89,7 +87,7 @@ bool HttpExchange::sendRequestHeader(HttpConnection &conn, const StringBuffer &t
     if (pm)
         pm->setSuspended(true);
     const uint32_t start = SocketSys::tickCount();
-    const bool ok = conn.socket.sendSb(text, 4096, timeoutMs, client, log, sp);
+    const bool ok = conn.socket.sendBytes(bytes, n, 4096, timeoutMs, client, log, sp);
     if (pm)
         pm->setSuspended(suspended);
     const uint32_t now = SocketSys::tickCount();
@@ -332,17 +330,19 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
             pm->progressReset(static_cast<int64_t>(total + 512), log);
     }
 
-    StringBuffer sent(startLine);
-    sent.append(header.getString());
-    const bool expectContinue = sent.containsSubstringNoCase("\nExpect:") && sent.containsSubstringNoCase("100-continue");
+    StringBuffer text(startLine);
+    text.append(header.getString());
+    const bool expectContinue = text.containsSubstringNoCase("\nExpect:") && text.containsSubstringNoCase("100-continue");
     // A small body goes out with its header in one send: a server that answers
     // the header alone would otherwise wait for the second segment.
-    const bool bodyWithHeader = !isGet && !isHead && !expectContinue && smallInlineBody(authOnly, bodyKind, data);
+    bool bodyWithHeader = !isGet && !isHead && !expectContinue && smallInlineBody(authOnly, bodyKind, data);
+    DataBuffer sent;
+    sent.append(text.getString(), text.getSize());
     if (bodyWithHeader)
-        appendInlineBody(bodyKind, data, sent);
+        bodyWithHeader = appendInlineBody(bodyKind, data, sent);
     conn.socket.beginPerfChunk(false, log);
     httpevents::beginSend(pm);
-    if (!sendRequestHeader(conn, sent, timeoutMs, sp, client, log)) {
+    if (!sendRequestHeader(conn, sent.getData(), sent.getSize(), timeoutMs, sp, client, log)) {
         httpevents::endSend(pm, false);
         conn.lostSendingHeader = 1;
         return false;

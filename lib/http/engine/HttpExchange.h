@@ -27,7 +27,9 @@ public:
                                 const StringBuffer &startLine, const StringBuffer &target, const StringBuffer &header,
                                 HttpRequestData &data, HttpResult &result, DataBuffer &body, SocketParams &sp,
                                 LogBase &log);
-    static bool sendRequestHeader(HttpConnection &conn, const StringBuffer &text, uint32_t timeoutMs,
+    // Sends the header's bytes (with a small body behind them, when the
+    // exchange puts one there) in pieces of 4096 bytes.
+    static bool sendRequestHeader(HttpConnection &conn, const unsigned char *bytes, uint32_t n, uint32_t timeoutMs,
                                   SocketParams &sp, _clsTls &client, LogBase &log);
     static bool sendRequestBody(HttpConnection &conn, bool authOnly, int32_t bodyKind, HttpRequestData &data,
                                 uint32_t timeoutMs, SocketParams &sp, _clsTls &client, LogBase &log);

@@ -68,7 +68,8 @@ bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb,
         return true;
     }
     httpevents::beginSend(pm);
-    if (!HttpExchange::sendRequestHeader(conn, header, static_cast<uint32_t>(control.ReadTimeoutMs), sp, client,
+    if (!HttpExchange::sendRequestHeader(conn, reinterpret_cast<const unsigned char *>(header.getString()),
+                                         header.getSize(), static_cast<uint32_t>(control.ReadTimeoutMs), sp, client,
                                          log)) {
         httpevents::endSend(pm, false);
         conn.lostSendingHeader = 1;
