@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/JsonQuote.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -82,8 +84,8 @@ TEST_F(EndToEndHostile, CodesAndNamesWriteNothingOutsideTheTopFolder)
     files += "," + goodEntry(icons) + "]}";
     const std::string country = "{\"countryList\":[{\"name\":\"Evil\",\"code\":" + escapedToken("K\"\x01\\") + "}]}";
     rig.server().describe({}, {{"KOR", {font.served, icons.served}}}, {}, {},
-                          "\"answers\":{\"TX0050\":" + apptest::jsonQuote(country) +
-                              ",\"TX0054\":" + apptest::jsonQuote(files) + "}");
+                          "\"answers\":{\"TX0050\":" + zdtest::jsonQuote(country) +
+                              ",\"TX0054\":" + zdtest::jsonQuote(files) + "}");
     // A path taken as relative would land in the working folder.
     const std::string hostFolders = "/tmp " + zdtest::shellQuote(std::string(ZD_BINARY_DIR) + "/tests-app-tmp") + " " +
                                     zdtest::shellQuote(std::filesystem::current_path().string());

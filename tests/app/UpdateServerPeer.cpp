@@ -1,5 +1,7 @@
 #include "UpdateServerPeer.h"
 
+#include "tests/support/JsonQuote.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,17 +29,17 @@ void writeAtomically(const std::filesystem::path &file, const std::string &conte
 
 std::string fileEntry(const ServedFile &f)
 {
-    return "{\"wdcode\":" + jsonQuote(f.wdcode) + ",\"ctcode\":" + jsonQuote(f.ctcode) + ",\"filetype\":" +
-           jsonQuote(f.filetype) + ",\"filetypesub\":" + jsonQuote(f.filetypesub) + ",\"filepath\":" +
-           jsonQuote(f.filepath) + ",\"filemaxver\":" + jsonQuote(f.filemaxver) + ",\"verdiff\":" + jsonQuote(f.verdiff) +
+    return "{\"wdcode\":" + zdtest::jsonQuote(f.wdcode) + ",\"ctcode\":" + zdtest::jsonQuote(f.ctcode) + ",\"filetype\":" +
+           zdtest::jsonQuote(f.filetype) + ",\"filetypesub\":" + zdtest::jsonQuote(f.filetypesub) + ",\"filepath\":" +
+           zdtest::jsonQuote(f.filepath) + ",\"filemaxver\":" + zdtest::jsonQuote(f.filemaxver) + ",\"verdiff\":" + zdtest::jsonQuote(f.verdiff) +
            "}";
 }
 
 std::string faultEntry(const Fault &f)
 {
     std::ostringstream out;
-    out << jsonQuote(f.urlPath) << ":{\"kind\":" << jsonQuote(f.kind) << ",\"after\":" << f.after
-        << ",\"seconds\":" << f.seconds << ",\"location\":" << jsonQuote(f.location) << "}";
+    out << zdtest::jsonQuote(f.urlPath) << ":{\"kind\":" << zdtest::jsonQuote(f.kind) << ",\"after\":" << f.after
+        << ",\"seconds\":" << f.seconds << ",\"location\":" << zdtest::jsonQuote(f.location) << "}";
     return out.str();
 }
 
@@ -51,24 +53,6 @@ std::string joined(const std::vector<T> &items, Render render)
 }
 
 } // namespace
-
-std::string jsonQuote(const std::string &text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 UpdateServerPeer::UpdateServerPeer(const std::string &name)
 {
@@ -93,15 +77,15 @@ void UpdateServerPeer::describe(const std::vector<Country> &countries,
                             const std::vector<std::pair<std::string, std::vector<std::string>>> &notes,
                             const std::vector<Fault> &faults, const std::string &extra)
 {
-    std::string config = "{\"root\":" + jsonQuote(m_root.string()) + ",\"countries\":[" +
+    std::string config = "{\"root\":" + zdtest::jsonQuote(m_root.string()) + ",\"countries\":[" +
                          joined(countries, [](const Country &c) {
-                             return "{\"name\":" + jsonQuote(c.name) + ",\"code\":" + jsonQuote(c.code) + "}";
+                             return "{\"name\":" + zdtest::jsonQuote(c.name) + ",\"code\":" + zdtest::jsonQuote(c.code) + "}";
                          }) +
                          "],\"files\":{" + joined(files, [](const auto &country) {
-                             return jsonQuote(country.first) + ":[" + joined(country.second, fileEntry) + "]";
+                             return zdtest::jsonQuote(country.first) + ":[" + joined(country.second, fileEntry) + "]";
                          }) +
                          "},\"notes\":{" + joined(notes, [](const auto &note) {
-                             return jsonQuote(note.first) + ":[" + joined(note.second, jsonQuote) + "]";
+                             return zdtest::jsonQuote(note.first) + ":[" + joined(note.second, [](const std::string &text) { return zdtest::jsonQuote(text); }) + "]";
                          }) +
                          "},\"faults\":{" + joined(faults, faultEntry) + "}" + (extra.empty() ? "" : "," + extra) + "}";
     for (const auto &country : files)

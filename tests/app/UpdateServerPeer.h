@@ -30,9 +30,6 @@ struct Country {
     std::string name, code;
 };
 
-// The text as a JSON string, every byte below 0x20 and quote escaped.
-std::string jsonQuote(const std::string &text);
-
 class UpdateServerPeer {
 public:
     // A folder for the configuration, the served files and the log.

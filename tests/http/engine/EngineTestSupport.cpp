@@ -1,5 +1,7 @@
 #include "tests/http/engine/EngineTestSupport.h"
 
+#include "tests/support/JsonQuote.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,33 +18,15 @@ namespace enginetest {
 
 namespace {
 
-std::string jsonString(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string routesJson(const std::vector<Route> &routes)
 {
     std::string j = "{";
     for (size_t i = 0; i < routes.size(); ++i) {
         const Route &r = routes[i];
-        j += (i ? "," : "") + jsonString(r.path) + ":{\"raw\":[";
+        j += (i ? "," : "") + zdtest::jsonQuote(r.path, true) + ":{\"raw\":[";
         for (size_t k = 0; k < r.raw.size(); ++k)
-            j += (k ? "," : "") + jsonString(r.raw[k]);
-        j += "],\"then\":" + jsonString(r.then) + ",\"read_body\":" + (r.readBody ? "true" : "false") +
+            j += (k ? "," : "") + zdtest::jsonQuote(r.raw[k], true);
+        j += "],\"then\":" + zdtest::jsonQuote(r.then, true) + ",\"read_body\":" + (r.readBody ? "true" : "false") +
              ",\"split\":" + std::to_string(r.split) + ",\"delay\":" + std::to_string(r.delay) + "}";
     }
     return j + "}";
