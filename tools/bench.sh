@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${ZD_BUILD_JOBS:-6}"
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=OFF -DZD_BENCH=ON >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=ON -DZD_BENCH=ON >/dev/null
 cmake --build build/bench -j "$jobs"
 
 if [ "${ZD_BENCH_NO_SHA_EXT:-0}" = 1 ]; then
