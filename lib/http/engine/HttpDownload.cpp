@@ -71,9 +71,8 @@ bool appendFileTo(const char *from, const char *to, LogBase &log)
 
 bool replaceTarget(PartFile &part, LogBase &log)
 {
-    // The part file was private while it was written; the download gets the
-    // usual mode. File systems without modes (FAT) refuse, which is harmless.
-    (void)::chmod(part.path().c_str(), 0644);
+    // File systems without modes (FAT) refuse, which is harmless for a download.
+    (void)part.giveUsualMode();
     // Some file systems refuse to rename over an existing name: the new file is complete by now.
     if (part.moveIntoPlace(PartFile::WhenRefused::DeleteTargetAndRetry))
         return true;

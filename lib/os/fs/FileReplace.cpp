@@ -47,8 +47,7 @@ bool replaceFileContents(const char *path, const void *header, uint32_t headerSi
     }
     const int fd = part.fd();
     bool ok = (headerSize == 0 || writeAll(fd, header, headerSize)) && (dataSize == 0 || writeAll(fd, data, dataSize));
-    // mkstemp makes the file private; a replaced file keeps the usual mode.
-    ok = ok && ::fchmod(fd, 0644) == 0;
+    ok = ok && part.giveUsualMode();
     ok = part.closeFd() && ok;
     if (ok && part.moveIntoPlace(PartFile::WhenRefused::Fail))
         return true;

@@ -1,5 +1,7 @@
 #include "os/fs/PartFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -57,3 +59,5 @@ void PartFile::discard()
         ::unlink(m_path.c_str());
     m_present = false;
 }
+
+bool PartFile::giveUsualMode() const { return !m_path.empty() && ::chmod(m_path.c_str(), 0644) == 0; }

@@ -34,6 +34,9 @@ public:
     // existing target is deleted and the rename retried; the part file is
     // complete by then.
     bool moveIntoPlace(WhenRefused whenRefused);
+    // Gives the part file the usual mode of a new file (0644) in place of the
+    // private one it was written with; false where the file system has no modes.
+    bool giveUsualMode() const;
     // Deletes the part file now.
     void discard();
 
