@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DriveSetting.h"
+
 #include <cstdlib>
 
 namespace {
@@ -95,7 +97,7 @@ TEST(FilePath, NamesRootsAndJoins)
 TEST(OsPath, TranslatesAtTheSystemCall)
 {
     ostest::ScratchDir dir;
-    ::setenv("LINKSCOUT_DRIVES", ("E=" + dir.path().string() + ":").c_str(), 1);
+    zdtest::DriveSetting drives("E=" + dir.path().string() + ":");
     EXPECT_EQ(toOsPath("E:\\Linkscout\\App\\AppVer.txt"), dir.path().string() + "/Linkscout/App/AppVer.txt");
     EXPECT_EQ(toOsPath("\\\\?\\e:\\x"), dir.path().string() + "/x");
     EXPECT_FALSE(toOsPath("Q:\\x"));
@@ -104,7 +106,6 @@ TEST(OsPath, TranslatesAtTheSystemCall)
     EXPECT_EQ(toOsPath("\\tmp\\a"), "/tmp/a");
     EXPECT_EQ(toOsPath("\\\\?\\\\tmp\\a"), "/tmp/a");
     EXPECT_EQ(toOsPath("rel\\a"), "rel/a");
-    ::unsetenv("LINKSCOUT_DRIVES");
 }
 
 TEST(WildcardMatch, WindowsSearchPatterns)

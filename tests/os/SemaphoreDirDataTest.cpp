@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DriveSetting.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +88,9 @@ TEST(DirCreate, CreatesMissingParentsAndListsThem)
     EXPECT_TRUE(log.hasError("No filePath"));
     EXPECT_TRUE(ensureParentDirs((dir.file("p/q") + "/f.txt").c_str(), part, log));
     EXPECT_TRUE(fs::is_directory(dir.path() / "p/q"));
-    ::setenv("LINKSCOUT_DRIVES", "", 1);
+    zdtest::DriveSetting noDrives("");
     EXPECT_FALSE(ensureDir("Q:\\nowhere\\deep", log));
     EXPECT_TRUE(log.hasError("Cannot ensure directory existence (2)"));
-    ::unsetenv("LINKSCOUT_DRIVES");
 }
 
 TEST(MemoryData, MemoryAndFileWindows)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/DriveSetting.h"
+
 #include "tests/support/Command.h"
 
 #include <cstdio>
@@ -96,14 +98,13 @@ TEST_P(VolumeHandleOn, ReadsOnSeveralThreadsAtOnceEachGetTheirSectors)
 TEST(VolumeHandle, DevicePathsGoThroughTheDriveMap)
 {
     std::string image = makeImage("/tmp", 4096);
-    setenv("LINKSCOUT_DRIVES", ("E=/mnt/e:" + image).c_str(), 1);
+    zdtest::DriveSetting drives("E=/mnt/e:" + image);
     win32::VolumeHandle volume;
     EXPECT_TRUE(volume.openDevice("\\\\.\\E:"));
     EXPECT_EQ(volume.sectorCount(), 8u);
     EXPECT_FALSE(volume.openDevice("\\\\.\\F:"));
     EXPECT_FALSE(volume.isOpen());
     EXPECT_FALSE(volume.openDevice("E:\\"));
-    unsetenv("LINKSCOUT_DRIVES");
     std::remove(image.c_str());
 }
 
@@ -142,10 +143,11 @@ TEST(VolumeHandle, BlockDevicesReportTheirSizeAndAreReadDirect)
         LoopDevice loop(image);
         ASSERT_FALSE(loop.path.empty()) << "this test needs a loop device (root and the loop driver): "
                                         << loop.error;
-        setenv("LINKSCOUT_DRIVES", ("E=/mnt/e:" + loop.path).c_str(), 1);
         win32::VolumeHandle volume;
-        ASSERT_TRUE(volume.openDevice("\\\\.\\E:"));
-        unsetenv("LINKSCOUT_DRIVES");
+        {
+            zdtest::DriveSetting drives("E=/mnt/e:" + loop.path);
+            ASSERT_TRUE(volume.openDevice("\\\\.\\E:"));
+        }
         EXPECT_EQ(volume.sectorCount(), Bytes / 512);
         EXPECT_TRUE(volume.readsDirect());
         ASSERT_TRUE(volume.writeSectors(High, sector.data(), 1));
