@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/platform/CpuFeatures.h"
@@ -27,6 +28,7 @@ namespace {
 
 const size_t kDigestBytes = 16u << 20;
 const size_t kCipherBytes = 1u << 20;
+const size_t kPairedDigestBytes = 1u << 20;
 
 const std::vector<unsigned char> &input(size_t n)
 {
@@ -120,10 +122,31 @@ void OpenSSL_MD5(benchmark::State &s) { opensslDigest(s, kHashMd5); }
 
 BENCHMARK(Ours_SHA1);
 BENCHMARK(OpenSSL_SHA1);
+// Both digests of the same 1 MiB in each iteration: the "ratio" counter
+// is ours over OpenSSL's, unmoved by the clock drifting between benchmarks.
+void pairedDigest(benchmark::State &state, int hashId)
+{
+    const auto &data = input(kPairedDigestBytes);
+    if (!digestsAgree(state, data, hashId))
+        return;
+    const EVP_MD *md = peerDigestOf(hashId);
+    unsigned char ours[64], peer[64];
+    unsigned int n = 0;
+    benchcheck::timePaired(
+        state, [&] { _zdHash::doHashRaw(data.data(), uint32_t(data.size()), hashId, ours); benchmark::DoNotOptimize(ours); },
+        [&] { EVP_Digest(data.data(), data.size(), peer, &n, md, nullptr); benchmark::DoNotOptimize(peer); });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * data.size()));
+}
+
+void Paired_SHA256(benchmark::State &s) { pairedDigest(s, kHashSha256); }
+void Paired_SHA512(benchmark::State &s) { pairedDigest(s, kHashSha512); }
+
 BENCHMARK(Ours_SHA256);
 BENCHMARK(OpenSSL_SHA256);
 BENCHMARK(Ours_SHA512);
 BENCHMARK(OpenSSL_SHA512);
+BENCHMARK(Paired_SHA256);
+BENCHMARK(Paired_SHA512);
 BENCHMARK(Ours_MD5);
 BENCHMARK(OpenSSL_MD5);
 

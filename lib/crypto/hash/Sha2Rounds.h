@@ -9,9 +9,11 @@
 
 // GCC's scheduling pass before register allocation, off by default on
 // x86, spreads the independent halves of each round and the vector
-// schedule woven between rounds; the kernels run a few percent faster with it.
+// schedule woven between rounds. Told to weigh register pressure, it no
+// longer spreads them so far that the eight variables spill: with both,
+// the kernels run 5-15% faster.
 #if defined(__GNUC__) && !defined(__clang__)
-#define ZD_SHA2_SCHEDULED , optimize("schedule-insns")
+#define ZD_SHA2_SCHEDULED , optimize("schedule-insns", "sched-pressure")
 #else
 #define ZD_SHA2_SCHEDULED
 #endif
@@ -120,17 +122,11 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
 }
 
-template <class Traits>
-__attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
-                                                              const typename Traits::Word *wk)
-{
-    roundsPrescheduled<Traits>(st, wk, [](int) {});
-}
-
 // Blocks in pairs whose message schedules a vector `Schedule` computes two
 // at a time (an odd last block is scheduled beside itself) into one array,
 // the first block's words before the second's: the rounds of each pair run
-// while the next pair is scheduled between them.
+// while the next pair is scheduled between them, half of its steps in each
+// block, so that both blocks leave the vector unit the same work.
 template <class Traits, class Schedule>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
@@ -146,14 +142,14 @@ __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Tr
         const size_t here = nblocks > 1 ? 2 : 1;
         nblocks -= here;
         const uint8_t *next = p + kBlockBytes * here;
-        if (nblocks) {
-            Schedule s(next, nblocks > 1 ? next + kBlockBytes : next, wk[cur ^ 1][0]);
-            roundsPrescheduled<Traits>(st, wk[cur][0], s);
-        } else {
-            roundsPrescheduled<Traits>(st, wk[cur][0]);
-        }
+        // After the last pair the schedule runs over that pair again, its
+        // words unused: every block then runs the one copy of the code.
+        const uint8_t *scheduled = nblocks ? next : p;
+        const size_t left = nblocks ? nblocks : here;
+        Schedule schedule(scheduled, left > 1 ? scheduled + kBlockBytes : scheduled, wk[cur ^ 1][0]);
+        roundsPrescheduled<Traits>(st, wk[cur][0], schedule);
         if (here == 2)
-            roundsPrescheduled<Traits>(st, wk[cur][1]);
+            roundsPrescheduled<Traits>(st, wk[cur][1], schedule);
         if (!nblocks)
             return;
         p = next;

@@ -74,12 +74,9 @@ struct ScheduleTwo {
         _mm_store_si128(reinterpret_cast<__m128i *>(wk + 64 + t), _mm256_extracti128_si256(next, 1));
         t += 4;
     }
-    // Between each eight rounds of a block: the 64 words take sixteen steps.
-    __attribute__((target("avx2,bmi2"))) void operator()(int)
-    {
-        step();
-        step();
-    }
+    // Between each eight rounds: the 64 words take sixteen steps over the
+    // two blocks of a pair.
+    __attribute__((target("avx2,bmi2"))) void operator()(int) { step(); }
     __attribute__((target("avx2,bmi2"))) void all()
     {
         while (t < 64)

@@ -1,0 +1,43 @@
+// Ours and the peer's call timed one after the other in every iteration, in
+// turns, so that a change of clock speed (frequent on shared machines, where
+// separate benchmarks seconds apart can differ by 15%) reaches both sides
+// alike. The "ratio" counter is the median of our time over the peer's.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace benchcheck {
+
+template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
+{
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto &&call) {
+        const auto start = Clock::now();
+        call();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ourTime, peerTime;
+        if (oursFirst) {
+            ourTime = timed(ours);
+            peerTime = timed(peer);
+        } else {
+            peerTime = timed(peer);
+            ourTime = timed(ours);
+        }
+        ratios.push_back(ourTime / peerTime);
+        oursFirst = !oursFirst;
+    }
+    if (ratios.empty())
+        return;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+} // namespace benchcheck
