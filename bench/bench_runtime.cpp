@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "core/objects/ClsBase.h"
 #include "core/tasks/ClsTask.h"
 #include "core/strings/StringBuffer.h"
@@ -139,10 +140,54 @@ void UnorderedMapLookup(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
 
+// Both maps in each iteration, in turns: the "ratio" counter is ours over
+// std::unordered_map's, unmoved by the clock drifting between benchmarks.
+void PairedMapInsert(benchmark::State &state)
+{
+    const size_t n = size_t(state.range(0));
+    benchcheck::timePaired(
+        state,
+        [&] {
+            _zdHashMap map(bucketsFor(n));
+            fill(map, n);
+            benchmark::DoNotOptimize(&map);
+        },
+        [&] {
+            std::unordered_map<std::string, std::string> map;
+            fill(map, n);
+            benchmark::DoNotOptimize(&map);
+        });
+}
+
+void PairedMapLookup(benchmark::State &state)
+{
+    const size_t n = size_t(state.range(0));
+    const auto &keys = keysOf(n);
+    _zdHashMap ours(bucketsFor(n));
+    std::unordered_map<std::string, std::string> peer;
+    fill(ours, n);
+    fill(peer, n);
+    if (!benchcheck::check(state, mapHolds(ours, n) && mapHolds(peer, n),
+                           "a map does not hold every key with its value"))
+        return;
+    benchcheck::timePaired(
+        state,
+        [&] {
+            for (size_t i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(ours.lookupKey(keys[i].c_str()));
+        },
+        [&] {
+            for (size_t i = 0; i < n; ++i)
+                benchmark::DoNotOptimize(peer.find(keys[i]));
+        });
+}
+
 BENCHMARK(HashMapInsert)->Arg(10000)->Arg(100000);
 BENCHMARK(UnorderedMapInsert)->Arg(10000)->Arg(100000);
 BENCHMARK(HashMapLookup)->Arg(10000)->Arg(100000);
 BENCHMARK(UnorderedMapLookup)->Arg(10000)->Arg(100000);
+BENCHMARK(PairedMapInsert)->Arg(10000)->Arg(100000);
+BENCHMARK(PairedMapLookup)->Arg(10000)->Arg(100000);
 
 class Counter : public ClsBase {
 public:
