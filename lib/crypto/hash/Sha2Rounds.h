@@ -7,17 +7,6 @@
 #include <cstdint>
 #include <utility>
 
-// GCC's scheduling pass before register allocation, off by default on
-// x86, spreads the independent halves of each round and the vector
-// schedule woven between rounds. Told to weigh register pressure, it no
-// longer spreads them so far that the eight variables spill: with both,
-// the kernels run 5-15% faster.
-#if defined(__GNUC__) && !defined(__clang__)
-#define ZD_SHA2_SCHEDULED , optimize("schedule-insns", "sched-pressure")
-#else
-#define ZD_SHA2_SCHEDULED
-#endif
-
 namespace zandrel::crypto::sha2 {
 
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }

@@ -88,7 +88,7 @@ struct ScheduleTwo {
 
 } // namespace
 
-__attribute__((target("avx2,bmi2"), flatten ZD_SHA2_SCHEDULED)) void sha256CompressAvx2(uint32_t st[8], const uint8_t *p, size_t nblocks)
+__attribute__((target("avx2,bmi2"), flatten)) void sha256CompressAvx2(uint32_t st[8], const uint8_t *p, size_t nblocks)
 {
     sha2::compressPairsPrescheduled<Sha256Traits, ScheduleTwo>(st, p, nblocks);
 }

@@ -97,7 +97,7 @@ struct ScheduleTwo {
 
 } // namespace
 
-__attribute__((target("avx2,bmi2"), flatten ZD_SHA2_SCHEDULED)) void sha512CompressAvx2(uint64_t st[8], const uint8_t *p, size_t nblocks)
+__attribute__((target("avx2,bmi2"), flatten)) void sha512CompressAvx2(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
     sha2::compressPairsPrescheduled<Sha512Traits, ScheduleTwo>(st, p, nblocks);
 }
