@@ -1,4 +1,5 @@
 #include "devvol/fat/FatCharacters.h"
+#include "devvol/fat/FatDirBlock.h"
 #include "devvol/fat/FatDirOps.h"
 #include "devvol/fat/FatFile.h"
 #include "devvol/fat/FatMemory.h"
@@ -46,7 +47,7 @@ FatResult fatDirReadEntry(FatDir *dir, bool volumeLabel)
     FatResult result = FatFileNotFound;
     FatLfnSequence sequence;
     while (dir->currentSector) {
-        if ((result = fatDirLoadEntry(dir)) != FatOk)
+        if ((result = fatDirLoadListedEntry(dir)) != FatOk)
             break;
         const uint8_t *e = dir->entry;
         uint8_t c = e[FatDirName];
@@ -94,8 +95,10 @@ FatResult fatReadDir(FatDir *dir, FatFileInfo *info)
     FatResult result = fatValidateObject(dir);
     if (result != FatOk)
         return result;
-    if (!info)
+    if (!info) {
+        fatDirBlockDrop(); // a listing from the start reads the device afresh
         return fatDirSeek(dir, 0);
+    }
     dir->longName = fatLongNameBuffer;
     result = fatDirReadEntry(dir, false);
     if (result == FatFileNotFound) {
@@ -116,7 +119,9 @@ FatResult fatReadDir(FatDir *dir, FatFileInfo *info)
 FatResult fatCloseDir(FatDir *dir)
 {
     FatResult result = fatValidateObject(dir);
-    if (result == FatOk)
+    if (result == FatOk) {
+        fatDirBlockDrop();
         dir->volume = nullptr;
+    }
     return result;
 }

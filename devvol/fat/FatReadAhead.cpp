@@ -1,6 +1,8 @@
 #include "devvol/fat/FatReadAhead.h"
 
+#include "devvol/fat/FatDirBlock.h"
 #include "devvol/fat/FatMemory.h"
+#include "devvol/fat/FatSectorBlock.h"
 #include "devvol/fat/FatVolume.h"
 
 #include <cstdlib>
@@ -69,7 +71,7 @@ struct ReadAhead {
     void dropAll()
     {
         drop();
-        fatBlockCount = 0;
+        fatBlock.drop();
     }
 
     Slot &front() { return slots[first]; }
@@ -97,10 +99,7 @@ struct ReadAhead {
 
     // A block of the FAT read at once while a file is read in order: its
     // chain then costs one request per FatBlockSectors sectors of the FAT.
-    alignas(4096) uint8_t fatBlock[FatBlockSectors * FatSectorSize];
-    uint8_t fatBlockDrive = 0;
-    uint32_t fatBlockSector = 0;
-    uint32_t fatBlockCount = 0; // 0: nothing held
+    FatSectorBlock fatBlock{FatBlockSectors};
 
     const FatFile *owner = nullptr; // the file the slots in use were read for
     uint8_t drive = 0;
@@ -210,8 +209,10 @@ void fatReadAheadDrop(const FatFile *file)
         a.dropAll();
     if (!file || a.streamFile == file) {
         a.streamFile = nullptr;
-        a.fatBlockCount = 0;
+        a.fatBlock.drop();
     }
+    if (!file)
+        fatDirBlockDrop();
 }
 
 bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *window)
@@ -219,17 +220,11 @@ bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *wi
     ReadAhead &a = g_ahead;
     if (!a.streamFile || a.streamDrive != volume->drive || sector - volume->fatStart >= volume->sectorsPerFat)
         return false;
-    if (a.fatBlockCount == 0 || a.fatBlockDrive != volume->drive || sector - a.fatBlockSector >= a.fatBlockCount) {
+    if (!a.fatBlock.holds(volume->drive, sector)) {
         const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
-        const uint32_t count = left < FatBlockSectors ? left : FatBlockSectors;
-        a.fatBlockCount = 0;
-        if (fatDriveReadUnrecorded(volume->drive, a.fatBlock, sector, count) != DriveOk)
+        if (!a.fatBlock.fill(volume->drive, sector, left))
             return false;
-        a.fatBlockDrive = volume->drive;
-        a.fatBlockSector = sector;
-        a.fatBlockCount = count;
     }
-    fatCopyMemory(window, a.fatBlock + (sector - a.fatBlockSector) * FatSectorSize, FatSectorSize);
-    fatLastReadSector = sector;
+    a.fatBlock.serve(sector, window);
     return true;
 }

@@ -27,7 +27,8 @@ DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_
                        uint32_t ahead);
 // Waits for the reads in flight; what they read stays.
 void fatReadAheadSettle();
-// Drops what was read ahead for file (for any file when null), after waiting for it.
+// Drops what was read ahead for file, after waiting for it; when null, for
+// any file, and the block of a directory being listed too.
 void fatReadAheadDrop(const FatFile *file);
 // While a file of the volume's drive is read in order, puts FAT sector
 // `sector` into window from a block of the FAT read in one request, and

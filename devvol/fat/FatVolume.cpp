@@ -1,5 +1,6 @@
 #include "devvol/fat/FatVolume.h"
 
+#include "devvol/fat/FatDirBlock.h"
 #include "devvol/fat/FatDriver.h"
 #include "devvol/fat/FatMemory.h"
 #include "devvol/fat/FatReadAhead.h"
@@ -209,6 +210,9 @@ FatResult fatMount(FatVolume *volume, const char16_t *path, uint8_t mountNow)
 FatResult fatFindVolume(FatVolume **volume, const char16_t **path, bool writeAccess)
 {
     *volume = nullptr;
+    // Each path operation reads directories afresh: another writer (the
+    // system's own mount of the device) may have changed them since.
+    fatDirBlockDrop();
     int number = fatParseVolume(path);
     if (number < 0)
         return FatBadVolumeNumber;
@@ -296,6 +300,29 @@ uint32_t fatReadFatEntry(FatVolume *volume, uint32_t cluster)
         return fatLoad32(w + (cluster * 4) % FatSectorSize) & 0x0FFFFFFF;
     default:
         return 1;
+    }
+}
+
+uint32_t fatWindowFatEntry(const FatVolume *volume, uint32_t cluster)
+{
+    if (cluster < 2 || cluster >= volume->fatEntryCount)
+        return 1;
+    const uint32_t bits = volume->fatType == Fat32 ? 32 : volume->fatType == Fat16 ? 16 : 12;
+    const uint64_t at = uint64_t(cluster) * bits / 8; // FAT12's odd entries begin mid-byte
+    const uint32_t offset = uint32_t(at % FatSectorSize);
+    if (volume->fatType == FatNotMounted || volume->windowSector != volume->fatStart + at / FatSectorSize ||
+        offset + (bits + 7) / 8 > FatSectorSize)
+        return FatNoSector;
+    const uint8_t *p = volume->window + offset;
+    switch (volume->fatType) {
+    case Fat12: {
+        const uint32_t value = fatLoad16(p);
+        return (cluster & 1) ? value >> 4 : value & 0xFFF;
+    }
+    case Fat16:
+        return fatLoad16(p);
+    default:
+        return fatLoad32(p) & 0x0FFFFFFF;
     }
 }
 
