@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "os/checksum/Adler32.h"
 #include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
@@ -14,6 +15,7 @@
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
+#include "os/io/ProgressBridge.h"
 
 namespace {
 
@@ -165,7 +167,13 @@ struct InflateState::Call {
 
 InflateState::InflateState() = default;
 
-InflateState::~InflateState() { delete[] m_window; }
+InflateState::~InflateState() { delete[] m_ring; }
+
+void InflateState::setOutputBuffer(DataBuffer *db)
+{
+    m_outBuffer = db;
+    m_windowOffset = db->getSize();
+}
 
 void InflateState::freeFixedTables()
 {
@@ -194,45 +202,109 @@ int32_t InflateState::flushWindow(Call &c)
     if (m_outputLimited && m_totalOut + static_cast<uint64_t>(n) > m_maxOutput)
         return kErrOutputLimit;
     const uint8_t *p = m_window + m_flushedPos;
-    if (!c.out->writeBytesWithMonitor(p, static_cast<uint32_t>(n), c.monitor, c.log))
+    if (m_outBuffer ? !commitToBuffer(c) : !c.out->writeBytesWithMonitor(p, static_cast<uint32_t>(n), c.monitor, c.log))
         return kFlushWriteFailed;
     if (m_outputCrc)
         m_outputCrc->updateCrc(p, static_cast<uint32_t>(n));
+    if (m_outputAdler)
+        *m_outputAdler = Adler32::update(*m_outputAdler, p, static_cast<uint32_t>(n));
     m_totalOut += static_cast<uint64_t>(n);
     m_flushedPos = m_writePos;
     return kFlushOk;
 }
 
+// The window's bytes are in the caller's buffer already: they join its
+// content, and the monitor is asked as a sink asks it after a write.
+bool InflateState::commitToBuffer(Call &c)
+{
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_writePos));
+    if (c.monitor && progressAbortCheck(c.monitor, c.log)) {
+        c.log.logError("Output aborted by application callback.");
+        return false;
+    }
+    return true;
+}
+
+// Where the window lies: the ring, or the caller's buffer from m_windowOffset
+// up to its capacity (at most a window size, so that flushes come as often
+// as with the ring).
+void InflateState::placeWindow()
+{
+    if (!m_outBuffer) {
+        m_window = m_ring;
+        m_windowEnd = m_windowSize;
+        return;
+    }
+    const uint32_t room = m_outBuffer->getCapacity() - m_windowOffset;
+    m_window = m_outBuffer->getData() + m_windowOffset;
+    m_windowEnd = room < static_cast<uint32_t>(m_windowSize) ? static_cast<int32_t>(room) : m_windowSize;
+}
+
+// The caller's buffer is full: it grows geometrically, not far past what an
+// output limit lets through. Everything in it is flushed by now, so the
+// reallocation keeps all of it.
+int32_t InflateState::growOutputBuffer(Call &c, int32_t writeError)
+{
+    const uint64_t capacity = m_outBuffer->getCapacity();
+    const uint64_t oneWindow = uint64_t{m_windowOffset} + static_cast<uint64_t>(m_windowSize);
+    uint64_t want = capacity * 2;
+    if (m_outputLimited && want > oneWindow + (m_maxOutput - m_totalOut))
+        want = oneWindow + (m_maxOutput - m_totalOut);
+    want = want > oneWindow ? want : oneWindow;
+    want = want < 0xFFFFFFFFull ? want : 0xFFFFFFFFull;
+    if (want <= capacity || !m_outBuffer->ensureBuffer(static_cast<uint32_t>(want))) {
+        c.log.logError("Failed to allocate memory for output data buffer.");
+        return writeError;
+    }
+    placeWindow();
+    return 0;
+}
+
 // Returns 0, the output-limit error, or writeError when the sink failed.
 int32_t InflateState::storeByte(Call &c, uint8_t b, int32_t writeError)
 {
+    if (int32_t rc = makeRoom(c, writeError))
+        return rc;
     m_window[m_writePos++] = b;
     return wrapFullWindow(c, writeError);
 }
 
-// A full window goes to the output and decoding starts over at its start.
+// A full window goes to the output and decoding goes on in the next one:
+// the ring from its start, or the caller's buffer after the flushed bytes.
 int32_t InflateState::wrapFullWindow(Call &c, int32_t writeError)
 {
-    if (m_writePos < m_windowSize)
+    if (m_writePos < m_windowEnd || m_writePos == 0)
         return 0;
     int32_t rc = flushWindow(c);
     if (rc != kFlushOk)
         return rc == kFlushWriteFailed ? writeError : rc;
+    if (m_outBuffer) {
+        m_windowOffset += static_cast<uint32_t>(m_writePos);
+        m_history = m_history + m_writePos < m_windowSize ? m_history + m_writePos : m_windowSize;
+    } else {
+        m_history = m_windowSize;
+    }
     m_writePos = m_flushedPos = 0;
-    m_windowFilled = true;
+    placeWindow();
     return 0;
+}
+
+// The byte dist back from the write position; in the caller's buffer the
+// history lies right before it.
+uint8_t InflateState::historyByte(uint32_t dist) const
+{
+    if (m_outBuffer)
+        return m_window[static_cast<ptrdiff_t>(m_writePos) - static_cast<ptrdiff_t>(dist)];
+    return m_ring[(static_cast<uint32_t>(m_writePos) - dist) & static_cast<uint32_t>(m_windowSize - 1)];
 }
 
 int32_t InflateState::copyMatch(Call &c, uint32_t dist, uint32_t len)
 {
-    if (!m_windowFilled && dist > static_cast<uint32_t>(m_writePos))
+    if (dist > static_cast<uint32_t>(m_writePos + m_history))
         return kErrDistanceTooFar;
-    const uint32_t mask = static_cast<uint32_t>(m_windowSize - 1);
-    for (uint32_t i = 0; i < len; ++i) {
-        uint8_t b = m_window[(static_cast<uint32_t>(m_writePos) - dist) & mask];
-        if (int32_t rc = storeByte(c, b, 6))
+    for (uint32_t i = 0; i < len; ++i)
+        if (int32_t rc = storeByte(c, historyByte(dist), 6))
             return rc;
-    }
     return 0;
 }
 
@@ -472,15 +544,16 @@ int32_t InflateState::copyStored(Call &c)
         --m_storedRemaining;
     }
     while (m_storedRemaining > 0 && c.in < c.end) {
+        if (int32_t rc = makeRoom(c, 8))
+            return rc;
         int32_t n = m_storedRemaining;
-        n = n < m_windowSize - m_writePos ? n : m_windowSize - m_writePos;
+        n = n < m_windowEnd - m_writePos ? n : m_windowEnd - m_writePos;
         n = n < c.end - c.in ? n : static_cast<int32_t>(c.end - c.in);
         std::memcpy(m_window + m_writePos, c.in, static_cast<size_t>(n));
         c.in += n;
         m_storedRemaining -= n;
-        m_writePos += n - 1;
-        // The last byte goes through storeByte, which flushes a full window.
-        if (int32_t rc = storeByte(c, m_window[m_writePos], 8))
+        m_writePos += n;
+        if (int32_t rc = wrapFullWindow(c, 8))
             return rc;
     }
     if (m_storedRemaining > 0)
@@ -553,9 +626,11 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
     uint8_t *const win = m_window;
     int32_t wp = m_writePos;
     // Kept in locals: every window store could alias the members.
-    const int32_t windowSize = m_windowSize;
-    const int32_t wpLimit = windowSize - 258;
-    bool windowFilled = m_windowFilled;
+    const int32_t windowEnd = m_windowEnd;
+    const int32_t wpLimit = windowEnd - 258;
+    const uint32_t history = static_cast<uint32_t>(m_history);
+    const bool inRing = m_outBuffer == nullptr;
+    const uint32_t ringMask = static_cast<uint32_t>(m_windowSize - 1);
     // Every table here is built with the same root sizes.
     const uint32_t *const lit = m_lit->entries();
     constexpr uint32_t litMask = (1u << kLitRootBits) - 1;
@@ -627,30 +702,28 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
         }
         uint32_t d = Huff::matchValue(e, buf);
         consume(Huff::length(e));
-        if (d > static_cast<uint32_t>(wp) && !windowFilled) {
+        if (d > static_cast<uint32_t>(wp) + history) {
             err = kErrDistanceTooFar;
             break;
         }
-        if (len > static_cast<uint32_t>(windowSize - wp)) {
-            // A Deflate64 match that runs past the window's end.
+        if (len > static_cast<uint32_t>(windowEnd - wp)) {
+            // A Deflate64 match that runs past the window's end, which may
+            // move the window: the loop ends after it.
             m_writePos = wp;
             err = copyMatch(c, d, len);
             wp = m_writePos;
-            windowFilled = m_windowFilled;
-            if (err)
-                break;
-            continue;
+            break;
         }
         uint8_t *dst = win + wp;
-        wp += static_cast<int32_t>(len);
-        if (d <= static_cast<uint32_t>(dst - win)) {
+        if (d <= static_cast<uint32_t>(wp) || !inRing) {
+            // In the caller's buffer the history lies right before the window.
             copyWithinWindow(dst, d, len);
         } else {
-            const uint32_t mask = static_cast<uint32_t>(windowSize - 1);
-            uint32_t from = static_cast<uint32_t>(dst - win) - d;
+            uint32_t from = static_cast<uint32_t>(wp) - d;
             for (uint32_t i = 0; i < len; ++i)
-                dst[i] = win[(from + i) & mask];
+                dst[i] = win[(from + i) & ringMask];
         }
+        wp += static_cast<int32_t>(len);
     }
     // Whole bytes loaded from this call's input go back to it.
     uint32_t giveBack = bits >> 3;
@@ -670,11 +743,12 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
                                 ProgressMonitor *monitor, LogBase &log)
 {
     *leftover = 0;
-    if (!m_window) {
-        m_window = new (std::nothrow) uint8_t[static_cast<size_t>(m_windowSize)];
-        if (!m_window)
+    if (!m_outBuffer && !m_ring) {
+        m_ring = new (std::nothrow) uint8_t[static_cast<size_t>(m_windowSize)];
+        if (!m_ring)
             return false;
     }
+    placeWindow();
     if (length < 0)
         length = 0;
     Call c{data, data, data + length, out, monitor, log};
@@ -691,7 +765,7 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
         }
         if (m_done)
             break;
-        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= m_windowSize - 258) {
+        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= m_windowEnd - 258) {
             if ((err = decodeFast(c)) != 0)
                 break;
             continue;
@@ -747,7 +821,8 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
     _zdIoParams noParams;
     _zdIoParams &params = io ? *io : noParams;
     ProgressMonitor *monitor = params.m_progressMonitor;
-    out->beginPerformance(monitor, log);
+    if (out)
+        out->beginPerformance(monitor, log);
     m_leftover.clearData();
     bool ok = true;
     while (!m_done && !source->checkEndOfStream()) {
@@ -780,7 +855,8 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
             }
         }
     }
-    out->endPerformance(monitor, log);
+    if (out)
+        out->endPerformance(monitor, log);
     if (ok && !m_done) {
         log.logError("Deflate data ended before its final block.");
         ok = false;

@@ -52,6 +52,12 @@ public:
     }
     // Fed every decoded byte as it reaches the output.
     void setOutputCrc(ZipCRC *crc) { m_outputCrc = crc; }
+    // Continued over every decoded byte as it reaches the output.
+    void setOutputAdler(uint32_t *adler) { m_outputAdler = adler; }
+    // Decoded bytes go straight into db after what it holds (its spare room
+    // is used as it is, then grown); the calls' out is not used. Set up
+    // before the first call.
+    void setOutputBuffer(DataBuffer *db);
 
     bool isDone() const { return m_done; }
     bool isZlib() const { return m_zlib; }
@@ -88,9 +94,17 @@ private:
     int32_t decodeCodeLengths(Call &call);
     int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
     int32_t wrapFullWindow(Call &call, int32_t writeError);
+    int32_t makeRoom(Call &call, int32_t writeError)
+    {
+        return m_writePos < m_windowEnd ? 0 : growOutputBuffer(call, writeError);
+    }
+    int32_t growOutputBuffer(Call &call, int32_t writeError);
+    void placeWindow();
+    uint8_t historyByte(uint32_t dist) const;
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
     int32_t copyStored(Call &call);
     int32_t flushWindow(Call &call);
+    bool commitToBuffer(Call &call);
     int32_t buildDynamicTables();
     void releaseBlockTables() { m_lit = m_dist = nullptr; }
     void logDecodeError(int32_t number, LogBase &log);
@@ -128,15 +142,23 @@ private:
     uint8_t m_codeLengths[320] = {};
     uint32_t m_bitBuffer = 0;
     int32_t m_bitCount = 0;
+    // The ring, owned; null when the output is a caller's buffer.
+    uint8_t *m_ring = nullptr;
+    // The current window: the ring, or the caller's buffer from m_windowOffset.
     uint8_t *m_window = nullptr;
+    int32_t m_windowEnd = 0;
     int32_t m_writePos = 0;
     int32_t m_flushedPos = 0;
+    // Decoded bytes before the window's start that matches may reach (at
+    // most the window size).
+    int32_t m_history = 0;
+    DataBuffer *m_outBuffer = nullptr;
+    uint32_t m_windowOffset = 0;
 
-    // Once the window has wrapped, every distance up to its size has history.
-    bool m_windowFilled = false;
     uint64_t m_totalOut = 0;
     bool m_outputLimited = false;
     uint64_t m_maxOutput = 0;
     ZipCRC *m_outputCrc = nullptr;
+    uint32_t *m_outputAdler = nullptr;
     DataBuffer m_leftover;
 };

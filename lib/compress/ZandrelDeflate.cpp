@@ -151,8 +151,11 @@ bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, i
                          });
 }
 
-bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
-                                       _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+namespace {
+
+// One stream into out, or straight into outBuffer when it is given.
+bool inflateStream(bool zlib, DataSource *source, _zdOutput *out, DataBuffer *outBuffer, bool deflate64,
+                   _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
 {
     LogContextExitor ctx(log, "inflateFromSource");
     InflateState state;
@@ -161,13 +164,12 @@ bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput 
     if (deflate64)
         state.setDeflate64();
     state.setMaxOutput(maxOutput);
-    bool adlerWasOn = out->m_computeAdler;
-    if (zlib) {
-        out->m_computeAdler = true;
-        out->m_adler32 = 1;
-    }
+    if (outBuffer)
+        state.setOutputBuffer(outBuffer);
+    uint32_t adler = 1;
+    if (zlib)
+        state.setOutputAdler(&adler);
     bool ok = state.inflateSource(source, kChunk, out, io, timeoutMs, log);
-    out->m_computeAdler = adlerWasOn;
     // A source that can seek is left at the first byte after the stream.
     if (ok && !state.leftover().isEmpty())
         source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
@@ -178,16 +180,24 @@ bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput 
     if (!zlib)
         return true;
     if (log.m_verboseLogging) {
-        log.logDataHex32("computedAdler", out->m_adler32);
+        log.logDataHex32("computedAdler", adler);
         log.logDataHex32("receivedAdler", state.receivedAdler());
     }
-    if (out->m_adler32 != state.receivedAdler()) {
+    if (adler != state.receivedAdler()) {
         log.logError("Computed and received Adler checksums do NOT match.");
         return false;
     }
     if (log.m_verboseLogging)
         log.logInfo("Computed and received Adler checksums match.");
     return true;
+}
+
+} // namespace
+
+bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
+                                       _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+{
+    return inflateStream(zlib, source, out, nullptr, deflate64, io, timeoutMs, log, maxOutput);
 }
 
 bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
@@ -202,8 +212,7 @@ bool ZandrelDeflate::inflateData(bool zlib, const DataBuffer &in, DataBuffer &ou
 {
     MemoryDataSource source;
     source.setSourceData(in.getData(), in.getSize());
-    OutputDataBuffer sink(&out);
-    return inflateFromSource(zlib, &source, &sink, deflate64, io, timeoutMs, log, maxOutput);
+    return inflateStream(zlib, &source, nullptr, &out, deflate64, io, timeoutMs, log, maxOutput);
 }
 
 bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64,
