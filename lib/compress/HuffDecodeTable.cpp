@@ -12,13 +12,12 @@ constexpr int32_t kMaxSymbols = 320;
 // an empty bit buffer still waits for input.
 constexpr uint32_t kNoCode = HuffDecodeTable::meaning(HuffDecodeTable::kInvalid, 0) | 1;
 
-// A symbol's entry: its meaning with the bits it takes.
+// A symbol's entry: its meaning with its code's length, which a match's
+// extra bits in the low bits add to.
 uint32_t entryOf(uint32_t meaning, int32_t codeLength)
 {
-    uint32_t len = static_cast<uint32_t>(codeLength);
-    if (HuffDecodeTable::kind(meaning) == HuffDecodeTable::kMatch)
-        len += HuffDecodeTable::aux(meaning);
-    return meaning | len;
+    const uint32_t len = static_cast<uint32_t>(codeLength);
+    return (meaning + len) | len << 8;
 }
 
 // The low len bits of code in reverse order, by swapping ever smaller halves.

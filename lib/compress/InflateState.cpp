@@ -71,6 +71,12 @@ constexpr int32_t kErrOutputLimit = 13;
 constexpr int32_t kProgress = 0;
 constexpr int32_t kNeedInput = -1;
 
+// What one turn of the fast loop writes at most: a pair of literals and the
+// longest deflate match, which in the caller's buffer may be copied in
+// 8-byte steps that end up to 7 bytes past it. There a turn started before
+// the window's end may run on past it by that much.
+constexpr int32_t kMostPerTurn = 2 + 258 + 7;
+
 // flushWindow results.
 constexpr int32_t kFlushOk = 0;
 constexpr int32_t kFlushWriteFailed = -1;
@@ -225,39 +231,51 @@ bool InflateState::commitToBuffer(Call &c)
     return true;
 }
 
-// Where the window lies: the ring, or the caller's buffer from m_windowOffset
-// up to its capacity (at most a window size, so that flushes come as often
-// as with the ring).
+// Where the window lies: the ring, or the caller's buffer from m_windowOffset,
+// with room up to its capacity. A match the fast loop starts before the
+// window's end may run on past it.
 void InflateState::placeWindow()
 {
     if (!m_outBuffer) {
         m_window = m_ring;
-        m_windowEnd = m_windowSize;
+        m_roomEnd = m_windowSize;
         return;
     }
     const uint32_t room = m_outBuffer->getCapacity() - m_windowOffset;
+    const uint32_t enough = static_cast<uint32_t>(m_windowSize + kMostPerTurn);
     m_window = m_outBuffer->getData() + m_windowOffset;
-    m_windowEnd = room < static_cast<uint32_t>(m_windowSize) ? static_cast<int32_t>(room) : m_windowSize;
+    m_roomEnd = static_cast<int32_t>(room < enough ? room : enough);
 }
 
 // The caller's buffer is full: it grows geometrically, not far past what an
-// output limit lets through. Everything in it is flushed by now, so the
-// reallocation keeps all of it.
+// output limit lets through. The window's unflushed bytes count in its size
+// while it grows, so that a reallocation keeps them.
 int32_t InflateState::growOutputBuffer(Call &c, int32_t writeError)
 {
     const uint64_t capacity = m_outBuffer->getCapacity();
-    const uint64_t oneWindow = uint64_t{m_windowOffset} + static_cast<uint64_t>(m_windowSize);
+    const uint64_t oneWindow = uint64_t{m_windowOffset} + static_cast<uint64_t>(m_windowSize + kMostPerTurn);
     uint64_t want = capacity * 2;
     if (m_outputLimited && want > oneWindow + (m_maxOutput - m_totalOut))
         want = oneWindow + (m_maxOutput - m_totalOut);
     want = want > oneWindow ? want : oneWindow;
     want = want < 0xFFFFFFFFull ? want : 0xFFFFFFFFull;
-    if (want <= capacity || !m_outBuffer->ensureBuffer(static_cast<uint32_t>(want))) {
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_writePos));
+    const bool grown = want > capacity && m_outBuffer->ensureBuffer(static_cast<uint32_t>(want));
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_flushedPos));
+    if (!grown) {
         c.log.logError("Failed to allocate memory for output data buffer.");
         return writeError;
     }
     placeWindow();
     return 0;
+}
+
+// The last write position at which a turn of the fast loop may start: its
+// writes stay in the room, and it starts before the window's end.
+int32_t InflateState::fastLoopLimit() const
+{
+    const int32_t byRoom = m_roomEnd - kMostPerTurn;
+    return byRoom < m_windowSize - 1 ? byRoom : m_windowSize - 1;
 }
 
 // Returns 0, the output-limit error, or writeError when the sink failed.
@@ -270,21 +288,22 @@ int32_t InflateState::storeByte(Call &c, uint8_t b, int32_t writeError)
 }
 
 // A full window goes to the output and decoding goes on in the next one:
-// the ring from its start, or the caller's buffer after the flushed bytes.
+// the ring from its start, or the caller's buffer after the flushed bytes,
+// where what a match wrote past the window's end already stands.
 int32_t InflateState::wrapFullWindow(Call &c, int32_t writeError)
 {
-    if (m_writePos < m_windowEnd || m_writePos == 0)
+    if (m_writePos < m_windowSize)
         return 0;
+    const int32_t runOn = m_writePos - m_windowSize;
+    m_writePos = m_windowSize;
     int32_t rc = flushWindow(c);
     if (rc != kFlushOk)
         return rc == kFlushWriteFailed ? writeError : rc;
-    if (m_outBuffer) {
-        m_windowOffset += static_cast<uint32_t>(m_writePos);
-        m_history = m_history + m_writePos < m_windowSize ? m_history + m_writePos : m_windowSize;
-    } else {
-        m_history = m_windowSize;
-    }
-    m_writePos = m_flushedPos = 0;
+    if (m_outBuffer)
+        m_windowOffset += static_cast<uint32_t>(m_windowSize);
+    m_history = m_windowSize;
+    m_writePos = runOn;
+    m_flushedPos = 0;
     placeWindow();
     return 0;
 }
@@ -547,7 +566,8 @@ int32_t InflateState::copyStored(Call &c)
         if (int32_t rc = makeRoom(c, 8))
             return rc;
         int32_t n = m_storedRemaining;
-        n = n < m_windowEnd - m_writePos ? n : m_windowEnd - m_writePos;
+        const int32_t room = (m_roomEnd < m_windowSize ? m_roomEnd : m_windowSize) - m_writePos;
+        n = n < room ? n : room;
         n = n < c.end - c.in ? n : static_cast<int32_t>(c.end - c.in);
         std::memcpy(m_window + m_writePos, c.in, static_cast<size_t>(n));
         c.in += n;
@@ -597,39 +617,45 @@ inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
     }
 }
 
+// The same in the caller's buffer, where the bytes after the match are not
+// history yet: 8-byte steps may run up to 7 bytes past its end, so that the
+// short matches of binary data take one step whatever their length.
+inline void copyInBuffer(uint8_t *dst, uint32_t d, uint32_t len)
+{
+    using zandrel::crypto::load64le;
+    using zandrel::crypto::store64le;
+    if (d < 8) {
+        copyWithinWindow(dst, d, len);
+        return;
+    }
+    const uint8_t *src = dst - d;
+    store64le(dst, load64le(src));
+    for (uint32_t i = 8; i < len; i += 8)
+        store64le(dst + i, load64le(src + i));
+}
+
 } // namespace
 
 // The main road: literals and matches with a 64-bit bit buffer filled eight
 // bytes at a time, while at least 16 input bytes remain and the window has
-// room for a whole match. Returns 0 or a decode error. With BMI2 its shifts
+// room for a whole turn. Returns 0 or a decode error. With BMI2 its shifts
 // and masks need no count register, which keeps the bit buffer's chain short.
-int32_t InflateState::decodeFast(Call &c)
-{
-#if defined(__x86_64__)
-    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
-        return decodeFastBmi2(c);
-#endif
-    return decodeFastBody(c);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("bmi2"))) int32_t InflateState::decodeFastBmi2(Call &c) { return decodeFastBody(c); }
-#endif
-
-__attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call &c)
+// kInRing: the window is the ring, else the caller's buffer.
+template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call &c)
 {
     using zandrel::crypto::load64le;
     const uint8_t *in = c.in;
     const uint8_t *const inLimit = c.end - 16;
     uint64_t buf = m_bitBuffer;
+    // Only its low six bits count, so that whole entries can be subtracted.
     uint32_t bits = static_cast<uint32_t>(m_bitCount);
-    uint8_t *const win = m_window;
-    int32_t wp = m_writePos;
     // Kept in locals: every window store could alias the members.
-    const int32_t windowEnd = m_windowEnd;
-    const int32_t wpLimit = windowEnd - 258;
-    const uint32_t history = static_cast<uint32_t>(m_history);
-    const bool inRing = m_outBuffer == nullptr;
+    uint8_t *const win = m_window;
+    uint8_t *out = win + m_writePos;
+    uint8_t *const outLimit = win + fastLoopLimit();
+    // The oldest byte a match may reach, as a number: in the ring it may lie
+    // before the array.
+    const uintptr_t oldest = reinterpret_cast<uintptr_t>(win) - static_cast<uint32_t>(m_history);
     const uint32_t ringMask = static_cast<uint32_t>(m_windowSize - 1);
     // Every table here is built with the same root sizes.
     const uint32_t *const lit = m_lit->entries();
@@ -638,42 +664,44 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
     constexpr uint32_t distMask = (1u << kDistRootBits) - 1;
     int32_t err = 0;
 
-    auto consume = [&](uint32_t n) {
-        buf >>= n & 63;
-        bits -= n;
+    auto refill = [&] {
+        buf |= load64le(in) << (bits & 63);
+        in += (~bits & 63) >> 3;
+        bits |= 56;
+    };
+    auto consume = [&](uint32_t e) {
+        buf >>= e & 63;
+        bits -= e;
     };
     // One or two literals from a root entry.
     auto putLiterals = [&](uint32_t e) {
-        win[wp] = static_cast<uint8_t>(Huff::value(e));
-        if (Huff::kind(e) == Huff::kLiteralPair)
-            win[wp + 1] = static_cast<uint8_t>(Huff::value(e) >> 8);
-        wp += 1 + static_cast<int32_t>(Huff::kind(e));
+        *out++ = static_cast<uint8_t>(e >> 16);
+        if (Huff::isPair(e))
+            *out++ = static_cast<uint8_t>(e >> 24);
     };
 
-    while (in <= inLimit && wp <= wpLimit) {
-        buf |= load64le(in) << bits;
-        in += (63 - bits) >> 3;
-        bits |= 56;
+    while (in <= inLimit && out <= outLimit) {
+        refill();
         uint32_t e = lit[buf & litMask];
-        if (Huff::kind(e) <= Huff::kLiteralPair) {
+        if (Huff::isLiteral(e)) {
             // A root entry takes at most 10 bits: two of them leave room
             // for a length code and its extra bits (31 at most) without
             // refilling.
-            consume(Huff::length(e));
+            consume(e);
             putLiterals(e);
             e = lit[buf & litMask];
-            if (Huff::kind(e) <= Huff::kLiteralPair) {
-                consume(Huff::length(e));
+            if (Huff::isLiteral(e)) {
+                consume(e);
                 putLiterals(e);
                 continue;
             }
         }
-        if (Huff::kind(e) == Huff::kSubTable)
-            e = lit[Huff::value(e) + ((buf >> kLitRootBits) & ((1u << Huff::aux(e)) - 1))];
-        if (Huff::kind(e) != Huff::kMatch) {
-            consume(Huff::length(e));
-            if (Huff::kind(e) == Huff::kLiteral) {
-                win[wp++] = static_cast<uint8_t>(Huff::value(e));
+        if (Huff::isSubTable(e))
+            e = lit[Huff::subIndex(e, buf >> kLitRootBits)];
+        if (!Huff::isMatch(e)) {
+            consume(e);
+            if (Huff::isLiteral(e)) {
+                *out++ = static_cast<uint8_t>(e >> 16);
                 continue;
             }
             if (Huff::kind(e) == Huff::kEndOfBlock) {
@@ -686,46 +714,47 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
             err = 3;
             break;
         }
-        uint32_t len = Huff::matchValue(e, buf);
-        consume(Huff::length(e));
-        if (bits < 32) {
-            buf |= load64le(in) << bits;
-            in += (63 - bits) >> 3;
-            bits |= 56;
-        }
+        const uint32_t len = Huff::matchValue(e, buf);
+        consume(e);
+        // A distance code and its extra bits take at most 29.
+        if (!(bits & 32))
+            refill();
         e = dist[buf & distMask];
-        if (Huff::kind(e) == Huff::kSubTable)
-            e = dist[Huff::value(e) + ((buf >> kDistRootBits) & ((1u << Huff::aux(e)) - 1))];
-        if (Huff::kind(e) != Huff::kMatch) {
+        if (Huff::isSubTable(e))
+            e = dist[Huff::subIndex(e, buf >> kDistRootBits)];
+        if (!Huff::isMatch(e)) {
             err = 5;
             break;
         }
-        uint32_t d = Huff::matchValue(e, buf);
-        consume(Huff::length(e));
-        if (d > static_cast<uint32_t>(wp) + history) {
+        const uint32_t d = Huff::matchValue(e, buf);
+        consume(e);
+        const uintptr_t from = reinterpret_cast<uintptr_t>(out) - d;
+        if (from < oldest) {
             err = kErrDistanceTooFar;
             break;
         }
-        if (len > static_cast<uint32_t>(windowEnd - wp)) {
-            // A Deflate64 match that runs past the window's end, which may
-            // move the window: the loop ends after it.
-            m_writePos = wp;
+        if (len > 258) {
+            // A Deflate64 match longer than the room, which may move the
+            // window: the loop ends after it.
+            m_writePos = static_cast<int32_t>(out - win);
             err = copyMatch(c, d, len);
-            wp = m_writePos;
+            out = nullptr;
             break;
         }
-        uint8_t *dst = win + wp;
-        if (d <= static_cast<uint32_t>(wp) || !inRing) {
+        if (!kInRing) {
             // In the caller's buffer the history lies right before the window.
-            copyWithinWindow(dst, d, len);
+            copyInBuffer(out, d, len);
+        } else if (from >= reinterpret_cast<uintptr_t>(win)) {
+            copyWithinWindow(out, d, len);
         } else {
-            uint32_t from = static_cast<uint32_t>(wp) - d;
+            const uint32_t start = static_cast<uint32_t>(out - win) - d;
             for (uint32_t i = 0; i < len; ++i)
-                dst[i] = win[(from + i) & ringMask];
+                out[i] = win[(start + i) & ringMask];
         }
-        wp += static_cast<int32_t>(len);
+        out += len;
     }
     // Whole bytes loaded from this call's input go back to it.
+    bits &= 63;
     uint32_t giveBack = bits >> 3;
     if (giveBack > static_cast<uint32_t>(in - c.start))
         giveBack = static_cast<uint32_t>(in - c.start);
@@ -733,11 +762,28 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
     bits -= giveBack * 8;
     m_bitBuffer = static_cast<uint32_t>(buf & ((uint64_t{1} << bits) - 1));
     m_bitCount = static_cast<int32_t>(bits);
-    m_writePos = wp;
+    if (out)
+        m_writePos = static_cast<int32_t>(out - win);
     c.in = in;
-    // A match may have ended exactly at the window's end.
+    // A match may have ended at or past the window's end.
     return err ? err : wrapFullWindow(c, 6);
 }
+
+int32_t InflateState::decodeFast(Call &c)
+{
+#if defined(__x86_64__)
+    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
+        return decodeFastBmi2(c);
+#endif
+    return m_outBuffer ? decodeFastBody<false>(c) : decodeFastBody<true>(c);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) int32_t InflateState::decodeFastBmi2(Call &c)
+{
+    return m_outBuffer ? decodeFastBody<false>(c) : decodeFastBody<true>(c);
+}
+#endif
 
 bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,
                                 ProgressMonitor *monitor, LogBase &log)
@@ -765,7 +811,7 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
         }
         if (m_done)
             break;
-        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= m_windowEnd - 258) {
+        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= fastLoopLimit()) {
             if ((err = decodeFast(c)) != 0)
                 break;
             continue;
@@ -802,13 +848,54 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
     return true;
 }
 
+// Chunks from 256 bytes to 256 KiB; 0 asks for 32 KiB.
+uint32_t InflateState::pieceSize(uint32_t chunkSize)
+{
+    if (chunkSize == 0)
+        return 32768;
+    return chunkSize > 262144 ? 262144 : chunkSize < 256 ? 256 : chunkSize;
+}
+
+// One piece of the input. An abort is a failure: the output is incomplete.
+// The bytes after the end of the stream are kept.
+bool InflateState::feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _zdIoParams &params, LogBase &log)
+{
+    ProgressMonitor *monitor = params.m_progressMonitor;
+    if (monitor && params.abortCheck(log)) {
+        log.logError("Inflate aborted by application.");
+        return false;
+    }
+    int32_t leftover = 0;
+    if (!inflateBlock(data, static_cast<int32_t>(n), &leftover, out, monitor, log)) {
+        log.logError("inflateBlock failed.");
+        return false;
+    }
+    if (m_done && leftover > 0) {
+        const uint32_t kept = static_cast<uint32_t>(leftover) < n ? static_cast<uint32_t>(leftover) : n;
+        if (!m_leftover.append(data + n - kept, kept)) {
+            log.logError("Out of memory for the bytes after the deflate data.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InflateState::endOfPieces(bool ok, _zdOutput *out, ProgressMonitor *monitor, LogBase &log)
+{
+    if (out)
+        out->endPerformance(monitor, log);
+    if (ok && !m_done) {
+        log.logError("Deflate data ended before its final block.");
+        ok = false;
+    }
+    return ok;
+}
+
 bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io,
                                  uint32_t timeoutMs, LogBase &log)
 {
     LogContextExitor ctx(log, "inflateSource");
-    if (chunkSize == 0)
-        chunkSize = 32768;
-    chunkSize = chunkSize > 262144 ? 262144 : chunkSize < 256 ? 256 : chunkSize;
+    chunkSize = pieceSize(chunkSize);
     // Short of memory, half and then a quarter of the chunk will do.
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
     for (int tries = 0; !chunk && tries < 2; ++tries) {
@@ -820,12 +907,11 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
 
     _zdIoParams noParams;
     _zdIoParams &params = io ? *io : noParams;
-    ProgressMonitor *monitor = params.m_progressMonitor;
     if (out)
-        out->beginPerformance(monitor, log);
+        out->beginPerformance(params.m_progressMonitor, log);
     m_leftover.clearData();
     bool ok = true;
-    while (!m_done && !source->checkEndOfStream()) {
+    while (ok && !m_done && !source->checkEndOfStream()) {
         uint32_t n = 0;
         bool eos = false;
         if (!source->readSource(chunk.get(), chunkSize, n, eos, params, timeoutMs, log)) {
@@ -835,31 +921,25 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
         }
         if (n == 0)
             break;
-        // An abort is a failure: the output is incomplete.
-        if (monitor && params.abortCheck(log)) {
-            log.logError("Inflate aborted by application.");
-            ok = false;
-            break;
-        }
-        int32_t leftover = 0;
-        if (!inflateBlock(chunk.get(), static_cast<int32_t>(n), &leftover, out, monitor, log)) {
-            log.logError("inflateBlock failed.");
-            ok = false;
-            break;
-        }
-        if (m_done && leftover > 0) {
-            const uint32_t kept = static_cast<uint32_t>(leftover) < n ? static_cast<uint32_t>(leftover) : n;
-            if (!m_leftover.append(chunk.get() + n - kept, kept)) {
-                log.logError("Out of memory for the bytes after the deflate data.");
-                ok = false;
-            }
-        }
+        ok = feedPiece(chunk.get(), n, out, params, log);
     }
+    return endOfPieces(ok, out, params.m_progressMonitor, log);
+}
+
+bool InflateState::inflateMemory(const uint8_t *data, uint32_t size, uint32_t chunkSize, _zdOutput *out,
+                                 _zdIoParams *io, LogBase &log)
+{
+    LogContextExitor ctx(log, "inflateSource");
+    chunkSize = pieceSize(chunkSize);
+    _zdIoParams noParams;
+    _zdIoParams &params = io ? *io : noParams;
     if (out)
-        out->endPerformance(monitor, log);
-    if (ok && !m_done) {
-        log.logError("Deflate data ended before its final block.");
-        ok = false;
+        out->beginPerformance(params.m_progressMonitor, log);
+    m_leftover.clearData();
+    bool ok = true;
+    for (uint32_t pos = 0; ok && !m_done && pos < size; pos += chunkSize) {
+        const uint32_t n = size - pos < chunkSize ? size - pos : chunkSize;
+        ok = feedPiece(data + pos, n, out, params, log);
     }
-    return ok;
+    return endOfPieces(ok, out, params.m_progressMonitor, log);
 }

@@ -32,6 +32,9 @@ public:
     // when the source ends first.
     bool inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io, uint32_t timeoutMs,
                        LogBase &log);
+    // The same over bytes in memory, read in place in pieces of chunkSize.
+    bool inflateMemory(const uint8_t *data, uint32_t size, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io,
+                       LogBase &log);
 
     static void freeFixedTables();
 
@@ -63,7 +66,7 @@ public:
     bool isZlib() const { return m_zlib; }
     uint32_t receivedAdler() const { return m_receivedAdler; }
     uint64_t totalOut() const { return m_totalOut; }
-    // What inflateSource read past the end of the stream.
+    // What inflateSource or inflateMemory read past the end of the stream.
     const DataBuffer &leftover() const { return m_leftover; }
 
     // Decoding states; 0 expects a zlib header, 1 a block header.
@@ -86,9 +89,12 @@ public:
 
 private:
     struct Call;
+    static uint32_t pieceSize(uint32_t chunkSize);
+    bool feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _zdIoParams &params, LogBase &log);
+    bool endOfPieces(bool ok, _zdOutput *out, ProgressMonitor *monitor, LogBase &log);
     int32_t decodeFast(Call &call);
     int32_t decodeFastBmi2(Call &call);
-    int32_t decodeFastBody(Call &call);
+    template <bool kInRing> int32_t decodeFastBody(Call &call);
     int32_t decodeStep(Call &call);
     int32_t decodeLiteralLength(Call &call);
     int32_t decodeCodeLengths(Call &call);
@@ -96,10 +102,11 @@ private:
     int32_t wrapFullWindow(Call &call, int32_t writeError);
     int32_t makeRoom(Call &call, int32_t writeError)
     {
-        return m_writePos < m_windowEnd ? 0 : growOutputBuffer(call, writeError);
+        return m_writePos < m_roomEnd ? 0 : growOutputBuffer(call, writeError);
     }
     int32_t growOutputBuffer(Call &call, int32_t writeError);
     void placeWindow();
+    int32_t fastLoopLimit() const;
     uint8_t historyByte(uint32_t dist) const;
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
     int32_t copyStored(Call &call);
@@ -145,8 +152,10 @@ private:
     // The ring, owned; null when the output is a caller's buffer.
     uint8_t *m_ring = nullptr;
     // The current window: the ring, or the caller's buffer from m_windowOffset.
+    // It is flushed when m_windowSize bytes are written; m_roomEnd is how far
+    // it may be written, in the caller's buffer short of its end or past it.
     uint8_t *m_window = nullptr;
-    int32_t m_windowEnd = 0;
+    int32_t m_roomEnd = 0;
     int32_t m_writePos = 0;
     int32_t m_flushedPos = 0;
     // Decoded bytes before the window's start that matches may reach (at

@@ -153,9 +153,10 @@ bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, i
 
 namespace {
 
-// One stream into out, or straight into outBuffer when it is given.
-bool inflateStream(bool zlib, DataSource *source, _zdOutput *out, DataBuffer *outBuffer, bool deflate64,
-                   _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+// One stream, its input fed by feed(state); into out, or straight into
+// outBuffer when it is given.
+template <class Feed>
+bool inflateStream(bool zlib, bool deflate64, uint64_t maxOutput, DataBuffer *outBuffer, LogBase &log, Feed feed)
 {
     LogContextExitor ctx(log, "inflateFromSource");
     InflateState state;
@@ -169,11 +170,7 @@ bool inflateStream(bool zlib, DataSource *source, _zdOutput *out, DataBuffer *ou
     uint32_t adler = 1;
     if (zlib)
         state.setOutputAdler(&adler);
-    bool ok = state.inflateSource(source, kChunk, out, io, timeoutMs, log);
-    // A source that can seek is left at the first byte after the stream.
-    if (ok && !state.leftover().isEmpty())
-        source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
-    if (!ok) {
+    if (!feed(state)) {
         log.logError("Inflate from source failed.");
         return false;
     }
@@ -197,7 +194,14 @@ bool inflateStream(bool zlib, DataSource *source, _zdOutput *out, DataBuffer *ou
 bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
                                        _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
 {
-    return inflateStream(zlib, source, out, nullptr, deflate64, io, timeoutMs, log, maxOutput);
+    return inflateStream(zlib, deflate64, maxOutput, nullptr, log, [&](InflateState &state) {
+        if (!state.inflateSource(source, kChunk, out, io, timeoutMs, log))
+            return false;
+        // A source that can seek is left at the first byte after the stream.
+        if (!state.leftover().isEmpty())
+            source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
+        return true;
+    });
 }
 
 bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
@@ -207,12 +211,14 @@ bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source,
     return inflateFromSource(zlib, source, out, deflate64, &io, 0, log);
 }
 
+// Read in place and decoded straight into out: bytes in memory never keep
+// a reader waiting, so there is no time-out to apply.
 bool ZandrelDeflate::inflateData(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64, _zdIoParams *io,
-                                 uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+                                 uint32_t, LogBase &log, uint64_t maxOutput)
 {
-    MemoryDataSource source;
-    source.setSourceData(in.getData(), in.getSize());
-    return inflateStream(zlib, &source, nullptr, &out, deflate64, io, timeoutMs, log, maxOutput);
+    return inflateStream(zlib, deflate64, maxOutput, &out, log, [&](InflateState &state) {
+        return state.inflateMemory(in.getData(), in.getSize(), kChunk, nullptr, io, log);
+    });
 }
 
 bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64,
