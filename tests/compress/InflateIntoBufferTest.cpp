@@ -10,6 +10,7 @@
 #include "CompressTestSupport.h"
 #include "compress/ZandrelDeflate.h"
 #include "core/buffers/DataBuffer.h"
+#include "core/platform/CpuFeatures.h"
 #include "os/io/MemoryDataSource.h"
 #include "os/io/OutputDataBuffer.h"
 
@@ -31,6 +32,7 @@ struct Stream {
     bool zlib;
     bool deflate64;
     uint64_t maxOutput;
+    Bytes expect = {}; // for a stream that decodes: what it decodes to
 };
 
 // inflateData, which decodes into the buffer itself, after what it holds.
@@ -85,16 +87,20 @@ std::vector<Stream> streams()
 {
     const Bytes text = textSample(300000), binary = binarySample(200000), zeros(3000000, 0);
     const Bytes z = pythonZlib(text, 6), raw = rawDeflate(binary, 9), bomb = pythonZlib(zeros, 9);
+    const Bytes hist = randomBytes(65536, 5);
+    Bytes far = hist;
+    for (size_t i = 0; i < 65538; ++i)
+        far.push_back(far[i]);
     std::vector<Stream> all = {
-        {"zlib text", z, true, false, 0},
-        {"raw binary", raw, false, false, 0},
+        {"zlib text", z, true, false, 0, text},
+        {"raw binary", raw, false, false, 0, binary},
         {"empty zlib", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, true, false, 0},
         {"truncated", Bytes(raw.begin(), raw.begin() + static_cast<long>(raw.size() / 2)), false, false, 0},
         {"bad adler", concat({Bytes(z.begin(), z.end() - 1), {static_cast<uint8_t>(z.back() ^ 1)}}), true, false, 0},
         {"limit mid-window", bomb, true, false, 1000000},
         {"limit on a window end", bomb, true, false, 32768 * 5},
-        {"limit just met", bomb, true, false, zeros.size()},
-        {"deflate64 long match", deflate64LongMatch(randomBytes(65536, 5)), false, true, 0},
+        {"limit just met", bomb, true, false, zeros.size(), zeros},
+        {"deflate64 long match", deflate64LongMatch(hist), false, true, 0, far},
     };
     int i = 0;
     for (const Bytes &bad : bitFlipped(z, 40, 23))
@@ -102,19 +108,42 @@ std::vector<Stream> streams()
     return all;
 }
 
+// Both ways give the same verdict, errors and bytes; the caller's bytes stay
+// in front, and no more than the limit follows them.
+void expectSameOutcome(const Stream &s)
+{
+    Outcome direct = intoBuffer(s, kPrior), sink = throughSink(s, kPrior);
+    EXPECT_EQ(direct.ok, sink.ok) << s.name;
+    EXPECT_EQ(direct.log.errors, sink.log.errors) << s.name;
+    EXPECT_EQ(direct.log.data("decodeErrNum"), sink.log.data("decodeErrNum")) << s.name;
+    ASSERT_GE(direct.out.size(), kPrior.size()) << s.name;
+    EXPECT_TRUE(Bytes(direct.out.begin(), direct.out.begin() + 5) == kPrior) << s.name;
+    EXPECT_TRUE(direct.out == sink.out) << s.name << ": " << direct.out.size() << " vs " << sink.out.size();
+    if (s.maxOutput) {
+        EXPECT_LE(direct.out.size(), kPrior.size() + s.maxOutput) << s.name;
+    }
+    if (!s.expect.empty()) {
+        EXPECT_TRUE(direct.ok) << s.name << direct.log.all();
+        EXPECT_TRUE(direct.out == concat({kPrior, s.expect})) << s.name;
+    }
+}
+
+// Restores the processor features the kernels may use, however a test ends.
+struct FeatureMask {
+    explicit FeatureMask(uint32_t mask) : saved(zandrel::crypto::setCpuFeatureMask(mask)) {}
+    ~FeatureMask() { zandrel::crypto::setCpuFeatureMask(saved); }
+    uint32_t saved;
+};
+
+// With the detected features and with the portable decoding loop.
 TEST(InflateIntoBuffer, SameOutcomeAsThroughASink)
 {
-    for (const Stream &s : streams()) {
-        Outcome direct = intoBuffer(s, kPrior), sink = throughSink(s, kPrior);
-        EXPECT_EQ(direct.ok, sink.ok) << s.name;
-        EXPECT_EQ(direct.log.errors, sink.log.errors) << s.name;
-        EXPECT_EQ(direct.log.data("decodeErrNum"), sink.log.data("decodeErrNum")) << s.name;
-        ASSERT_GE(direct.out.size(), kPrior.size()) << s.name;
-        EXPECT_TRUE(Bytes(direct.out.begin(), direct.out.begin() + 5) == kPrior) << s.name;
-        EXPECT_TRUE(direct.out == sink.out) << s.name << ": " << direct.out.size() << " vs " << sink.out.size();
-        if (s.maxOutput) {
-            EXPECT_LE(direct.out.size(), kPrior.size() + s.maxOutput) << s.name;
-        }
+    const std::vector<Stream> all = streams();
+    for (uint32_t mask : {~0u, 0u}) {
+        FeatureMask features(mask);
+        SCOPED_TRACE(mask ? "detected features" : "portable");
+        for (const Stream &s : all)
+            expectSameOutcome(s);
     }
 }
 
