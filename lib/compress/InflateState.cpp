@@ -734,8 +734,8 @@ template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateSta
             break;
         }
         if (len > 258) {
-            // A Deflate64 match longer than the room, which may move the
-            // window: the loop ends after it.
+            // A Deflate64 match longer than the room kept for a turn; it
+            // may move the window, so the loop ends after it.
             m_writePos = static_cast<int32_t>(out - win);
             err = copyMatch(c, d, len);
             out = nullptr;
@@ -880,10 +880,29 @@ bool InflateState::feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _z
     return true;
 }
 
-bool InflateState::endOfPieces(bool ok, _zdOutput *out, ProgressMonitor *monitor, LogBase &log)
+// Pieces from next(params, piece, n) until the stream or the input ends
+// (n == 0); next returns false when reading failed.
+template <class Next> bool InflateState::feedPieces(_zdOutput *out, _zdIoParams *io, LogBase &log, Next next)
 {
+    _zdIoParams noParams;
+    _zdIoParams &params = io ? *io : noParams;
     if (out)
-        out->endPerformance(monitor, log);
+        out->beginPerformance(params.m_progressMonitor, log);
+    m_leftover.clearData();
+    bool ok = true;
+    while (ok && !m_done) {
+        const uint8_t *piece = nullptr;
+        uint32_t n = 0;
+        if (!next(params, piece, n)) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        ok = feedPiece(piece, n, out, params, log);
+    }
+    if (out)
+        out->endPerformance(params.m_progressMonitor, log);
     if (ok && !m_done) {
         log.logError("Deflate data ended before its final block.");
         ok = false;
@@ -905,25 +924,17 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
     if (!chunk)
         return false;
 
-    _zdIoParams noParams;
-    _zdIoParams &params = io ? *io : noParams;
-    if (out)
-        out->beginPerformance(params.m_progressMonitor, log);
-    m_leftover.clearData();
-    bool ok = true;
-    while (ok && !m_done && !source->checkEndOfStream()) {
-        uint32_t n = 0;
+    return feedPieces(out, io, log, [&](_zdIoParams &params, const uint8_t *&piece, uint32_t &n) {
+        if (source->checkEndOfStream())
+            return true;
         bool eos = false;
         if (!source->readSource(chunk.get(), chunkSize, n, eos, params, timeoutMs, log)) {
             log.logError("Data source read failed.");
-            ok = false;
-            break;
+            return false;
         }
-        if (n == 0)
-            break;
-        ok = feedPiece(chunk.get(), n, out, params, log);
-    }
-    return endOfPieces(ok, out, params.m_progressMonitor, log);
+        piece = chunk.get();
+        return true;
+    });
 }
 
 bool InflateState::inflateMemory(const uint8_t *data, uint32_t size, uint32_t chunkSize, _zdOutput *out,
@@ -931,15 +942,11 @@ bool InflateState::inflateMemory(const uint8_t *data, uint32_t size, uint32_t ch
 {
     LogContextExitor ctx(log, "inflateSource");
     chunkSize = pieceSize(chunkSize);
-    _zdIoParams noParams;
-    _zdIoParams &params = io ? *io : noParams;
-    if (out)
-        out->beginPerformance(params.m_progressMonitor, log);
-    m_leftover.clearData();
-    bool ok = true;
-    for (uint32_t pos = 0; ok && !m_done && pos < size; pos += chunkSize) {
-        const uint32_t n = size - pos < chunkSize ? size - pos : chunkSize;
-        ok = feedPiece(data + pos, n, out, params, log);
-    }
-    return endOfPieces(ok, out, params.m_progressMonitor, log);
+    uint32_t pos = 0;
+    return feedPieces(out, io, log, [&](_zdIoParams &, const uint8_t *&piece, uint32_t &n) {
+        n = size - pos < chunkSize ? size - pos : chunkSize;
+        piece = data + pos;
+        pos += n;
+        return true;
+    });
 }

@@ -91,7 +91,7 @@ private:
     struct Call;
     static uint32_t pieceSize(uint32_t chunkSize);
     bool feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _zdIoParams &params, LogBase &log);
-    bool endOfPieces(bool ok, _zdOutput *out, ProgressMonitor *monitor, LogBase &log);
+    template <class Next> bool feedPieces(_zdOutput *out, _zdIoParams *io, LogBase &log, Next next);
     int32_t decodeFast(Call &call);
     int32_t decodeFastBmi2(Call &call);
     template <bool kInRing> int32_t decodeFastBody(Call &call);
