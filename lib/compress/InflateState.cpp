@@ -680,9 +680,14 @@ template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateSta
             *out++ = static_cast<uint8_t>(e >> 24);
     };
 
-    while (in <= inLimit && out <= outLimit) {
-        refill();
+    // Each turn starts with at least 10 bits, a root index: its first look-up
+    // need not wait for the refill. The caller has checked the limits for
+    // the first turn, and the first refill leaves the next refills' reads in
+    // the input.
+    refill();
+    do {
         uint32_t e = lit[buf & litMask];
+        refill();
         if (Huff::isLiteral(e)) {
             // A root entry takes at most 10 bits: two of them leave room
             // for a length code and its extra bits (31 at most) without
@@ -716,8 +721,8 @@ template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateSta
         }
         const uint32_t len = Huff::matchValue(e, buf);
         consume(e);
-        // A distance code and its extra bits take at most 29.
-        if (!(bits & 32))
+        // A distance code and its extra bits take at most 29, and leave 10.
+        if ((bits & 63) < 39)
             refill();
         e = dist[buf & distMask];
         if (Huff::isSubTable(e))
@@ -752,7 +757,7 @@ template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateSta
                 out[i] = win[(start + i) & ringMask];
         }
         out += len;
-    }
+    } while (in <= inLimit && out <= outLimit);
     // Whole bytes loaded from this call's input go back to it.
     bits &= 63;
     uint32_t giveBack = bits >> 3;
