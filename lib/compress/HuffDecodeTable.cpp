@@ -12,32 +12,59 @@ constexpr int32_t kMaxSymbols = 320;
 // an empty bit buffer still waits for input.
 constexpr uint32_t kNoCode = HuffDecodeTable::meaning(HuffDecodeTable::kInvalid, 0) | 1;
 
-// A symbol's entry: its meaning with the bits it takes.
+// A symbol's entry: its meaning with its code's length, which a match's
+// extra bits in the low bits add to.
 uint32_t entryOf(uint32_t meaning, int32_t codeLength)
 {
-    uint32_t len = static_cast<uint32_t>(codeLength);
-    if (HuffDecodeTable::kind(meaning) == HuffDecodeTable::kMatch)
-        len += HuffDecodeTable::aux(meaning);
-    return meaning | len;
+    const uint32_t len = static_cast<uint32_t>(codeLength);
+    return (meaning + len) | len << 8;
 }
 
 // The low len bits of code in reverse order, by swapping ever smaller halves.
+struct ByteReversal {
+    uint8_t of[256];
+};
+
+constexpr ByteReversal byteReversal()
+{
+    ByteReversal r{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t i = 0; i < 8; ++i)
+            r.of[b] |= static_cast<uint8_t>(((b >> i) & 1) << (7 - i));
+    return r;
+}
+constexpr ByteReversal kByteReversal = byteReversal();
+
 uint32_t reverse(uint32_t code, int32_t len)
 {
-    code = (code & 0x00FF) << 8 | (code & 0xFF00) >> 8;
-    code = (code & 0x0F0F) << 4 | (code & 0xF0F0) >> 4;
-    code = (code & 0x3333) << 2 | (code & 0xCCCC) >> 2;
-    code = (code & 0x5555) << 1 | (code & 0xAAAA) >> 1;
-    return code >> (16 - len);
+    const uint32_t both = static_cast<uint32_t>(kByteReversal.of[code & 0xFF]) << 8 | kByteReversal.of[(code >> 8) & 0xFF];
+    return both >> (16 - len);
+}
+
+// How many of the lengths (none above 15) there are of each, counted four
+// ways at once so that a run of one length does not wait on each increment.
+void countLengths(const uint8_t *lengths, int32_t count, int32_t *lengthCount)
+{
+    int32_t part[4][kMaxCodeBits + 1] = {};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++part[0][lengths[i]];
+        ++part[1][lengths[i + 1]];
+        ++part[2][lengths[i + 2]];
+        ++part[3][lengths[i + 3]];
+    }
+    for (; i < count; ++i)
+        ++part[0][lengths[i]];
+    for (int32_t len = 0; len <= kMaxCodeBits; ++len)
+        lengthCount[len] = part[0][len] + part[1][len] + part[2][len] + part[3][len];
 }
 
 // Canonical codes, bit-reversed to match least-significant-first reading.
 // True when they fill the whole code space.
 bool canonicalCodes(const uint8_t *lengths, int32_t count, uint32_t *codes)
 {
-    int32_t lengthCount[kMaxCodeBits + 1] = {};
-    for (int32_t i = 0; i < count; ++i)
-        ++lengthCount[lengths[i]];
+    int32_t lengthCount[kMaxCodeBits + 1];
+    countLengths(lengths, count, lengthCount);
     lengthCount[0] = 0;
     uint32_t next[kMaxCodeBits + 2] = {};
     int32_t left = 1;
@@ -83,7 +110,9 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
     const bool complete = canonicalCodes(lengths, count, codes);
 
     // Root patterns that longer codes share, and the sub-table bits each needs.
-    uint8_t subBits[1u << kMaxRootBits] = {};
+    uint8_t subBits[1u << kMaxRootBits];
+    if (longest > rootBits)
+        std::memset(subBits, 0, rootSize);
     uint16_t shared[kMaxSymbols];
     int32_t sharedCount = 0;
     for (uint32_t i = 0; !complete && i < rootSize; ++i)
@@ -93,11 +122,12 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
         const int32_t len = lengths[sym];
         if (len == 0)
             continue;
-        if (kind(meanings[sym]) == kLiteral && len < m_shortestLiteral)
+        if (isLiteral(meanings[sym]) && len < m_shortestLiteral)
             m_shortestLiteral = len;
         if (len <= rootBits) {
+            const uint32_t entry = entryOf(meanings[sym], len);
             for (uint32_t idx = codes[sym]; idx < rootSize; idx += 1u << len)
-                m_entries[idx] = entryOf(meanings[sym], len);
+                m_entries[idx] = entry;
             continue;
         }
         const uint32_t prefix = codes[sym] & (rootSize - 1);
@@ -123,8 +153,9 @@ bool HuffDecodeTable::build(const uint8_t *lengths, int32_t count, const uint32_
         const uint32_t link = m_entries[codes[sym] & (rootSize - 1)];
         uint32_t *sub = m_entries + value(link);
         const uint32_t size = 1u << aux(link);
+        const uint32_t entry = entryOf(meanings[sym], len);
         for (uint32_t idx = codes[sym] >> rootBits; idx < size; idx += 1u << (len - rootBits))
-            sub[idx] = entryOf(meanings[sym], len);
+            sub[idx] = entry;
     }
     return true;
 }
@@ -153,9 +184,8 @@ void HuffDecodeTable::pairLiterals()
 
 bool huffLengthsUsable(const uint8_t *lengths, int32_t count)
 {
-    int32_t lengthCount[kMaxCodeBits + 1] = {};
-    for (int32_t i = 0; i < count; ++i)
-        ++lengthCount[lengths[i]];
+    int32_t lengthCount[kMaxCodeBits + 1];
+    countLengths(lengths, count, lengthCount);
     int32_t coded = count - lengthCount[0];
     if (coded == 0)
         return true;

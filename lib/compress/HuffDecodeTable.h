@@ -20,24 +20,69 @@ public:
         kInvalid = 7,     // no code has these bits
     };
 
-    // An entry without its length: what a symbol means, as build() takes it.
+    // An entry's bits: 0-5 the bits it takes (for a match its code and its
+    // extra bits, so one shift consumes both; a shift by the entry itself
+    // does), 6 literal, 7 sub-table, 8-11 the code's own bits (a pair: the
+    // first literal's; a sub-table link: its index bits), 12-13 which
+    // exceptional kind, 14 exceptional, 15 literal pair, 16-31 the value. A
+    // match has no flag set, and bits 6-7 and 12-13 clear, so that its low
+    // byte is the bits it takes and bits 8-13 are its code's.
+    static constexpr uint32_t kLiteralFlag = 1u << 6;
+    static constexpr uint32_t kSubTableFlag = 1u << 7;
+    static constexpr uint32_t kExceptionalFlag = 1u << 14;
+    static constexpr uint32_t kPairFlag = 1u << 15;
+
+    // An entry without its code's length: what a symbol means, as build()
+    // takes it. aux: a match's extra bits, a pair's first code length, a
+    // sub-table's index bits.
     static constexpr uint32_t meaning(Kind kind, uint32_t value, uint32_t aux = 0)
     {
-        return value << 16 | static_cast<uint32_t>(kind) << 11 | aux << 6;
+        const uint32_t v = value << 16;
+        switch (kind) {
+        case kLiteral:
+            return v | kLiteralFlag;
+        case kLiteralPair:
+            return v | kLiteralFlag | kPairFlag | aux << 8;
+        case kMatch:
+            return v | aux;
+        case kSubTable:
+            return v | kSubTableFlag | aux << 8;
+        default:
+            return v | kExceptionalFlag | (static_cast<uint32_t>(kind) - kEndOfBlock) << 12;
+        }
     }
-    // Bits an entry's code takes, counted from the root look-up, and for a
-    // match its extra bits after them: one shift consumes both. They are the
-    // entry's low six bits, so a shift by the entry itself consumes them.
-    static uint32_t length(uint32_t e) { return e & 63; }
-    static uint32_t aux(uint32_t e) { return (e >> 6) & 31; }
-    static Kind kind(uint32_t e) { return static_cast<Kind>((e >> 11) & 7); }
-    static uint32_t value(uint32_t e) { return e >> 16; }
-    // The code's bits alone.
-    static uint32_t codeLength(uint32_t e) { return length(e) - (kind(e) == kMatch ? aux(e) : 0); }
+    static constexpr bool isLiteral(uint32_t e) { return e & kLiteralFlag; }
+    static constexpr bool isPair(uint32_t e) { return e & kPairFlag; }
+    static constexpr bool isSubTable(uint32_t e) { return e & kSubTableFlag; }
+    static constexpr bool isMatch(uint32_t e) { return !(e & (kLiteralFlag | kSubTableFlag | kExceptionalFlag)); }
+    static constexpr uint32_t length(uint32_t e) { return e & 63; }
+    static constexpr Kind kind(uint32_t e)
+    {
+        if (isLiteral(e))
+            return isPair(e) ? kLiteralPair : kLiteral;
+        if (isSubTable(e))
+            return kSubTable;
+        if (e & kExceptionalFlag)
+            return static_cast<Kind>(kEndOfBlock + ((e >> 12) & 3));
+        return kMatch;
+    }
+    static constexpr uint32_t value(uint32_t e) { return e >> 16; }
+    static constexpr uint32_t aux(uint32_t e)
+    {
+        return isMatch(e) ? length(e) - ((e >> 8) & 15) : (e >> 8) & 15;
+    }
+    // The code's bits alone (a pair: both codes').
+    static constexpr uint32_t codeLength(uint32_t e) { return isMatch(e) ? (e >> 8) & 15 : length(e); }
     // A match's base plus its extra bits, which follow its code in bits.
     static uint32_t matchValue(uint32_t e, uint64_t bits)
     {
-        return value(e) + static_cast<uint32_t>((bits >> codeLength(e)) & ((uint64_t{1} << aux(e)) - 1));
+        const uint64_t taken = bits & ((uint64_t{1} << length(e)) - 1);
+        return value(e) + static_cast<uint32_t>(taken >> ((e >> 8) & 63));
+    }
+    // A sub-table link's index into its sub-table from the bits after the root.
+    static uint32_t subIndex(uint32_t e, uint64_t bitsAfterRoot)
+    {
+        return value(e) + static_cast<uint32_t>(bitsAfterRoot & ((uint64_t{1} << ((e >> 8) & 15)) - 1));
     }
 
     HuffDecodeTable() = default;
@@ -62,9 +107,7 @@ public:
     uint32_t lookup(uint64_t bits) const
     {
         uint32_t e = m_entries[bits & rootMask()];
-        if (kind(e) != kSubTable)
-            return e;
-        return m_entries[value(e) + ((bits >> m_rootBits) & ((1u << aux(e)) - 1))];
+        return isSubTable(e) ? m_entries[subIndex(e, bits >> m_rootBits)] : e;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "os/checksum/Adler32.h"
 #include "os/checksum/ZipCRC.h"
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
@@ -14,6 +15,7 @@
 #include "os/io/DataSource.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
+#include "os/io/ProgressBridge.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ constexpr int32_t kErrOutputLimit = 13;
 // decodeStep results besides an error number.
 constexpr int32_t kProgress = 0;
 constexpr int32_t kNeedInput = -1;
+
+// What one turn of the fast loop writes at most: a pair of literals and the
+// longest deflate match, which in the caller's buffer may be copied in
+// 8-byte steps that end up to 7 bytes past it. There a turn started before
+// the window's end may run on past it by that much.
+constexpr int32_t kMostPerTurn = 2 + 258 + 7;
 
 // flushWindow results.
 constexpr int32_t kFlushOk = 0;
@@ -165,7 +173,13 @@ struct InflateState::Call {
 
 InflateState::InflateState() = default;
 
-InflateState::~InflateState() { delete[] m_window; }
+InflateState::~InflateState() { delete[] m_ring; }
+
+void InflateState::setOutputBuffer(DataBuffer *db)
+{
+    m_outBuffer = db;
+    m_windowOffset = db->getSize();
+}
 
 void InflateState::freeFixedTables()
 {
@@ -194,45 +208,122 @@ int32_t InflateState::flushWindow(Call &c)
     if (m_outputLimited && m_totalOut + static_cast<uint64_t>(n) > m_maxOutput)
         return kErrOutputLimit;
     const uint8_t *p = m_window + m_flushedPos;
-    if (!c.out->writeBytesWithMonitor(p, static_cast<uint32_t>(n), c.monitor, c.log))
+    if (m_outBuffer ? !commitToBuffer(c) : !c.out->writeBytesWithMonitor(p, static_cast<uint32_t>(n), c.monitor, c.log))
         return kFlushWriteFailed;
     if (m_outputCrc)
         m_outputCrc->updateCrc(p, static_cast<uint32_t>(n));
+    if (m_outputAdler)
+        *m_outputAdler = Adler32::update(*m_outputAdler, p, static_cast<uint32_t>(n));
     m_totalOut += static_cast<uint64_t>(n);
     m_flushedPos = m_writePos;
     return kFlushOk;
 }
 
+// The window's bytes are in the caller's buffer already: they join its
+// content, and the monitor is asked as a sink asks it after a write.
+bool InflateState::commitToBuffer(Call &c)
+{
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_writePos));
+    if (c.monitor && progressAbortCheck(c.monitor, c.log)) {
+        c.log.logError("Output aborted by application callback.");
+        return false;
+    }
+    return true;
+}
+
+// Where the window lies: the ring, or the caller's buffer from m_windowOffset,
+// with room up to its capacity. A match the fast loop starts before the
+// window's end may run on past it.
+void InflateState::placeWindow()
+{
+    if (!m_outBuffer) {
+        m_window = m_ring;
+        m_roomEnd = m_windowSize;
+        return;
+    }
+    const uint32_t room = m_outBuffer->getCapacity() - m_windowOffset;
+    const uint32_t enough = static_cast<uint32_t>(m_windowSize + kMostPerTurn);
+    m_window = m_outBuffer->getData() + m_windowOffset;
+    m_roomEnd = static_cast<int32_t>(room < enough ? room : enough);
+}
+
+// The caller's buffer is full: it grows geometrically, not far past what an
+// output limit lets through. The window's unflushed bytes count in its size
+// while it grows, so that a reallocation keeps them.
+int32_t InflateState::growOutputBuffer(Call &c, int32_t writeError)
+{
+    const uint64_t capacity = m_outBuffer->getCapacity();
+    const uint64_t oneWindow = uint64_t{m_windowOffset} + static_cast<uint64_t>(m_windowSize + kMostPerTurn);
+    uint64_t want = capacity * 2;
+    if (m_outputLimited && want > oneWindow + (m_maxOutput - m_totalOut))
+        want = oneWindow + (m_maxOutput - m_totalOut);
+    want = want > oneWindow ? want : oneWindow;
+    want = want < 0xFFFFFFFFull ? want : 0xFFFFFFFFull;
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_writePos));
+    const bool grown = want > capacity && m_outBuffer->ensureBuffer(static_cast<uint32_t>(want));
+    m_outBuffer->setSize(m_windowOffset + static_cast<uint32_t>(m_flushedPos));
+    if (!grown) {
+        c.log.logError("Failed to allocate memory for output data buffer.");
+        return writeError;
+    }
+    placeWindow();
+    return 0;
+}
+
+// The last write position at which a turn of the fast loop may start: its
+// writes stay in the room, and it starts before the window's end.
+int32_t InflateState::fastLoopLimit() const
+{
+    const int32_t byRoom = m_roomEnd - kMostPerTurn;
+    return byRoom < m_windowSize - 1 ? byRoom : m_windowSize - 1;
+}
+
 // Returns 0, the output-limit error, or writeError when the sink failed.
 int32_t InflateState::storeByte(Call &c, uint8_t b, int32_t writeError)
 {
+    if (int32_t rc = makeRoom(c, writeError))
+        return rc;
     m_window[m_writePos++] = b;
     return wrapFullWindow(c, writeError);
 }
 
-// A full window goes to the output and decoding starts over at its start.
+// A full window goes to the output and decoding goes on in the next one:
+// the ring from its start, or the caller's buffer after the flushed bytes,
+// where what a match wrote past the window's end already stands.
 int32_t InflateState::wrapFullWindow(Call &c, int32_t writeError)
 {
     if (m_writePos < m_windowSize)
         return 0;
+    const int32_t runOn = m_writePos - m_windowSize;
+    m_writePos = m_windowSize;
     int32_t rc = flushWindow(c);
     if (rc != kFlushOk)
         return rc == kFlushWriteFailed ? writeError : rc;
-    m_writePos = m_flushedPos = 0;
-    m_windowFilled = true;
+    if (m_outBuffer)
+        m_windowOffset += static_cast<uint32_t>(m_windowSize);
+    m_history = m_windowSize;
+    m_writePos = runOn;
+    m_flushedPos = 0;
+    placeWindow();
     return 0;
+}
+
+// The byte dist back from the write position; in the caller's buffer the
+// history lies right before it.
+uint8_t InflateState::historyByte(uint32_t dist) const
+{
+    if (m_outBuffer)
+        return m_window[static_cast<ptrdiff_t>(m_writePos) - static_cast<ptrdiff_t>(dist)];
+    return m_ring[(static_cast<uint32_t>(m_writePos) - dist) & static_cast<uint32_t>(m_windowSize - 1)];
 }
 
 int32_t InflateState::copyMatch(Call &c, uint32_t dist, uint32_t len)
 {
-    if (!m_windowFilled && dist > static_cast<uint32_t>(m_writePos))
+    if (dist > static_cast<uint32_t>(m_writePos + m_history))
         return kErrDistanceTooFar;
-    const uint32_t mask = static_cast<uint32_t>(m_windowSize - 1);
-    for (uint32_t i = 0; i < len; ++i) {
-        uint8_t b = m_window[(static_cast<uint32_t>(m_writePos) - dist) & mask];
-        if (int32_t rc = storeByte(c, b, 6))
+    for (uint32_t i = 0; i < len; ++i)
+        if (int32_t rc = storeByte(c, historyByte(dist), 6))
             return rc;
-    }
     return 0;
 }
 
@@ -472,15 +563,17 @@ int32_t InflateState::copyStored(Call &c)
         --m_storedRemaining;
     }
     while (m_storedRemaining > 0 && c.in < c.end) {
+        if (int32_t rc = makeRoom(c, 8))
+            return rc;
         int32_t n = m_storedRemaining;
-        n = n < m_windowSize - m_writePos ? n : m_windowSize - m_writePos;
+        const int32_t room = (m_roomEnd < m_windowSize ? m_roomEnd : m_windowSize) - m_writePos;
+        n = n < room ? n : room;
         n = n < c.end - c.in ? n : static_cast<int32_t>(c.end - c.in);
         std::memcpy(m_window + m_writePos, c.in, static_cast<size_t>(n));
         c.in += n;
         m_storedRemaining -= n;
-        m_writePos += n - 1;
-        // The last byte goes through storeByte, which flushes a full window.
-        if (int32_t rc = storeByte(c, m_window[m_writePos], 8))
+        m_writePos += n;
+        if (int32_t rc = wrapFullWindow(c, 8))
             return rc;
     }
     if (m_storedRemaining > 0)
@@ -524,38 +617,46 @@ inline void copyWithinWindow(uint8_t *dst, uint32_t d, uint32_t len)
     }
 }
 
+// The same in the caller's buffer, where the bytes after the match are not
+// history yet: 8-byte steps may run up to 7 bytes past its end, so that the
+// short matches of binary data take one step whatever their length.
+inline void copyInBuffer(uint8_t *dst, uint32_t d, uint32_t len)
+{
+    using zandrel::crypto::load64le;
+    using zandrel::crypto::store64le;
+    if (d < 8) {
+        copyWithinWindow(dst, d, len);
+        return;
+    }
+    const uint8_t *src = dst - d;
+    store64le(dst, load64le(src));
+    for (uint32_t i = 8; i < len; i += 8)
+        store64le(dst + i, load64le(src + i));
+}
+
 } // namespace
 
 // The main road: literals and matches with a 64-bit bit buffer filled eight
 // bytes at a time, while at least 16 input bytes remain and the window has
-// room for a whole match. Returns 0 or a decode error. With BMI2 its shifts
+// room for a whole turn. Returns 0 or a decode error. With BMI2 its shifts
 // and masks need no count register, which keeps the bit buffer's chain short.
-int32_t InflateState::decodeFast(Call &c)
-{
-#if defined(__x86_64__)
-    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
-        return decodeFastBmi2(c);
-#endif
-    return decodeFastBody(c);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("bmi2"))) int32_t InflateState::decodeFastBmi2(Call &c) { return decodeFastBody(c); }
-#endif
-
-__attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call &c)
+// kInRing: the window is the ring, else the caller's buffer.
+template <bool kInRing> __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call &c)
 {
     using zandrel::crypto::load64le;
     const uint8_t *in = c.in;
     const uint8_t *const inLimit = c.end - 16;
     uint64_t buf = m_bitBuffer;
+    // Only its low six bits count, so that whole entries can be subtracted.
     uint32_t bits = static_cast<uint32_t>(m_bitCount);
-    uint8_t *const win = m_window;
-    int32_t wp = m_writePos;
     // Kept in locals: every window store could alias the members.
-    const int32_t windowSize = m_windowSize;
-    const int32_t wpLimit = windowSize - 258;
-    bool windowFilled = m_windowFilled;
+    uint8_t *const win = m_window;
+    uint8_t *out = win + m_writePos;
+    uint8_t *const outLimit = win + fastLoopLimit();
+    // The oldest byte a match may reach, as a number: in the ring it may lie
+    // before the array.
+    const uintptr_t oldest = reinterpret_cast<uintptr_t>(win) - static_cast<uint32_t>(m_history);
+    const uint32_t ringMask = static_cast<uint32_t>(m_windowSize - 1);
     // Every table here is built with the same root sizes.
     const uint32_t *const lit = m_lit->entries();
     constexpr uint32_t litMask = (1u << kLitRootBits) - 1;
@@ -563,42 +664,49 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
     constexpr uint32_t distMask = (1u << kDistRootBits) - 1;
     int32_t err = 0;
 
-    auto consume = [&](uint32_t n) {
-        buf >>= n & 63;
-        bits -= n;
+    auto refill = [&] {
+        buf |= load64le(in) << (bits & 63);
+        in += (~bits & 63) >> 3;
+        bits |= 56;
+    };
+    auto consume = [&](uint32_t e) {
+        buf >>= e & 63;
+        bits -= e;
     };
     // One or two literals from a root entry.
     auto putLiterals = [&](uint32_t e) {
-        win[wp] = static_cast<uint8_t>(Huff::value(e));
-        if (Huff::kind(e) == Huff::kLiteralPair)
-            win[wp + 1] = static_cast<uint8_t>(Huff::value(e) >> 8);
-        wp += 1 + static_cast<int32_t>(Huff::kind(e));
+        *out++ = static_cast<uint8_t>(e >> 16);
+        if (Huff::isPair(e))
+            *out++ = static_cast<uint8_t>(e >> 24);
     };
 
-    while (in <= inLimit && wp <= wpLimit) {
-        buf |= load64le(in) << bits;
-        in += (63 - bits) >> 3;
-        bits |= 56;
+    // Each turn starts with at least 10 bits, a root index: its first look-up
+    // need not wait for the refill. The caller has checked the limits for
+    // the first turn, and the first refill leaves the next refills' reads in
+    // the input.
+    refill();
+    do {
         uint32_t e = lit[buf & litMask];
-        if (Huff::kind(e) <= Huff::kLiteralPair) {
+        refill();
+        if (Huff::isLiteral(e)) {
             // A root entry takes at most 10 bits: two of them leave room
             // for a length code and its extra bits (31 at most) without
             // refilling.
-            consume(Huff::length(e));
+            consume(e);
             putLiterals(e);
             e = lit[buf & litMask];
-            if (Huff::kind(e) <= Huff::kLiteralPair) {
-                consume(Huff::length(e));
+            if (Huff::isLiteral(e)) {
+                consume(e);
                 putLiterals(e);
                 continue;
             }
         }
-        if (Huff::kind(e) == Huff::kSubTable)
-            e = lit[Huff::value(e) + ((buf >> kLitRootBits) & ((1u << Huff::aux(e)) - 1))];
-        if (Huff::kind(e) != Huff::kMatch) {
-            consume(Huff::length(e));
-            if (Huff::kind(e) == Huff::kLiteral) {
-                win[wp++] = static_cast<uint8_t>(Huff::value(e));
+        if (Huff::isSubTable(e))
+            e = lit[Huff::subIndex(e, buf >> kLitRootBits)];
+        if (!Huff::isMatch(e)) {
+            consume(e);
+            if (Huff::isLiteral(e)) {
+                *out++ = static_cast<uint8_t>(e >> 16);
                 continue;
             }
             if (Huff::kind(e) == Huff::kEndOfBlock) {
@@ -611,48 +719,47 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
             err = 3;
             break;
         }
-        uint32_t len = Huff::matchValue(e, buf);
-        consume(Huff::length(e));
-        if (bits < 32) {
-            buf |= load64le(in) << bits;
-            in += (63 - bits) >> 3;
-            bits |= 56;
-        }
+        const uint32_t len = Huff::matchValue(e, buf);
+        consume(e);
+        // A distance code and its extra bits take at most 29, and leave 10.
+        if ((bits & 63) < 39)
+            refill();
         e = dist[buf & distMask];
-        if (Huff::kind(e) == Huff::kSubTable)
-            e = dist[Huff::value(e) + ((buf >> kDistRootBits) & ((1u << Huff::aux(e)) - 1))];
-        if (Huff::kind(e) != Huff::kMatch) {
+        if (Huff::isSubTable(e))
+            e = dist[Huff::subIndex(e, buf >> kDistRootBits)];
+        if (!Huff::isMatch(e)) {
             err = 5;
             break;
         }
-        uint32_t d = Huff::matchValue(e, buf);
-        consume(Huff::length(e));
-        if (d > static_cast<uint32_t>(wp) && !windowFilled) {
+        const uint32_t d = Huff::matchValue(e, buf);
+        consume(e);
+        const uintptr_t from = reinterpret_cast<uintptr_t>(out) - d;
+        if (from < oldest) {
             err = kErrDistanceTooFar;
             break;
         }
-        if (len > static_cast<uint32_t>(windowSize - wp)) {
-            // A Deflate64 match that runs past the window's end.
-            m_writePos = wp;
+        if (len > 258) {
+            // A Deflate64 match longer than the room kept for a turn; it
+            // may move the window, so the loop ends after it.
+            m_writePos = static_cast<int32_t>(out - win);
             err = copyMatch(c, d, len);
-            wp = m_writePos;
-            windowFilled = m_windowFilled;
-            if (err)
-                break;
-            continue;
+            out = nullptr;
+            break;
         }
-        uint8_t *dst = win + wp;
-        wp += static_cast<int32_t>(len);
-        if (d <= static_cast<uint32_t>(dst - win)) {
-            copyWithinWindow(dst, d, len);
+        if (!kInRing) {
+            // In the caller's buffer the history lies right before the window.
+            copyInBuffer(out, d, len);
+        } else if (from >= reinterpret_cast<uintptr_t>(win)) {
+            copyWithinWindow(out, d, len);
         } else {
-            const uint32_t mask = static_cast<uint32_t>(windowSize - 1);
-            uint32_t from = static_cast<uint32_t>(dst - win) - d;
+            const uint32_t start = static_cast<uint32_t>(out - win) - d;
             for (uint32_t i = 0; i < len; ++i)
-                dst[i] = win[(from + i) & mask];
+                out[i] = win[(start + i) & ringMask];
         }
-    }
+        out += len;
+    } while (in <= inLimit && out <= outLimit);
     // Whole bytes loaded from this call's input go back to it.
+    bits &= 63;
     uint32_t giveBack = bits >> 3;
     if (giveBack > static_cast<uint32_t>(in - c.start))
         giveBack = static_cast<uint32_t>(in - c.start);
@@ -660,21 +767,39 @@ __attribute__((always_inline)) inline int32_t InflateState::decodeFastBody(Call 
     bits -= giveBack * 8;
     m_bitBuffer = static_cast<uint32_t>(buf & ((uint64_t{1} << bits) - 1));
     m_bitCount = static_cast<int32_t>(bits);
-    m_writePos = wp;
+    if (out)
+        m_writePos = static_cast<int32_t>(out - win);
     c.in = in;
-    // A match may have ended exactly at the window's end.
+    // A match may have ended at or past the window's end.
     return err ? err : wrapFullWindow(c, 6);
 }
+
+int32_t InflateState::decodeFast(Call &c)
+{
+#if defined(__x86_64__)
+    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
+        return decodeFastBmi2(c);
+#endif
+    return m_outBuffer ? decodeFastBody<false>(c) : decodeFastBody<true>(c);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) int32_t InflateState::decodeFastBmi2(Call &c)
+{
+    return m_outBuffer ? decodeFastBody<false>(c) : decodeFastBody<true>(c);
+}
+#endif
 
 bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *leftover, _zdOutput *out,
                                 ProgressMonitor *monitor, LogBase &log)
 {
     *leftover = 0;
-    if (!m_window) {
-        m_window = new (std::nothrow) uint8_t[static_cast<size_t>(m_windowSize)];
-        if (!m_window)
+    if (!m_outBuffer && !m_ring) {
+        m_ring = new (std::nothrow) uint8_t[static_cast<size_t>(m_windowSize)];
+        if (!m_ring)
             return false;
     }
+    placeWindow();
     if (length < 0)
         length = 0;
     Call c{data, data, data + length, out, monitor, log};
@@ -691,7 +816,7 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
         }
         if (m_done)
             break;
-        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= m_windowSize - 258) {
+        if (m_state == kLiteralLength && c.end - c.in >= 16 && m_writePos <= fastLoopLimit()) {
             if ((err = decodeFast(c)) != 0)
                 break;
             continue;
@@ -728,13 +853,73 @@ bool InflateState::inflateBlock(const uint8_t *data, int32_t length, int32_t *le
     return true;
 }
 
+// Chunks from 256 bytes to 256 KiB; 0 asks for 32 KiB.
+uint32_t InflateState::pieceSize(uint32_t chunkSize)
+{
+    if (chunkSize == 0)
+        return 32768;
+    return chunkSize > 262144 ? 262144 : chunkSize < 256 ? 256 : chunkSize;
+}
+
+// One piece of the input. An abort is a failure: the output is incomplete.
+// The bytes after the end of the stream are kept.
+bool InflateState::feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _zdIoParams &params, LogBase &log)
+{
+    ProgressMonitor *monitor = params.m_progressMonitor;
+    if (monitor && params.abortCheck(log)) {
+        log.logError("Inflate aborted by application.");
+        return false;
+    }
+    int32_t leftover = 0;
+    if (!inflateBlock(data, static_cast<int32_t>(n), &leftover, out, monitor, log)) {
+        log.logError("inflateBlock failed.");
+        return false;
+    }
+    if (m_done && leftover > 0) {
+        const uint32_t kept = static_cast<uint32_t>(leftover) < n ? static_cast<uint32_t>(leftover) : n;
+        if (!m_leftover.append(data + n - kept, kept)) {
+            log.logError("Out of memory for the bytes after the deflate data.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pieces from next(params, piece, n) until the stream or the input ends
+// (n == 0); next returns false when reading failed.
+template <class Next> bool InflateState::feedPieces(_zdOutput *out, _zdIoParams *io, LogBase &log, Next next)
+{
+    _zdIoParams noParams;
+    _zdIoParams &params = io ? *io : noParams;
+    if (out)
+        out->beginPerformance(params.m_progressMonitor, log);
+    m_leftover.clearData();
+    bool ok = true;
+    while (ok && !m_done) {
+        const uint8_t *piece = nullptr;
+        uint32_t n = 0;
+        if (!next(params, piece, n)) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        ok = feedPiece(piece, n, out, params, log);
+    }
+    if (out)
+        out->endPerformance(params.m_progressMonitor, log);
+    if (ok && !m_done) {
+        log.logError("Deflate data ended before its final block.");
+        ok = false;
+    }
+    return ok;
+}
+
 bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io,
                                  uint32_t timeoutMs, LogBase &log)
 {
     LogContextExitor ctx(log, "inflateSource");
-    if (chunkSize == 0)
-        chunkSize = 32768;
-    chunkSize = chunkSize > 262144 ? 262144 : chunkSize < 256 ? 256 : chunkSize;
+    chunkSize = pieceSize(chunkSize);
     // Short of memory, half and then a quarter of the chunk will do.
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
     for (int tries = 0; !chunk && tries < 2; ++tries) {
@@ -744,46 +929,29 @@ bool InflateState::inflateSource(DataSource *source, uint32_t chunkSize, _zdOutp
     if (!chunk)
         return false;
 
-    _zdIoParams noParams;
-    _zdIoParams &params = io ? *io : noParams;
-    ProgressMonitor *monitor = params.m_progressMonitor;
-    out->beginPerformance(monitor, log);
-    m_leftover.clearData();
-    bool ok = true;
-    while (!m_done && !source->checkEndOfStream()) {
-        uint32_t n = 0;
+    return feedPieces(out, io, log, [&](_zdIoParams &params, const uint8_t *&piece, uint32_t &n) {
+        if (source->checkEndOfStream())
+            return true;
         bool eos = false;
         if (!source->readSource(chunk.get(), chunkSize, n, eos, params, timeoutMs, log)) {
             log.logError("Data source read failed.");
-            ok = false;
-            break;
+            return false;
         }
-        if (n == 0)
-            break;
-        // An abort is a failure: the output is incomplete.
-        if (monitor && params.abortCheck(log)) {
-            log.logError("Inflate aborted by application.");
-            ok = false;
-            break;
-        }
-        int32_t leftover = 0;
-        if (!inflateBlock(chunk.get(), static_cast<int32_t>(n), &leftover, out, monitor, log)) {
-            log.logError("inflateBlock failed.");
-            ok = false;
-            break;
-        }
-        if (m_done && leftover > 0) {
-            const uint32_t kept = static_cast<uint32_t>(leftover) < n ? static_cast<uint32_t>(leftover) : n;
-            if (!m_leftover.append(chunk.get() + n - kept, kept)) {
-                log.logError("Out of memory for the bytes after the deflate data.");
-                ok = false;
-            }
-        }
-    }
-    out->endPerformance(monitor, log);
-    if (ok && !m_done) {
-        log.logError("Deflate data ended before its final block.");
-        ok = false;
-    }
-    return ok;
+        piece = chunk.get();
+        return true;
+    });
+}
+
+bool InflateState::inflateMemory(const uint8_t *data, uint32_t size, uint32_t chunkSize, _zdOutput *out,
+                                 _zdIoParams *io, LogBase &log)
+{
+    LogContextExitor ctx(log, "inflateSource");
+    chunkSize = pieceSize(chunkSize);
+    uint32_t pos = 0;
+    return feedPieces(out, io, log, [&](_zdIoParams &, const uint8_t *&piece, uint32_t &n) {
+        n = size - pos < chunkSize ? size - pos : chunkSize;
+        piece = data + pos;
+        pos += n;
+        return true;
+    });
 }

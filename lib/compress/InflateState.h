@@ -32,6 +32,9 @@ public:
     // when the source ends first.
     bool inflateSource(DataSource *source, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io, uint32_t timeoutMs,
                        LogBase &log);
+    // The same over bytes in memory, read in place in pieces of chunkSize.
+    bool inflateMemory(const uint8_t *data, uint32_t size, uint32_t chunkSize, _zdOutput *out, _zdIoParams *io,
+                       LogBase &log);
 
     static void freeFixedTables();
 
@@ -52,12 +55,18 @@ public:
     }
     // Fed every decoded byte as it reaches the output.
     void setOutputCrc(ZipCRC *crc) { m_outputCrc = crc; }
+    // Continued over every decoded byte as it reaches the output.
+    void setOutputAdler(uint32_t *adler) { m_outputAdler = adler; }
+    // Decoded bytes go straight into db after what it holds (its spare room
+    // is used as it is, then grown); the calls' out is not used. Set up
+    // before the first call.
+    void setOutputBuffer(DataBuffer *db);
 
     bool isDone() const { return m_done; }
     bool isZlib() const { return m_zlib; }
     uint32_t receivedAdler() const { return m_receivedAdler; }
     uint64_t totalOut() const { return m_totalOut; }
-    // What inflateSource read past the end of the stream.
+    // What inflateSource or inflateMemory read past the end of the stream.
     const DataBuffer &leftover() const { return m_leftover; }
 
     // Decoding states; 0 expects a zlib header, 1 a block header.
@@ -80,17 +89,29 @@ public:
 
 private:
     struct Call;
+    static uint32_t pieceSize(uint32_t chunkSize);
+    bool feedPiece(const uint8_t *data, uint32_t n, _zdOutput *out, _zdIoParams &params, LogBase &log);
+    template <class Next> bool feedPieces(_zdOutput *out, _zdIoParams *io, LogBase &log, Next next);
     int32_t decodeFast(Call &call);
     int32_t decodeFastBmi2(Call &call);
-    int32_t decodeFastBody(Call &call);
+    template <bool kInRing> int32_t decodeFastBody(Call &call);
     int32_t decodeStep(Call &call);
     int32_t decodeLiteralLength(Call &call);
     int32_t decodeCodeLengths(Call &call);
     int32_t storeByte(Call &call, uint8_t b, int32_t writeError);
     int32_t wrapFullWindow(Call &call, int32_t writeError);
+    int32_t makeRoom(Call &call, int32_t writeError)
+    {
+        return m_writePos < m_roomEnd ? 0 : growOutputBuffer(call, writeError);
+    }
+    int32_t growOutputBuffer(Call &call, int32_t writeError);
+    void placeWindow();
+    int32_t fastLoopLimit() const;
+    uint8_t historyByte(uint32_t dist) const;
     int32_t copyMatch(Call &call, uint32_t dist, uint32_t len);
     int32_t copyStored(Call &call);
     int32_t flushWindow(Call &call);
+    bool commitToBuffer(Call &call);
     int32_t buildDynamicTables();
     void releaseBlockTables() { m_lit = m_dist = nullptr; }
     void logDecodeError(int32_t number, LogBase &log);
@@ -128,15 +149,25 @@ private:
     uint8_t m_codeLengths[320] = {};
     uint32_t m_bitBuffer = 0;
     int32_t m_bitCount = 0;
+    // The ring, owned; null when the output is a caller's buffer.
+    uint8_t *m_ring = nullptr;
+    // The current window: the ring, or the caller's buffer from m_windowOffset.
+    // It is flushed when m_windowSize bytes are written; m_roomEnd is how far
+    // it may be written, in the caller's buffer short of its end or past it.
     uint8_t *m_window = nullptr;
+    int32_t m_roomEnd = 0;
     int32_t m_writePos = 0;
     int32_t m_flushedPos = 0;
+    // Decoded bytes before the window's start that matches may reach (at
+    // most the window size).
+    int32_t m_history = 0;
+    DataBuffer *m_outBuffer = nullptr;
+    uint32_t m_windowOffset = 0;
 
-    // Once the window has wrapped, every distance up to its size has history.
-    bool m_windowFilled = false;
     uint64_t m_totalOut = 0;
     bool m_outputLimited = false;
     uint64_t m_maxOutput = 0;
     ZipCRC *m_outputCrc = nullptr;
+    uint32_t *m_outputAdler = nullptr;
     DataBuffer m_leftover;
 };

@@ -151,8 +151,12 @@ bool ZandrelDeflate::deflateFile(bool zlib, XString &inPath, XString &outPath, i
                          });
 }
 
-bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
-                                       _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+namespace {
+
+// One stream, its input fed by feed(state); into out, or straight into
+// outBuffer when it is given.
+template <class Feed>
+bool inflateStream(bool zlib, bool deflate64, uint64_t maxOutput, DataBuffer *outBuffer, LogBase &log, Feed feed)
 {
     LogContextExitor ctx(log, "inflateFromSource");
     InflateState state;
@@ -161,33 +165,43 @@ bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput 
     if (deflate64)
         state.setDeflate64();
     state.setMaxOutput(maxOutput);
-    bool adlerWasOn = out->m_computeAdler;
-    if (zlib) {
-        out->m_computeAdler = true;
-        out->m_adler32 = 1;
-    }
-    bool ok = state.inflateSource(source, kChunk, out, io, timeoutMs, log);
-    out->m_computeAdler = adlerWasOn;
-    // A source that can seek is left at the first byte after the stream.
-    if (ok && !state.leftover().isEmpty())
-        source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
-    if (!ok) {
+    if (outBuffer)
+        state.setOutputBuffer(outBuffer);
+    uint32_t adler = 1;
+    if (zlib)
+        state.setOutputAdler(&adler);
+    if (!feed(state)) {
         log.logError("Inflate from source failed.");
         return false;
     }
     if (!zlib)
         return true;
     if (log.m_verboseLogging) {
-        log.logDataHex32("computedAdler", out->m_adler32);
+        log.logDataHex32("computedAdler", adler);
         log.logDataHex32("receivedAdler", state.receivedAdler());
     }
-    if (out->m_adler32 != state.receivedAdler()) {
+    if (adler != state.receivedAdler()) {
         log.logError("Computed and received Adler checksums do NOT match.");
         return false;
     }
     if (log.m_verboseLogging)
         log.logInfo("Computed and received Adler checksums match.");
     return true;
+}
+
+} // namespace
+
+bool ZandrelDeflate::inflateFromSource(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
+                                       _zdIoParams *io, uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+{
+    return inflateStream(zlib, deflate64, maxOutput, nullptr, log, [&](InflateState &state) {
+        if (!state.inflateSource(source, kChunk, out, io, timeoutMs, log))
+            return false;
+        // A source that can seek is left at the first byte after the stream.
+        if (!state.leftover().isEmpty())
+            source->seekRelative(-static_cast<int64_t>(state.leftover().getSize()), log);
+        return true;
+    });
 }
 
 bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source, _zdOutput *out, bool deflate64,
@@ -197,13 +211,14 @@ bool ZandrelDeflate::inflateFromSourceWithMonitor(bool zlib, DataSource *source,
     return inflateFromSource(zlib, source, out, deflate64, &io, 0, log);
 }
 
+// Read in place and decoded straight into out: bytes in memory never keep
+// a reader waiting, so there is no time-out to apply.
 bool ZandrelDeflate::inflateData(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64, _zdIoParams *io,
-                                 uint32_t timeoutMs, LogBase &log, uint64_t maxOutput)
+                                 uint32_t, LogBase &log, uint64_t maxOutput)
 {
-    MemoryDataSource source;
-    source.setSourceData(in.getData(), in.getSize());
-    OutputDataBuffer sink(&out);
-    return inflateFromSource(zlib, &source, &sink, deflate64, io, timeoutMs, log, maxOutput);
+    return inflateStream(zlib, deflate64, maxOutput, &out, log, [&](InflateState &state) {
+        return state.inflateMemory(in.getData(), in.getSize(), kChunk, nullptr, io, log);
+    });
 }
 
 bool ZandrelDeflate::inflateDataWithMonitor(bool zlib, const DataBuffer &in, DataBuffer &out, bool deflate64,

@@ -313,6 +313,33 @@ TEST(Inflate, CorruptAdlerFailsAfterTheWholeOutput)
     EXPECT_EQ(r.out, data);
 }
 
+// The sink rewrites what it is given; the checksum is of the decoded bytes.
+class XorTransform : public OutputTransform {
+public:
+    bool transform(unsigned char *bytes, uint32_t count, LogBase &) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            bytes[i] ^= 0x5A;
+        return true;
+    }
+};
+
+TEST(Inflate, AdlerIsOfTheDecodedBytesWhateverTheSinkMakesOfThem)
+{
+    Bytes data = textSample(50000);
+    Bytes z = pythonZlib(data, 6);
+    MemoryDataSource source;
+    source.setSourceData(z.data(), static_cast<uint32_t>(z.size()));
+    DataBuffer out;
+    OutputDataBuffer sink(&out);
+    sink.setTransform(new XorTransform);
+    RecordingLog log;
+    ASSERT_TRUE(ZandrelDeflate::inflateFromSource(true, &source, &sink, false, nullptr, 0, log)) << log.all();
+    for (uint8_t &b : data)
+        b ^= 0x5A;
+    EXPECT_TRUE(toBytes(out) == data);
+}
+
 TEST(Inflate, TruncatedStreamsFail)
 {
     Bytes data = textSample(40000);
