@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     if (buffer.getSize() != out.getSize() + 1 || buffer.getData()[0] != 'x' ||
-        std::memcmp(buffer.getData() + 1, out.getData(), out.getSize()) != 0)
+        (out.getSize() != 0 && std::memcmp(buffer.getData() + 1, out.getData(), out.getSize()) != 0))
         __builtin_trap();
     return 0;
 }
