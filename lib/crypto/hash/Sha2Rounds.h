@@ -114,8 +114,8 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
 // Blocks in pairs whose message schedules a vector `Schedule` computes two
 // at a time (an odd last block is scheduled beside itself) into one array,
 // the first block's words before the second's: the rounds of each pair run
-// while the next pair is scheduled between them, half of its steps in each
-// block, so that both blocks leave the vector unit the same work.
+// while the next pair is scheduled between them, the schedule spreading its
+// steps over the pair's two blocks as suits it.
 template <class Traits, class Schedule>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
@@ -132,7 +132,7 @@ __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Tr
         nblocks -= here;
         const uint8_t *next = p + kBlockBytes * here;
         // After the last pair the schedule runs over that pair again, its
-        // words unused: every block then runs the one copy of the code.
+        // words unused, so that no block needs a copy of the rounds of its own.
         const uint8_t *scheduled = nblocks ? next : p;
         const size_t left = nblocks ? nblocks : here;
         Schedule schedule(scheduled, left > 1 ? scheduled + kBlockBytes : scheduled, wk[cur ^ 1][0]);
