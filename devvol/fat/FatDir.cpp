@@ -1,6 +1,7 @@
 #include "devvol/fat/FatDir.h"
 
 #include "devvol/fat/FatChain.h"
+#include "devvol/fat/FatDirBlock.h"
 #include "devvol/fat/FatMemory.h"
 #include "devvol/fat/FatName.h"
 
@@ -152,7 +153,7 @@ FatResult fatDirFind(FatDir *dir)
     FatLfnSequence sequence;
     dir->longNameStart = FatNoIndex;
     do {
-        if ((result = fatDirLoadEntry(dir)) != FatOk)
+        if ((result = fatDirLoadListedEntry(dir)) != FatOk)
             break;
         const uint8_t *e = dir->entry;
         uint8_t c = e[FatDirName];

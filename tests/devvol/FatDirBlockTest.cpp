@@ -1,7 +1,8 @@
-// Directories listed in order come through blocks read in one request each:
-// the same names in the same order as mdir shows, far fewer driver requests,
-// no stale sector after a change made here or on the device, failures where
-// they were, and fatLastReadSector as if each sector had been read alone.
+// Directories read in order (listed, or searched for a name) come through
+// blocks read in one request each: the same names in the same order as mdir
+// shows, far fewer driver requests, no stale sector after a change made here
+// or on the device, failures where they were, and fatLastReadSector as if
+// each sector had been read alone.
 #include "DevvolTestSupport.h"
 #include "MemoryDisk.h"
 
@@ -210,6 +211,22 @@ TEST_P(ListedDirectory, ChangesFromOutsideShowInTheNextListing)
     again = listRest(cursor);
     EXPECT_EQ(again, peerNames());
     EXPECT_EQ(std::count(again.begin(), again.end(), "renamed again.txt"), 1);
+}
+
+// A look-up by name scans the directory in order too: the last name and a
+// missing one are found and missed as before, in blocks.
+TEST_P(ListedDirectory, LookUpsByNameReadInBlocks)
+{
+    const std::u16string folder = GetParam().root ? u"0:/" : u"0:/LIST/";
+    const std::string last = peerNames().back();
+    memoryDisk(0).reads.clear();
+    FatFile file{};
+    ASSERT_EQ(fatOpen(&file, (folder + u16(last)).c_str(), FatModeRead), FatOk);
+    EXPECT_EQ(fatClose(&file), FatOk);
+    EXPECT_LE(directoryReads(), 4 + directorySectors() / 64) << directorySectors() << " sectors";
+    memoryDisk(0).reads.clear();
+    EXPECT_EQ(fatOpen(&file, (folder + u"no such name.txt").c_str(), FatModeRead), FatFileNotFound);
+    EXPECT_LE(directoryReads(), 4 + directorySectors() / 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ListedDirectory, ::testing::ValuesIn(layouts),
