@@ -274,56 +274,68 @@ FatResult fatLoadWindow(FatVolume *volume, uint32_t sector)
     return FatOk;
 }
 
-uint32_t fatReadFatEntry(FatVolume *volume, uint32_t cluster)
+namespace {
+
+bool hasFatType(const FatVolume *volume)
 {
-    if (cluster < 2 || cluster >= volume->fatEntryCount)
-        return 1;
-    const uint8_t *w = volume->window;
+    return volume->fatType == Fat12 || volume->fatType == Fat16 || volume->fatType == Fat32;
+}
+
+// Where a cluster's entry begins in the FAT; FAT12's odd entries begin mid-byte.
+uint32_t fatEntryOffset(const FatVolume *volume, uint32_t cluster)
+{
     switch (volume->fatType) {
-    case Fat12: {
-        uint32_t b = cluster + cluster / 2;
-        if (fatLoadWindow(volume, volume->fatStart + b / FatSectorSize) != FatOk)
-            return 0xFFFFFFFF;
-        uint32_t value = w[b % FatSectorSize];
-        if (fatLoadWindow(volume, volume->fatStart + (b + 1) / FatSectorSize) != FatOk)
-            return 0xFFFFFFFF;
-        value |= uint32_t(w[(b + 1) % FatSectorSize]) << 8;
-        return (cluster & 1) ? value >> 4 : value & 0xFFF;
-    }
-    case Fat16:
-        if (fatLoadWindow(volume, volume->fatStart + cluster / 256) != FatOk)
-            return 0xFFFFFFFF;
-        return fatLoad16(w + (cluster * 2) % FatSectorSize);
-    case Fat32:
-        if (fatLoadWindow(volume, volume->fatStart + cluster / 128) != FatOk)
-            return 0xFFFFFFFF;
-        return fatLoad32(w + (cluster * 4) % FatSectorSize) & 0x0FFFFFFF;
-    default:
-        return 1;
+    case Fat12: return cluster + cluster / 2;
+    case Fat16: return cluster * 2;
+    default: return cluster * 4;
     }
 }
 
-uint32_t fatWindowFatEntry(const FatVolume *volume, uint32_t cluster)
+uint32_t fatEntryBytes(const FatVolume *volume) { return volume->fatType == Fat32 ? 4 : 2; }
+
+// The entry's value from its bytes.
+uint32_t fatEntryValue(const FatVolume *volume, uint32_t cluster, const uint8_t *p)
 {
-    if (cluster < 2 || cluster >= volume->fatEntryCount)
-        return 1;
-    const uint32_t bits = volume->fatType == Fat32 ? 32 : volume->fatType == Fat16 ? 16 : 12;
-    const uint64_t at = uint64_t(cluster) * bits / 8; // FAT12's odd entries begin mid-byte
-    const uint32_t offset = uint32_t(at % FatSectorSize);
-    if (volume->fatType == FatNotMounted || volume->windowSector != volume->fatStart + at / FatSectorSize ||
-        offset + (bits + 7) / 8 > FatSectorSize)
-        return FatNoSector;
-    const uint8_t *p = volume->window + offset;
     switch (volume->fatType) {
     case Fat12: {
         const uint32_t value = fatLoad16(p);
         return (cluster & 1) ? value >> 4 : value & 0xFFF;
     }
-    case Fat16:
-        return fatLoad16(p);
-    default:
-        return fatLoad32(p) & 0x0FFFFFFF;
+    case Fat16: return fatLoad16(p);
+    default: return fatLoad32(p) & 0x0FFFFFFF;
     }
+}
+
+} // namespace
+
+uint32_t fatReadFatEntry(FatVolume *volume, uint32_t cluster)
+{
+    if (cluster < 2 || cluster >= volume->fatEntryCount || !hasFatType(volume))
+        return 1;
+    const uint32_t at = fatEntryOffset(volume, cluster);
+    const uint32_t sector = volume->fatStart + at / FatSectorSize;
+    const uint32_t offset = at % FatSectorSize;
+    if (fatLoadWindow(volume, sector) != FatOk)
+        return 0xFFFFFFFF;
+    if (offset + fatEntryBytes(volume) <= FatSectorSize)
+        return fatEntryValue(volume, cluster, volume->window + offset);
+    // A FAT12 entry across two sectors.
+    uint8_t bytes[2] = {volume->window[offset], 0};
+    if (fatLoadWindow(volume, sector + 1) != FatOk)
+        return 0xFFFFFFFF;
+    bytes[1] = volume->window[0];
+    return fatEntryValue(volume, cluster, bytes);
+}
+
+uint32_t fatWindowFatEntry(const FatVolume *volume, uint32_t cluster)
+{
+    if (cluster < 2 || cluster >= volume->fatEntryCount || !hasFatType(volume))
+        return 1;
+    const uint32_t at = fatEntryOffset(volume, cluster);
+    const uint32_t offset = at % FatSectorSize;
+    if (volume->windowSector != volume->fatStart + at / FatSectorSize || offset + fatEntryBytes(volume) > FatSectorSize)
+        return FatNoSector;
+    return fatEntryValue(volume, cluster, volume->window + offset);
 }
 
 FatResult fatWriteFatEntry(FatVolume *volume, uint32_t cluster, uint32_t value)

@@ -62,7 +62,8 @@ FatResult fatFlushWindow(FatVolume *volume);
 // Entry value; 1 for a cluster out of range or unknown FAT type, 0xFFFFFFFF on a read error.
 uint32_t fatReadFatEntry(FatVolume *volume, uint32_t cluster);
 // The entry as the window holds it now (a change not yet written included),
-// loading nothing; FatNoSector when the window does not hold all of it.
+// loading nothing; FatNoSector when the window does not hold all of it, 1
+// for a cluster out of range or an unknown FAT type.
 uint32_t fatWindowFatEntry(const FatVolume *volume, uint32_t cluster);
 FatResult fatWriteFatEntry(FatVolume *volume, uint32_t cluster, uint32_t value);
 

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha2TwoLanes.h"
 #include "crypto/kernels/Sha256Traits.h"
 
 namespace zandrel::crypto {
@@ -40,10 +41,7 @@ ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
 {
     const __m256i byteSwap = _mm256_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL,
                                                0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    __m256i x = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
-    return _mm256_shuffle_epi8(x, byteSwap);
+    return sha2::loadTwoLanes(first, second, byteSwap);
 }
 
 // The 64 words plus constants of `first` and `second` (which may be the
@@ -70,8 +68,7 @@ struct ScheduleTwo {
         __m256i k = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha256RoundConstants[t])));
         next = _mm256_add_epi32(next, k);
-        _mm_store_si128(reinterpret_cast<__m128i *>(wk + t), _mm256_castsi256_si128(next));
-        _mm_store_si128(reinterpret_cast<__m128i *>(wk + 64 + t), _mm256_extracti128_si256(next, 1));
+        sha2::storeTwoLanes(wk + t, wk + 64 + t, next);
         t += 4;
     }
     // Between each eight rounds: the 64 words take sixteen steps over the

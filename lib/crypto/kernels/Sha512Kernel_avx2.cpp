@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha2TwoLanes.h"
 #include "crypto/kernels/Sha512Traits.h"
 
 namespace zandrel::crypto {
@@ -32,12 +33,9 @@ ZD_AVX2 __m256i sigma1(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror
 
 ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
 {
-    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL, 0x08090a0b0c0d0e0fLL,
-                                               0x0001020304050607LL);
-    __m256i x = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
-    return _mm256_shuffle_epi8(x, byteSwap);
+    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL,
+                                               0x08090a0b0c0d0e0fLL, 0x0001020304050607LL);
+    return sha2::loadTwoLanes(first, second, byteSwap);
 }
 
 // The 80 words plus constants of `first` and `second` (which may be the
@@ -70,8 +68,7 @@ struct ScheduleTwo {
         __m256i k = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha512RoundConstants[t])));
         next = _mm256_add_epi64(next, k);
-        _mm_store_si128(reinterpret_cast<__m128i *>(wk + t), _mm256_castsi256_si128(next));
-        _mm_store_si128(reinterpret_cast<__m128i *>(wk + 80 + t), _mm256_extracti128_si256(next, 1));
+        sha2::storeTwoLanes(wk + t, wk + 80 + t, next);
         t += 2;
     }
     // Between each eight rounds of a pair's first block: the 80 words take

@@ -24,32 +24,31 @@ template <class Run> void expectSameAcrossVariants(Run run)
     forEachCpuVariant([&](const char *name) { EXPECT_EQ(toHex(run()), toHex(reference)) << name; });
 }
 
+// The state a compression function leaves from `start` after `blocks` blocks at p, as bytes.
+template <class Word, size_t N>
+Bytes stateAfter(void (*compress)(Word *, const uint8_t *, size_t), const Word (&start)[N], const uint8_t *p,
+                 size_t blocks)
+{
+    Word st[N];
+    std::memcpy(st, start, sizeof st);
+    compress(st, p, blocks);
+    Bytes out(sizeof st);
+    std::memcpy(out.data(), st, sizeof st);
+    return out;
+}
+
+const uint32_t kSha1Start[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+const uint32_t kCounting32[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+const uint64_t kCounting64[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
 } // namespace
 
 TEST(KernelVariants, ShaCompressionMatchesPortable)
 {
     Bytes data = pseudoRandom(64 * 37, 1);
-    expectSameAcrossVariants([&] {
-        uint32_t st[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-        sha1Compress(st, data.data(), 37);
-        Bytes out(20);
-        std::memcpy(out.data(), st, 20);
-        return out;
-    });
-    expectSameAcrossVariants([&] {
-        uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        sha256Compress(st, data.data(), 37);
-        Bytes out(32);
-        std::memcpy(out.data(), st, 32);
-        return out;
-    });
-    expectSameAcrossVariants([&] {
-        uint64_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        sha512Compress(st, data.data(), 18);
-        Bytes out(64);
-        std::memcpy(out.data(), st, 64);
-        return out;
-    });
+    expectSameAcrossVariants([&] { return stateAfter(sha1Compress, kSha1Start, data.data(), 37); });
+    expectSameAcrossVariants([&] { return stateAfter(sha256Compress, kCounting32, data.data(), 37); });
+    expectSameAcrossVariants([&] { return stateAfter(sha512Compress, kCounting64, data.data(), 18); });
 }
 
 // The vector kernels take blocks in pairs: every run length from none to
@@ -60,20 +59,8 @@ TEST(KernelVariants, Sha2BlockRunsMatchPortable)
     Bytes data = pseudoRandom(128 * 9 + 3, 5);
     const uint8_t *unaligned = data.data() + 3;
     for (size_t blocks = 0; blocks <= 9; ++blocks) {
-        expectSameAcrossVariants([&] {
-            uint32_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-            sha256Compress(st, unaligned, blocks);
-            Bytes out(32);
-            std::memcpy(out.data(), st, 32);
-            return out;
-        });
-        expectSameAcrossVariants([&] {
-            uint64_t st[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-            sha512Compress(st, unaligned, blocks);
-            Bytes out(64);
-            std::memcpy(out.data(), st, 64);
-            return out;
-        });
+        expectSameAcrossVariants([&] { return stateAfter(sha256Compress, kCounting32, unaligned, blocks); });
+        expectSameAcrossVariants([&] { return stateAfter(sha512Compress, kCounting64, unaligned, blocks); });
     }
 }
 
