@@ -3,10 +3,10 @@
 #include <new>
 
 #include "core/objects/ZandrelCritSec.h"
-#include "http/client/ClsPublicMethod.h"
 #include "core/strings/UrlEncode.h"
+#include "http/client/ClsPublicMethod.h"
 #include "http/cookies/ZdCookie.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "text/EncodingConvert.h"
