@@ -10,12 +10,12 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
 #include "core/strings/ClsStringBuilder.h"
+#include "crypto/hash/HashRegistry.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
-#include "crypto/hash/HashRegistry.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
 namespace {

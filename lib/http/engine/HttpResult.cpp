@@ -4,7 +4,7 @@
 
 #include "core/log/LogBase.h"
 #include "core/strings/CStrings.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 HttpResult::~HttpResult() { CritSecExitor lock(this); }
 

@@ -5,10 +5,10 @@
 
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
-#include "tests/support/Command.h"
+#include "http/url/UrlObject.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 using namespace enginetest;

@@ -1,4 +1,4 @@
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 #include <cstring>
 

@@ -31,6 +31,12 @@ public:
     static bool hasKnownTld(const char *host);
     static bool isKnownTld(const char *label);
     static bool hasNoLetters(const char *text);
+    // A form of the URL for telling two URLs of one page apart: scheme, host,
+    // port unless the scheme's own, path and query, no fragment or user
+    // information; an index or default page counts as its folder, and a host
+    // becomes the official name the resolver gives when it ends with it
+    // (www.example.com -> example.com). False for a null URL.
+    static bool canonicalizeUrl(const char *url, StringBuffer &out);
     // ASCII letters and the bytes 0xC0..0xDF lowered by 0x20, in place.
     static void lowerCaseHost(StringBuffer &host);
 };
