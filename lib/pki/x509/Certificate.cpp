@@ -254,6 +254,13 @@ bool Certificate::verifySignature(Certificate *issuer, LogBase &log)
     return x->verifyCertSignature(issuerModel, log);
 }
 
+bool Certificate::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    ZandrelX509 *x = model();
+    return x && x->isTrustedRootCert(rootDer, log);
+}
+
 void Certificate::getValidFrom(ZandrelSysTime &out, LogBase &log)
 {
     CritSecExitor lock(*this);

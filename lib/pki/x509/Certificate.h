@@ -76,6 +76,9 @@ public:
     bool getSha1Thumbprint(DataBuffer &out);
     void getSha1ThumbprintHex(XString &out, LogBase &log);
     bool verifySignature(Certificate *issuer, LogBase &log);
+    // Whether rootDer, a trusted root found under this certificate's subject
+    // DN, is this certificate or one with the same public key.
+    bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);
 
     // --- Validity ---
     void getValidFrom(ZandrelSysTime &out, LogBase &log);

@@ -237,6 +237,12 @@ bool ZandrelX509::trustSelfSigned(LogBase &log)
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    return isTrustedRootCert(rootDer, log);
+}
+
+bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
     if (rootDer.equals(der)) {
         log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
                     "root cert.");
