@@ -145,21 +145,16 @@ bool SshHostKeySignature::ecdsaScalar(const DataBuffer &mpint, unsigned char out
     uint32_t n = mpint.getSize();
     if (n == 0 || (p[0] & 0x80))
         return false;
-    // One sign byte may stand before a value whose top bit is set.
-    if (n > 1 && p[0] == 0) {
-        if (!(p[1] & 0x80))
-            return false;
+    // The sign byte, and any padding some signers put before a short value.
+    while (n > 0 && p[0] == 0) {
         ++p;
         --n;
     }
-    if (n > 32)
+    if (n == 0 || n > 32)
         return false;
     std::memset(out, 0, 32);
     std::memcpy(out + 32 - n, p, n);
-    unsigned char any = 0;
-    for (int i = 0; i < 32; ++i)
-        any |= out[i];
-    return any != 0;
+    return true;
 }
 
 bool SshHostKeySignature::verifyEcdsa(const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,

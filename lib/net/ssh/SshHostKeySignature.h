@@ -19,8 +19,8 @@ public:
     // agreed algorithm; fingerprint receives "<type> <bits> <md5 hex>".
     static bool verify(uint32_t hostKeyAlgorithm, const DataBuffer &blob, const DataBuffer &sig,
                        const DataBuffer &h, StringBuffer &fingerprint, LogBase &log);
-    // An ECDSA r or s (mpint bytes) as 32 big-endian bytes: one sign byte
-    // dropped, negative, zero and over-long values refused.
+    // An ECDSA r or s (mpint bytes) as 32 big-endian bytes, left-padded:
+    // leading zero bytes dropped, negative, zero and over-long values refused.
     static bool ecdsaScalar(const DataBuffer &mpint, unsigned char out[32]);
 
 private:

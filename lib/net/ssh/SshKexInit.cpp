@@ -59,6 +59,24 @@ const struct {
                      {"rsa-sha2-256", kSshHostKeyRsaSha256},
                      {"rsa-sha2-512", kSshHostKeyRsaSha512}};
 
+// The row of the first of the client's names that the server offers too;
+// null with common set when that name has no row.
+template <class Row, size_t N>
+const Row *firstCommon(const std::vector<std::string> &client, const std::vector<std::string> &server,
+                       const Row (&table)[N], std::string &common)
+{
+    for (const std::string &name : client) {
+        if (!SshTransport::nameInList(name.c_str(), server))
+            continue;
+        common = name;
+        for (const Row &row : table)
+            if (name == row.name)
+                return &row;
+        return nullptr;
+    }
+    return nullptr;
+}
+
 void packList(const char *text, DataBuffer &out) { SshMessage::packString(text, out); }
 
 } // namespace
@@ -179,20 +197,16 @@ bool SshTransport::chooseCompression(uint32_t &id, const std::vector<std::string
 
 bool SshTransport::chooseKexAlgorithm(const std::vector<std::string> &server, LogBase &log)
 {
-    for (const std::string &name : m_kexAlgorithms) {
-        if (!nameInList(name.c_str(), server))
-            continue;
-        for (const auto &row : kKexTable) {
-            if (name == row.name) {
-                m_kexAlgorithm = row.code;
-                m_kexHash = row.hash;
-                log.logData("ChosenKexAlgorithm", row.name);
-                return true;
-            }
-        }
+    std::string common;
+    if (const auto *row = firstCommon(m_kexAlgorithms, server, kKexTable, common)) {
+        m_kexAlgorithm = row->code;
+        m_kexHash = row->hash;
+        log.logData("ChosenKexAlgorithm", row->name);
+        return true;
+    }
+    if (!common.empty()) {
         log.logError("Unsupported KEX algorithm.");
-        log.logData("kexAlg", name.c_str());
-        return false;
+        log.logData("kexAlg", common.c_str());
     }
     return false;
 }
@@ -200,19 +214,15 @@ bool SshTransport::chooseKexAlgorithm(const std::vector<std::string> &server, Lo
 bool SshTransport::choose_hostkey_algorithm(const std::vector<std::string> &server, LogBase &log)
 {
     LogContextExitor ctx(log, "choose_hostkey_algorithm");
-    for (const std::string &name : m_hostKeyAlgorithms) {
-        if (!nameInList(name.c_str(), server))
-            continue;
-        for (const auto &row : kHostKeyTable) {
-            if (name == row.name) {
-                m_hostKeyAlgorithm = row.code;
-                log.logData("ChosenHostKeyAlgorithm", row.name);
-                return true;
-            }
-        }
+    std::string common;
+    if (const auto *row = firstCommon(m_hostKeyAlgorithms, server, kHostKeyTable, common)) {
+        m_hostKeyAlgorithm = row->code;
+        log.logData("ChosenHostKeyAlgorithm", row->name);
+        return true;
+    }
+    if (!common.empty()) {
         log.logError("Unsupported host key algorithm.");
-        log.logData("hostKeyAlg", name.c_str());
-        return false;
+        log.logData("hostKeyAlg", common.c_str());
     }
     return false;
 }

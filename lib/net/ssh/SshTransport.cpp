@@ -7,10 +7,9 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/platform/ByteOrder.h"
-#include "core/platform/Psdk.h"
 #include "crypto/rng/Entropy.h"
 
-SshTransport::SshTransport() : m_lastSendTick(PsdkWin32::tickCount())
+SshTransport::SshTransport()
 {
     m_clientVersion.setString("SSH-2.0-PuTTY_Release_0.69");
     m_ecdhServerPublic.setSecure(true);

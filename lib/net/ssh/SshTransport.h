@@ -112,7 +112,6 @@ public:
     void setHostname(const char *host) { m_hostname.setString(host); }
     void setPort(uint32_t port) { m_port = port; }
     void setIdleTimeoutMs(uint32_t ms) { m_idleTimeoutMs = ms; }
-    void setKeepAliveIntervalMs(uint32_t ms) { m_keepAliveIntervalMs = ms; }
     void setKeepMessageTrace(bool on) { m_keepMessageTrace = on; }
     SshHostKeyPolicy &hostKeyPolicy() { return m_hostKeyPolicy; }
 
@@ -175,12 +174,9 @@ private:
 
     // The connection
     TlsEndpoint m_endpoint;
-    uint32_t m_lastSendTick;
-    uint32_t m_keepAliveIntervalMs = 0;
     uint32_t m_port = 22;
     StringBuffer m_hostname;
     uint32_t m_idleTimeoutMs = 30000;
-    uint32_t m_readTimeoutMs = 30000;
 
     // The packet layer of both directions
     SshPacketSealer m_out;
@@ -222,6 +218,5 @@ private:
     _zdPrngFortuna m_prng;
     SshHostKeyPolicy m_hostKeyPolicy;
 
-    uint32_t m_disconnectReasonCode = 0;
     StringBuffer m_disconnectReason;
 };

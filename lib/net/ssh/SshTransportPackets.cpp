@@ -2,7 +2,6 @@
 // service request.
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
-#include "core/platform/Psdk.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
 #include "net/ssh/SshTransport.h"
@@ -21,7 +20,6 @@ bool SshTransport::sendPacket(const char *name, const char *text, const DataBuff
             line.append("\r\n");
         trace("TRAN> ", name, line.getString());
     }
-    m_lastSendTick = PsdkWin32::tickCount();
     if (!m_out.seal(payload, m_wire, log))
         return false;
     uint32_t timeoutMs = m_idleTimeoutMs;

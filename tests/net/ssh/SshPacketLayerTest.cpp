@@ -23,25 +23,6 @@ DataBuffer patterned(uint32_t n, unsigned char seed)
     return d;
 }
 
-std::string hexOf(const DataBuffer &d)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (uint32_t i = 0; i < d.getSize(); ++i) {
-        s += kHex[d.byteAt(i) >> 4];
-        s += kHex[d.byteAt(i) & 15];
-    }
-    return s;
-}
-
-DataBuffer fromHex(const std::string &hex)
-{
-    DataBuffer d;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        d.appendChar(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return d;
-}
-
 // The JSON list of hex strings (or null) the reference prints.
 std::vector<std::string> parseHexList(const std::string &json)
 {

@@ -51,7 +51,21 @@ inline bool openSshPacket(SshPacketOpener &op, const DataBuffer &wire, uint32_t 
     return ok;
 }
 
-inline std::string bytesText(const DataBuffer &d)
+inline std::string hexOf(const DataBuffer &d)
 {
-    return std::string(reinterpret_cast<const char *>(d.getData()), d.getSize());
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (uint32_t i = 0; i < d.getSize(); ++i) {
+        s += kHex[d.byteAt(i) >> 4];
+        s += kHex[d.byteAt(i) & 15];
+    }
+    return s;
+}
+
+inline DataBuffer fromHex(const std::string &hex)
+{
+    DataBuffer d;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        d.appendChar(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return d;
 }
