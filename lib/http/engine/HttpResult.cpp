@@ -115,5 +115,6 @@ void HttpResult::newLocation(const char *requestUrl, const char *location, Strin
         if (log.m_verboseLogging)
             log.logDataSb("newUrl3", newUrl);
     }
+    ZandrelUrl::normalizePath(newUrl);
     log.logDataSb("newUrlFinal", newUrl);
 }

@@ -38,17 +38,7 @@ bool ZandrelUrl::canonicalizeUrl(const char *url, StringBuffer &out)
         path.setString("/");
     if (!ipv6 && !host.isEmpty())
         takeOfficialName(host);
-    const bool tls = equalsIgnoreCaseN(url, "https", 5);
-    out.append(tls ? "https://" : "http://");
-    if (ipv6)
-        out.appendChar('[');
-    out.appendSb(host);
-    if (ipv6)
-        out.appendChar(']');
-    if (port != (tls ? 443 : 80)) {
-        out.appendChar(':');
-        out.appendInt(port);
-    }
+    appendOrigin(equalsIgnoreCaseN(url, "https", 5), host, ipv6, port, out);
     out.appendSb(path);
     if (!query.isEmpty()) {
         out.appendChar('?');

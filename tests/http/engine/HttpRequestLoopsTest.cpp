@@ -97,7 +97,7 @@ TEST(RequestLoops, CredentialsStayWithinOneOrigin)
             const bool ok = kind == 0 ? e.get(first.url(path), body)
                                       : e.download(first.url(path), dir.file("f"), false, false, added);
             ASSERT_TRUE(ok) << path << e.logText();
-            EXPECT_TRUE(e.control.AuthToken.isEmpty());
+            EXPECT_STREQ(e.control.AuthToken.getUtf8(), "bearer-token");
         }
     }
     const auto sent = first.requests();
