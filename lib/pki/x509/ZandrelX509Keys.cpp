@@ -42,37 +42,6 @@ int rsaSigHash(const char *oid)
     return kHashInvalid;
 }
 
-// The DigestInfo a PKCS#1 v1.5 signature must carry, with or without the NULL parameters.
-void expectedDigestInfo(int hashId, const DataBuffer &digest, bool withNull, DataBuffer &out)
-{
-    out.clearData();
-    Asn1 *info = Asn1::newSequence();
-    Asn1 *alg = Asn1::newSequence();
-    if (!info || !alg) {
-        if (info)
-            info->release();
-        if (alg)
-            alg->release();
-        return;
-    }
-    int arcs[10], count = 0;
-    _zdHash::hashOidArcs(hashId, arcs, count);
-    StringBuffer dotted;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            dotted.appendChar('.');
-        dotted.appendInt(arcs[i]);
-    }
-    alg->appendSubItem(Asn1::newOid(dotted.getString()));
-    if (withNull)
-        alg->appendSubItem(Asn1::newNull());
-    info->appendSubItem(alg);
-    info->appendSubItem(Asn1::newOctetString(digest.getData(), digest.getSize()));
-    LogNull quiet;
-    info->encodeToDer(out, false, quiet);
-    info->release();
-}
-
 bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, LogBase &log)
 {
     DataBuffer recovered;
@@ -82,10 +51,7 @@ bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, L
     }
     DataBuffer digest;
     _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
-    DataBuffer withNull, withoutNull;
-    expectedDigestInfo(hashId, digest, true, withNull);
-    expectedDigestInfo(hashId, digest, false, withoutNull);
-    const bool ok = recovered.equals(withNull) || recovered.equals(withoutNull);
+    const bool ok = certsig::digestInfoMatches(hashId, digest, recovered);
     if (log.m_verboseLogging)
         log.logDataLong("signatureVerified", ok ? 1 : 0);
     if (!ok) {
@@ -271,6 +237,12 @@ bool ZandrelX509::trustSelfSigned(LogBase &log)
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    return isTrustedRootCert(rootDer, log);
+}
+
+bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
     if (rootDer.equals(der)) {
         log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
                     "root cert.");
