@@ -113,6 +113,9 @@ public:
     bool getSpkiFingerprint(const StringBuffer &hashName, const StringBuffer &encoding, XString &out, LogBase &log);
     bool matchesPinSet(XString &pinSet, LogBase &log);
     bool isFoundInAnyTrustedCaRootsStore(LogBase &log);
+    // Whether rootDer, a trusted root found under this certificate's subject
+    // DN, is this certificate or one with the same public key.
+    bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);
 
 private:
     ZandrelX509();

@@ -7,7 +7,6 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "crypto/hash/HashRegistry.h"
-#include "crypto/rsa/Pkcs1.h"
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/asn1/Asn1.h"
@@ -52,11 +51,7 @@ bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, L
     }
     DataBuffer digest;
     _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
-    // The DigestInfo the signature must carry, with or without the NULL parameters.
-    DataBuffer withNull, withoutNull;
-    Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, true, withNull);
-    Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, false, withoutNull);
-    const bool ok = recovered.equals(withNull) || recovered.equals(withoutNull);
+    const bool ok = certsig::digestInfoMatches(hashId, digest, recovered);
     if (log.m_verboseLogging)
         log.logDataLong("signatureVerified", ok ? 1 : 0);
     if (!ok) {
@@ -258,6 +253,12 @@ bool ZandrelX509::trustSelfSigned(LogBase &log)
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    return isTrustedRootCert(rootDer, log);
+}
+
+bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
     if (rootDer.equals(der)) {
         log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
                     "root cert.");
