@@ -9,43 +9,11 @@
 #include "crypto/ec/ZdEccKey.h"
 #include "crypto/ed25519/ZdEd25519.h"
 #include "crypto/hash/HashRegistry.h"
-#include "pki/asn1/Asn1.h"
+#include "crypto/rsa/Pkcs1.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/CertDerParts.h"
 
 namespace {
-
-// The DigestInfo a PKCS#1 v1.5 signature must carry, with or without the NULL parameters.
-void expectedDigestInfo(int hashId, const DataBuffer &digest, bool withNull, DataBuffer &out)
-{
-    out.clearData();
-    Asn1 *info = Asn1::newSequence();
-    Asn1 *alg = Asn1::newSequence();
-    if (!info || !alg) {
-        if (info)
-            info->release();
-        if (alg)
-            alg->release();
-        return;
-    }
-    int arcs[10], count = 0;
-    _zdHash::hashOidArcs(hashId, arcs, count);
-    StringBuffer dotted;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            dotted.appendChar('.');
-        dotted.appendInt(arcs[i]);
-    }
-    alg->appendSubItem(Asn1::newOid(dotted.getString()));
-    if (withNull)
-        alg->appendSubItem(Asn1::newNull());
-    info->appendSubItem(alg);
-    info->appendSubItem(Asn1::newOctetString(digest.getData(), digest.getSize()));
-    LogNull quiet;
-    info->encodeToDer(out, false, quiet);
-    info->release();
-}
-
 
 constexpr const char *kOidDsa = "1.2.840.10040.4.1";
 constexpr const char *kOidEc = "1.2.840.10045.2.1";
@@ -201,9 +169,9 @@ bool verifyNonRsa(const CertDerParts &parts, const char *sigOid, const char *key
 bool digestInfoMatches(int hashId, const DataBuffer &digest, const DataBuffer &recovered)
 {
     DataBuffer withNull, withoutNull;
-    expectedDigestInfo(hashId, digest, true, withNull);
-    expectedDigestInfo(hashId, digest, false, withoutNull);
-    return !withNull.isEmpty() && (recovered.equals(withNull) || recovered.equals(withoutNull));
+    return Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, true, withNull) &&
+           Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, false, withoutNull) &&
+           (recovered.equals(withNull) || recovered.equals(withoutNull));
 }
 
 } // namespace certsig

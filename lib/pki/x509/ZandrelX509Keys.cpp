@@ -124,6 +124,22 @@ bool ZandrelX509::x509_getPublicKey(DataBuffer &out, LogBase &log)
     return publicKeyLocked(out, log);
 }
 
+std::shared_ptr<const rsa_key> ZandrelX509::rsaPublicKey(LogBase &log)
+{
+    CritSecExitor lock(*this);
+    if (cachedRsaKey)
+        return cachedRsaKey;
+    try {
+        DataBuffer der;
+        auto key = std::make_shared<rsa_key>();
+        if (publicKeyLocked(der, log) && key->loadRsaDer(der, log))
+            cachedRsaKey = key;
+    } catch (const std::bad_alloc &) {
+        log.logError("Out of memory for the RSA key.");
+    }
+    return cachedRsaKey;
+}
+
 bool ZandrelX509::getSpkiDer(DataBuffer &out, LogBase &log)
 {
     CritSecExitor lock(*this);
@@ -203,18 +219,18 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
     if (certsig::isNonRsaKey(keyOid.getUtf8())) {
         valid = certsig::verifyNonRsa(parts, sigOid.getString(), keyOid.getUtf8(), issuerKey, log);
     } else if (keyOid.equalsUtf8(kOidRsa) || keyOid.equalsUtf8(kOidRsaPss)) {
-        rsa_key key;
-        if (!key.loadRsaDer(issuerKey, log)) {
+        const std::shared_ptr<const rsa_key> key = issuer->rsaPublicKey(log);
+        if (!key) {
             log.logError("Invalid DER public key.");
             return false;
         }
         if (pss) {
-            valid = verifyRsaPss(parts, key, log);
+            valid = verifyRsaPss(parts, *key, log);
         } else if (hashId == kHashInvalid) {
             log.logError("Unsupported certificate signature algorithm.");
             return false;
         } else {
-            valid = verifyRsaPkcs1(parts, hashId, key, log);
+            valid = verifyRsaPkcs1(parts, hashId, *key, log);
         }
     } else {
         log.logError("Unrecognized public key type.");
