@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
@@ -17,20 +16,18 @@ namespace pkcs7test {
 
 using pkitest::Bytes;
 
-// The fixture folder; the test fails with the generator's output when it cannot be made.
+// The fixture folder, made once per build tree and shared by every test
+// process (under a lock); the test fails with the generator's output when it
+// cannot be made. list.txt, written last, marks a complete folder.
 inline const std::string &fixtureDir()
 {
     static std::string failure;
     static const std::string dir = [] {
-        std::string d = pkitest::tempPath("_p7fx");
-        const std::string cmd = "mkdir -p " + d + " && sh " + std::string(ZD_SOURCE_DIR) +
-                                "/tests/pki/pkcs7/make_fixtures.sh " + d + " 2>&1";
-        if (pkitest::shell(cmd, &failure) != 0)
-            return std::string();
-        static std::string removeLater;
-        removeLater = d;
-        std::atexit([] { pkitest::shell("rm -rf " + removeLater); });
-        return d;
+        const std::string d = std::string(ZD_BINARY_DIR) + "/pkcs7_fixtures";
+        const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/pki/pkcs7/make_fixtures.sh";
+        const std::string cmd = "mkdir -p " + d + " && flock " + d + "/.lock sh -c 'test " + d + "/list.txt -nt " +
+                                script + " || sh " + script + " " + d + "' 2>&1";
+        return pkitest::shell(cmd, &failure) == 0 ? d : std::string();
     }();
     EXPECT_FALSE(dir.empty()) << "make_fixtures.sh failed (is openssl installed?): " << failure;
     return dir;
