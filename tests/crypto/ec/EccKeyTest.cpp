@@ -6,6 +6,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/platform/CpuFeatures.h"
 #include "crypto/ec/ZdEccKey.h"
 #include "tests/crypto/CryptoTestUtil.h"
 #include "tests/crypto/ec/PkPeer.h"
@@ -19,11 +20,14 @@ namespace {
 struct CurveCase {
     const char *name;
     uint32_t len;
+    // Run with the CPU features masked: the portable field code instead of MULX/ADX.
+    bool portable = false;
 };
 
-void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name << (c.portable ? " (portable)" : ""); }
 
 const CurveCase kCurves[] = {{"secp256r1", 32}, {"secp384r1", 48}, {"secp521r1", 66}, {"secp256k1", 32}};
+const CurveCase kPortableCurves[] = {{"secp256r1", 32, true}};
 
 DataBuffer db(const Bytes &b)
 {
@@ -41,7 +45,20 @@ Bytes scalar(uint32_t len, uint32_t seed)
     return d;
 }
 
-class EccCurves : public ::testing::TestWithParam<CurveCase> {};
+class EccCurves : public ::testing::TestWithParam<CurveCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().portable)
+            m_saved = zandrel::crypto::setCpuFeatureMask(0);
+    }
+    void TearDown() override
+    {
+        if (GetParam().portable)
+            zandrel::crypto::setCpuFeatureMask(m_saved);
+    }
+    uint32_t m_saved = ~0u;
+};
 
 } // namespace
 
@@ -189,6 +206,8 @@ TEST_P(EccCurves, RefusesBadPointsAndSignatureValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, EccCurves, ::testing::ValuesIn(kCurves),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Portable, EccCurves, ::testing::ValuesIn(kPortableCurves),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EccCurve, NamesAndOids)
