@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kPiece = 4096;
+constexpr uint32_t kPiece = 65536;
 
 // Appends to the traffic log, creating it readable by its owner only.
 void appendOwnerOnly(const char *path, const void *bytes, uint32_t n)
