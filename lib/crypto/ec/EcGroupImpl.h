@@ -504,20 +504,32 @@ private:
         m_fp.sqr(A.z, A.z);
         return true;
     }
-    // The affine odd multiples G, 3G, ... of the verification's double multiplication.
+    // The affine odd multiples G, 3G, ... of the verification's double
+    // multiplication, with one inversion for all (Montgomery's trick).
     void buildGeneratorOdd()
     {
-        Point g2, p = m_g;
+        Point g2, odd[kGCount];
+        Fe<N> prefix[kGCount];
         jacobianDbl(g2, m_g);
-        for (int i = 0; i < kGCount; ++i) {
-            if (i)
-                jacobianAdd(p, p, g2, false);
-            Fe<N> zi, zi2;
-            m_fp.inv(zi, p.z);
+        odd[0] = m_g;
+        prefix[0] = m_g.z;
+        for (int i = 1; i < kGCount; ++i) {
+            jacobianAdd(odd[i], odd[i - 1], g2, false);
+            m_fp.mul(prefix[i], prefix[i - 1], odd[i].z);
+        }
+        Fe<N> inv, zi, zi2;
+        m_fp.inv(inv, prefix[kGCount - 1]);
+        for (int i = kGCount - 1; i >= 0; --i) {
+            if (i) {
+                m_fp.mul(zi, inv, prefix[i - 1]);
+                m_fp.mul(inv, inv, odd[i].z);
+            } else {
+                zi = inv;
+            }
             m_fp.sqr(zi2, zi);
-            m_fp.mul(m_gOdd[i].x, p.x, zi2);
+            m_fp.mul(m_gOdd[i].x, odd[i].x, zi2);
             m_fp.mul(zi2, zi2, zi);
-            m_fp.mul(m_gOdd[i].y, p.y, zi2);
+            m_fp.mul(m_gOdd[i].y, odd[i].y, zi2);
             m_gOdd[i].z = m_fp.one();
         }
     }

@@ -15,7 +15,8 @@ namespace ecc {
 // (the caller checks the processor has them): one row of a * b[i] and one
 // reduction round per limb, on a window of six registers that moves up one
 // limb a round. A round adds m * p for m the window's low limb, which for
-// this p is m << 32, m >> 32 and m * (2^64 - 2^32 + 1) two limbs up.
+// this p is m << 32, m >> 32 and m * (2^64 - 2^32 + 1) two limbs up. The
+// limbs of a and b are memory operands too, so that their stores come first.
 inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
 {
     static constexpr u64 kP3 = 0xffffffff00000001ull;
@@ -120,7 +121,8 @@ inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
         "adcq $0, %[R2]\n\t"
         : [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5),
           [lo] "=&r"(lo), [hi] "=&r"(hi)
-        : [a] "r"(a), [b] "r"(b), [p3] "m"(kP3)
+        : [a] "r"(a), [b] "r"(b), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+          "m"(*reinterpret_cast<const u64(*)[4]>(b))
         : "rdx", "cc");
     // The window ends on limbs R4, R5, R0, R1 with R2 above them.
     r[0] = R4;
