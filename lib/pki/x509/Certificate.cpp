@@ -432,7 +432,8 @@ bool Certificate::setPrivateKeyDer(DataBuffer &der, LogBase &log)
     der.setSecure(true);
     if (der.getSize() == 0)
         return false;
-    log.logError("Private keys need the public-key classes, which are not available in this build.");
+    log.logError("Keeping a private key with a certificate comes with the PKCS#8 and PKCS#12 containers, which this "
+                 "build of the library does not include yet.");
     return false;
 }
 
