@@ -48,6 +48,10 @@ constexpr ListTexts kDownloadFailed = {L"다운로드에 실패했습니다. 프
                                        L"ダウンロードに失敗しました。プログラム終了後、再度試みてください.",
                                        L"Fail to download. Please run this program again."};
 constexpr ListTexts kDownloadedCount = {L"%d 파일이 다운로드 되었습니다.", L"Downloaded %d files.", L"Downloaded %d files."};
+constexpr ListTexts kDeviceFull = {
+    L"장치의 공간이 부족합니다. %s 파일에 %s 바이트가 필요하지만 %s 바이트만 비어 있습니다.",
+    L"デバイスの空き容量が足りません。%s には %s バイトが必要ですが、空きは %s バイトです。",
+    L"The device is full: %s needs %s bytes, but only %s bytes are free."};
 constexpr ListTexts kNoFilesToDownload = {L"다운로드할 파일이 없습니다.", L"No files to download.", L"No files to download."};
 
 const wchar_t *pick(const ListTexts &texts, const wchar_t *osLanguage)
@@ -107,5 +111,7 @@ const wchar_t *TimeSyncNotSetText(const wchar_t *osLanguage) { return pick(kTime
 const wchar_t *DownloadFailedText(const wchar_t *chosenLanguage) { return pick(kDownloadFailed, chosenLanguage); }
 
 const wchar_t *DownloadedCountFormat(const wchar_t *chosenLanguage) { return pick(kDownloadedCount, chosenLanguage); }
+
+const wchar_t *DeviceFullFormat(const wchar_t *chosenLanguage) { return pick(kDeviceFull, chosenLanguage); }
 
 const wchar_t *NoFilesToDownloadText(const wchar_t *osLanguage) { return pick(kNoFilesToDownload, osLanguage); }

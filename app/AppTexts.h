@@ -38,3 +38,6 @@ const wchar_t *TimeSyncNotSetText(const wchar_t *osLanguage);
 const wchar_t *DownloadFailedText(const wchar_t *chosenLanguage);
 const wchar_t *DownloadedCountFormat(const wchar_t *chosenLanguage);
 const wchar_t *NoFilesToDownloadText(const wchar_t *osLanguage);
+// A new version that does not fit on the device even without its old one:
+// "%s" the device path, the bytes it needs, the bytes that could be free.
+const wchar_t *DeviceFullFormat(const wchar_t *chosenLanguage);

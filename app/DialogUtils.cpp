@@ -105,7 +105,7 @@ int FolderExists(const CString &path)
     return findsMatch(folder) ? 1 : 0;
 }
 
-int CreateFolderChain(const CString &path)
+int CreateFolderChain(const CString &path, std::vector<CString> *made)
 {
     if (FolderExists(path))
         return 1;
@@ -119,10 +119,20 @@ int CreateFolderChain(const CString &path)
     for (int next = remainder.Find(L'\\'); next >= 0; next = remainder.Find(L'\\')) {
         prefix += remainder.Left(next + 1);
         remainder = remainder.Mid(next + 1);
-        if (!FolderExists(prefix) && win32::crtMkdir(WideToAnsiStatic(prefix).c_str()) != 0)
+        if (FolderExists(prefix))
+            continue;
+        if (win32::crtMkdir(WideToAnsiStatic(prefix).c_str()) != 0)
             return 0;
+        if (made)
+            made->push_back(prefix);
     }
     return 1;
+}
+
+void RemoveFoldersIfEmpty(const std::vector<CString> &made)
+{
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        win32::crtRmdir(WideToAnsiStatic(*folder).c_str());
 }
 
 void PumpMessages() { AfxPumpMessages(); }

@@ -5,6 +5,7 @@
 #include "platform/mfc/CString.h"
 
 #include <string>
+#include <vector>
 
 std::string WideToUtf8Static(const wchar_t *text);
 std::string WideToAnsiStatic(const CString &text);
@@ -20,7 +21,10 @@ int PathExists(const CString &path);
 // 1 when the folder, or the drive root, exists.
 int FolderExists(const CString &path);
 // Creates the missing folders of a path up to its last '\'; 1 on success.
-int CreateFolderChain(const CString &path);
+// made, when given, gets each folder created, outermost first.
+int CreateFolderChain(const CString &path, std::vector<CString> *made = nullptr);
+// Removes the folders of such a list that are (still) empty, innermost first.
+void RemoveFoldersIfEmpty(const std::vector<CString> &made);
 
 // Dispatches the waiting messages and returns when the queue is empty.
 void PumpMessages();

@@ -38,8 +38,11 @@ public:
     // The multipart upload of a test file; the answer's status code, 0 without one.
     int UploadTestFile();
 
-    // True when the file was stored at the device path; the failure message otherwise.
-    bool DownloadFile(const std::string &url, const std::string &devicePath);
+    // True when the file was stored at the device path; the failure message (or,
+    // when it cannot fit, the device-full message) otherwise. A new version that
+    // fits only once the old one (oldVersion, a device path) is gone is fetched
+    // again after the old one is deleted.
+    bool DownloadFile(const std::string &url, const std::string &devicePath, const CString &oldVersion = CString());
     void WriteFirmwareVersion();
 
     void BuildFileNames();

@@ -7,14 +7,20 @@
 #include "app/AppTexts.h"
 #include "app/DeviceFlush.h"
 #include "app/DeviceLink.h"
+#include "app/DeviceRoom.h"
 #include "app/DeviceState.h"
 #include "app/DialogUtils.h"
 #include "app/DownloadPath.h"
 #include "app/FileNaming.h"
+#include "app/StalePartFiles.h"
 #include "app/UpdateServer.h"
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/PathTranslate.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,13 +107,19 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
     std::string url = serverBase + WideToUtf8Static(m_fileList.filepath[index] + m_fileNames[index]);
     std::string devicePath = WideToUtf8Static(target.path);
     std::printf("[%s] %s will be saved to %s\n", kHandler, url.c_str(), devicePath.c_str());
-    CreateFolderChain(GetFolderOfPath(target.path, false));
-    if (!DownloadFile(url, devicePath))
-        return false;
-    FlushDeviceFile(target.path);
-    // The old version goes only once the new one is in place.
+    std::vector<CString> madeFolders;
+    CreateFolderChain(GetFolderOfPath(target.path, false), &madeFolders);
+    RemoveStalePartFiles(target.path);
     const CString &old = m_installedPaths[index];
-    if (installed != L"X" && !sameDevicePath(old, target.path) && IsUnderTopFolder(old)) {
+    const bool replacesOld = installed != L"X" && IsUnderTopFolder(old);
+    if (!DownloadFile(url, devicePath, replacesOld ? old : CString())) {
+        RemoveFoldersIfEmpty(madeFolders);
+        return false;
+    }
+    FlushDeviceFile(target.path);
+    // The old version goes only once the new one is in place (unless it had to
+    // go first to make room).
+    if (replacesOld && !sameDevicePath(old, target.path) && PathExists(old)) {
         std::printf("[%s] delete file=%s\n", kHandler, WideToUtf8Static(old).c_str());
         win32::DeleteFileW(old);
     }
@@ -118,11 +130,35 @@ bool CLinkscoutManagerDlg::DownloadEntry(int index, const std::string &serverBas
     return true;
 }
 
-bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::string &devicePath)
+bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::string &devicePath,
+                                        const CString &oldVersion)
 {
     ZdHttp http;
-    if (http.Download(url.c_str(), devicePath.c_str()))
-        return true;
+    http.put_Utf8(true); // both texts are UTF-8
+    const CString target(win32::wideFromUtf8(devicePath).c_str());
+    for (bool oldDeleted = false;; oldDeleted = true) {
+        if (http.Download(url.c_str(), devicePath.c_str()))
+            return true;
+        // A failed write shows whether room was the reason: the server announced
+        // more than the device has free once the part file is gone.
+        std::optional<uint64_t> needed =
+            http.get_LastStatus() == 200 ? AnnouncedLength(http.lastResponseHeader()) : std::nullopt;
+        std::optional<uint64_t> freeBytes = FreeDeviceBytes(GetFolderOfPath(target, false));
+        if (!needed || !freeBytes || FitsIn(*needed, *freeBytes))
+            break;
+        const uint64_t oldSize = oldDeleted || oldVersion.IsEmpty() ? 0 : DeviceFileSize(oldVersion);
+        if (oldSize == 0 || !FitsIn(*needed, *freeBytes + oldSize)) {
+            CString full;
+            full.Format(DeviceFullFormat(m_chosenLanguage), target.GetString(), std::to_wstring(*needed).c_str(),
+                        std::to_wstring(*freeBytes + oldSize).c_str());
+            AfxMessageBox(full);
+            return false;
+        }
+        // The server still holds the new version: should this fetch fail too,
+        // the next run fetches it again.
+        std::printf("[%s] delete file=%s\n", kHandler, WideToUtf8Static(oldVersion).c_str());
+        win32::DeleteFileW(oldVersion);
+    }
     AfxMessageBox(DownloadFailedText(m_chosenLanguage));
     return false;
 }

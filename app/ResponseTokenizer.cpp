@@ -1,6 +1,7 @@
 #include "app/ResponseTokenizer.h"
 
 #include "core/strings/CStrings.h"
+#include "platform/win32/PathTranslate.h"
 
 #include <optional>
 
@@ -112,9 +113,10 @@ CString decodeUnicodeEscapes(std::string_view token)
     return text;
 }
 
+// Answers arrive as UTF-8 text (see PostUpdateRequest).
 CString plainValue(std::string_view token)
 {
-    CString value(std::string(token).c_str());
+    CString value(win32::wideFromUtf8(std::string(token)).c_str());
     value.Remove(L'\\');
     value.Remove(L'"');
     return value.IsEmpty() || value == L"null" ? CString(L" ") : value;

@@ -19,8 +19,8 @@ std::u16string InsertArrayCommasW(std::u16string_view text);
 std::string InsertQuoteCommas(std::string_view text);
 std::u16string InsertQuoteCommasW(std::u16string_view text);
 
-// Appends the value of member M of every object of array A in the prepared text
-// (both passes applied); a null or empty value appends a single blank. Without
+// Appends the value of member M of every object of array A in the prepared
+// UTF-8 text (both passes applied); a null or empty value appends a single blank. Without
 // the array the output is unchanged.
 void ExtractJsonMember(std::string_view prepared, std::string_view arrayName, std::string_view memberName,
                        CStringArray &out);

@@ -51,7 +51,10 @@ std::string PostUpdateRequest(const std::string &body)
         std::fprintf(stderr, "[PostUpdateRequest] no update server: set LINKSCOUT_SERVER or the profile value\n");
         return {};
     }
+    // The body and the answer are UTF-8 text whatever the ANSI code page, so a
+    // code goes back to the server byte for byte as its list gave it.
     ZdHttp http;
+    http.put_Utf8(true);
     http.put_AcceptCharset("");
     http.put_UserAgent("");
     http.put_AcceptLanguage("");

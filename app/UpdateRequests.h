@@ -15,7 +15,7 @@ std::string VersionDiffRequest(const std::string &countryCode, const std::string
 // TX0052: a fixed country and region.
 std::string RegionFilesRequest();
 
-// Posts the body to the endpoint with the program's header set; the answer's
-// text, or empty when there is no server, no response or an answer above the
+// Posts the body (UTF-8) to the endpoint with the program's header set; the
+// answer's text in UTF-8, or empty when there is no server, no response or an answer above the
 // response limit (kMaxAnswerBytes).
 std::string PostUpdateRequest(const std::string &body);

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "core/platform/CpuFeatures.h"
 
 namespace benchcheck {
 
@@ -36,8 +39,15 @@ inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
 }
 
 // Runs the registered benchmarks; 1 when any pair's outputs differed.
+// ZD_BENCH_CPU_FEATURES (a number, e.g. 0 or 0x440) keeps only those of our
+// kernels' CPU features (core/platform/CpuFeatures.h): 0 runs the portable code,
+// 0x440 the MULX/ADX big-integer kernels without AVX-512.
 inline int runAll(int argc, char **argv)
 {
+    if (const char *keep = std::getenv("ZD_BENCH_CPU_FEATURES"); keep && *keep) {
+        zandrel::crypto::setCpuFeatureMask(uint32_t(std::strtoul(keep, nullptr, 0)));
+        std::fprintf(stderr, "CPU features of our kernels masked to %s\n", keep);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

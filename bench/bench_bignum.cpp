@@ -16,6 +16,8 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -28,6 +30,8 @@
 #include "pki/asn1/Asn1.h"
 #include "pki/asn1/AsnItem.h"
 #include "pki/asn1/Der.h"
+#include "pki/keys/ClsPrivateKey.h"
+#include "pki/keys/ClsRsa.h"
 #include "text/coding/ContentCoding.h"
 
 namespace {
@@ -151,18 +155,25 @@ DataBuffer signature(BenchKey &k)
     return sig;
 }
 
+// Our verification of a signature over kHash made with the key.
+struct OurVerify {
+    explicit OurVerify(BenchKey &k) : key(k), sig(signature(k)) { hash.append(kHash, 32); }
+    bool operator()()
+    {
+        bool valid = false;
+        return Rsa2::verifyHash(sig, hash, kRsaPadPkcs15, valid, key.key, log) && valid;
+    }
+    BenchKey &key;
+    const DataBuffer sig;
+    DataBuffer hash;
+    LogNull log;
+};
+
 void BM_RsaPublic_Ours(benchmark::State &state)
 {
-    BenchKey &k = benchKey(int(state.range(0)));
-    const DataBuffer sig = signature(k);
-    DataBuffer hash;
-    hash.append(kHash, 32);
-    LogNull log;
-    for (auto _ : state) {
-        bool valid = false;
-        Rsa2::verifyHash(sig, hash, kRsaPadPkcs15, valid, k.key, log);
-        benchmark::DoNotOptimize(valid);
-    }
+    OurVerify verify(benchKey(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verify());
 }
 
 void BM_RsaPublic_OpenSsl(benchmark::State &state)
@@ -173,6 +184,74 @@ void BM_RsaPublic_OpenSsl(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.getData(), sig.getSize(), kHash, 32));
     EVP_PKEY_CTX_free(ctx);
+}
+
+// Our signature and OpenSSL's over kHash with the same key, in every iteration:
+// deterministic PKCS#1 v1.5, so both must be the same bytes.
+void BM_RsaPrivate_Paired(benchmark::State &state)
+{
+    BenchKey &k = benchKey(int(state.range(0)));
+    LogNull log;
+    EVP_PKEY_CTX *ctx = signingContext(k.peer, true);
+    std::vector<unsigned char> peerSig(size_t(state.range(0) / 8 + 1));
+    DataBuffer ours;
+    size_t len = peerSig.size();
+    auto sign = [&] {
+        ours.clearData();
+        return Rsa2::padAndSignHash(kHash, 32, kRsaPadPkcs15, kHashSha256, k.key, 1, false, ours, log);
+    };
+    auto peerSign = [&] {
+        len = peerSig.size();
+        return EVP_PKEY_sign(ctx, peerSig.data(), &len, kHash, 32) == 1;
+    };
+    const bool same = sign() && peerSign() && benchcheck::sameBytes(ours.getData(), ours.getSize(), peerSig.data(), len);
+    if (benchcheck::check(state, same, "RSA signatures equal OpenSSL's"))
+        benchcheck::timePaired(state, sign, peerSign);
+    EVP_PKEY_CTX_free(ctx);
+}
+
+// Both sides verify the same signature in every iteration.
+void BM_RsaPublic_Paired(benchmark::State &state)
+{
+    BenchKey &k = benchKey(int(state.range(0)));
+    OurVerify verify(k);
+    EVP_PKEY_CTX *ctx = signingContext(k.peer, false);
+    auto peerVerify = [&] { return EVP_PKEY_verify(ctx, verify.sig.getData(), verify.sig.getSize(), kHash, 32) == 1; };
+    if (benchcheck::check(state, verify() && peerVerify(), "both sides accept the signature"))
+        benchcheck::timePaired(state, verify, peerVerify);
+    EVP_PKEY_CTX_free(ctx);
+}
+
+// A whole ClsRsa signature (SHA-256 of the data, then the key) beside EVP_DigestSign.
+void BM_ClsRsaSign_Paired(benchmark::State &state)
+{
+    BenchKey &k = benchKey(int(state.range(0)));
+    LogNull log;
+    DataBuffer der, data, ours;
+    k.key.toPkcs1PrivateDer(der, log);
+    ClsPrivateKey key;
+    key.LoadPkcs1(der);
+    ClsRsa *rsa = ClsRsa::createNew();
+    rsa->ImportPrivateKeyObj(key);
+    const std::vector<unsigned char> bytes = randomBytes(1000);
+    data.append(bytes.data(), uint32_t(bytes.size()));
+    std::vector<unsigned char> peerSig(size_t(state.range(0) / 8 + 1));
+    size_t len = 0;
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    auto sign = [&] {
+        ours.clearData();
+        return rsa->hashAndSign("sha256", data, ours, log);
+    };
+    auto peerSign = [&] {
+        len = peerSig.size();
+        return EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, k.peer) == 1 &&
+               EVP_DigestSign(md, peerSig.data(), &len, bytes.data(), bytes.size()) == 1;
+    };
+    const bool same = sign() && peerSign() && benchcheck::sameBytes(ours.getData(), ours.getSize(), peerSig.data(), len);
+    if (benchcheck::check(state, same, "ClsRsa signatures equal OpenSSL's"))
+        benchcheck::timePaired(state, sign, peerSign);
+    EVP_MD_CTX_free(md);
+    ClsBase::releaseIfValid(rsa);
 }
 
 // Every certificate of the system CA bundle as DER.
@@ -247,8 +326,11 @@ BENCHMARK(BM_RsaPrivate_Ours)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::
 BENCHMARK(BM_RsaPrivate_OpenSsl)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RsaPublic_Ours)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RsaPublic_OpenSsl)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RsaPrivate_Paired)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RsaPublic_Paired)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClsRsaSign_Paired)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DerDecodeCaBundle_Asn1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DerDecodeCaBundle_Items)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DerDecodeCaBundle_OpenSsl)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN();

@@ -344,8 +344,8 @@ BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark:
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/HttpResult.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
 

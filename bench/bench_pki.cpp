@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -133,73 +135,115 @@ const std::string &fixtureDir()
     return dir;
 }
 
-void BM_VerifyRsaChain_Zandrel(benchmark::State &state)
-{
-    LogNull log;
-    const std::string d = fixtureDir();
-    SystemCerts *sc = SystemCerts::create();
-    sc->addRef();
-    auto load = [&](const char *f) {
-        const std::string b = readAll(d + "/" + f);
-        Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
-                                                       uint32_t(b.size()), nullptr, log);
-        c->addRef();
-        sc->addCertificate_2(c, log);
-        return c;
-    };
-    Certificate *root = load("root.der");
-    Certificate *inter = load("inter.der");
-    Certificate *leaf = load("leaf.der");
-    ExtPtrArray roots;
-    roots.setOwnsItems(true);
-    auto *u = new UnparsedCert();
-    root->getSubjectDnValues(u->subjectDn, log);
-    root->getDer(u->der);
-    roots.appendObject(u);
-    TrustedRoots::replaceAll(roots, log);
-    bool ok = true;
-    for (auto _ : state) {
+// The chain in a certificate source of ours, with the root as the one trusted root.
+struct OurChain {
+    OurChain()
+    {
+        const std::string d = fixtureDir();
+        sc = SystemCerts::create();
+        sc->addRef();
+        auto load = [&](const char *f) {
+            const std::string b = readAll(d + "/" + f);
+            Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
+                                                           uint32_t(b.size()), nullptr, log);
+            c->addRef();
+            sc->addCertificate_2(c, log);
+            return c;
+        };
+        root = load("root.der");
+        inter = load("inter.der");
+        leaf = load("leaf.der");
+        ExtPtrArray roots;
+        roots.setOwnsItems(true);
+        auto *u = new UnparsedCert();
+        root->getSubjectDnValues(u->subjectDn, log);
+        root->getDer(u->der);
+        roots.appendObject(u);
+        TrustedRoots::replaceAll(roots, log);
+    }
+    ~OurChain()
+    {
+        leaf->release();
+        inter->release();
+        root->release();
+        sc->release();
+    }
+    // True when the chain reached the trusted root with every signature checked.
+    bool verify()
+    {
         ExtPtrArray chain;
         chain.setOwnsItems(true);
         bool reached = false;
-        ok = sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && ok;
+        return sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && chain.getSize() == 3;
     }
-    if (!ok)
-        state.SkipWithError("chain did not verify");
-    leaf->release();
-    inter->release();
-    root->release();
-    sc->release();
-}
+    LogNull log;
+    SystemCerts *sc;
+    Certificate *root, *inter, *leaf;
+};
 
-void BM_VerifyRsaChain_OpenSSL(benchmark::State &state)
-{
-    const std::string d = fixtureDir();
-    auto load = [&](const char *f) {
-        BIO *bio = BIO_new_file((d + "/" + f).c_str(), "r");
-        X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
-        return x;
-    };
-    X509 *root = load("root.pem"), *inter = load("inter.pem"), *leaf = load("leaf.pem");
-    X509_STORE *store = X509_STORE_new();
-    X509_STORE_add_cert(store, root);
-    STACK_OF(X509) *untrusted = sk_X509_new_null();
-    sk_X509_push(untrusted, inter);
-    bool ok = true;
-    for (auto _ : state) {
+// The same chain for X509_verify_cert: the root in the store, the intermediate untrusted.
+struct PeerChain {
+    PeerChain()
+    {
+        const std::string d = fixtureDir();
+        auto load = [&](const char *f) {
+            BIO *bio = BIO_new_file((d + "/" + f).c_str(), "r");
+            X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            BIO_free(bio);
+            return x;
+        };
+        root = load("root.pem");
+        inter = load("inter.pem");
+        leaf = load("leaf.pem");
+        store = X509_STORE_new();
+        X509_STORE_add_cert(store, root);
+        untrusted = sk_X509_new_null();
+        sk_X509_push(untrusted, inter);
+    }
+    ~PeerChain()
+    {
+        sk_X509_free(untrusted);
+        X509_STORE_free(store);
+        X509_free(root);
+        X509_free(inter);
+        X509_free(leaf);
+    }
+    bool verify()
+    {
         X509_STORE_CTX *ctx = X509_STORE_CTX_new();
         X509_STORE_CTX_init(ctx, store, leaf, untrusted);
-        ok = X509_verify_cert(ctx) == 1 && ok;
+        const bool ok = X509_verify_cert(ctx) == 1;
         X509_STORE_CTX_free(ctx);
+        return ok;
     }
+    X509 *root, *inter, *leaf;
+    X509_STORE *store;
+    STACK_OF(X509) *untrusted;
+};
+
+template <class Chain> void verifyChain(benchmark::State &state)
+{
+    Chain chain;
+    bool ok = true;
+    for (auto _ : state)
+        ok = chain.verify() && ok;
     if (!ok)
         state.SkipWithError("chain did not verify");
-    sk_X509_free(untrusted);
-    X509_STORE_free(store);
-    X509_free(root);
-    X509_free(inter);
-    X509_free(leaf);
+}
+
+void BM_VerifyRsaChain_Zandrel(benchmark::State &state) { verifyChain<OurChain>(state); }
+void BM_VerifyRsaChain_OpenSSL(benchmark::State &state) { verifyChain<PeerChain>(state); }
+
+// Both verifications in every iteration: the "ratio" counter is ours over OpenSSL's.
+void BM_VerifyRsaChain_Paired(benchmark::State &state)
+{
+    OurChain ours;
+    PeerChain peer;
+    if (!benchcheck::check(state, ours.verify() && peer.verify(), "the chain verifies on both sides"))
+        return;
+    bool ok = true;
+    benchcheck::timePaired(state, [&] { ok = ours.verify() && ok; }, [&] { ok = peer.verify() && ok; });
+    benchcheck::check(state, ok, "every verification succeeded");
 }
 
 void BM_EmptySystemCerts(benchmark::State &state)
@@ -216,6 +260,7 @@ BENCHMARK(BM_LoadBundle_Zandrel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBundle_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyRsaChain_Zandrel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerifyRsaChain_OpenSSL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyRsaChain_Paired)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptySystemCerts);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN();

@@ -22,7 +22,15 @@ LAYERS = [
     ('json', 'lib/json/'),
     ('pki', 'lib/pki/'),
     ('net', 'lib/net/'),
-    ('http', 'lib/http/'),
+    # lib/http's folders stand in an order of their own.
+    ('http/auth', 'lib/http/auth/'),
+    ('http/mime', 'lib/http/mime/'),
+    ('http/url', 'lib/http/url/'),
+    ('http/cookies', 'lib/http/cookies/'),
+    ('http/cache', 'lib/http/cache/'),
+    ('http/engine', 'lib/http/engine/'),
+    ('http/client', 'lib/http/client/'),
+    ('http/cloud', 'lib/http/cloud/'),
     ('api', 'lib/api/'),
     ('app', 'app/'),
 ]
@@ -38,6 +46,7 @@ EXCEPTIONS = [
     (['lib/net/*'], ['lib/http/auth/*'], 'the proxy client logs on through HTTP authentication'),
     (['lib/net/socket/*'], ['lib/http/mime/MimeParser.h'], 'MimeParser::getHeaderFieldValue reads proxy replies'),
     (['lib/pki/keys/*'], ['lib/net/ssh/*'], 'keys read and write SSH key blobs'),
+    (['lib/http/client/ClsHttp.h'], ['lib/http/cloud/ZdAwsS3.h'], 'the client holds its S3 settings'),
 ]
 
 # Folders that stand on less than their place allows: (folder, what else they may include).

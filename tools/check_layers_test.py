@@ -38,7 +38,7 @@ class CheckLayersTest(unittest.TestCase):
         })
         self.assertEqual(sorted(found), [
             'devvol/fat/Fat.cpp:1: includes "app/Dialog.h": app is above devvol',
-            'lib/net/socket/Socket.cpp:1: includes "http/engine/Engine.h": http is above net',
+            'lib/net/socket/Socket.cpp:1: includes "http/engine/Engine.h": http/engine is above net',
             'lib/os/io/Output.cpp:2: includes "crypto/hash/Md5.h": crypto is above os',
             'platform/win32/Files.cpp:1: includes "core/strings/StringBuffer.h": core is above platform',
         ])
@@ -52,7 +52,7 @@ class CheckLayersTest(unittest.TestCase):
         })
         self.assertEqual(sorted(found), [
             'lib/core/log/Log.cpp:1: includes "text/EncodingConvert.h": text is above core',
-            'lib/net/tls/Tls.cpp:1: includes "http/mime/MimeParser.h": http is above net',
+            'lib/net/tls/Tls.cpp:1: includes "http/mime/MimeParser.h": http/mime is above net',
         ])
 
     def test_http_auth_stands_on_little(self):
@@ -62,6 +62,21 @@ class CheckLayersTest(unittest.TestCase):
         })
         self.assertEqual(len(found), 2)
         self.assertTrue(all('lib/http/auth/ stands only on' in line for line in found), found)
+
+    def test_http_folders_stand_in_one_order(self):
+        found = self.tree({
+            'lib/http/url/Url.cpp': ['http/url/Url.h', 'http/mime/Mime.h', 'http/cookies/Cookie.h'],
+            'lib/http/cookies/Cookie.cpp': ['http/url/Url.h', 'http/engine/Engine.h'],
+            'lib/http/engine/Engine.cpp': ['http/cookies/Cookie.h', 'http/cache/Cache.h', 'http/client/Client.h'],
+            'lib/http/client/ClsHttp.h': ['http/cloud/ZdAwsS3.h', 'http/cloud/S3.h'],
+            'lib/http/cloud/S3.cpp': ['http/client/ClsHttp.h', 'http/engine/Engine.h'],
+        })
+        self.assertEqual(sorted(found), [
+            'lib/http/client/ClsHttp.h:2: includes "http/cloud/S3.h": http/cloud is above http/client',
+            'lib/http/cookies/Cookie.cpp:2: includes "http/engine/Engine.h": http/engine is above http/cookies',
+            'lib/http/engine/Engine.cpp:3: includes "http/client/Client.h": http/client is above http/engine',
+            'lib/http/url/Url.cpp:3: includes "http/cookies/Cookie.h": http/cookies is above http/url',
+        ])
 
     def test_unknown_folders_and_tests_fail(self):
         found = self.tree({

@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
-# Builds LinkscoutManager in Release and starts it. Until the program exists,
-# builds and runs the tests instead.
+# Builds LinkscoutManager in Release and starts it (tools/start.sh): with
+# nothing configured, against a demo update server and device (tools/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-if [ -x build/release/app/LinkscoutManager ]; then
-  exec build/release/app/LinkscoutManager "$@"
-fi
-echo "LinkscoutManager is not built yet; running the tests instead."
-exec tools/test.sh
+exec tools/start.sh build/release/app/LinkscoutManager "$@"

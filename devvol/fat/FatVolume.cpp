@@ -324,8 +324,9 @@ uint32_t fatReadFatEntry(FatVolume *volume, uint32_t cluster)
         return 0xFFFFFFFF;
     if (offset + fatEntryBytes(volume) <= FatSectorSize)
         return fatEntryValue(volume, cluster, volume->window + offset);
-    // A FAT12 entry across two sectors.
-    uint8_t bytes[2] = {volume->window[offset], 0};
+    // A FAT12 entry across two sectors; the buffer holds as much as any entry
+    // type reads, so no decoder can run past it.
+    uint8_t bytes[4] = {volume->window[offset], 0, 0, 0};
     if (fatLoadWindow(volume, sector + 1) != FatOk)
         return 0xFFFFFFFF;
     bytes[1] = volume->window[0];

@@ -99,6 +99,11 @@ bool ZdHttpRequest::AddSubHeader(int index, const char *name, const char *value)
     return callFlag<&Req::AddSubHeader>(*this, index, name, value);
 }
 
+bool ZdHttpRequest::GenerateRequestFile(const char *path)
+{
+    return callFlag<&Req::GenerateRequestFile>(*this, path);
+}
+
 bool ZdHttpRequest::GenerateRequestText(ZdString &out) { return callText<&Req::GenerateRequestText>(*this, out); }
 const char *ZdHttpRequest::generateRequestText() { return textRing<&Req::GenerateRequestText>(*this); }
 

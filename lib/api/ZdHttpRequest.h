@@ -61,6 +61,8 @@ public:
     bool AddStringForUpload2(const char *name, const char *filename, const char *text, const char *charset,
                              const char *contentType);
     bool AddSubHeader(int index, const char *name, const char *value);
+    // The request as it would go out, written to a new file.
+    bool GenerateRequestFile(const char *path);
     bool GenerateRequestText(ZdString &out);
     const char *generateRequestText();
     bool GetHeaderField(const char *name, ZdString &out);

@@ -242,10 +242,7 @@ bool JsonEmitter::startChild(_zdJsonBase *node, bool &pushed)
     if (frame.isObject) {
         frame.memberStart = m_out.size();
         _zdJsonMember *member = static_cast<_zdJsonMember *>(node);
-        const char *name;
-        uint32_t n;
-        if (!indent() || !member->rawName(name, n) || !m_out.put('"') || !m_out.put(name, n) || !m_out.put('"') ||
-            !m_out.put(':'))
+        if (!indent() || !member->writeName(m_out, true) || !m_out.put(':'))
             return false;
         if (!m_params.compact && !m_out.put(' '))
             return false;

@@ -26,6 +26,14 @@ public:
     bool getName(StringBuffer &out) const;
     // The stored name as it is; false when its span lies outside the source.
     bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nodeForm, m_doc, bytes, n); }
+    // Appends the stored name as it is, between double quotes when quoted;
+    // out is anything with put(char) and put(bytes, n).
+    template <class Out> bool writeName(Out &out, bool quoted) const
+    {
+        const char *bytes;
+        uint32_t n;
+        return rawName(bytes, n) && (!quoted || out.put('"')) && out.put(bytes, n) && (!quoted || out.put('"'));
+    }
     bool getValueText(StringBuffer &out) const;
 
     _zdJsonValue *value() const { return m_value; }

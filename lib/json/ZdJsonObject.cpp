@@ -96,6 +96,21 @@ bool _zdJsonObject::ensureMembers()
     return true;
 }
 
+void _zdJsonObject::logMembers(LogBase &log)
+{
+    LogContextExitor ctx(log, "logMembers");
+    if (!members()) {
+        log.logInfo("No members.");
+        return;
+    }
+    const int32_t count = getNumMembers();
+    for (int32_t i = 0; i < count; ++i) {
+        StringBuffer name;
+        if (nameAt(i, name))
+            log.logDataSb("name", name);
+    }
+}
+
 bool _zdJsonObject::insertMember(int32_t i, _zdJsonMember *member, LogBase *log)
 {
     if (!ensureMembers())

@@ -52,6 +52,8 @@ public:
     // The first object, in pre-order, that has a member of that stored name.
     _zdWeakPtr *findObjectWithMember(const StringBuffer &name);
 
+    // The decoded name of every member, or "No members." without a member list.
+    void logMembers(LogBase &log);
     bool emitObject(StringBuffer &out, _zdJsonEmitParams &params);
     _zdJsonBase *jsonPath2(const char *path, char delimiter, bool autoCreate, int mode, int32_t i, int32_t j,
                            int32_t k, LogBase &log);

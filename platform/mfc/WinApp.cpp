@@ -4,10 +4,16 @@
 #include "platform/mfc/QtBridge.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -20,19 +26,72 @@ const char *environment(const char *name)
     return value && *value ? value : nullptr;
 }
 
-// The toolkit aborts when it cannot open its window system; the program says
-// in one line what is missing instead. Null when a display is at hand.
-const char *missingDisplay()
+// The window systems this toolkit can load: its platform plugins ("libqxcb.so"
+// is "xcb"), in its own folder and in QT_QPA_PLATFORM_PLUGIN_PATH.
+std::vector<std::string> availablePlatforms()
 {
-    const char *platform = environment("QT_QPA_PLATFORM");
-    const bool x11 = environment("DISPLAY") != nullptr, wayland = environment("WAYLAND_DISPLAY") != nullptr;
-    if (!platform)
-        return x11 || wayland ? nullptr : "LinkscoutManager: no display: set DISPLAY, or run under xvfb-run.";
-    if (std::strncmp(platform, "xcb", 3) == 0 && !x11)
-        return "LinkscoutManager: no display: set DISPLAY, or run under xvfb-run.";
-    if (std::strncmp(platform, "wayland", 7) == 0 && !wayland)
-        return "LinkscoutManager: no display: set WAYLAND_DISPLAY, or run under xvfb-run.";
-    return nullptr;
+    std::vector<std::string> folders{QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms"};
+    if (const char *extra = environment("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        folders.emplace_back(extra);
+    std::vector<std::string> names;
+    for (const std::string &folder : folders) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+            std::string file = entry.path().filename().string();
+            if (file.size() > 7 && file.rfind("libq", 0) == 0 && file.compare(file.size() - 3, 3, ".so") == 0)
+                names.push_back(file.substr(4, file.size() - 7));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const std::string &name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+// WAYLAND_DISPLAY is a socket name in XDG_RUNTIME_DIR, or a path of its own.
+std::string waylandSocket(const char *display)
+{
+    if (display[0] == '/')
+        return display;
+    const char *runtime = environment("XDG_RUNTIME_DIR");
+    return std::string(runtime ? runtime : "") + "/" + display;
+}
+
+// The toolkit aborts when it cannot open its window system; the program says
+// in one line which setting leaves it without one instead. Empty when a display
+// is at hand.
+std::string missingDisplay()
+{
+    const std::string tail = ", or run under xvfb-run.";
+    const char *x11 = environment("DISPLAY"), *wayland = environment("WAYLAND_DISPLAY");
+    std::string platform;
+    if (const char *requested = environment("QT_QPA_PLATFORM"))
+        platform = std::string(requested).substr(0, std::strcspn(requested, ";:"));
+    else
+        platform = x11 || !wayland ? "xcb" : "wayland";
+    std::vector<std::string> available = availablePlatforms();
+    if (std::find(available.begin(), available.end(), platform) == available.end())
+        return "LinkscoutManager: no display: QT_QPA_PLATFORM names \"" + platform +
+               "\", which is no platform of this toolkit (it has " + joined(available) + "): set another" + tail;
+    if (platform == "xcb" && !x11)
+        return "LinkscoutManager: no display: DISPLAY is not set: set DISPLAY" + tail;
+    if (platform.rfind("wayland", 0) != 0)
+        return {};
+    if (!wayland)
+        return "LinkscoutManager: no display: WAYLAND_DISPLAY is not set: set WAYLAND_DISPLAY" + tail;
+    struct stat st {};
+    const std::string socket = waylandSocket(wayland);
+    if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return "LinkscoutManager: no display: WAYLAND_DISPLAY names \"" + std::string(wayland) + "\", but " + socket +
+               " is no socket: set WAYLAND_DISPLAY to a running compositor" + tail;
+    return {};
 }
 
 QtMessageHandler g_previousHandler = nullptr;
@@ -118,8 +177,8 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *init)
 
 int AfxWinMain(CWinApp &app, int argc, char **argv)
 {
-    if (const char *missing = missingDisplay()) {
-        std::fprintf(stderr, "%s\n", missing);
+    if (std::string missing = missingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
     g_previousHandler = qInstallMessageHandler(startupMessage);

@@ -2,10 +2,14 @@
 
 #include "platform/win32/PathTranslate.h"
 
+#include "platform/win32/TruncatingOpen.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace win32 {
 
@@ -24,13 +28,31 @@ std::optional<std::string> posixOrErrno(const char *path)
 FILE *crtOpen(const char *path, const char *mode)
 {
     std::optional<std::string> posix = posixOrErrno(path);
-    return posix ? std::fopen(posix->c_str(), mode) : nullptr;
+    if (!posix || !mode)
+        return nullptr;
+    // "w" modes (and "w+", "wb", ...) empty the file the way every truncating
+    // open of the stand-ins does; "wx" creates a new file only, as fopen does.
+    if (mode[0] != 'w' || std::strchr(mode, 'x'))
+        return std::fopen(posix->c_str(), mode);
+    int fd = openEmptied(*posix, (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CLOEXEC, WhenMissing::Create);
+    if (fd < 0)
+        return nullptr;
+    FILE *file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
 }
 
 int crtMkdir(const char *path)
 {
     std::optional<std::string> posix = posixOrErrno(path);
     return posix ? ::mkdir(posix->c_str(), 0755) : -1;
+}
+
+int crtRmdir(const char *path)
+{
+    std::optional<std::string> posix = posixOrErrno(path);
+    return posix ? ::rmdir(posix->c_str()) : -1;
 }
 
 int crtRemove(const char *path)

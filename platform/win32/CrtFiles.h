@@ -9,6 +9,8 @@ namespace win32 {
 
 FILE *crtOpen(const char *path, const char *mode);
 int crtMkdir(const char *path);
+// Removes an empty folder only (_rmdir).
+int crtRmdir(const char *path);
 int crtRemove(const char *path);
 int crtRename(const char *from, const char *to);
 // Flushes the stream and waits until its data has reached the device (_commit).

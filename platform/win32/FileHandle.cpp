@@ -2,6 +2,7 @@
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/PathTranslate.h"
+#include "platform/win32/TruncatingOpen.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,10 +24,10 @@ int openFlags(DWORD access, DWORD disposition)
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     switch (disposition) {
     case CREATE_NEW: return flags | O_CREAT | O_EXCL;
-    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
+    // Both truncating dispositions empty the file by path first (see CreateFileW).
+    case CREATE_ALWAYS: return flags;
     case OPEN_EXISTING: return flags;
     case OPEN_ALWAYS: return flags | O_CREAT;
-    // Truncated by path before the open (see CreateFileW); only with write access.
     case TRUNCATE_EXISTING: return writes ? flags : -1;
     default: return -1;
     }
@@ -52,14 +53,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void *, DWORD disposition,
             SetLastError(ERROR_INVALID_PARAMETER_CODE);
         return INVALID_HANDLE_VALUE;
     }
-    // Some FUSE file systems lose a file's clusters when it is truncated as it is
-    // opened and then written through the same descriptor; a truncation by path
-    // first gives the same result everywhere.
-    if (disposition == TRUNCATE_EXISTING && ::truncate(posix->c_str(), 0) != 0) {
-        setLastErrorFromErrno();
-        return INVALID_HANDLE_VALUE;
-    }
-    int fd = ::open(posix->c_str(), flags, 0644);
+    int fd = disposition == CREATE_ALWAYS       ? openEmptied(*posix, flags, WhenMissing::Create)
+             : disposition == TRUNCATE_EXISTING ? openEmptied(*posix, flags, WhenMissing::Fail)
+                                                : ::open(posix->c_str(), flags, 0644);
     if (fd < 0) {
         setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;

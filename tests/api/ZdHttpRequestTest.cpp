@@ -273,6 +273,53 @@ TEST(ZdHttpRequest, BodiesAndUploadPartsInTheGeneratedText)
     }
 }
 
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file holds the request's bytes as they would go out: where the text form
+// turns NUL bytes into blanks and reads the body in the charset, the file keeps
+// every byte; an older, longer file leaves nothing behind.
+TEST(ZdHttpRequest, GenerateRequestFileWritesTheRawRequest)
+{
+    zdtest::TempDir dir;
+    const std::string path = dir.file("req.txt");
+    std::ofstream(path, std::ios::binary) << std::string(5000, 'o');
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    ZdByteData bytes;
+    bytes.append(reinterpret_cast<const unsigned char *>(binary.data()), uint32_t(binary.size()));
+    ZdHttpRequest req;
+    req.SetupPut();
+    req.put_Path("/bin");
+    req.AddHeader("X-Test", "1");
+    ASSERT_TRUE(req.LoadBodyFromBytes(bytes));
+    req.put_LastCallSucceeded(false);
+    ASSERT_TRUE(req.GenerateRequestFile(path.c_str())) << req.lastLogText();
+    EXPECT_TRUE(req.get_LastCallSucceeded());
+    const std::string file = readAll(path);
+    const size_t headEnd = file.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << file;
+    const std::string head = file.substr(0, headEnd + 4);
+    EXPECT_EQ(head.rfind("PUT /bin HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\nX-Test: 1\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nContent-Length: 256\r\n"), std::string::npos) << head;
+    EXPECT_EQ(file.substr(headEnd + 4), binary);
+    // Up to its body the file is the text form.
+    const std::string text = str(req.generateRequestText());
+    EXPECT_EQ(text.substr(0, head.size()), head);
+
+    // A folder that does not exist cannot take the file.
+    req.put_LastCallSucceeded(true);
+    EXPECT_FALSE(req.GenerateRequestFile(dir.file("none/req.txt").c_str()));
+    EXPECT_FALSE(req.get_LastCallSucceeded());
+    BareRequest bare;
+    EXPECT_FALSE(bare.GenerateRequestFile(path.c_str()));
+}
+
 TEST(ZdHttpRequest, SubHeadersAndTheEntireHeader)
 {
     ZdHttpRequest req;

@@ -1,5 +1,6 @@
 // Configuring without Qt 6 fails with a clear message, unless the program is
-// switched off on purpose.
+// switched off on purpose; the Release build that tools/run.sh makes is as
+// warning-free as the test builds.
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
@@ -22,6 +23,21 @@ TEST(Build, ConfigureFailsWithoutQtUnlessTheProgramIsSwitchedOff)
     EXPECT_NE(withApp.out.find("-DZD_APP=OFF"), std::string::npos) << withApp.out;
     auto withoutApp = runCommand(configure + " -DZD_APP=OFF", {}, Stderr::Merge);
     EXPECT_EQ(withoutApp.status, 0) << withoutApp.out;
+}
+
+// The FAT module is where -O3 inlining finds what -O1 does not (a decoder that
+// could read past a short buffer); built alone it takes seconds.
+TEST(Build, ReleaseBuildOfTheDeviceVolumeHasNoWarnings)
+{
+    zdtest::TempDir dir;
+    const std::string build = shellQuote(dir.file("build"));
+    auto configure = runCommand(std::string(ZD_CMAKE) + " -S " + shellQuote(ZD_SOURCE_DIR) + " -B " + build +
+                                    " -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=OFF -DZD_WERROR=ON",
+                                {}, Stderr::Merge);
+    ASSERT_EQ(configure.status, 0) << configure.out;
+    auto made = runCommand(std::string(ZD_CMAKE) + " --build " + build + " -j 4 --target zd_devvol", {}, Stderr::Merge);
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(made.out.find("warning:"), std::string::npos) << made.out;
 }
 
 } // namespace

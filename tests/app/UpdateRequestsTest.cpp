@@ -139,6 +139,40 @@ TEST_F(DialogRequests, StartAndCountryChoiceAsTheServerRecordsThem)
     }
 }
 
+// JSON without a charset is UTF-8, and the program hands the library its
+// UTF-8 text as UTF-8 whatever the ANSI code page: names show as the server
+// wrote them, and a code goes back byte for byte.
+class DialogRequestsInAnsiPage : public DialogRequests, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DialogRequestsInAnsiPage, NonAsciiNamesShowAndCodesGoBackUnchanged)
+{
+    ScopedEnv page{{"ZANDREL_ANSI_CODEPAGE", std::to_string(GetParam())}};
+    auto plainJson = [](const std::string &json) {
+        return enginetest::sized("200 OK", json, "Content-Type: application/json\r\n");
+    };
+    const std::string korea = "\xED\x95\x9C\xEA\xB5\xAD", japan = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string republic = "\xEB\x8C\x80" + korea.substr(0, 3) + "\xEB\xAF\xBC" + korea.substr(3);
+    open({plainJson(R"({"countryList":[{"name":")" + republic + R"(","code":")" + korea +
+                    R"("},{"name":"Nippon","code":")" + japan + R"("}]})"),
+          plainJson(R"({"result":"OK"})"), plainJson(R"({"FileList":[]})")});
+    EXPECT_EQ(apptest::countryLines(dialog),
+              (std::vector<std::wstring>{L"Please select country...", L"\uB300\uD55C\uBBFC\uAD6D", L"Nippon"}));
+    apptest::chooseCountry(dialog, 1);
+    EXPECT_EQ(dialog.CurrentCountryCode(), CString(L"\uD55C\uAD6D"));
+    apptest::chooseCountry(dialog, 2);
+    EXPECT_EQ(dialog.CurrentCountryCode(), CString(L"\u65E5\u672C"));
+
+    std::vector<std::string> bodies = peer.postedBodies();
+    ASSERT_EQ(bodies.size(), 5u);
+    EXPECT_EQ(bodies[1], R"({"txcode":"TX0051","page":"1","countryCode":")" + korea + R"("})");
+    EXPECT_EQ(bodies[2], R"({"txcode":"TX0054","page":"1","loadcnt":1000,"countryCode":")" + korea + R"("})");
+    EXPECT_EQ(bodies[3], R"({"txcode":"TX0051","page":"1","countryCode":")" + japan + R"("})");
+    EXPECT_EQ(bodies[4], R"({"txcode":"TX0054","page":"1","loadcnt":1000,"countryCode":")" + japan + R"("})");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DialogRequestsInAnsiPage, ::testing::Values(65001, 949, 932, 936, 1252, 437),
+                         [](const auto &info) { return "Cp" + std::to_string(info.param); });
+
 TEST_F(DialogRequests, AnAnswerAboveSixteenMebibytesIsNoAnswer)
 {
     const std::string countries = R"({"countryList":[{"name":"Korea","code":"KR"}]})";

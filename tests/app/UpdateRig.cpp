@@ -14,8 +14,9 @@ constexpr std::array<uint8_t, 3> kFirmwareDate = {117, 8, 30};
 
 } // namespace
 
-UpdateRig::UpdateRig(const std::string &name, int firmwareVersion)
-    : m_name(name), m_server(name), m_device(std::make_unique<DeviceImage>(name, "Linkscou", firmwareVersion)),
+UpdateRig::UpdateRig(const std::string &name, int firmwareVersion, int sizeKiB)
+    : m_name(name), m_server(name),
+      m_device(std::make_unique<DeviceImage>(name, "Linkscou", firmwareVersion, sizeKiB)),
       m_registry("registry-" + name)
 {
 }

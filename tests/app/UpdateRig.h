@@ -19,8 +19,8 @@ namespace apptest {
 
 class UpdateRig {
 public:
-    // A model-2 device ("Linkscou") whose control file records firmwareVersion.
-    explicit UpdateRig(const std::string &name, int firmwareVersion = 100);
+    // A model-2 device ("Linkscou") of sizeKiB whose control file records firmwareVersion.
+    explicit UpdateRig(const std::string &name, int firmwareVersion = 100, int sizeKiB = 8192);
     ~UpdateRig();
     UpdateRig(const UpdateRig &) = delete;
     UpdateRig &operator=(const UpdateRig &) = delete;

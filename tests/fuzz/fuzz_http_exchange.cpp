@@ -17,8 +17,8 @@
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpRequestLoops.h"
 #include "http/engine/HttpResult.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
 

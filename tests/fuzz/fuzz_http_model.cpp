@@ -18,11 +18,11 @@
 #include "http/cookies/CookieMgr.h"
 #include "http/cookies/ZdCookieJar.h"
 #include "http/engine/HttpResponseHeader.h"
-#include "http/engine/UrlObject.h"
-#include "http/engine/ZandrelUrl.h"
 #include "http/mime/MimeHeader.h"
 #include "http/mime/MimeParser.h"
 #include "http/mime/ZdEmailAddress.h"
+#include "http/url/UrlObject.h"
+#include "http/url/ZandrelUrl.h"
 #include "text/ZdCharset.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log/LogBase.h"
+#include "core/log/ZdLogger.h"
 #include "core/objects/ZdWeakPtr.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonEmitter.h"
@@ -108,6 +109,49 @@ TEST(JsonModel, EscapedNamesCompareInStoredForm)
     EXPECT_EQ(d.top()->findMember(StringBuffer("a\\\"b")), 0);
     EXPECT_EQ(d.top()->findMember(StringBuffer("a\"b")), -1);
     EXPECT_EQ(nameOf(*d.top(), 0), "a\"b");
+}
+
+// The name goes out in its stored (escaped) form, quoted or bare, and the
+// emitter writes it so; the log shows the decoded names.
+TEST(JsonModel, NamesWrittenStoredAndLoggedDecoded)
+{
+    Doc d;
+    ASSERT_TRUE(d.parse(R"({"caf\u00e9":1,"a\"b":2})"));
+    struct Out {
+        bool put(char c)
+        {
+            text += c;
+            return true;
+        }
+        bool put(const char *bytes, uint32_t n)
+        {
+            text.append(bytes, n);
+            return true;
+        }
+        std::string text;
+    } bare, quoted;
+    ASSERT_TRUE(d.top()->getMemberAt(0)->writeName(bare, false));
+    ASSERT_TRUE(d.top()->getMemberAt(1)->writeName(quoted, true));
+    EXPECT_EQ(bare.text, R"(caf\u00e9)");
+    EXPECT_EQ(quoted.text, R"("a\"b")");
+    EXPECT_EQ(d.emit(), R"({"caf\u00e9":1,"a\"b":2})");
+
+    _zdLogger log;
+    d.top()->logMembers(log);
+    StringBuffer text;
+    log.getText(text);
+    const std::string logged = text.getString();
+    EXPECT_NE(logged.find("logMembers"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("caf\xC3\xA9"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("a\"b"), std::string::npos) << logged;
+    _zdJsonObject *bareObject = _zdJsonObject::createNew(d.doc);
+    ASSERT_NE(bareObject, nullptr);
+    _zdLogger empty;
+    bareObject->logMembers(empty);
+    text.clear();
+    empty.getText(text);
+    EXPECT_NE(std::string(text.getString()).find("No members."), std::string::npos) << text.getString();
+    deleteJsonTree(bareObject);
 }
 
 TEST(JsonModel, ContainerTextIsCompactJson)

@@ -1,8 +1,9 @@
 #include "OsTestSupport.h"
 #include "RecordingLog.h"
 
-#include "core/strings/ClsStringBuilder.h"
+#include "core/buffers/ClsBinData.h"
 #include "core/buffers/DataBuffer.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "os/io/ClsStream.h"
@@ -257,6 +258,39 @@ TEST(ClsStream, WritesAndTheClosedSink)
     one.append("x", 1);
     EXPECT_FALSE(pump->WriteBytes(one, nullptr));
     EXPECT_EQ(pump->get_WriteFailReason(), 3);
+}
+
+// The binary-data forms: reads append chunk by chunk to what the object holds,
+// a write sends all of it.
+TEST(ClsStream, BinaryDataObjectReadsAppendAndWritesAll)
+{
+    ostest::ScratchDir dir;
+    std::string content;
+    for (int i = 0; i < 100000; ++i)
+        content += char(i * 31 + (i >> 8));
+    ostest::writeFile(dir.file("src"), content);
+    ClsBinData *bd = ClsBinData::createNewCls();
+    ASSERT_NE(bd, nullptr);
+    bd->data().append("pre", 3);
+    StreamRef s;
+    XString path(dir.file("src").c_str());
+    s->put_SourceFile(path);
+    ASSERT_TRUE(s->ReadBd(*bd, nullptr));
+    EXPECT_EQ(text(bd->data()), "pre" + content.substr(0, 65536));
+    ASSERT_TRUE(s->ReadBd(*bd, nullptr));
+    EXPECT_TRUE(s->get_EndOfStream());
+    EXPECT_EQ(text(bd->data()), "pre" + content);
+
+    StreamRef sink;
+    XString out(dir.file("out").c_str());
+    sink->put_SinkFile(out);
+    ASSERT_TRUE(sink->WriteBd(*bd, nullptr));
+    ASSERT_TRUE(sink->WriteClose());
+    EXPECT_EQ(ostest::readFile(dir.file("out")), "pre" + content);
+    EXPECT_EQ(sink->get_NumSent(), 100003);
+    EXPECT_FALSE(sink->WriteBd(*bd, nullptr));
+    EXPECT_EQ(sink->get_WriteFailReason(), 3);
+    ClsBase::releaseIfValid(bd);
 }
 
 TEST(ClsStream, LinkedStreamsBetweenTwoThreads)

@@ -1,7 +1,9 @@
 #include "tests/xml/XmlTestSupport.h"
 
+#include "core/containers/ClsHashtable.h"
 #include "core/containers/ZdHashMap.h"
 #include "core/log/LogBase.h"
+#include "core/strings/ClsStringBuilder.h"
 
 namespace {
 
@@ -40,6 +42,50 @@ TEST(ZdHashMapXml, NotXmlAddsNothingAndEntryWithoutChildren)
     EXPECT_TRUE(map.lookupStr("", v));
     EXPECT_TRUE(map.lookupStr("k", v));
     EXPECT_STREQ(v.getString(), "2");
+}
+
+// The table's XML form read back through a builder: entries are added to
+// what the table holds (a key already there takes the new value), and a text
+// that is no XML adds nothing but still makes the map.
+TEST(ClsHashtableXml, AddFromXmlSbReadsWhatToXmlSbWrote)
+{
+    ClsHashtable *from = ClsHashtable::createNewCls(), *to = ClsHashtable::createNewCls();
+    ClsStringBuilder *sb = ClsStringBuilder::createNewCls();
+    ASSERT_TRUE(from && to && sb);
+    const struct {
+        const char *key, *value;
+    } entries[] = {{"a<b", "x&y"}, {"plain", "caf\xC3\xA9"}, {"shared", "new"}};
+    for (const auto &e : entries) {
+        XString k(e.key), v(e.value);
+        ASSERT_TRUE(from->AddStr(k, v));
+    }
+    XString keep("keep"), one("1"), shared("shared"), old("old");
+    ASSERT_TRUE(to->AddStr(keep, one));
+    ASSERT_TRUE(to->AddStr(shared, old));
+    ASSERT_TRUE(from->ToXmlSb(*sb));
+    ASSERT_TRUE(to->AddFromXmlSb(*sb));
+    XString logText;
+    to->get_LastLogText(logText);
+    EXPECT_NE(std::string(logText.getUtf8()).find("AddFromXmlSb"), std::string::npos);
+    EXPECT_NE(std::string(logText.getUtf8()).find("DllDate"), std::string::npos);
+    for (const auto &e : entries) {
+        XString k(e.key), out;
+        EXPECT_TRUE(to->LookupStr(k, out)) << e.key;
+        EXPECT_STREQ(out.getUtf8(), e.value) << e.key;
+    }
+    XString out;
+    EXPECT_TRUE(to->LookupStr(keep, out));
+    EXPECT_STREQ(out.getUtf8(), "1");
+
+    ClsHashtable *fresh = ClsHashtable::createNewCls();
+    sb->text().clear();
+    sb->text().appendUtf8("no markup");
+    EXPECT_TRUE(fresh->AddFromXmlSb(*sb));
+    EXPECT_GT(fresh->bucketCount(), 0u);
+    EXPECT_FALSE(fresh->Contains(keep));
+    for (ClsBase *o : {static_cast<ClsBase *>(from), static_cast<ClsBase *>(to), static_cast<ClsBase *>(sb),
+                       static_cast<ClsBase *>(fresh)})
+        ClsBase::releaseIfValid(o);
 }
 
 TEST(ClsXmlStale, RecoversOnRroot)

@@ -25,6 +25,9 @@ public:
     // Adds each name=value of a URL query string, percent-decoded; a later
     // duplicate replaces the earlier value, a piece without '=' stores an empty value.
     bool AddQueryParams(XString &query);
+    // Adds the entries of the XML form held by the builder's text (defined
+    // with the XML layer that parses it).
+    bool AddFromXmlSb(ClsStringBuilder &sb);
     // Appends the XML form of all entries to the builder's text.
     bool ToXmlSb(ClsStringBuilder &sb);
     bool Contains(XString &key);

@@ -134,16 +134,30 @@ const unsigned char *Pkcs1::digestInfoPrefix(int hashId, uint32_t &len)
     }
 }
 
-bool Pkcs1::encodeDigestInfoBlock(const unsigned char *hash, uint32_t hashLen, int hashId, uint32_t k,
-                                  DataBuffer &out)
+bool Pkcs1::encodeDigestInfo(const unsigned char *hash, uint32_t hashLen, int hashId, bool withNull, DataBuffer &out)
 {
     uint32_t prefixLen = 0;
     const unsigned char *prefix = digestInfoPrefix(hashId, prefixLen);
     if (!prefix || hashLen != _zdHash::hashLen(hashId))
         return false;
+    if (withNull)
+        return out.append(prefix, prefixLen) && out.append(hash, hashLen);
+    // Every prefix is SEQUENCE { SEQUENCE { OID, NULL }, OCTET STRING header } in short
+    // lengths: without the NULL (05 00) both sequences are two bytes shorter.
+    unsigned char bare[32];
+    const uint32_t nullAt = prefixLen - 4;
+    std::memcpy(bare, prefix, nullAt);
+    std::memcpy(bare + nullAt, prefix + nullAt + 2, 2);
+    bare[1] = uint8_t(bare[1] - 2);
+    bare[3] = uint8_t(bare[3] - 2);
+    return out.append(bare, prefixLen - 2) && out.append(hash, hashLen);
+}
+
+bool Pkcs1::encodeDigestInfoBlock(const unsigned char *hash, uint32_t hashLen, int hashId, uint32_t k,
+                                  DataBuffer &out)
+{
     DataBuffer info;
-    return info.append(prefix, prefixLen) && info.append(hash, hashLen) &&
-           encodeType1(info.getData(), info.getSize(), k, out);
+    return encodeDigestInfo(hash, hashLen, hashId, true, info) && encodeType1(info.getData(), info.getSize(), k, out);
 }
 
 void Pkcs1::mgf1Xor(const unsigned char *seed, uint32_t seedLen, int hashId, unsigned char *dst, uint32_t n)

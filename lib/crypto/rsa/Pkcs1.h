@@ -28,6 +28,10 @@ public:
 
     // The DigestInfo DER prefix of MD5, SHA-1, SHA-256, SHA-384, SHA-512 (null otherwise).
     static const unsigned char *digestInfoPrefix(int hashId, uint32_t &len);
+    // The DER DigestInfo of the hash appended to out, with or without the NULL
+    // parameters of the algorithm; false for another hash or a wrong length.
+    static bool encodeDigestInfo(const unsigned char *hash, uint32_t hashLen, int hashId, bool withNull,
+                                 DataBuffer &out);
     // EMSA-PKCS1-v1_5: 00 01 FF.. 00 DigestInfo(hash) in k bytes.
     static bool encodeDigestInfoBlock(const unsigned char *hash, uint32_t hashLen, int hashId, uint32_t k,
                                       DataBuffer &out);

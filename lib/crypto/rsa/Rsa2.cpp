@@ -1,21 +1,32 @@
 #include "crypto/rsa/Rsa2.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "crypto/bignum/MpGuard.h"
 #include "crypto/bignum/ZandrelMp.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rsa/Pkcs1.h"
 #include "crypto/rsa/RsaKey.h"
+#include "crypto/rsa/RsaSetUp.h"
+
+using namespace mpnat;
 
 namespace {
 
-bool checkedInput(const unsigned char *in, uint32_t n, const rsa_key &key, mp_int &value, LogBase &log)
+// The input as a number below the modulus, which must be that many bytes long.
+bool checkedInput(const unsigned char *in, uint32_t n, const rsa_key &key, const RsaPublicSetUp *pub, Nat &value,
+                  LogBase &log)
 {
     if (ZandrelMp::isZero(key.N)) {
         log.logError("RSA key has no modulus.");
+        return false;
+    }
+    if (!pub) {
+        log.logError("RSA modulus is even, or memory ran out.");
         return false;
     }
     if (n != key.modulusBytes()) {
@@ -24,64 +35,106 @@ bool checkedInput(const unsigned char *in, uint32_t n, const rsa_key &key, mp_in
         log.logDataLong("modulusLen", int32_t(key.modulusBytes()));
         return false;
     }
-    if (!ZandrelMp::readUnsignedBin(value, in, n))
-        return false;
-    if (ZandrelMp::compare(value, key.N) >= 0) {
+    fromBytes(value, in, n);
+    if (compare(value, pub->n) >= 0) {
         log.logError("RSA input is not below the modulus.");
         return false;
     }
     return true;
 }
 
+void mulMod(Nat &r, const Nat &a, const Nat &b, const Nat &n)
+{
+    Nat prod;
+    mpnat::mul(prod, a, b);
+    mpnat::divmod(nullptr, &r, prod, n);
+}
+
 // The next blinding pair (r^e, r^-1 mod n) of the key: the previous one
 // squared, or a fresh random r every 32 uses (the inverse is the costly part).
-bool nextBlinding(const rsa_key &key, mp_int &a, mp_int &ai)
+bool nextBlinding(const rsa_key &key, const std::shared_ptr<const RsaPublicSetUp> &setUp, Nat &a, Nat &ai)
 {
+    const RsaPublicSetUp &pub = *setUp;
     rsa_key::Blinding &b = key.m_blinding;
     CritSecExitor lock(b.lock);
-    if (b.uses == 0 || b.uses >= 32) {
-        mp_int r;
+    if (b.uses == 0 || b.uses >= 32 || b.drawnFor != setUp) {
+        mp_int r, inverse;
         for (int tries = 0;; ++tries) {
             if (tries == 8 || ZandrelMp::randomBelow(key.N, r) != MP_OKAY)
                 return false;
-            if (ZandrelMp::compareDigit(r, 1) > 0 && ZandrelMp::invmod(r, key.N, b.ai) == MP_OKAY)
+            if (ZandrelMp::compareDigit(r, 1) > 0 && ZandrelMp::invmod(r, key.N, inverse) == MP_OKAY)
                 break;
         }
-        if (ZandrelMp::exptmod(r, key.e, key.N, b.a) != MP_OKAY)
-            return false;
+        b.ai = load(inverse);
+        powPublic(b.a, load(r), pub.e, pub.ctx);
         b.uses = 0;
-    } else if (ZandrelMp::mulmod(b.a, b.a, key.N, b.a) != MP_OKAY ||
-               ZandrelMp::mulmod(b.ai, b.ai, key.N, b.ai) != MP_OKAY) {
-        b.uses = 0;
-        return false;
+        b.drawnFor = setUp;
+    } else {
+        mulMod(b.a, b.a, b.a, pub.n);
+        mulMod(b.ai, b.ai, b.ai, pub.n);
     }
     ++b.uses;
-    return ZandrelMp::copy(b.a, a) == MP_OKAY && ZandrelMp::copy(b.ai, ai) == MP_OKAY;
+    a = b.a;
+    ai = b.ai;
+    return true;
 }
 
-// m = c^d mod n through the CRT, on a blinded input.
-bool privateValue(const mp_int &c, const rsa_key &key, mp_int &m)
+// x^d mod p and mod q, joined by Garner's formula: m2 + q * ((m1 - m2) qInv mod p).
+void crtPower(Nat &r, const Nat &x, const RsaPrivateSetUp &s)
 {
-    mp_int re, rInv, blinded;
-    if (!nextBlinding(key, re, rInv) || ZandrelMp::mulmod(c, re, key.N, blinded) != MP_OKAY)
+    Nat cp, cq, m1, m2;
+    mpnat::divmod(nullptr, &cp, x, s.p);
+    mpnat::divmod(nullptr, &cq, x, s.q);
+    powSecretPair(m1, cp, s.dP, s.ctxP, m2, cq, s.dQ, s.ctxQ, s.expBits);
+    // m1 + p - (m2 mod p) stays positive.
+    Nat m2p, diff, h, hq;
+    mpnat::divmod(nullptr, &m2p, m2, s.p);
+    add(diff, m1, s.p);
+    sub(diff, diff, m2p);
+    mulMod(h, diff, s.qInv, s.p);
+    mpnat::mul(hq, h, s.q);
+    add(r, hq, m2);
+}
+
+// m = c^d mod n through the CRT when the key has its numbers, on a blinded input.
+bool privateValue(const Nat &c, const rsa_key &key, const std::shared_ptr<const RsaPublicSetUp> &setUp, Nat &m)
+{
+    const RsaPublicSetUp &pub = *setUp;
+    Nat a, ai, blinded, result;
+    if (!nextBlinding(key, setUp, a, ai))
         return false;
-    mp_int result;
-    if (key.hasCrt()) {
-        mp_int cp, cq, m1, m2, diff, h, hq;
-        if (ZandrelMp::mod(blinded, key.p, cp) != MP_OKAY || ZandrelMp::mod(blinded, key.q, cq) != MP_OKAY ||
-            ZandrelMp::exptmodSecretPair(cp, key.dP, key.p, m1, cq, key.dQ, key.q, m2) != MP_OKAY ||
-            ZandrelMp::sub(m1, m2, diff) != MP_OKAY ||
-            ZandrelMp::mulmod(diff, key.qInv, key.p, h) != MP_OKAY || ZandrelMp::mul(h, key.q, hq) != MP_OKAY ||
-            ZandrelMp::add(hq, m2, result) != MP_OKAY)
+    mulMod(blinded, c, a, pub.n);
+    if (const auto priv = key.m_setUp.privatePart(key)) {
+        crtPower(result, blinded, *priv);
+    } else {
+        if (key.d.sign)
             return false;
-    } else if (ZandrelMp::exptmodSecret(blinded, key.d, key.N, result) != MP_OKAY) {
+        const Nat d = load(key.d);
+        powSecret(result, blinded, d, std::max(bitLength(pub.n), bitLength(d)), pub.ctx);
+    }
+    mulMod(m, result, ai, pub.n);
+    // A faulty computation must not leave the library (it would reveal a factor).
+    Nat check;
+    powPublic(check, m, pub.e, pub.ctx);
+    return compare(check, c) == 0;
+}
+
+// The body run with allocation failure turned into false.
+template <class Body> bool noThrow(Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
         return false;
     }
-    if (ZandrelMp::mulmod(result, rInv, key.N, m) != MP_OKAY)
-        return false;
-    // A faulty computation must not leave the library (it would reveal a factor).
-    mp_int check;
-    return ZandrelMp::exptmod(m, key.e, key.N, check) == MP_OKAY && ZandrelMp::compare(check, c) == 0;
+}
+
+bool appendNumber(const Nat &value, uint32_t n, DataBuffer &out)
+{
+    Nat bytes((n + 7) / 8);
+    unsigned char *p = reinterpret_cast<unsigned char *>(bytes.data());
+    toBytesPadded(value, p, n);
+    return out.append(p, n);
 }
 
 bool appendReversedIf(bool reverse, DataBuffer &block, DataBuffer &out)
@@ -135,12 +188,14 @@ bool toModulusLength(const DataBuffer &in, bool littleEndian, uint32_t k, DataBu
 
 bool Rsa2::publicOp(const unsigned char *in, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log)
 {
-    mp_int c, m;
-    if (!checkedInput(in, n, key, c, log))
-        return false;
-    if (ZandrelMp::isZero(key.e) || ZandrelMp::exptmod(c, key.e, key.N, m) != MP_OKAY)
-        return false;
-    return ZandrelMp::toUnsignedBinPadded(m, n, out);
+    return noThrow([&] {
+        const auto pub = key.m_setUp.publicPart(key);
+        Nat c, m;
+        if (!checkedInput(in, n, key, pub.get(), c, log) || isZero(pub->e))
+            return false;
+        powPublic(m, c, pub->e, pub->ctx);
+        return appendNumber(m, n, out);
+    });
 }
 
 bool Rsa2::privateOp(const unsigned char *in, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log)
@@ -149,18 +204,21 @@ bool Rsa2::privateOp(const unsigned char *in, uint32_t n, const rsa_key &key, Da
         log.logError("A private key is required.");
         return false;
     }
-    mp_int c, m;
-    if (!checkedInput(in, n, key, c, log))
-        return false;
-    if (ZandrelMp::isZero(key.e)) {
-        log.logError("RSA key has no public exponent.");
-        return false;
-    }
-    if (!privateValue(c, key, m)) {
-        log.logError("RSA private-key operation failed.");
-        return false;
-    }
-    return ZandrelMp::toUnsignedBinPadded(m, n, out);
+    return noThrow([&] {
+        const auto pub = key.m_setUp.publicPart(key);
+        Nat c, m;
+        if (!checkedInput(in, n, key, pub.get(), c, log))
+            return false;
+        if (isZero(pub->e)) {
+            log.logError("RSA key has no public exponent.");
+            return false;
+        }
+        if (!privateValue(c, key, pub, m)) {
+            log.logError("RSA private-key operation failed.");
+            return false;
+        }
+        return appendNumber(m, n, out);
+    });
 }
 
 bool Rsa2::unsignSslSig(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,

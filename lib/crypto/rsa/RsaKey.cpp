@@ -42,7 +42,10 @@ void rsa_key::clear()
     m_modulusBits = 0;
     m_isPrivate = false;
     CritSecExitor lock(m_blinding.lock);
-    m_blinding.a.zero();
-    m_blinding.ai.zero();
+    // Released, not just emptied: the allocator wipes what it frees.
+    mpnat::Nat().swap(m_blinding.a);
+    mpnat::Nat().swap(m_blinding.ai);
     m_blinding.uses = 0;
+    m_blinding.drawnFor.reset();
+    m_setUp.reset();
 }

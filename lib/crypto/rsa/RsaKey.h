@@ -7,6 +7,8 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "crypto/CoreTypes.h"
 #include "crypto/bignum/MpInt.h"
+#include "crypto/bignum/MpNat.h"
+#include "crypto/rsa/RsaSetUp.h"
 #include "crypto/rsa/ZdKeyBase.h"
 
 class rsa_key : public _zdKeyBase {
@@ -39,10 +41,13 @@ public:
     // squared on each use and drawn afresh every 32 uses or when the key changes.
     struct Blinding {
         ZandrelCritSec lock;
-        mp_int a, ai;
+        mpnat::Nat a, ai;
         int uses = 0;
+        // The public numbers the pair was drawn for.
+        std::shared_ptr<const RsaPublicSetUp> drawnFor;
     };
     mutable Blinding m_blinding;
+    mutable RsaSetUp m_setUp;
 
     uint32_t m_modulusBits = 0;
     bool m_isPrivate = false;

@@ -30,6 +30,9 @@ void textToData(XString &text, DataBuffer &out)
     out.append(sb.getString(), sb.getSize());
 }
 
+// The files hold local times.
+void localTimeOf(ClsDateTime &dt, ZandrelSysTime &out) { dt.getSysTimeCopy(true, out); }
+
 } // namespace
 
 ClsCache::ClsCache() { m_roots.setOwnsItems(true); }
@@ -165,6 +168,13 @@ bool ClsCache::SaveToCache(XString &key, ZandrelSysTime &expiry, XString &etag, 
     return writeCacheEntry(key, expiry, etag, data, log());
 }
 
+bool ClsCache::SaveToCacheDt(XString &key, ClsDateTime &expiry, XString &etag, DataBuffer &data)
+{
+    ZandrelSysTime t;
+    localTimeOf(expiry, t);
+    return SaveToCache(key, t, etag, data);
+}
+
 bool ClsCache::SaveToCacheNoExpire(XString &key, XString &etag, DataBuffer &data)
 {
     Method m(*this, "SaveToCacheNoExpire");
@@ -187,6 +197,13 @@ bool ClsCache::SaveText(XString &key, ZandrelSysTime &expiry, XString &etag, XSt
     DataBuffer data;
     textToData(text, data);
     return writeCacheEntry(key, expiry, etag, data, log());
+}
+
+bool ClsCache::SaveTextDt(XString &key, ClsDateTime &expiry, XString &etag, XString &text)
+{
+    ZandrelSysTime t;
+    localTimeOf(expiry, t);
+    return SaveText(key, t, etag, text);
 }
 
 bool ClsCache::SaveTextNoExpire(XString &key, XString &etag, XString &text)
@@ -284,6 +301,13 @@ bool ClsCache::UpdateExpiration(XString &key, ZandrelSysTime &expiry)
     return updateExpiration(key.getUtf8(), expiry, log());
 }
 
+bool ClsCache::UpdateExpirationDt(XString &key, ClsDateTime &expiry)
+{
+    ZandrelSysTime t;
+    localTimeOf(expiry, t);
+    return UpdateExpiration(key, t);
+}
+
 bool ClsCache::UpdateExpirationStr(XString &key, XString &expiry)
 {
     Method m(*this, "UpdateExpirationStr");
@@ -337,6 +361,13 @@ int32_t ClsCache::DeleteOlder(ZandrelSysTime &time)
 {
     Method m(*this, "DeleteOlder");
     return deleteOlder(time, log());
+}
+
+int32_t ClsCache::DeleteOlderDt(ClsDateTime &time)
+{
+    ZandrelSysTime t;
+    localTimeOf(time, t);
+    return DeleteOlder(t);
 }
 
 int32_t ClsCache::DeleteOlderStr(XString &date)

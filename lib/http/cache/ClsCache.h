@@ -42,9 +42,11 @@ public:
     // --- Public entry methods ---
     bool GetFilename(XString &key, XString &out);
     bool SaveToCache(XString &key, ZandrelSysTime &expiry, XString &etag, DataBuffer &data);
+    bool SaveToCacheDt(XString &key, ClsDateTime &expiry, XString &etag, DataBuffer &data);
     bool SaveToCacheNoExpire(XString &key, XString &etag, DataBuffer &data);
     bool SaveToCacheStr(XString &key, XString &expiry, XString &etag, DataBuffer &data);
     bool SaveText(XString &key, ZandrelSysTime &expiry, XString &etag, XString &text);
+    bool SaveTextDt(XString &key, ClsDateTime &expiry, XString &etag, XString &text);
     bool SaveTextNoExpire(XString &key, XString &etag, XString &text);
     bool SaveTextStr(XString &key, XString &expiry, XString &etag, XString &text);
     bool FetchFromCache(XString &key, DataBuffer &out);
@@ -55,11 +57,13 @@ public:
     bool GetExpirationStr(XString &key, XString &out);
     ClsDateTime *GetExpirationDt(XString &key);
     bool UpdateExpiration(XString &key, ZandrelSysTime &expiry);
+    bool UpdateExpirationDt(XString &key, ClsDateTime &expiry);
     bool UpdateExpirationStr(XString &key, XString &expiry);
     bool DeleteFromCache(XString &key);
     int32_t DeleteAll();
     int32_t DeleteAllExpired();
     int32_t DeleteOlder(ZandrelSysTime &time);
+    int32_t DeleteOlderDt(ClsDateTime &time);
     int32_t DeleteOlderStr(XString &date);
     bool get_LastKeyFetched(XString &out);
     bool get_LastEtagFetched(XString &out);

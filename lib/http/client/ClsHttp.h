@@ -13,6 +13,7 @@
 #include "http/client/HttpSettings.h"
 #include "http/cloud/ZdAwsS3.h"
 
+class ClsBinData;
 class ClsCert;
 class ClsHttpRequest;
 class ClsHttpResponse;
@@ -20,6 +21,7 @@ class ClsStringArray;
 class ClsHashtable;
 class ClsJsonObject;
 class ClsPrivateKey;
+class ClsStringBuilder;
 class DataBuffer;
 class LogBase;
 class ProgressEvent;
@@ -132,6 +134,10 @@ public:
     bool QuickPutStr(XString &url, XString &out, ProgressEvent *progress);
     bool QuickDeleteStr(XString &url, XString &out, ProgressEvent *progress);
     bool CloseAllConnections(ProgressEvent *progress);
+    // The body in place of the object's bytes; a status of 400 or more fails.
+    bool DownloadBd(XString &url, ClsBinData &bd, ProgressEvent *progress);
+    // The body decoded from the charset, appended to the builder's text.
+    bool DownloadSb(XString &url, XString &charset, ClsStringBuilder &sb, ProgressEvent *progress);
     // The digest of the body, encoded; an unknown hash name fails.
     bool DownloadHash(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress);
     // Pre-signed GET URLs; the object path is encoded once for URL and signature.
@@ -380,6 +386,8 @@ private:
                                           LogBase &log);
     bool quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log,
                         const char *name = "QuickGet");
+    // The GET of the in-memory methods; a status of 400 or more is logged and fails.
+    bool quickGetBody(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &log);
     ClsHttpResponse *quickGetObjWorker(XString &url, ProgressEvent *progress, LogBase &log);
     bool downloadHashWorker(XString &url, XString &hashAlg, XString &encoding, XString &out, ProgressEvent *progress,
                             LogBase &log);

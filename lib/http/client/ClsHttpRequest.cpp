@@ -1,14 +1,20 @@
 #include "http/client/ClsHttpRequest.h"
 
+#include <memory>
 #include <new>
 
+#include "core/buffers/ClsBinData.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "http/client/ClsPublicMethod.h"
 #include "core/strings/StringBuffer.h"
+#include "http/cookies/CookieMgr.h"
+#include "http/cookies/ZdCookieJar.h"
 #include "http/engine/HttpControl.h"
 #include "os/io/IoParams.h"
+#include "os/io/OutputFile.h"
 #include "net/tls/TlsSettings.h"
 #include "text/ZdCharset.h"
 #include "xml/ClsXml.h"
@@ -223,6 +229,32 @@ bool ClsHttpRequest::AddSubHeader(int32_t index, XString &name, XString &value)
     return ok;
 }
 
+bool ClsHttpRequest::AddCookies(XString &cookieDir, XString &domain, XString &path)
+{
+    ClsPublicMethod scope(*this, "AddCookies");
+    // The cookies are matched as for a request to this host: a leading dot
+    // would make the host match no cookie at all.
+    StringBuffer host(domain.getUtf8());
+    host.trimWhitespace();
+    host.toLowerCase();
+    if (host.beginsWith("."))
+        host.removeRange(0, 1);
+    // An empty directory names no jar: a request has no in-memory store.
+    if (cookieDir.isEmpty())
+        return false;
+    CookieMgr mgr;
+    std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar(cookieDir.getUtf8(), nullptr, host, path.getUtf8(), log()));
+    if (!jar)
+        return false;
+    StringBuffer value;
+    jar->getCookieHeaderValue(host, true, path.getUtf8(), value, log());
+    value.trimWhitespace();
+    if (!value.isEmpty())
+        m_request.setHeaderField("Cookie", value.getString(), true);
+    value.secureClear();
+    return true;
+}
+
 void ClsHttpRequest::AddParam(XString &name, XString &value)
 {
     ClsPublicMethod scope(*this, "AddParam");
@@ -362,9 +394,8 @@ bool ClsHttpRequest::LoadBodyFromFile(XString &path)
     return m_request.setBodyBytes(bytes);
 }
 
-bool ClsHttpRequest::LoadBodyFromString(XString &text, XString &charset)
+bool ClsHttpRequest::textToBody(XString &text, XString &charset)
 {
-    ClsPublicMethod scope(*this, "LoadBodyFromString");
     _zdCharset cs;
     StringBuffer name(charset.getUtf8());
     // ISO-8859-1 is sent as its superset, Windows-1252.
@@ -372,15 +403,35 @@ bool ClsHttpRequest::LoadBodyFromString(XString &text, XString &charset)
         name.setString("windows-1252");
     cs.setByName(name.getString());
     DataBuffer bytes;
-    const bool ok = stringToCodePageBytes(cs, text, bytes, false, false, false, log()) && m_request.setBodyBytes(bytes);
+    return stringToCodePageBytes(cs, text, bytes, false, false, false, log()) && m_request.setBodyBytes(bytes);
+}
+
+bool ClsHttpRequest::LoadBodyFromString(XString &text, XString &charset)
+{
+    ClsPublicMethod scope(*this, "LoadBodyFromString");
+    const bool ok = textToBody(text, charset);
     logSuccessFailure(ok);
     return ok;
+}
+
+bool ClsHttpRequest::LoadBodyFromSb(ClsStringBuilder &sb, XString &charset)
+{
+    ClsPublicMethod scope(*this, "LoadBodyFromSb");
+    return textToBody(sb.text(), charset);
 }
 
 bool ClsHttpRequest::LoadBodyFromBytes(const DataBuffer &bytes)
 {
     ClsPublicMethod scope(*this, "LoadBodyFromBytes");
     const bool ok = m_request.setBodyBytes(bytes);
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsHttpRequest::LoadBodyFromBd(ClsBinData &bd)
+{
+    ClsPublicMethod scope(*this, "LoadBodyFromBd");
+    const bool ok = m_request.setBodyBytes(bd.data());
     logSuccessFailure(ok);
     return ok;
 }
@@ -501,6 +552,24 @@ bool ClsHttpRequest::GenerateRequestText(XString &out)
                 body.getData()[i] = ' ';
         if (body.getSize())
             charsetBytesToString(charset, body, out, log());
+    }
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsHttpRequest::GenerateRequestFile(XString &path)
+{
+    ClsPublicMethod scope(*this, "GenerateRequestFile");
+    StringBuffer startLine, header;
+    int32_t kind = 0;
+    bool ok = renderHead(startLine, header, kind, log());
+    if (ok) {
+        std::unique_ptr<OutputFile> file(OutputFile::createNewFile(path.getUtf8(), log()));
+        _zdIoParams io;
+        ok = file && file->writeSb(startLine, io, log()) && file->writeSb(header, io, log()) &&
+             m_request.reqData.genRequestBodyOut(kind, *file, io, log());
+        if (file)
+            file->closeFile();
     }
     logSuccessFailure(ok);
     return ok;

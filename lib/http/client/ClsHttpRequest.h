@@ -9,6 +9,8 @@
 #include "core/strings/XString.h"
 #include "http/engine/ZdHttpRequest.h"
 
+class ClsBinData;
+class ClsStringBuilder;
 class DataBuffer;
 class LogBase;
 namespace zandrel { class StringBuffer; }
@@ -51,6 +53,8 @@ public:
     bool GetHeaderValue(int32_t index, XString &out);
     bool RemoveHeader(XString &name);
     bool AddSubHeader(int32_t index, XString &name, XString &value);
+    // The domain's stored cookies for the path (secure ones too) as the "Cookie" field.
+    bool AddCookies(XString &cookieDir, XString &domain, XString &path);
 
     void AddParam(XString &name, XString &value);
     void addParam(const char *name, const char *value);
@@ -78,6 +82,8 @@ public:
     bool LoadBodyFromFile(XString &path);
     bool LoadBodyFromString(XString &text, XString &charset);
     bool LoadBodyFromBytes(const DataBuffer &bytes);
+    bool LoadBodyFromSb(ClsStringBuilder &sb, XString &charset);
+    bool LoadBodyFromBd(ClsBinData &bd);
     bool StreamBodyFromFile(XString &path);
     bool StreamChunkFromFile(XString &path, XString &offset, XString &numBytes);
 
@@ -90,6 +96,8 @@ public:
     bool AddBytesForUpload2(XString &name, XString &filename, const DataBuffer &bytes, XString &contentType);
 
     bool GenerateRequestText(XString &out);
+    // The request as it would go out, written to a new file.
+    bool GenerateRequestFile(XString &path);
     bool ToXml(XString &out);
     bool loadFromXml(XString &xmlText);
     void logRequest(LogBase &log);
@@ -104,6 +112,8 @@ private:
                        const char *contentType);
     bool addBytesPart(const char *method, XString &name, XString &filename, const DataBuffer &bytes,
                       const char *contentType);
+    // The text in the charset becomes the body ("iso-8859-1" as Windows-1252).
+    bool textToBody(XString &text, XString &charset);
     // The start line and header for host "DOMAIN" on port 80, and the body kind.
     bool renderHead(StringBuffer &startLine, StringBuffer &header, int32_t &bodyKind, LogBase &log);
 

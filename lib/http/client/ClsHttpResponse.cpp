@@ -3,10 +3,10 @@
 #include <new>
 
 #include "core/objects/ZandrelCritSec.h"
-#include "http/client/ClsPublicMethod.h"
 #include "core/strings/UrlEncode.h"
+#include "http/client/ClsPublicMethod.h"
 #include "http/cookies/ZdCookie.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "text/EncodingConvert.h"
@@ -58,16 +58,31 @@ bool ClsHttpResponse::loadBodyXml(ClsXml &xml, bool autoTrim)
     return xml.loadXml(text, autoTrim, log());
 }
 
+namespace {
+
+// JSON text has no charset parameter of its own: it is UTF-8 (RFC 8259 §8.1),
+// for "application/json" and for every "+json" type.
+bool isJsonMediaType(const StringBuffer &contentType)
+{
+    StringBuffer media(contentType.getString());
+    media.chopAtFirstChar(';');
+    media.trimWhitespace();
+    media.toLowerCase();
+    return media.equals("application/json") || (media.containsChar('/') && media.endsWith("+json"));
+}
+
+} // namespace
+
 bool ClsHttpResponse::bodyToText(XString &out, LogBase &log)
 {
     HttpResponseHeader &head = m_result.response;
     StringBuffer charset;
     head.getHeaderFieldAttr("content-type", "charset", charset);
+    StringBuffer contentType;
+    head.getHeaderField("content-type", contentType);
     if (charset.getSize()) {
         log.logDataSb("charsetFromContentType", charset);
     } else if (!m_body.is7bit(0)) {
-        StringBuffer contentType;
-        head.getHeaderField("content-type", contentType);
         if (contentType.containsSubstringNoCase("text/html")) {
             StringBuffer html;
             html.appendN(reinterpret_cast<const char *>(m_body.getData()), m_body.getSize());
@@ -82,7 +97,7 @@ bool ClsHttpResponse::bodyToText(XString &out, LogBase &log)
         charset.setString("utf-8");
     }
     if (!charset.getSize())
-        charset.setString("windows-1252");
+        charset.setString(isJsonMediaType(contentType) ? "utf-8" : "windows-1252");
     log.logDataSb("charset", charset);
 
     _zdCharset cs;

@@ -8,9 +8,9 @@
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
 #include "http/client/HttpBodySource.h"
-#include "json/ClsJsonObject.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
+#include "json/ClsJsonObject.h"
 #include "text/ZdCharset.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "crypto/rsa/RsaKey.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "text/HtmlHelp.h"
 

@@ -5,7 +5,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "http/cookies/CookieMgr.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 #include "os/fs/FilePath.h"
 
 namespace {

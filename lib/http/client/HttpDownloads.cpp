@@ -11,7 +11,7 @@
 #include "http/client/HttpBgMethodIds.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
 namespace {

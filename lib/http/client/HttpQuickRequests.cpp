@@ -4,16 +4,18 @@
 
 #include <string_view>
 
+#include "core/buffers/ClsBinData.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/progress/ProgressMonitorHolder.h"
+#include "core/strings/ClsStringBuilder.h"
+#include "crypto/hash/HashRegistry.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
-#include "crypto/hash/HashRegistry.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
 namespace {
@@ -92,12 +94,44 @@ bool ClsHttp::quickGetWorker(XString &url, DataBuffer &out, ProgressEvent *progr
 {
     CritSecExitor lock(this);
     enterMethodWithLog(name, lg);
+    const bool ok = quickGetBody(url, out, progress, lg);
+    logSuccessFailureTo(ok, lg);
+    lg.leaveContext();
+    return ok;
+}
+
+bool ClsHttp::quickGetBody(XString &url, DataBuffer &out, ProgressEvent *progress, LogBase &lg)
+{
     clearLastResult();
     lg.logDataXString("url", url);
     settings().PercentDoneOnDownload = 1;
     bool ok = quickRequestDb("GET", url, lastResult(), out, progress, lg);
     if (ok && lastResult().response.statusCode >= 400) {
         lg.logDataLong("responseStatus", lastResult().response.statusCode);
+        ok = false;
+    }
+    return ok;
+}
+
+bool ClsHttp::DownloadBd(XString &url, ClsBinData &bd, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    bd.data().clearData();
+    return quickGetWorker(url, bd.data(), progress, log(), "DownloadBd");
+}
+
+bool ClsHttp::DownloadSb(XString &url, XString &charset, ClsStringBuilder &sb, ProgressEvent *progress)
+{
+    CritSecExitor lock(this);
+    LogBase &lg = log();
+    // The method logs under the name of its binary twin.
+    enterMethodWithLog("DownloadBd", lg);
+    DataBuffer body;
+    bool ok = quickGetBody(url, body, progress, lg);
+    if (ok && !sb.text().appendFromDb(body, charset.getUtf8())) {
+        lg.logError("The file downloaded successfully, but..");
+        lg.logError("Failed to convert downloaded file from specified charset.");
+        lg.logDataXString("charset", charset);
         ok = false;
     }
     logSuccessFailureTo(ok, lg);

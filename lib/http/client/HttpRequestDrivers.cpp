@@ -14,9 +14,9 @@
 #include "http/client/HttpBgMethodIds.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
 #include "http/mime/MimeField.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
 void ClsHttp::finalizeRequestHeader(_zdHttpRequest &request, const char *host, int32_t port, LogBase &log)

@@ -2,11 +2,11 @@
 
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
-#include "http/cache/ClsCache.h"
 #include "core/progress/ProgressMonitor.h"
+#include "http/cache/ClsCache.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpTextBody.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 
 const char *const _clsHttp::kIeUserAgent =

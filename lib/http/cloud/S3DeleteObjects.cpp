@@ -9,8 +9,8 @@
 #include "http/client/ClsHttpResponse.h"
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "text/ClsStringArray.h"
 #include "xml/ClsXml.h"
 

@@ -11,8 +11,8 @@
 #include "http/client/HttpBodySource.h"
 #include "http/cloud/S3Request.h"
 #include "http/cloud/S3RequestScope.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "os/io/FileDataSource.h"
 
 namespace {

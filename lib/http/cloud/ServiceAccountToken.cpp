@@ -11,7 +11,7 @@
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
 #include "http/cloud/ServiceAccountJwt.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "pki/api/ClsCert.h"
 #include "pki/x509/Certificate.h"
 

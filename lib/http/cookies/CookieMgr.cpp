@@ -9,7 +9,7 @@
 #include "core/strings/CStrings.h"
 #include "http/cookies/ZdCookie.h"
 #include "http/cookies/ZdCookieJar.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 #include "os/fs/FileReplace.h"
 #include "os/fs/FileSys.h"
 #include "os/time/DateParser.h"

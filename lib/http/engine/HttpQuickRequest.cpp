@@ -10,11 +10,11 @@
 #include "http/engine/HttpHeaderMask.h"
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/HttpResult.h"
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
-#include "os/time/ZandrelSysTime.h"
 #include "os/io/OutputDataBuffer.h"
+#include "os/time/ZandrelSysTime.h"
 
 namespace {
 

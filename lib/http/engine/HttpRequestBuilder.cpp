@@ -10,7 +10,7 @@
 #include "http/cookies/ZdCookieJar.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 #include "net/socket/HttpProxyClientSettings.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"

@@ -12,8 +12,8 @@
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/HttpRequestData.h"
 #include "http/engine/HttpRequestItem.h"
-#include "http/engine/ZandrelUrl.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/ZandrelUrl.h"
 #include "os/time/ZandrelSysTime.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "http/engine/HttpQuickRequest.h"
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/HttpResult.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
 #include "os/io/OutputDataBuffer.h"
@@ -56,12 +56,27 @@ const AuthRules kQuickRules = {"computeAuthorization failed (3).", true, false,
 
 enum class AuthStep { NextPass, Stands, EndCall, Failed };
 
-// Switches off, for the rest of the call, every credential that must not
-// reach another origin; the authentication method comes back at the end.
+// Withholds, for the rest of the call, every credential that must not reach
+// another origin: the Authorization and Cookie fields of the client's defaults
+// and of the request, the bearer token and the login's Basic or computed
+// values. What the caller set comes back when the loop ends.
 class CredentialGuard {
 public:
-    explicit CredentialGuard(HttpControl &control) : m_control(control) { m_method.setString(control.AuthMethod.getString()); }
-    ~CredentialGuard() { m_control.AuthMethod.setString(m_method.getString()); }
+    CredentialGuard(HttpControl &control, _zdHttpRequest *request) : m_control(control), m_request(request)
+    {
+        m_method.setString(control.AuthMethod.getString());
+        m_token.setSecure(true);
+    }
+    ~CredentialGuard()
+    {
+        m_control.AuthMethod.setString(m_method.getString());
+        if (!m_crossed)
+            return;
+        m_control.DefaultHeaders.copyFrom(m_defaults);
+        m_control.AuthToken.copyFromX(m_token);
+        if (m_request)
+            m_request->mimeHeader.copyFrom(m_requestFields);
+    }
     CredentialGuard(const CredentialGuard &) = delete;
     CredentialGuard &operator=(const CredentialGuard &) = delete;
 
@@ -69,10 +84,15 @@ public:
     {
         m_crossed = true;
         log.logInfo("Redirecting to a different host...");
-        if (m_control.DefaultHeaders.hasField("Authorization")) {
+        m_defaults.copyFrom(m_control.DefaultHeaders);
+        if (m_control.DefaultHeaders.hasField("Authorization"))
             log.logInfo("Removing Authorization header..");
-            m_control.DefaultHeaders.removeField("Authorization", true);
+        withhold(m_control.DefaultHeaders);
+        if (m_request) {
+            m_requestFields.copyFrom(m_request->mimeHeader);
+            withhold(m_request->mimeHeader);
         }
+        m_token.copyFromX(m_control.AuthToken);
         if (!m_control.AuthToken.isEmpty()) {
             log.logInfo("Clearing Auth Bearer Token..");
             m_control.AuthToken.clear();
@@ -82,8 +102,18 @@ public:
     bool crossed() const { return m_crossed; }
 
 private:
+    static void withhold(MimeHeader &fields)
+    {
+        fields.removeField("Authorization", true);
+        fields.removeField("Cookie", true);
+    }
+
     HttpControl &m_control;
+    _zdHttpRequest *m_request;
     StringBuffer m_method;
+    MimeHeader m_defaults;
+    MimeHeader m_requestFields;
+    XString m_token;
     bool m_crossed = false;
 };
 
@@ -146,7 +176,13 @@ AuthStep answer401(const AuthRules &rules, const char *path, const char *verb, c
     return AuthStep::Stands;
 }
 
-bool isRedirectStatus(int32_t status) { return status == 301 || status == 302 || status == 303 || status == 307; }
+bool isRedirectStatus(int32_t status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 307 and 308 repeat the request as it was: same method, same body.
+bool keepsMethod(int32_t status) { return status == 307 || status == 308; }
 
 // Resolves a redirect answer into newUrl: 0 not followed, 1 follow, -1 failed.
 int redirectTarget(HttpResult &result, const StringBuffer &requestUrl, bool follow, const char *noUrlError,
@@ -280,12 +316,13 @@ bool HttpRequestLoops::a_synchronousRequest(HttpConnection *conn, HttpConnPool &
         return false;
     ProgressMonitor *pm = sp.m_progressMonitor;
     result.resetResponse();
-    StringBuffer origVerb, origPath;
+    StringBuffer origVerb, origPath, origHostField;
     request.getVerb(origVerb);
     request.getPath(origPath);
+    request.getHeaderField("Host", origHostField);
     StringBuffer host(hostText ? hostText : "");
     AuthState auth;
-    CredentialGuard guard(control);
+    CredentialGuard guard(control, &request);
     bool ok = false;
     int redirects = 0;
     for (;;) {
@@ -364,8 +401,11 @@ bool HttpRequestLoops::a_synchronousRequest(HttpConnection *conn, HttpConnPool &
         StringBuffer nextPath;
         next.getPathWithQuery(nextPath);
         request.setPath(nextPath.getString());
-        if (!control.RedirectVerb.isEmpty())
+        if (!control.RedirectVerb.isEmpty() && !keepsMethod(result.response.statusCode))
             request.setVerb(control.RedirectVerb.getString());
+        // A Host field names the server it was set for; another one gets its own.
+        if (next.port != port || !host.equalsIgnoreCaseSb(next.host))
+            request.setHeaderField("Host", "", true);
         host.setString(next.host.getString());
         port = next.port;
         tls = next.tls != 0;
@@ -379,6 +419,7 @@ bool HttpRequestLoops::a_synchronousRequest(HttpConnection *conn, HttpConnPool &
 done:
     request.setVerb(origVerb.getString());
     request.setPath(origPath.getString());
+    request.setHeaderField("Host", origHostField.getString(), true);
     log.logDataLong("success", ok ? 1 : 0);
     return ok;
 }
@@ -395,7 +436,7 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
         return false;
     ProgressMonitor *pm = sp.m_progressMonitor;
     AuthState auth;
-    CredentialGuard guard(control);
+    CredentialGuard guard(control, nullptr);
     int redirects = 0;
     for (;;) {
         if (!HttpDownload::httpDownloadFile(*conn, url, control, client, localPath, append, resume, result,
@@ -441,7 +482,7 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
     StringBuffer lowerVerb(verb);
     lowerVerb.toLowerCase();
     AuthState auth;
-    CredentialGuard guard(control);
+    CredentialGuard guard(control, nullptr);
     int redirects = 0;
     for (int exchange = 0; exchange < kQuickMaxExchanges; ++exchange) {
         body.clearData();

@@ -4,7 +4,7 @@
 
 #include "core/log/LogBase.h"
 #include "core/strings/CStrings.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 HttpResult::~HttpResult() { CritSecExitor lock(this); }
 
@@ -115,5 +115,6 @@ void HttpResult::newLocation(const char *requestUrl, const char *location, Strin
         if (log.m_verboseLogging)
             log.logDataSb("newUrl3", newUrl);
     }
+    ZandrelUrl::normalizePath(newUrl);
     log.logDataSb("newUrlFinal", newUrl);
 }

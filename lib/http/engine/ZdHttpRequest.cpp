@@ -9,9 +9,9 @@
 #include "core/strings/UrlEncode.h"
 #include "crypto/hash/Md5.h"
 #include "http/engine/HttpRequestItem.h"
-#include "http/engine/UrlObject.h"
-#include "http/engine/ZandrelUrl.h"
 #include "http/mime/MimeField.h"
+#include "http/url/UrlObject.h"
+#include "http/url/ZandrelUrl.h"
 #include "text/EncodingConvert.h"
 #include "text/ZdCharset.h"
 

@@ -2,10 +2,10 @@
 // the header to the body: Content-Type, the request's own fields, Cookie,
 // Authorization, Proxy-Authorization, Host, Content-Length.
 #include "core/log/LogBase.h"
-#include "http/engine/BoundaryGen.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/mime/BoundaryGen.h"
 #include "os/fs/FileSys.h"
 #include "os/io/IoParams.h"
 #include "text/ZdCharset.h"

@@ -5,7 +5,7 @@
 #include "core/log/LogBase.h"
 #include "core/objects/ClsBase.h"
 #include "core/strings/CStrings.h"
-#include "http/engine/BoundaryGen.h"
+#include "http/mime/BoundaryGen.h"
 #include "http/mime/MimeField.h"
 #include "http/mime/ZdEmailAddress.h"
 #include "text/ZdCharset.h"

@@ -15,6 +15,7 @@
 #include "os/io/ReadUntilMatchSrc.h"
 #include "os/io/StreamBuf.h"
 
+class ClsBinData;
 class ClsStringBuilder;
 class FileDataSource;
 class ProgressEvent;
@@ -74,6 +75,8 @@ public:
 
     // --- Reading ---
     bool ReadBytes(DataBuffer &out, ProgressEvent *event);
+    // Appends to the object's bytes.
+    bool ReadBd(ClsBinData &bd, ProgressEvent *event);
     bool ReadString(XString &out, ProgressEvent *event);
     bool ReadSb(ClsStringBuilder &sb, ProgressEvent *event);
     bool ReadBytesENC(XString &encoding, XString &out, ProgressEvent *event);
@@ -84,6 +87,7 @@ public:
 
     // --- Writing ---
     bool WriteBytes(DataBuffer &bytes, ProgressEvent *event);
+    bool WriteBd(ClsBinData &bd, ProgressEvent *event);
     bool WriteByte(int32_t byte, ProgressEvent *event);
     bool WriteBytesENC(XString &encoded, XString &encoding, ProgressEvent *event);
     bool WriteString(XString &text, ProgressEvent *event);
@@ -135,6 +139,8 @@ private:
     bool readToBuffer(DataBuffer &out, uint32_t waitMs, _zdIoParams &params, LogBase &log);
     void drainPending(DataBuffer &out, LogBase &log);
     bool writeStringInternal(XString &text, ProgressEvent *event);
+    // A public write of all the bytes under the method name.
+    bool writeBytesMethod(const char *name, DataBuffer &bytes, ProgressEvent *event);
     // The read step of the string reads: converted bytes appended to the text.
     bool readStringAppend(XString &out, ProgressEvent *event);
     bool readUntilBytes(const unsigned char *match, uint32_t len, XString &out, _zdIoParams &params);

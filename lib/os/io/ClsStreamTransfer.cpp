@@ -1,3 +1,4 @@
+#include "core/buffers/ClsBinData.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "core/log/LogBase.h"
 #include "core/progress/ProgressMonitorHolder.h"
@@ -320,6 +321,13 @@ bool ClsStream::ReadBytes(DataBuffer &out, ProgressEvent *event)
     return finishSide(m_readLog, readToBuffer(out, uint32_t(m_readTimeoutMs), call.params, m_readLog));
 }
 
+bool ClsStream::ReadBd(ClsBinData &bd, ProgressEvent *event)
+{
+    SideMethod m(*this, m_readLog, "ReadBd");
+    CallParams call(*this, event);
+    return finishSide(m_readLog, readToBuffer(bd.data(), uint32_t(m_readTimeoutMs), call.params, m_readLog));
+}
+
 bool ClsStream::ReadNBytes(uint32_t count, DataBuffer &out, ProgressEvent *event)
 {
     SideMethod m(*this, m_readLog, "ReadNBytes");
@@ -329,12 +337,19 @@ bool ClsStream::ReadNBytes(uint32_t count, DataBuffer &out, ProgressEvent *event
                                                                uint32_t(m_readTimeoutMs), call.params, m_readLog));
 }
 
-bool ClsStream::WriteBytes(DataBuffer &bytes, ProgressEvent *event)
+bool ClsStream::writeBytesMethod(const char *name, DataBuffer &bytes, ProgressEvent *event)
 {
-    SideMethod m(*this, m_writeLog, "WriteBytes");
+    SideMethod m(*this, m_writeLog, name);
     CallParams call(*this, event);
     return finishSide(m_writeLog, writeInternal(bytes.getData(), bytes.getSize(), call.params, m_writeLog));
 }
+
+bool ClsStream::WriteBytes(DataBuffer &bytes, ProgressEvent *event)
+{
+    return writeBytesMethod("WriteBytes", bytes, event);
+}
+
+bool ClsStream::WriteBd(ClsBinData &bd, ProgressEvent *event) { return writeBytesMethod("WriteBd", bd.data(), event); }
 
 bool ClsStream::WriteByte(int32_t byte, ProgressEvent *event)
 {

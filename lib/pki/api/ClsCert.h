@@ -13,6 +13,7 @@
 class Certificate;
 class CertificateHolder;
 class ClsCertChain;
+class ClsDateTime;
 class DataBuffer;
 class LogBase;
 class XString;
@@ -90,6 +91,9 @@ public:
     void get_ValidTo(ZandrelSysTime &out);
     void get_ValidFromRfc822(XString &out);
     void get_ValidToRfc822(XString &out);
+    // New date-time objects (the caller's); without a certificate the current time.
+    ClsDateTime *GetValidFromDt();
+    ClsDateTime *GetValidToDt();
     bool GetSpkiFingerprint(XString &hashAlg, XString &encoding, XString &out);
     bool GetExtensionAsXml(XString &oid, XString &out);
     bool getFriendlyName(XString &out, LogBase &log);
@@ -123,6 +127,9 @@ private:
     template <class Fn> auto property(const char *name, Fn fn) -> decltype(fn(std::declval<Certificate &>()));
     void textProperty(const char *name, XString &out, bool (*get)(Certificate &, XString &, LogBase &));
     void validityTime(const char *name, bool end, ZandrelSysTime &out);
+    ClsDateTime *validityDt(const char *name, bool end);
+    // The start or end of the loaded certificate's validity; false without one.
+    bool certValidity(bool end, ZandrelSysTime &out);
 
     bool m_avoidWindowsPkAccess = false;
     CertificateHolder *m_holder = nullptr;

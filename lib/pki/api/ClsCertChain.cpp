@@ -7,6 +7,7 @@
 #include "core/objects/ZandrelCritSec.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
+#include "pki/api/ClsTrustedRoots.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "pki/x509/TrustedRoots.h"
@@ -72,6 +73,13 @@ bool ClsCertChain::lastCertIsSelfIssued()
     return last && last->isSelfIssued(quiet);
 }
 
+ClsCert *ClsCertChain::getCertInChain(int32_t index, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "getCertInChain");
+    return ClsCert::createFromCertificate(CertificateHolder::certAt(m_certs, index, log), log);
+}
+
 Certificate *ClsCertChain::getCertificate(int32_t index, LogBase &log)
 {
     CritSecExitor lock(this);
@@ -131,6 +139,22 @@ void ClsCertChain::certChain(LogBase &log)
     }
 }
 
+int32_t ClsCertChain::verifyFirst(int32_t count, LogBase &log)
+{
+    const int32_t n = m_certs.getSize();
+    int32_t verified = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Certificate *c = CertificateHolder::certAt(m_certs, i, log);
+        if (!c)
+            continue;
+        Certificate *issuer = i + 1 < n ? CertificateHolder::certAt(m_certs, i + 1, log) : nullptr;
+        if ((i + 1 < n && !issuer) || !c->verifySignature(issuer, log))
+            return -1;
+        ++verified;
+    }
+    return verified;
+}
+
 bool ClsCertChain::verifyCertSignatures(LogBase &log)
 {
     CritSecExitor lock(this);
@@ -138,31 +162,38 @@ bool ClsCertChain::verifyCertSignatures(LogBase &log)
     const int32_t n = m_certs.getSize();
     if (log.m_verboseLogging)
         log.logDataLong("numCertsInChain", n);
-    bool ok = false;
-    for (int32_t i = 0; i < n; ++i) {
-        Certificate *c = CertificateHolder::certAt(m_certs, i, log);
-        if (!c)
-            continue;
-        Certificate *issuer = i + 1 < n ? CertificateHolder::certAt(m_certs, i + 1, log) : nullptr;
-        if (i + 1 < n && !issuer)
-            return false;
-        ok = c->verifySignature(issuer, log);
-        if (!ok)
-            return false;
-    }
-    return ok;
+    return verifyFirst(n, log) > 0;
+}
+
+Certificate *ClsCertChain::rootAndDn(XString &dn, LogBase &log)
+{
+    Certificate *last = CertificateHolder::certAt(m_certs, m_certs.getSize() - 1, log);
+    return last && last->getSubjectDnValues(dn, log) && !dn.isEmpty() ? last : nullptr;
 }
 
 bool ClsCertChain::isRootTrusted(LogBase &log)
 {
     CritSecExitor lock(this);
     LogContextExitor ctx(log, "isRootTrusted");
-    Certificate *last = CertificateHolder::certAt(m_certs, m_certs.getSize() - 1, log);
     XString dn;
-    if (!last || !last->getSubjectDnValues(dn, log) || dn.isEmpty())
-        return false;
-    DataBuffer rootDer, lastDer;
+    Certificate *last = rootAndDn(dn, log);
+    DataBuffer rootDer;
     bool none = true;
-    return TrustedRoots::lookupBySubjectDN(dn.getUtf8(), rootDer, none) && !none && last->getDer(lastDer) &&
-           rootDer.equals(lastDer);
+    return last && TrustedRoots::lookupBySubjectDN(dn.getUtf8(), rootDer, none) && !none &&
+           last->isTrustedRootCert(rootDer, log);
+}
+
+bool ClsCertChain::IsRootTrusted(ClsTrustedRoots &roots)
+{
+    ClsMethodScope scope(*this, "IsRootTrusted");
+    XString dn;
+    Certificate *last = rootAndDn(dn, log());
+    if (!last)
+        return false;
+    log().logDataXString("rootSubjectDN", dn);
+    // The name alone proves nothing: the held root must be this certificate
+    // (or carry its key), and every certificate below must be signed by the next.
+    const bool trusted = roots.containsCertWithSubjectDN(dn, *last, log()) && verifyFirst(getNumCerts() - 1, log()) >= 0;
+    log().logDataLong("trusted", trusted ? 1 : 0);
+    return trusted;
 }

@@ -9,6 +9,8 @@
 
 class Certificate;
 class ClsCert;
+class ClsTrustedRoots;
+class XString;
 class DataBuffer;
 class LogBase;
 
@@ -26,10 +28,14 @@ public:
     bool GetCertBinary(int32_t index, DataBuffer &out);
     int32_t get_NumExpiredCerts();
     bool VerifyCertSignatures();
+    // The last certificate is one the object holds and the chain's signatures verify.
+    bool IsRootTrusted(ClsTrustedRoots &roots);
 
     // --- Internal ---
     int32_t getNumCerts();
     bool lastCertIsSelfIssued();
+    // GetCert without the method's log.
+    ClsCert *getCertInChain(int32_t index, LogBase &log);
     Certificate *getCertificate(int32_t index, LogBase &log);
     bool getCertBinary(int32_t index, DataBuffer &out, LogBase &log);
     // Takes every holder of the list (left empty) in place of the chain's own.
@@ -38,9 +44,15 @@ public:
     bool copyChain(ExtPtrArray &holders, LogBase &log);
     void certChain(LogBase &log);
     bool verifyCertSignatures(LogBase &log);
-    // The last certificate is an activated root: its subject DN and its DER.
+    // The last certificate is an activated root: the same one or the same key.
     bool isRootTrusted(LogBase &log);
 
 private:
+    // Verifies the first count certificates, each against the next (the last
+    // of the chain against itself): how many were checked, -1 at a failure.
+    int32_t verifyFirst(int32_t count, LogBase &log);
+    // The last certificate with its subject DN (values only), or null.
+    Certificate *rootAndDn(XString &dn, LogBase &log);
+
     ExtPtrArray m_certs;
 };

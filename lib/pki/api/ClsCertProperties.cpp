@@ -3,6 +3,7 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "os/time/ClsDateTime.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "pki/api/ClsCert.h"
@@ -126,20 +127,48 @@ bool ClsCert::get_SelfSigned()
     return property("SelfSigned", [&](Certificate &c) { return c.isSelfIssued(log()); });
 }
 
+bool ClsCert::certValidity(bool end, ZandrelSysTime &out)
+{
+    Certificate *c = getCertificate();
+    if (!c)
+        return false;
+    if (end)
+        c->getValidTo(out, log());
+    else
+        c->getValidFrom(out, log());
+    return true;
+}
+
 void ClsCert::validityTime(const char *name, bool end, ZandrelSysTime &out)
 {
     ClsMethodScope scope(*this, name);
-    if (Certificate *c = getCertificate()) {
-        if (end)
-            c->getValidTo(out, log());
-        else
-            c->getValidFrom(out, log());
-    } else {
+    if (!certValidity(end, out)) {
         log().logError("No certificate, returning current date/time.");
         out.setCurrentGmt();
     }
     DateParser::repairSysTime(out);
 }
+
+ClsDateTime *ClsCert::validityDt(const char *name, bool end)
+{
+    ClsMethodScope scope(*this, name);
+    ClsDateTime *dt = ClsDateTime::createNewCls();
+    if (!dt)
+        return nullptr;
+    ZandrelSysTime t;
+    if (certValidity(end, t)) {
+        DateParser::repairSysTime(t);
+        dt->setSysTime(t);
+    } else {
+        log().logError("No certificate, returning current date/time.");
+        dt->SetFromCurrentSystemTime();
+    }
+    return dt;
+}
+
+ClsDateTime *ClsCert::GetValidFromDt() { return validityDt("GetValidFromDt", false); }
+
+ClsDateTime *ClsCert::GetValidToDt() { return validityDt("GetValidToDt", true); }
 
 void ClsCert::get_ValidFrom(ZandrelSysTime &out) { validityTime("ValidFrom", false, out); }
 

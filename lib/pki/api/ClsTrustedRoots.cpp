@@ -193,10 +193,10 @@ CertificateHolder *ClsTrustedRoots::getCertificateByDN(XString &subjectDn, LogBa
     return der ? CertificateHolder::createFromDer(der->getData(), der->getSize(), log) : nullptr;
 }
 
-bool ClsTrustedRoots::containsCertWithSubjectDN(XString &subjectDn, const DataBuffer &der, LogBase &log)
+bool ClsTrustedRoots::containsCertWithSubjectDN(XString &subjectDn, Certificate &cert, LogBase &log)
 {
     CritSecExitor lock(this);
     LogContextExitor ctx(log, "containsCertWithSubjectDN");
     const DataBuffer *mine = derOf(subjectDn.getUtf8());
-    return mine && mine->equals(der);
+    return mine && cert.isTrustedRootCert(*mine, log);
 }

@@ -7,6 +7,7 @@
 #include "core/containers/ZdHashMap.h"
 #include "core/objects/ClsBase.h"
 
+class Certificate;
 class CertificateHolder;
 class ClsCert;
 class DataBuffer;
@@ -39,9 +40,9 @@ public:
     bool addTrustedRoot(XString &subjectDn, DataBuffer &der, LogBase &log);
     CertificateHolder *getCertificate(int32_t index, LogBase &log);
     CertificateHolder *getCertificateByDN(XString &subjectDn, LogBase &log);
-    // True only for a collected root with that subject DN and the same DER:
-    // a name alone trusts nothing.
-    bool containsCertWithSubjectDN(XString &subjectDn, const DataBuffer &der, LogBase &log);
+    // True only for a collected root with that subject DN that is cert or
+    // holds its public key: a name alone trusts nothing.
+    bool containsCertWithSubjectDN(XString &subjectDn, Certificate &cert, LogBase &log);
 
 private:
     // The first collected root with the key, or null.

@@ -40,6 +40,14 @@ public:
     Certificate *findByEmailAddr(XString &email, bool noKeyAccess, LogBase &log);
     Certificate *findBySubjectKeyId(const char *keyIdBase64, LogBase &log);
     bool addFromTrustedRootsBySubjectDN(const char *dnValues, LogBase &log);
+
+    // --- Private keys (SystemCertsKeys.cpp): the key kept with a certificate ---
+    // The key DER (marked secure) and, when certDer is given, the certificate's
+    // DER; notExportable reports a key that exists but cannot be exported.
+    bool findPrivateKey(const char *serialHex, const char *issuerCn, const char *issuerDn, DataBuffer &keyDer,
+                        DataBuffer *certDer, bool &notExportable, LogBase &log);
+    bool findPrivateKeyBySubjectKeyId(const char *keyIdBase64, DataBuffer &keyDer, DataBuffer *certDer,
+                                      bool &notExportable, LogBase &log);
     void logContents(LogBase &log);
 
     // --- Chains (holders appended to chain, the start first) ---

@@ -11,6 +11,7 @@
 #include "core/strings/StringBuffer.h"
 
 class Asn1;
+class ClsXml;
 class LogBase;
 class _zdCrypt;
 class _zdSymSettings;
@@ -23,6 +24,9 @@ public:
 
     static AlgorithmIdentifier *create();
 
+    // From the XML form of an AlgorithmIdentifier SEQUENCE (the handle stays on
+    // it); appends to the IV and salt, so it is meant for a fresh object.
+    bool loadXml(ClsXml &xml, LogBase &log);
     void logParams(LogBase &log) const;
     bool setDigestOid(int hashId);
     // False for an id without a digest OID (out left empty).

@@ -9,6 +9,7 @@
 #include "crypto/ec/ZdEccKey.h"
 #include "crypto/ed25519/ZdEd25519.h"
 #include "crypto/hash/HashRegistry.h"
+#include "crypto/rsa/Pkcs1.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/CertDerParts.h"
 
@@ -163,6 +164,14 @@ bool verifyNonRsa(const CertDerParts &parts, const char *sigOid, const char *key
         return verifyEd25519(parts, sigOid, issuerKey, log);
     log.logError("Unrecognized public key type.");
     return false;
+}
+
+bool digestInfoMatches(int hashId, const DataBuffer &digest, const DataBuffer &recovered)
+{
+    DataBuffer withNull, withoutNull;
+    return Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, true, withNull) &&
+           Pkcs1::encodeDigestInfo(digest.getData(), digest.getSize(), hashId, false, withoutNull) &&
+           (recovered.equals(withNull) || recovered.equals(withoutNull));
 }
 
 } // namespace certsig

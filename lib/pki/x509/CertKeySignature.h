@@ -17,4 +17,8 @@ bool isNonRsaKey(const char *keyOid);
 bool verifyNonRsa(const CertDerParts &parts, const char *sigOid, const char *keyOid, const DataBuffer &issuerKey,
                   LogBase &log);
 
+// A recovered PKCS#1 v1.5 block is exactly the DigestInfo of the digest
+// (parameters NULL or absent); nothing lenient about its encoding.
+bool digestInfoMatches(int hashId, const DataBuffer &digest, const DataBuffer &recovered);
+
 } // namespace certsig

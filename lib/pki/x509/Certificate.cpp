@@ -254,6 +254,13 @@ bool Certificate::verifySignature(Certificate *issuer, LogBase &log)
     return x->verifyCertSignature(issuerModel, log);
 }
 
+bool Certificate::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    ZandrelX509 *x = model();
+    return x && x->isTrustedRootCert(rootDer, log);
+}
+
 void Certificate::getValidFrom(ZandrelSysTime &out, LogBase &log)
 {
     CritSecExitor lock(*this);
@@ -430,22 +437,31 @@ bool Certificate::saveDerToFile(XString &path, LogBase &log)
 bool Certificate::setPrivateKeyDer(DataBuffer &der, LogBase &log)
 {
     der.setSecure(true);
-    if (der.getSize() == 0)
+    CritSecExitor lock(*this);
+    m_privateKey.clearPublicKey();
+    if (der.getSize() == 0 || m_tag != kValidTag)
         return false;
-    log.logError("Keeping a private key with a certificate comes with the PKCS#8 and PKCS#12 containers, which this "
-                 "build of the library does not include yet.");
+    if (m_privateKey.loadAnyDer(der, log) && m_privateKey.isPrivateKey())
+        return true;
+    m_privateKey.clearPublicKey();
     return false;
 }
 
-bool Certificate::getPrivateKeyDer(DataBuffer &out, LogBase &)
+bool Certificate::getPrivateKeyDer(DataBuffer &out, LogBase &log)
 {
     out.setSecure(true);
     out.secureClear();
-    return false;
+    CritSecExitor lock(*this);
+    return !m_privateKey.isEmpty() && m_privateKey.toPrivKeyDer(true, out, log) && !out.isEmpty();
 }
 
 bool Certificate::hasPrivateKey(bool mayAskCryptoApi, LogBase &log)
 {
+    {
+        CritSecExitor lock(*this);
+        if (!m_privateKey.isEmpty())
+            return true;
+    }
     if (mayAskCryptoApi && m_tag == kValidTag && log.m_verboseLogging)
         log.logInfo("The CryptoAPI bridge is not available: no key container is asked.");
     return false;

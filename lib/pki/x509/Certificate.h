@@ -2,15 +2,15 @@
 // travels with it. Reference counted from 0; a certificate handed out by a
 // holder, chain, repository or container is borrowed. Every operation tests
 // the validity tag and holds the object's lock (then the model's).
-// Private keys and the CryptoAPI context wait for the key classes and the
-// CryptoAPI bridge: the key operations fail with an error naming what is
-// missing.
+// The CryptoAPI context waits for the CryptoAPI bridge: a key only CryptoAPI
+// holds is never found.
 #pragma once
 
 #include <cstdint>
 
 #include "core/objects/RefCountedObject.h"
 #include "pki/containers/SafeBagAttributes.h"
+#include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/ZandrelX509Holder.h"
 
 namespace zandrel { class StringBuffer; }
@@ -76,6 +76,9 @@ public:
     bool getSha1Thumbprint(DataBuffer &out);
     void getSha1ThumbprintHex(XString &out, LogBase &log);
     bool verifySignature(Certificate *issuer, LogBase &log);
+    // Whether rootDer, a trusted root found under this certificate's subject
+    // DN, is this certificate or one with the same public key.
+    bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);
 
     // --- Validity ---
     void getValidFrom(ZandrelSysTime &out, LogBase &log);
@@ -109,7 +112,7 @@ public:
     static ClsCertChain *constructCertChain(Certificate *cert, SystemCerts &sysCerts, bool mustReachRoot,
                                             LogBase &log);
 
-    // --- The private key (the key classes are not built: none is ever held) ---
+    // --- The private key held with the certificate (DER in the traditional form) ---
     bool setPrivateKeyDer(DataBuffer &der, LogBase &log);
     bool getPrivateKeyDer(DataBuffer &out, LogBase &log);
     bool hasPrivateKey(bool mayAskCryptoApi, LogBase &log);
@@ -128,4 +131,5 @@ private:
     uint32_t m_tag = kValidTag;
     ZandrelX509Holder m_x509;
     SafeBagAttributes m_bagAttributes;
+    _zdPublicKey m_privateKey;
 };

@@ -40,6 +40,7 @@ void ZandrelX509::clearCaches()
 {
     cachedPublicKey.clearData();
     cachedSpkiDer.clearData();
+    cachedRsaKey.reset();
     m_subjectValues.clear();
     m_issuerValues.clear();
     m_subjectNamed.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/objects/RefCountedObject.h"
@@ -17,6 +18,7 @@ class ClsXml;
 class LogBase;
 class SystemCerts;
 class ZandrelSysTime;
+class rsa_key;
 
 class ZandrelX509 : public RefCountedObject {
 public:
@@ -103,11 +105,17 @@ public:
     // --- Keys and signatures ---
     bool verifyCertSignature(ZandrelX509 *issuer, LogBase &log);
     bool x509_getPublicKey(DataBuffer &out, LogBase &log);
+    // The certificate's RSA key, parsed once and kept (with its arithmetic set-up)
+    // for checking what it signed; null when the key is no RSA key.
+    std::shared_ptr<const rsa_key> rsaPublicKey(LogBase &log);
     bool x509GetKeyModulus(StringBuffer &out, LogBase &log);
     bool getSpkiDer(DataBuffer &out, LogBase &log);
     bool getSpkiFingerprint(const StringBuffer &hashName, const StringBuffer &encoding, XString &out, LogBase &log);
     bool matchesPinSet(XString &pinSet, LogBase &log);
     bool isFoundInAnyTrustedCaRootsStore(LogBase &log);
+    // Whether rootDer, a trusted root found under this certificate's subject
+    // DN, is this certificate or one with the same public key.
+    bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);
 
 private:
     ZandrelX509();
@@ -131,6 +139,7 @@ private:
 
     DataBuffer cachedPublicKey;
     DataBuffer cachedSpkiDer;
+    std::shared_ptr<const rsa_key> cachedRsaKey;
     DataBuffer der;
     ClsXml *tree;
     XString m_subjectValues;

@@ -42,37 +42,6 @@ int rsaSigHash(const char *oid)
     return kHashInvalid;
 }
 
-// The DigestInfo a PKCS#1 v1.5 signature must carry, with or without the NULL parameters.
-void expectedDigestInfo(int hashId, const DataBuffer &digest, bool withNull, DataBuffer &out)
-{
-    out.clearData();
-    Asn1 *info = Asn1::newSequence();
-    Asn1 *alg = Asn1::newSequence();
-    if (!info || !alg) {
-        if (info)
-            info->release();
-        if (alg)
-            alg->release();
-        return;
-    }
-    int arcs[10], count = 0;
-    _zdHash::hashOidArcs(hashId, arcs, count);
-    StringBuffer dotted;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            dotted.appendChar('.');
-        dotted.appendInt(arcs[i]);
-    }
-    alg->appendSubItem(Asn1::newOid(dotted.getString()));
-    if (withNull)
-        alg->appendSubItem(Asn1::newNull());
-    info->appendSubItem(alg);
-    info->appendSubItem(Asn1::newOctetString(digest.getData(), digest.getSize()));
-    LogNull quiet;
-    info->encodeToDer(out, false, quiet);
-    info->release();
-}
-
 bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, LogBase &log)
 {
     DataBuffer recovered;
@@ -82,10 +51,7 @@ bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, L
     }
     DataBuffer digest;
     _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
-    DataBuffer withNull, withoutNull;
-    expectedDigestInfo(hashId, digest, true, withNull);
-    expectedDigestInfo(hashId, digest, false, withoutNull);
-    const bool ok = recovered.equals(withNull) || recovered.equals(withoutNull);
+    const bool ok = certsig::digestInfoMatches(hashId, digest, recovered);
     if (log.m_verboseLogging)
         log.logDataLong("signatureVerified", ok ? 1 : 0);
     if (!ok) {
@@ -159,6 +125,22 @@ bool ZandrelX509::x509_getPublicKey(DataBuffer &out, LogBase &log)
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "x509_getPublicKey", log.m_verboseLogging);
     return publicKeyLocked(out, log);
+}
+
+std::shared_ptr<const rsa_key> ZandrelX509::rsaPublicKey(LogBase &log)
+{
+    CritSecExitor lock(*this);
+    if (cachedRsaKey)
+        return cachedRsaKey;
+    try {
+        DataBuffer der;
+        auto key = std::make_shared<rsa_key>();
+        if (publicKeyLocked(der, log) && key->loadRsaDer(der, log))
+            cachedRsaKey = key;
+    } catch (const std::bad_alloc &) {
+        log.logError("Out of memory for the RSA key.");
+    }
+    return cachedRsaKey;
 }
 
 bool ZandrelX509::getSpkiDer(DataBuffer &out, LogBase &log)
@@ -244,18 +226,18 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
     if (certsig::isNonRsaKey(keyOid.getUtf8())) {
         valid = certsig::verifyNonRsa(parts, sigOid.getString(), keyOid.getUtf8(), issuerKey, log);
     } else if (keyOid.equalsUtf8(kOidRsa) || keyOid.equalsUtf8(kOidRsaPss)) {
-        rsa_key key;
-        if (!key.loadRsaDer(issuerKey, log)) {
+        const std::shared_ptr<const rsa_key> key = issuer->rsaPublicKey(log);
+        if (!key) {
             log.logError("Invalid DER public key.");
             return false;
         }
         if (pss) {
-            valid = verifyRsaPss(parts, key, log);
+            valid = verifyRsaPss(parts, *key, log);
         } else if (hashId == kHashInvalid) {
             log.logError("Unsupported certificate signature algorithm.");
             return false;
         } else {
-            valid = verifyRsaPkcs1(parts, hashId, key, log);
+            valid = verifyRsaPkcs1(parts, hashId, *key, log);
         }
     } else {
         log.logError("Unrecognized public key type.");
@@ -278,6 +260,12 @@ bool ZandrelX509::trustSelfSigned(LogBase &log)
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    return isTrustedRootCert(rootDer, log);
+}
+
+bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
+{
+    CritSecExitor lock(*this);
     if (rootDer.equals(der)) {
         log.logInfo("The public key was successfully validated against the public key of the explicitly trusted "
                     "root cert.");

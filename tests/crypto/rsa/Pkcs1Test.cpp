@@ -113,3 +113,38 @@ TEST(Pkcs1, PssEveryLengthAndSalt)
     EXPECT_EQ(Pkcs1::pssSaltLength(kHashSha512, 1024), 62u); // 128 - 64 - 2
     EXPECT_EQ(Pkcs1::pssSaltLength(kHashSha512, 512), 64u); // the room is below zero: compared as unsigned, hLen wins
 }
+
+TEST(Pkcs1, DigestInfoWithAndWithoutNullParameters)
+{
+    struct Case {
+        int hashId;
+        const char *bare; // the prefix without the NULL
+    };
+    const Case cases[] = {
+        {kHashMd5, "301e300a06082a864886f70d02050410"},
+        {kHashSha1, "301f300706052b0e03021a0414"},
+        {kHashSha256, "302f300b0609608648016503040201" "0420"},
+        {kHashSha384, "303f300b0609608648016503040202" "0430"},
+        {kHashSha512, "304f300b0609608648016503040203" "0440"},
+    };
+    for (const Case &c : cases) {
+        const Bytes hash(_zdHash::hashLen(c.hashId), 0x5A);
+        DataBuffer with, without;
+        ASSERT_TRUE(Pkcs1::encodeDigestInfo(hash.data(), uint32_t(hash.size()), c.hashId, true, with));
+        ASSERT_TRUE(Pkcs1::encodeDigestInfo(hash.data(), uint32_t(hash.size()), c.hashId, false, without));
+        uint32_t len = 0;
+        const unsigned char *prefix = Pkcs1::digestInfoPrefix(c.hashId, len);
+        Bytes expected(prefix, prefix + len);
+        expected.insert(expected.end(), hash.begin(), hash.end());
+        EXPECT_EQ(Bytes(with.getData(), with.getData() + with.getSize()), expected) << c.hashId;
+        expected = fromHex(c.bare);
+        expected.insert(expected.end(), hash.begin(), hash.end());
+        EXPECT_EQ(Bytes(without.getData(), without.getData() + without.getSize()), expected) << c.hashId;
+        DataBuffer shorter;
+        EXPECT_FALSE(Pkcs1::encodeDigestInfo(hash.data(), uint32_t(hash.size() - 1), c.hashId, false, shorter));
+    }
+    DataBuffer none;
+    const unsigned char h[20] = {};
+    EXPECT_FALSE(Pkcs1::encodeDigestInfo(h, 20, kHashRipemd160, true, none));
+    EXPECT_TRUE(none.isEmpty());
+}

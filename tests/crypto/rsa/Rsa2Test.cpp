@@ -95,6 +95,41 @@ TEST(Rsa2, SignaturesAndTheirRefusals)
     EXPECT_FALSE(Rsa2::verifyRsaPss(pss.getData(), pss.getSize(), o.getData(), 32, kHashSha256, key, log));
 }
 
+// The key keeps its set-up and blinding between operations; numbers written
+// straight into it (as the key loaders do) must be the ones used next.
+TEST(Rsa2, NumbersChangedInPlaceAreTheOnesUsed)
+{
+    const rsa_key &first = rsatest::generatedKey(1024), &second = rsatest::generatedKey(1536);
+    const DataBuffer h = digest(kHashSha256, "message");
+    LogNull log;
+    rsa_key key;
+    ASSERT_TRUE(key.copyFrom(first));
+    DataBuffer sig, expected;
+    ASSERT_TRUE(Rsa2::padAndSignHash(h.getData(), 32, kRsaPadPkcs15, kHashSha256, key, 1, false, sig, log));
+    const mp_int *from[8] = {&second.e,  &second.N,  &second.d,  &second.p,
+                             &second.q,  &second.dP, &second.dQ, &second.qInv};
+    mp_int *to[8] = {&key.e, &key.N, &key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv};
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(ZandrelMp::copy(*from[i], *to[i]), MP_OKAY);
+    sig.clearData();
+    ASSERT_TRUE(Rsa2::padAndSignHash(h.getData(), 32, kRsaPadPkcs15, kHashSha256, key, 1, false, sig, log));
+    ASSERT_TRUE(Rsa2::padAndSignHash(h.getData(), 32, kRsaPadPkcs15, kHashSha256, second, 1, false, expected, log));
+    EXPECT_TRUE(sig.equals(expected));
+    bool valid = false;
+    ASSERT_TRUE(Rsa2::verifyHash(sig, h, kRsaPadPkcs15, valid, key, log));
+    EXPECT_TRUE(valid);
+    // Without its CRT numbers the key signs with d alone, to the same bytes.
+    key.dP.zero();
+    sig.clearData();
+    ASSERT_TRUE(Rsa2::padAndSignHash(h.getData(), 32, kRsaPadPkcs15, kHashSha256, key, 1, false, sig, log));
+    EXPECT_TRUE(sig.equals(expected));
+    // An even modulus is refused, not computed.
+    ZandrelMp::addDigit(key.N, 1, key.N);
+    sig.clearData();
+    EXPECT_FALSE(Rsa2::padAndSignHash(h.getData(), 32, kRsaPadPkcs15, kHashSha256, key, 1, false, sig, log));
+    EXPECT_FALSE(Rsa2::verifyHash(expected, h, kRsaPadPkcs15, valid, key, log));
+}
+
 TEST(Rsa2, EncryptionAndPaddingFailures)
 {
     const rsa_key &key = rsatest::generatedKey(1024);

@@ -16,6 +16,7 @@
 
 #include "core/log/ZdLogger.h"
 #include "http/cache/ClsCache.h"
+#include "os/time/ClsDateTime.h"
 #include "os/time/ZandrelSysTime.h"
 #include "tests/http/auth/AuthTestSupport.h"
 
@@ -248,6 +249,44 @@ TEST_P(CacheExpiry, LocalOleDatesAndUpdates)
     EXPECT_FALSE(f.cache->SaveToCacheStr(key, bad, etag, d));
     EXPECT_NE(f.logText().find("Failed."), std::string::npos);
     EXPECT_EQ(f.cache->DeleteOlderStr(bad), -1);
+}
+
+// The date-time forms take the object's instant, whatever zone it is held
+// in: saved and read back through the local dates of the file, it is the same.
+TEST_P(CacheExpiry, DateTimeForms)
+{
+    ZoneGuard zone(GetParam());
+    CacheFixture f;
+    struct Dt {
+        ClsDateTime *p = ClsDateTime::createNewCls();
+        explicit Dt(int64_t unixUtc) { p->SetFromUnixTime64(false, unixUtc); }
+        ~Dt() { ClsBase::releaseIfValid(p); }
+    };
+    ZandrelSysTime now;
+    now.setCurrentGmt();
+    const int64_t t = now.getUnixTime64();
+    Dt inAnHour(t + 3600), aMinuteAgo(t - 60), tomorrow(t + 86400), yesterday(t - 86400);
+    XString bin("bin"), text("text"), etag("e1"), body("caf\xC3\xA9"), out;
+    DataBuffer data;
+    data.append("xyz", 3);
+    ASSERT_TRUE(f.cache->SaveToCacheDt(bin, *inAnHour.p, etag, data));
+    ASSERT_TRUE(f.cache->SaveTextDt(text, *inAnHour.p, etag, body));
+    for (XString *key : {&bin, &text}) {
+        ClsDateTime *back = f.cache->GetExpirationDt(*key);
+        ASSERT_NE(back, nullptr);
+        EXPECT_NEAR(double(back->GetAsUnixTime64(false)), double(t + 3600), 1.0) << key->getUtf8();
+        ClsBase::releaseIfValid(back);
+    }
+    ASSERT_TRUE(f.cache->FetchText(text, out));
+    EXPECT_STREQ(out.getUtf8(), "caf\xC3\xA9");
+
+    ASSERT_TRUE(f.cache->UpdateExpirationDt(bin, *aMinuteAgo.p));
+    LogNull log;
+    DataBuffer fetched;
+    ASSERT_TRUE(f.cache->fetchFromCache("bin", fetched, log));
+    EXPECT_TRUE(f.cache->get_LastHitExpired());
+    EXPECT_EQ(f.cache->DeleteOlderDt(*yesterday.p), 0);
+    EXPECT_EQ(f.cache->DeleteOlderDt(*tomorrow.p), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, CacheExpiry, testing::Values("UTC", "Asia/Seoul"),

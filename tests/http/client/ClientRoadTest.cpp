@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/buffers/ClsBinData.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
@@ -263,6 +265,39 @@ TEST(ClientQuick, DownloadHashAgainstHashlib)
     XString url(peer.url("/blob").c_str()), alg("sha-999"), enc("hex"), out;
     EXPECT_FALSE(c.http->DownloadHash(url, alg, enc, out, nullptr));
     EXPECT_EQ(peer.requests().size(), before);
+}
+
+// DownloadBd replaces the object's bytes with the body, byte for byte;
+// DownloadSb decodes it from the charset named by the caller and appends it.
+// An error status fails: the bytes are gone, the builder keeps its text.
+TEST(ClientQuick, DownloadIntoBinaryDataAndBuilder)
+{
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += static_cast<char>(i % 251);
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/bin", {sized("200 OK", binary, "Content-Type: application/octet-stream\r\n")}},
+                            {"/latin", {sized("200 OK", "caf\xE9", "Content-Type: text/plain\r\n")}},
+                            {"/gone", {sized("410 Gone", "bye", "Content-Type: text/plain\r\n")}}}));
+    Client c;
+    ClsBinData *bd = ClsBinData::createNewCls();
+    ClsStringBuilder *sb = ClsStringBuilder::createNewCls();
+    ASSERT_TRUE(bd && sb);
+    bd->data().append("old", 3);
+    XString bin(peer.url("/bin").c_str()), gone(peer.url("/gone").c_str()), latin(peer.url("/latin").c_str());
+    ASSERT_TRUE(c.http->DownloadBd(bin, *bd, nullptr));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bd->data().getData()), bd->data().getSize()), binary);
+    EXPECT_FALSE(c.http->DownloadBd(gone, *bd, nullptr));
+    EXPECT_EQ(c.http->get_LastStatus(), 410);
+
+    sb->text().appendUtf8("pre-");
+    XString charset("iso-8859-1");
+    ASSERT_TRUE(c.http->DownloadSb(latin, charset, *sb, nullptr));
+    EXPECT_STREQ(sb->text().getUtf8(), "pre-caf\xC3\xA9");
+    EXPECT_FALSE(c.http->DownloadSb(gone, charset, *sb, nullptr));
+    EXPECT_STREQ(sb->text().getUtf8(), "pre-caf\xC3\xA9");
+    ClsBase::releaseIfValid(bd);
+    ClsBase::releaseIfValid(sb);
 }
 
 TEST(ClientQuick, UrlVariablesAreEncoded)

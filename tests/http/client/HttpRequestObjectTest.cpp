@@ -3,13 +3,21 @@
 // checked against Python's hmac and urllib.parse.quote.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "core/buffers/ClsBinData.h"
 #include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttpRequest.h"
+#include "http/cookies/CookieMgr.h"
+#include "http/cookies/ZdCookie.h"
 #include "tests/support/Command.h"
 #include "tests/support/PythonPeer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -113,6 +121,88 @@ TEST(HttpRequestObject, XmlRoundTrip)
     EXPECT_STREQ(out.getUtf8(), "PUT");
     EXPECT_TRUE(b.r->GetParam(name, out));
     EXPECT_STREQ(out.getUtf8(), "v&w");
+}
+
+std::string fileBody(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = all.find("\r\n\r\n");
+    return end == std::string::npos ? "<no header end>" : all.substr(end + 4);
+}
+
+// The builder's text goes out in the charset, the binary data's bytes as they are.
+TEST(HttpRequestObject, BodiesFromBuilderAndBinaryData)
+{
+    zdtest::TempDir dir;
+    const std::string path = dir.file("req");
+    XString file(path.c_str());
+    RequestHolder h;
+    XString put("PUT");
+    h.r->put_Verb(put);
+    ClsStringBuilder *sb = ClsStringBuilder::createNewCls();
+    ClsBinData *bd = ClsBinData::createNewCls();
+    ASSERT_TRUE(sb && bd);
+    sb->text().appendUtf8("caf\xC3\xA9");
+    XString latin1("iso-8859-1"), utf8("utf-8");
+    ASSERT_TRUE(h.r->LoadBodyFromSb(*sb, latin1));
+    ASSERT_TRUE(h.r->GenerateRequestFile(file));
+    EXPECT_EQ(fileBody(path), "caf\xE9");
+    ASSERT_TRUE(h.r->LoadBodyFromSb(*sb, utf8));
+    ASSERT_TRUE(h.r->GenerateRequestFile(file));
+    EXPECT_EQ(fileBody(path), "caf\xC3\xA9");
+    bd->data().append("\x00\xFF\x01", 3);
+    ASSERT_TRUE(h.r->LoadBodyFromBd(*bd));
+    ASSERT_TRUE(h.r->GenerateRequestFile(file));
+    EXPECT_EQ(fileBody(path), std::string("\x00\xFF\x01", 3));
+    ClsBase::releaseIfValid(sb);
+    ClsBase::releaseIfValid(bd);
+}
+
+// The stored cookies of the domain that match the path, secure ones too, each
+// name once, become the Cookie field; no jar, no field.
+TEST(HttpRequestObject, AddCookiesFromTheJar)
+{
+    zdtest::TempDir dir;
+    CookieMgr mgr;
+    LogNull log;
+    struct Stored {
+        const char *name, *value, *domain, *path;
+        bool secure;
+    } stored[] = {{"a", "1", ".example.com", "/", false},
+                  {"s", "x", ".example.com", "/", true},
+                  {"a", "2", ".example.com", "/app", false},
+                  {"deep", "3", ".example.com", "/app/x", false},
+                  {"host", "5", "example.com", "/", false},
+                  {"other", "4", "other.example.com", "/", false}};
+    for (const auto &k : stored) {
+        std::unique_ptr<_zdCookie> c(_zdCookie::createNew());
+        c->setNameValue(k.name, k.value);
+        c->setDomain(k.domain);
+        c->path.setString(k.path);
+        c->secure = k.secure;
+        ASSERT_TRUE(mgr.saveCookie(dir.path().c_str(), nullptr, StringBuffer(k.domain), *c, log, nullptr)) << k.name;
+    }
+    XString cookieDir(dir.path().c_str()), name("Cookie"), out;
+    struct Case {
+        const char *domain, *path;
+        bool ok;
+        const char *cookie;  // "" for no field
+    } cases[] = {{" Example.COM ", "/app", true, "a=1; s=x; host=5"},
+                 {"www.example.com", "/", true, "a=1; s=x"},
+                 {".other.example.com", "/nothing-here", true, "a=1; s=x; other=4"},
+                 {"elsewhere.test", "/", false, ""}};
+    for (const auto &c : cases) {
+        RequestHolder h;
+        XString domain(c.domain), path(c.path);
+        EXPECT_EQ(h.r->AddCookies(cookieDir, domain, path), c.ok) << c.domain;
+        h.r->GetHeaderField(name, out);
+        EXPECT_STREQ(out.getUtf8(), c.cookie) << c.domain;
+    }
+    RequestHolder none;
+    XString empty(""), domain("example.com"), path("/");
+    EXPECT_FALSE(none.r->AddCookies(empty, domain, path));
+    EXPECT_FALSE(none.r->hasHeaderField("Cookie"));
 }
 
 // Python recomputes the signature from the parameters the request ended with.

@@ -51,6 +51,11 @@ const BodyCase kBodyCases[] = {
     {"UnknownNameIsLatin1", "text/plain; charset=x-nobody-knows", "caf\xE9 \xFF\xA4", "latin-1"},
     {"Utf8Header", "application/json; charset=utf-8", "{\"a\":\"\xE2\x82\xAC\"}", "utf-8"},
     {"EmptyBody", "text/plain", "", "cp1252"},
+    {"JsonWithoutCharsetIsUtf8", "application/json", "{\"name\":\"\xED\x95\x9C\xEA\xB5\xAD\"}", "utf-8"},
+    {"JsonTypeAnyCaseWithOtherParameters", "Application/JSON; q=1", "\xE2\x82\xAC", "utf-8"},
+    {"PlusJsonWithoutCharsetIsUtf8", "application/problem+json", "{\"t\":\"\xC3\xBC\"}", "utf-8"},
+    {"JsonCharsetParameterWins", "application/json; charset=iso-8859-2", "\xB1\xE6", "iso-8859-2"},
+    {"JsonLookalikeKeepsFallback", "application/jsonrequest", "caf\xE9", "cp1252"},
 };
 
 class ResponseBody : public ::testing::TestWithParam<BodyCase> {};

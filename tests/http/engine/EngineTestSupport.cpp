@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "tests/support/TempDir.h"
 
 namespace enginetest {

@@ -5,10 +5,10 @@
 
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpRequestLoops.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
-#include "tests/support/Command.h"
+#include "http/url/UrlObject.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 using namespace enginetest;
@@ -97,7 +97,7 @@ TEST(RequestLoops, CredentialsStayWithinOneOrigin)
             const bool ok = kind == 0 ? e.get(first.url(path), body)
                                       : e.download(first.url(path), dir.file("f"), false, false, added);
             ASSERT_TRUE(ok) << path << e.logText();
-            EXPECT_TRUE(e.control.AuthToken.isEmpty());
+            EXPECT_STREQ(e.control.AuthToken.getUtf8(), "bearer-token");
         }
     }
     const auto sent = first.requests();

@@ -15,8 +15,8 @@
 #include "core/objects/ClsBase.h"
 #include "core/platform/Psdk.h"
 #include "http/engine/HttpRequestItem.h"
-#include "http/engine/UrlObject.h"
 #include "http/engine/ZdHttpRequest.h"
+#include "http/url/UrlObject.h"
 #include "tests/http/auth/AuthTestSupport.h"
 #include "xml/ClsXml.h"
 

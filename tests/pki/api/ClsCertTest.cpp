@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "core/buffers/DataBuffer.h"
@@ -119,6 +120,7 @@ TEST(ClsCertTest, TrustedRootsTakeAndGiveCertificateObjects)
 
 } // namespace
 
+#include "os/time/ClsDateTime.h"
 #include "os/time/ZandrelSysTime.h"
 
 namespace {
@@ -160,6 +162,43 @@ TEST(ClsCertTest, PropertiesOfLoadedAndEmptyObjects)
     XString ku, oid("2.5.29.15");
     EXPECT_TRUE(c->GetExtensionAsXml(oid, ku));
     EXPECT_EQ(std::string(ku.getUtf8()).rfind("<bits", 0), 0u);
+}
+
+// The date-time forms carry the dates openssl reads; an empty object still
+// gives an object, set to now.
+TEST(ClsCertTest, ValidityAsDateTimeObjects)
+{
+    X509_REQUIRE_FIXTURES();
+    PKI_REQUIRE_PEER("openssl");
+    const std::string d = fixtureDir();
+    CertObj c;
+    XString path((d + "/leaf.der").c_str());
+    ASSERT_TRUE(c->LoadFromFile(path));
+    const struct {
+        const char *field;
+        ClsDateTime *(ClsCert::*get)();
+    } cases[] = {{"startdate", &ClsCert::GetValidFromDt}, {"enddate", &ClsCert::GetValidToDt}};
+    for (const auto &k : cases) {
+        std::string epoch;
+        ASSERT_EQ(pkitest::shell("date -u +%s -d \"$(openssl x509 -inform DER -in " + d + "/leaf.der -noout -" +
+                                     k.field + " | cut -d= -f2)\"",
+                                 &epoch),
+                  0);
+        ClsDateTime *dt = (c.p->*k.get)();
+        ASSERT_NE(dt, nullptr) << k.field;
+        EXPECT_EQ(dt->GetAsUnixTime64(false), std::stoll(epoch)) << k.field;
+        ClsBase::releaseIfValid(dt);
+    }
+    CertObj empty;
+    ZandrelSysTime now;
+    now.setCurrentGmt();
+    ClsDateTime *dt = empty->GetValidToDt();
+    ASSERT_NE(dt, nullptr);
+    EXPECT_LE(std::llabs(dt->GetAsUnixTime64(false) - now.getUnixTime64()), 2);
+    XString lastLog;
+    empty->get_LastLogText(lastLog);
+    EXPECT_NE(std::string(lastLog.getUtf8()).find("No certificate, returning current date/time."), std::string::npos);
+    ClsBase::releaseIfValid(dt);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "core/strings/XString.h"
 #include "pki/api/ClsTrustedRoots.h"
@@ -69,15 +70,23 @@ TEST(ClsTrustedRootsTest, PemFilesAndLookUps)
     EXPECT_EQ(roots->get_NumCerts(), 1);
     std::remove(file.c_str());
 
-    Model root(fixture("root.der")), fake(fixture("fakeroot.der"));
+    Model root(fixture("root.der"));
     XString dn;
     root->getDN(true, false, dn, log);
-    DataBuffer rootDer, fakeDer;
-    root->getDer(rootDer);
-    fake->getDer(fakeDer);
-    EXPECT_TRUE(roots->containsCertWithSubjectDN(dn, rootDer, log));
-    // The same name with another certificate is not the trusted root.
-    EXPECT_FALSE(roots->containsCertWithSubjectDN(dn, fakeDer, log));
+    struct Case {
+        const char *file;
+        bool held;
+    } cases[] = {{"root.der", true},
+                 // The same name and key in another certificate: the same root.
+                 {"md5root.der", true},
+                 // The same name with another key is not the trusted root.
+                 {"fakeroot.der", false}};
+    for (const auto &c : cases) {
+        const Bytes der = fixture(c.file);
+        std::unique_ptr<CertificateHolder> h(CertificateHolder::createFromDer(der.data(), uint32_t(der.size()), log));
+        ASSERT_TRUE(h && h->getCertPtr(log)) << c.file;
+        EXPECT_EQ(roots->containsCertWithSubjectDN(dn, *h->getCertPtr(log), log), c.held) << c.file;
+    }
     CertificateHolder *h = roots->getCertificateByDN(dn, log);
     ASSERT_NE(h, nullptr);
     EXPECT_NE(h->getCertPtr(log), nullptr);

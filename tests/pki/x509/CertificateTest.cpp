@@ -126,10 +126,6 @@ TEST(CertificateObject, NamesUsagesAndForms)
     std::remove(file.c_str());
     DataBuffer key;
     EXPECT_FALSE(leaf->setPrivateKeyDer(key, log));
-    key.append("\x30\x00", 2);
-    RecordingLog keyLog;
-    EXPECT_FALSE(leaf->setPrivateKeyDer(key, keyLog));
-    EXPECT_TRUE(keyLog.has("PKCS#8 and PKCS#12 containers")) << keyLog.m_text;
     EXPECT_FALSE(leaf->hasPrivateKey(false, log));
 
     Cert root(Certificate::createFromFile((fixtureDir() + "/root.der").c_str(), nullptr, log));

@@ -78,6 +78,19 @@ TEST_F(X509Verify, PkitsBadSignedCaLoadsAndItsSignatureFails)
     EXPECT_TRUE(good->verifyCertSignature(anchor.x, ok)) << ok.m_text;
 }
 
+TEST_F(X509Verify, AnIssuerKeepsItsKeyUntilItIsReloaded)
+{
+    Model leaf(fixture("leaf.der")), issuer(fixture("inter.der"));
+    RecordingLog log;
+    for (int use = 0; use < 2; ++use)
+        EXPECT_TRUE(leaf->verifyCertSignature(issuer.x, log)) << log.m_text;
+    ASSERT_TRUE(issuer->loadX509Der(db(fixture("root.der")), log));
+    RecordingLog other;
+    EXPECT_FALSE(leaf->verifyCertSignature(issuer.x, other)) << "the key of the certificate loaded before";
+    ASSERT_TRUE(issuer->loadX509Der(db(fixture("inter.der")), log));
+    EXPECT_TRUE(leaf->verifyCertSignature(issuer.x, log)) << log.m_text;
+}
+
 TEST_F(X509Verify, RootsAreTrustedOnlyWhenActivated)
 {
     RecordingLog none;

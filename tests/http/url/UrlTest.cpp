@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/log/ZdLogger.h"
-#include "http/engine/UrlObject.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/UrlObject.h"
+#include "http/url/ZandrelUrl.h"
 #include "tests/http/auth/AuthTestSupport.h"
 
 namespace {

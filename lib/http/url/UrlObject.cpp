@@ -1,7 +1,7 @@
-#include "http/engine/UrlObject.h"
+#include "http/url/UrlObject.h"
 
 #include "core/log/LogBase.h"
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 UrlObject::~UrlObject() { password.secureClear(); }
 

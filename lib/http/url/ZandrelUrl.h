@@ -27,10 +27,20 @@ public:
     static bool getBaseStringUri(const char *url, StringBuffer &out);
     static void resolveRelativeUrl(const char *base, const char *relative, StringBuffer &out, LogBase &log);
     static void mergePaths(const char *basePath, const char *relative, StringBuffer &out);
+    // Removes the "." and ".." segments of the path of a URL, in place.
     static void normalizePath(StringBuffer &text);
     static bool hasKnownTld(const char *host);
     static bool isKnownTld(const char *label);
     static bool hasNoLetters(const char *text);
+    // A form of the URL for telling two URLs of one page apart: scheme, host,
+    // port unless the scheme's own, path and query, no fragment or user
+    // information; an index or default page counts as its folder, and a host
+    // becomes the official name the resolver gives when it ends with it
+    // (www.example.com -> example.com). False for a null URL.
+    static bool canonicalizeUrl(const char *url, StringBuffer &out);
+    // "http://" or "https://", the host (in brackets when IPv6) and ":" with the
+    // port unless it is the scheme's own.
+    static void appendOrigin(bool tls, const StringBuffer &host, bool ipv6, int32_t port, StringBuffer &out);
     // ASCII letters and the bytes 0xC0..0xDF lowered by 0x20, in place.
     static void lowerCaseHost(StringBuffer &host);
 };

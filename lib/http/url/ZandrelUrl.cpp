@@ -1,4 +1,4 @@
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 #include <cstring>
 
@@ -248,88 +248,18 @@ bool ZandrelUrl::getBaseStringUri(const char *url, StringBuffer &out)
     return true;
 }
 
-void ZandrelUrl::resolveRelativeUrl(const char *base, const char *relative, StringBuffer &out, LogBase &log)
+void ZandrelUrl::appendOrigin(bool tls, const StringBuffer &host, bool ipv6, int32_t port, StringBuffer &out)
 {
-    StringBuffer rel(relative);
-    rel.trimWhitespace();
-    if (!base || !*base) {
-        out.appendSb(rel);
-        return;
+    out.append(tls ? "https://" : "http://");
+    if (ipv6)
+        out.appendChar('[');
+    out.appendSb(host);
+    if (ipv6)
+        out.appendChar(']');
+    if (port != (tls ? 443 : 80)) {
+        out.appendChar(':');
+        out.appendInt(port);
     }
-    if (rel.isEmpty()) {
-        out.append(base);
-        return;
-    }
-    if (rel.beginsWithIgnoreCase("http:") || rel.beginsWithIgnoreCase("https:")) {
-        out.appendSb(rel);
-        return;
-    }
-    StringBuffer host, user, pw, path, query, fragment;
-    int32_t port;
-    bool ipv6;
-    crackUrl(base, host, port, user, pw, path, query, fragment, ipv6, &log);
-    StringBuffer newPath;
-    if (rel.charAt(0) == '/')
-        newPath.setSb(rel);
-    else
-        mergePaths(path.getString(), rel.getString(), newPath);
-    bool https = equalsIgnoreCaseN(base, "https:", 6);
-    StringBuffer result(https ? "https://" : "http://");
-    result.appendSb(host);
-    if (port != (https ? 443 : 80)) {
-        result.appendChar(':');
-        result.appendInt(port);
-    }
-    result.appendSb(newPath);
-    normalizePath(result);
-    out.appendSb(result);
-}
-
-void ZandrelUrl::mergePaths(const char *basePath, const char *relative, StringBuffer &out)
-{
-    out.setString(basePath);
-    if (const char *slash = strrchr(out.getString(), '/'))
-        out.shortenTo(uint32_t(slash - out.getString()));
-    if (out.lastChar() != '/')
-        out.appendChar('/');
-    const char *r = relative ? relative : "";
-    while (*r == '/')
-        ++r;
-    out.append(r);
-}
-
-namespace {
-
-// Replaced until none is left: "/../../" holds two steps that overlap.
-void replaceEveryStep(StringBuffer &text, const char *step)
-{
-    while (text.replaceAll(step, "/") > 0) {
-    }
-}
-
-} // namespace
-
-void ZandrelUrl::normalizePath(StringBuffer &text)
-{
-    replaceEveryStep(text, "/./");
-    for (int step = 0; step < 100; ++step) {
-        const char *s = text.getString();
-        const char *dots = strstr(s, "/../");
-        if (!dots || dots == s)
-            return;
-        const char *seg = dots - 1;
-        while (seg > s && *seg != '/')
-            --seg;
-        if (seg > s && seg[-1] == '/') {
-            replaceEveryStep(text, "/../");
-            return;
-        }
-        StringBuffer rebuilt;
-        rebuilt.appendN(s, uint32_t(seg - s));
-        rebuilt.append(dots + 3);
-        text.takeSb(rebuilt);
-    }
-    replaceEveryStep(text, "/../");
 }
 
 void ZandrelUrl::lowerCaseHost(StringBuffer &host)

@@ -1,4 +1,4 @@
-#include "http/engine/BoundaryGen.h"
+#include "http/mime/BoundaryGen.h"
 
 #include "crypto/rng/ZandrelRand.h"
 

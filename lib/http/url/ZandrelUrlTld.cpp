@@ -1,7 +1,7 @@
 // The table of known top-level names of the host tests.
 #include <cstring>
 
-#include "http/engine/ZandrelUrl.h"
+#include "http/url/ZandrelUrl.h"
 
 namespace {
 

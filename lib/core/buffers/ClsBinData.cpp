@@ -1,0 +1,5 @@
+#include "core/buffers/ClsBinData.h"
+
+#include <new>
+
+ClsBinData *ClsBinData::createNewCls() { return new (std::nothrow) ClsBinData(); }

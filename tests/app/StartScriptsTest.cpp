@@ -1,0 +1,152 @@
+// The README's first command after its build: tools/start.sh runs the program
+// as configured, or, with nothing configured, tools/demo.sh runs it against
+// the test update server and a fusefat-mounted demo device and cleans up after
+// it however it ends; without a display it runs under xvfb-run.
+#include "AppTestSupport.h"
+
+#include "app/LinkscoutManager.h"
+#include "app/DialogUtils.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using zdtest::runCommand;
+using zdtest::shellQuote;
+using zdtest::Stderr;
+
+const std::string kStart = std::string(ZD_SOURCE_DIR) + "/tools/start.sh";
+
+// A bare environment: no display settings, no server, no drives; TMPDIR and
+// the registry store in the test's folder.
+std::string bareEnv(const zdtest::TempDir &dir, const std::string &more = "")
+{
+    const std::string home = dir.path().string();
+    return "env -i PATH=/usr/bin:/bin HOME=" + shellQuote(home) + " TMPDIR=" + shellQuote(home) +
+           " ZANDREL_REGISTRY_DIR=" + shellQuote(home + "/registry") + " " + more + " ";
+}
+
+// Stands in for the program: says what it was given.
+const std::string kShowSettings =
+    " sh -c 'echo \"server=${LINKSCOUT_SERVER-unset} drives=${LINKSCOUT_DRIVES-unset} display=${DISPLAY-unset}\"'";
+
+size_t leftoverDemos(const zdtest::TempDir &dir)
+{
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        count += entry.path().filename().string().rfind("linkscout-demo.", 0) == 0;
+    return count;
+}
+
+struct ConfiguredCase {
+    const char *name;
+    const char *environment;
+    const char *programSees;
+};
+
+void PrintTo(const ConfiguredCase &c, std::ostream *os) { *os << c.name; }
+
+class ConfiguredStart : public ::testing::TestWithParam<ConfiguredCase> {};
+
+TEST_P(ConfiguredStart, RunsTheProgramAsItIs)
+{
+    const ConfiguredCase &c = GetParam();
+    zdtest::TempDir dir;
+    auto r = runCommand(bareEnv(dir, std::string("QT_QPA_PLATFORM=offscreen ") + c.environment) + kStart + kShowSettings,
+                        {}, Stderr::Merge);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(c.programSees) + " display=unset\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ConfiguredStart,
+    ::testing::Values(ConfiguredCase{"Server", "LINKSCOUT_SERVER=10.1.2.3:81", "server=10.1.2.3:81 drives=unset"},
+                      ConfiguredCase{"EmptyServer", "LINKSCOUT_SERVER=", "server= drives=unset"},
+                      ConfiguredCase{"Drives", "LINKSCOUT_DRIVES=E=/mnt/x:/tmp/x.img", "server=unset drives=E=/mnt/x:/tmp/x.img"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StartScript, AServerInTheProfileCountsAsConfigured)
+{
+    zdtest::TempDir dir;
+    {
+        apptest::ScopedEnv store{{"ZANDREL_REGISTRY_DIR", dir.path().string() + "/registry"}};
+        std::string key = "Software\\" + WideToUtf8Static(kProfileRegistryKey) + "\\LinkscoutManager\\Settings";
+        win32::HKEY settings = nullptr;
+        ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, win32::KEY_WRITE,
+                                         nullptr, &settings, nullptr),
+                  0);
+        const char server[] = "10.9.8.7";
+        EXPECT_EQ(win32::RegSetValueExA(settings, "UpdateServer", 0, win32::REG_SZ,
+                                        reinterpret_cast<const unsigned char *>(server), sizeof server),
+                  0);
+        win32::RegCloseKey(settings);
+    }
+    auto r = runCommand(bareEnv(dir, "QT_QPA_PLATFORM=offscreen") + kStart + kShowSettings, {}, Stderr::Merge);
+    EXPECT_EQ(r.out, "server=unset drives=unset display=unset\n");
+}
+
+TEST(StartScript, WithoutADisplayRunsUnderXvfbAndSaysSo)
+{
+    zdtest::TempDir dir;
+    auto r = runCommand(bareEnv(dir, "LINKSCOUT_SERVER=10.1.2.3") + kStart + kShowSettings, {}, Stderr::Merge);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager under xvfb-run"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("server=10.1.2.3 drives=unset display=:"), std::string::npos) << r.out;
+}
+
+// The demo around a program that fetches what a download would: the server
+// answers it, the device is mounted, and afterwards everything is gone again.
+TEST(DemoScript, RunsTheProgramAgainstItsServerAndDeviceAndCleansUp)
+{
+    zdtest::TempDir dir;
+    const std::string program = R"( bash -c 'set -e; host=${LINKSCOUT_SERVER}; mnt=${LINKSCOUT_DRIVES#E=}; mnt=${mnt%%:*}
+curl -sf --data "{\"txcode\":\"TX0050\"}" http://$host/appsRequest2/getRegionList.php; echo
+mkdir -p $mnt/Linkscou/DB/KOR
+curl -sf -o $mnt/Linkscou/DB/KOR/KORGW1_L.002 http://$host/DBfiles/KOR/GW1/KORGW1_L.002
+echo $host > '"$PWD"'/host; exit 3')";
+    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + bareEnv(dir, "QT_QPA_PLATFORM=offscreen") +
+                            kStart + program,
+                        {}, Stderr::Merge);
+    EXPECT_EQ(r.status, 3) << r.out;  // the program's own
+    for (const char *line : {"demo: nothing is configured, so LinkscoutManager runs against a demo: the update server on 127.0.0.1:",
+                             R"({"countryList": [{"name": "Korea", "code": "KOR"}, {"name": "Japan", "code": "JPN"}]})",
+                             "demo: update server stopped", "demo: device image unmounted",
+                             "demo: fsck.fat -n finds the device image clean; the files on it:",
+                             "  ::/Linkscou/DB/KOR/KORGW1_L.002"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_EQ(leftoverDemos(dir), 0u);
+    // The server has stopped.
+    auto host = runCommand("cat " + shellQuote(dir.file("host")));
+    ASSERT_FALSE(host.out.empty());
+    EXPECT_NE(runCommand("curl -s --max-time 5 http://" + host.out.substr(0, host.out.size() - 1) + "/").status, 0);
+}
+
+// The real program, ended from outside as Ctrl+C or a closed terminal ends it.
+TEST(DemoScript, CleansUpWhenTheProgramIsEnded)
+{
+    zdtest::TempDir dir;
+    const std::string script = "cd " + shellQuote(dir.path().string()) + "\n" + bareEnv(dir, "QT_QPA_PLATFORM=offscreen") +
+                               " setsid " + kStart + " " + shellQuote(ZD_PROGRAM) + R"( >out 2>&1 &
+group=$!
+for i in $(seq 600); do grep -qs TX0050 linkscout-demo.*/requests.log && break; sleep 0.1; done
+grep -qs TX0050 linkscout-demo.*/requests.log && echo asked
+kill -TERM -- -$group
+wait $group
+cat out
+)";
+    auto r = runCommand("bash", script, Stderr::Merge);
+    EXPECT_EQ(r.out.rfind("asked\n", 0), 0u) << r.out;
+    for (const char *line : {"demo: update server stopped", "demo: device image unmounted",
+                             "demo: fsck.fat -n finds the device image clean"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_EQ(leftoverDemos(dir), 0u);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A whole update with nothing configured: tools/demo.sh PROGRAM [ARGS...]
+#
+# Starts the test update server (tests/fixtures/update/update_server.py) on a
+# free port with a small description (Korea and Japan, four files), makes a
+# demo device image and mounts it with fusefat, and runs PROGRAM against both
+# (through tools/start.sh, so under xvfb-run when there is no display). When
+# the program ends, however it ends, the server is stopped, the image
+# unmounted and checked with fsck.fat -n, and its files listed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:?usage: tools/demo.sh PROGRAM [ARGS...]}
+shift
+export MTOOLS_SKIP_CHECK=1 PATH="$PATH:/usr/sbin:/sbin"
+for tool in python3 fusefat fusermount mkfs.fat fsck.fat mmd mcopy mdir; do
+  command -v "$tool" >/dev/null || { echo "demo: $tool is missing: run tools/setup-debian.sh" >&2; exit 1; }
+done
+
+D=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
+server_pid='' fusefat_pid=''
+
+finish() {
+  local status=$?
+  trap - EXIT INT TERM
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    echo "demo: update server stopped"
+  fi
+  if [ -n "$fusefat_pid" ]; then
+    fusermount -u "$D/mnt" 2>/dev/null || kill "$fusefat_pid" 2>/dev/null || true
+    # Once fusefat has ended, everything it wrote is in the image.
+    wait "$fusefat_pid" 2>/dev/null || true
+    echo "demo: device image unmounted"
+  fi
+  if mountpoint -q "$D/mnt"; then
+    echo "demo: $D/mnt is still mounted; $D is left as it is" >&2
+    exit 1
+  fi
+  if [ -f "$D/device.img" ]; then
+    if fsck.fat -n "$D/device.img" >"$D/fsck.log" 2>&1; then
+      echo "demo: fsck.fat -n finds the device image clean; the files on it:"
+      mdir -/ -b -i "$D/device.img" ::/Linkscou | sed 's/^/  /'
+    else
+      echo "demo: fsck.fat -n finds faults in the device image:"
+      sed 's/^/  /' "$D/fsck.log"
+      status=1
+    fi
+  fi
+  rm -rf "$D"
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The files of the demo, and the server's description of them.
+mkdir -p "$D/files/DBfiles/KOR/GW1" "$D/files/DBfiles/JPN/TK1" "$D/files/DBfiles/WOR" "$D/mnt"
+head -c 40000 /dev/urandom >"$D/files/DBfiles/KOR/GW1/KORGW1_L.002"
+head -c 6000 /dev/urandom >"$D/files/DBfiles/KOR/GW1/KORGW1_V.002"
+head -c 3000 /dev/urandom >"$D/files/DBfiles/WOR/Wld_List.005"
+head -c 30000 /dev/urandom >"$D/files/DBfiles/JPN/TK1/JPNTK1_L.001"
+cat >"$D/config.json" <<JSON
+{"root": "$D/files",
+ "countries": [{"name": "Korea", "code": "KOR"}, {"name": "Japan", "code": "JPN"}],
+ "files": {
+   "KOR": [{"wdcode": "KOR", "ctcode": "GW1", "filetype": "L", "filetypesub": "", "filepath": "/DBfiles/KOR/GW1/",
+            "filemaxver": "2", "verdiff": ""},
+           {"wdcode": "KOR", "ctcode": "GW1", "filetype": "V", "filetypesub": "", "filepath": "/DBfiles/KOR/GW1/",
+            "filemaxver": "2", "verdiff": ""},
+           {"wdcode": "WOR", "ctcode": "", "filetype": "C", "filetypesub": "S", "filepath": "/DBfiles/WOR/",
+            "filemaxver": "5", "verdiff": ""}],
+   "JPN": [{"wdcode": "JPN", "ctcode": "TK1", "filetype": "L", "filetypesub": "", "filepath": "/DBfiles/JPN/TK1/",
+            "filemaxver": "1", "verdiff": ""}]},
+ "notes": {"KOR/GW1": ["GW1: new tees on holes 3 and 7"], "JPN/TK1": ["TK1: first survey"]}}
+JSON
+
+# The server takes a free port and writes it into $D/port once it listens; it
+# runs in a session of its own, so Ctrl+C reaches only the program.
+setsid python3 tests/fixtures/update/update_server.py "$D/config.json" "$D/port" "$D/requests.log" 86400 \
+  </dev/null >"$D/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 150); do [ -s "$D/port" ] && break; sleep 0.1; done
+[ -s "$D/port" ] || { echo "demo: the update server did not start:" >&2; cat "$D/server.log" >&2; exit 1; }
+port=$(cat "$D/port")
+
+# An 8 MiB device: the top folder, its four folders and the control file.
+mkfs.fat -C "$D/device.img" 8192 >/dev/null
+mmd -i "$D/device.img" ::/Linkscou ::/Linkscou/App ::/Linkscou/DB ::/Linkscou/Image ::/Linkscou/Font
+{ printf 100; head -c 1021 /dev/zero; } >"$D/AppVer.txt"
+mcopy -i "$D/device.img" "$D/AppVer.txt" ::/Linkscou/App/AppVer.txt
+setsid fusefat -f -o rw+ "$D/device.img" "$D/mnt" </dev/null >"$D/fusefat.log" 2>&1 &
+fusefat_pid=$!
+for _ in $(seq 150); do mountpoint -q "$D/mnt" && break; sleep 0.1; done
+if ! mountpoint -q "$D/mnt"; then
+  echo "demo: fusefat could not mount the device image (FUSE needs /dev/fuse):" >&2
+  cat "$D/fusefat.log" >&2
+  exit 1
+fi
+
+echo "demo: nothing is configured, so LinkscoutManager runs against a demo: the update server on" \
+     "127.0.0.1:$port, a device image mounted at $D/mnt. Choose Korea or Japan and press Download."
+status=0
+LINKSCOUT_SERVER="127.0.0.1:$port" LINKSCOUT_DRIVES="E=$D/mnt:$D/device.img" tools/start.sh "$program" "$@" ||
+  status=$?
+exit "$status"
