@@ -17,6 +17,7 @@
 #include "platform/win32/FileHandle.h"
 #include "platform/win32/PathTranslate.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -141,16 +142,16 @@ bool CLinkscoutManagerDlg::DownloadFile(const std::string &url, const std::strin
             return true;
         // A failed write shows whether room was the reason: the server announced
         // more than the device has free once the part file is gone.
-        std::optional<uint64_t> needed =
-            http.get_LastStatus() == 200 ? AnnouncedLength(http.lastResponseHeader()) : std::nullopt;
-        std::optional<uint64_t> freeBytes = FreeDeviceBytes(GetFolderOfPath(target, false));
-        if (!needed || !freeBytes || FitsIn(*needed, *freeBytes))
+        const uint64_t needed =
+            http.get_LastStatus() == 200 ? AnnouncedLength(http.lastResponseHeader()).value_or(0) : 0;
+        const uint64_t freeBytes = FreeDeviceBytes(GetFolderOfPath(target, false)).value_or(UINT64_MAX);
+        if (needed == 0 || FitsIn(needed, freeBytes))
             break;
         const uint64_t oldSize = oldDeleted || oldVersion.IsEmpty() ? 0 : DeviceFileSize(oldVersion);
-        if (oldSize == 0 || !FitsIn(*needed, *freeBytes + oldSize)) {
+        if (oldSize == 0 || !FitsIn(needed, freeBytes + oldSize)) {
             CString full;
-            full.Format(DeviceFullFormat(m_chosenLanguage), target.GetString(), std::to_wstring(*needed).c_str(),
-                        std::to_wstring(*freeBytes + oldSize).c_str());
+            full.Format(DeviceFullFormat(m_chosenLanguage), target.GetString(), std::to_wstring(needed).c_str(),
+                        std::to_wstring(freeBytes + oldSize).c_str());
             AfxMessageBox(full);
             return false;
         }

@@ -25,17 +25,21 @@ TEST(Build, ConfigureFailsWithoutQtUnlessTheProgramIsSwitchedOff)
     EXPECT_EQ(withoutApp.status, 0) << withoutApp.out;
 }
 
-// The FAT module is where -O3 inlining finds what -O1 does not (a decoder that
-// could read past a short buffer); built alone it takes seconds.
-TEST(Build, ReleaseBuildOfTheDeviceVolumeHasNoWarnings)
+// -O3 inlining finds what the -O1 test build does not (a FAT decoder that could
+// read past a short buffer, a value the optimizer cannot prove set): the
+// program's own sources and the device volume, compiled as tools/run.sh
+// compiles them and with warnings made errors, take seconds.
+TEST(Build, ReleaseBuildOfTheProgramAndTheDeviceVolumeHasNoWarnings)
 {
     zdtest::TempDir dir;
     const std::string build = shellQuote(dir.file("build"));
     auto configure = runCommand(std::string(ZD_CMAKE) + " -S " + shellQuote(ZD_SOURCE_DIR) + " -B " + build +
-                                    " -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=OFF -DZD_WERROR=ON",
+                                    " -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_WERROR=ON",
                                 {}, Stderr::Merge);
     ASSERT_EQ(configure.status, 0) << configure.out;
-    auto made = runCommand(std::string(ZD_CMAKE) + " --build " + build + " -j 4 --target zd_devvol", {}, Stderr::Merge);
+    auto made = runCommand("cd " + build + " && objects=$(ninja -t targets all | grep -E '^(app|devvol)/CMakeFiles/[^ ]*\\.o:' | "
+                           "cut -d: -f1) && [ -n \"$objects\" ] && ninja -j 4 $objects",
+                           {}, Stderr::Merge);
     EXPECT_EQ(made.status, 0) << made.out;
     EXPECT_EQ(made.out.find("warning:"), std::string::npos) << made.out;
 }

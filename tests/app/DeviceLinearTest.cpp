@@ -91,6 +91,29 @@ TEST_F(DeviceLinear, FragmentedFontIsCopiedAnewIntoOneRun)
     EXPECT_TRUE(device->consistent());
 }
 
+// A run ended while "Before org file is removed." showed leaves Linear.tmp in
+// the root; the next start's copy rewrites it without harm to either FAT.
+TEST_F(DeviceLinear, StaleTemporaryFileIsRewrittenAndTheVolumeStaysClean)
+{
+    addFragmented(*device, "/Linkscou/Font/Font.100", font);
+    device->addFile("/Linkscou/Image/IconRes.100", icons);
+    device->addFile("/Linear.tmp", randomBytes(30000, 9));
+    mount();
+    {
+        MessageBoxRecorder boxes;
+        CLinkscoutManagerDlg dialog;
+        ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
+        EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
+                                                            L"Before org file is removed."}));
+    }
+    device->unmount();
+    EXPECT_TRUE(device->consistent());
+    EXPECT_TRUE(oneRun(device->clusters("/Linkscou/Font/Font.100"))) << device->clusters("/Linkscou/Font/Font.100");
+    ASSERT_TRUE(device->mount());
+    EXPECT_EQ(readAll(onDevice("Linkscou/Font/Font.100")), font);
+    EXPECT_FALSE(std::filesystem::exists(onDevice("Linear.tmp")));
+}
+
 TEST_F(DeviceLinear, MissingFontLeavesTheIconsChecked)
 {
     addFragmented(*device, "/Linkscou/Image/IconRes.100", icons);

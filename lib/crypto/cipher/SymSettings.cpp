@@ -36,6 +36,14 @@ int _zdSymSettings::setKeyLength(int bits, int algorithmId)
     return bits;
 }
 
+void _zdSymSettings::setCbcPadded(int bits, int algorithmId)
+{
+    m_cipherMode = kModeCbc;
+    m_paddingScheme = 0;
+    setKeyLength(bits, algorithmId);
+    m_rc2EffectiveKeyLen = bits;
+}
+
 void _zdSymSettings::setKeyFromPassPhrase(const char *passPhrase) { PassPhrase::keyFromCString(passPhrase, m_secretKey); }
 
 void _zdSymSettings::setIv(const unsigned char *bytes, uint32_t n)

@@ -27,6 +27,9 @@ public:
 
     // Stores the bits snapped to what the algorithm takes and returns them.
     int setKeyLength(int bits, int algorithmId);
+    // CBC with PKCS#7 padding, the key length for the algorithm and RC2's
+    // effective bits equal to it: what PKCS#7 and PKCS#12 encrypt with.
+    void setCbcPadded(int bits, int algorithmId);
     // The key becomes the 32 bytes derived from the pass phrase.
     void setKeyFromPassPhrase(const char *passPhrase);
     // Keeps the whole IV (zero-padded to 16 bytes when shorter) and records its length.

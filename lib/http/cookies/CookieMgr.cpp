@@ -313,8 +313,54 @@ bool CookieMgr::storeCookieInDocument(ClsXml &doc, const _zdCookie &cookie, bool
     return true;
 }
 
+namespace {
+
+// Whether the cookie is to be deleted rather than stored: it came expired.
+bool arrivesExpired(const _zdCookie &cookie, LogBase &log)
+{
+    if (!cookie.isExpired(log))
+        return false;
+    log.logInfo("Cookie is expired.  Not saving and will delete if already exists.");
+    log.logDataSb("expiration", cookie.expire);
+    ZandrelSysTime t;
+    bool parsed = DateParser::parseRfc822Date(cookie.expire.getString(), t, log);
+    log.logDataLong("bDateParsed", parsed ? 1 : 0);
+    t.toGmtTime();
+    StringBuffer text;
+    t.getRfc822Sb(text);
+    log.logDataSb("parsedExpDateTime", text);
+    return true;
+}
+
+// Drops the oldest cookies (document order) beyond the jar's limit.
+bool dropOldest(ClsXml &doc, int32_t limit, LogBase &log)
+{
+    const int32_t extra = doc.getNumChildren() - limit;
+    if (extra <= 0)
+        return false;
+    log.logInfo("The cookie jar is full; its oldest cookies are dropped.");
+    log.logDataLong("cookiesDropped", extra);
+    for (int32_t i = 0; i < extra; ++i) {
+        XmlRef oldest(doc.createHandleOn(doc.treeNode()->getChild(0)));
+        if (!oldest)
+            return true;
+        oldest->RemoveFromTree();
+    }
+    return true;
+}
+
+} // namespace
+
 bool CookieMgr::saveCookie(const char *dir, _zdHashMap *store, const StringBuffer &host, const _zdCookie &cookie,
                            LogBase &log, ProgressMonitor *monitor)
+{
+    ExtPtrArray one;
+    one.setOwnsItems(false);
+    return one.appendObject(const_cast<_zdCookie *>(&cookie)) && saveCookies(dir, store, host, one, log, monitor);
+}
+
+bool CookieMgr::saveCookies(const char *dir, _zdHashMap *store, const StringBuffer &host, const ExtPtrArray &cookies,
+                            LogBase &log, ProgressMonitor *monitor)
 {
     LogContextExitor ctx(log, "saveCookie");
     XmlRef doc(ClsXml::create());
@@ -323,22 +369,8 @@ bool CookieMgr::saveCookie(const char *dir, _zdHashMap *store, const StringBuffe
     doc->setTag("cookies");
     StringBuffer h(host);
     _zdCookie::normalizeDomain(h);
-    if (monitor)
-        cookie.reportSavingCookie(dir, monitor, log);
     log.logData("CookieDir", dir ? dir : "");
     log.logDataSb("Domain", h);
-    bool remove = cookie.isExpired(log);
-    if (remove) {
-        log.logInfo("Cookie is expired.  Not saving and will delete if already exists.");
-        log.logDataSb("expiration", cookie.expire);
-        ZandrelSysTime t;
-        bool parsed = DateParser::parseRfc822Date(cookie.expire.getString(), t, log);
-        log.logDataLong("bDateParsed", parsed ? 1 : 0);
-        t.toGmtTime();
-        StringBuffer text;
-        t.getRfc822Sb(text);
-        log.logDataSb("parsedExpDateTime", text);
-    }
     StringBuffer base;
     baseDomainOf(h, base);
     StringBuffer key;
@@ -370,13 +402,27 @@ bool CookieMgr::saveCookie(const char *dir, _zdHashMap *store, const StringBuffe
             doc->setTag("cookies");
         }
     }
-    bool changed = false;
-    if (!storeCookieInDocument(*doc.p, cookie, remove, changed, log))
+    bool changed = false, allStored = true;
+    for (int32_t i = 0; i < cookies.getSize(); ++i) {
+        const auto *cookie = static_cast<const _zdCookie *>(cookies.elementAt(i));
+        if (!cookie)
+            continue;
+        if (monitor)
+            cookie->reportSavingCookie(dir, monitor, log);
+        bool one = false;
+        allStored = storeCookieInDocument(*doc.p, *cookie, arrivesExpired(*cookie, log), one, log) && allStored;
+        changed = changed || one;
+    }
+    changed = dropOldest(*doc.p, kMaxPerJar, log) || changed;
+    if (changed && !writeJar(*doc.p, memory, store, key, log))
         return false;
-    if (!changed)
-        return true;
+    return allStored;
+}
+
+bool CookieMgr::writeJar(ClsXml &doc, bool memory, _zdHashMap *store, const StringBuffer &key, LogBase &log)
+{
     StringBuffer xml;
-    doc->getXml(false, xml, log);
+    doc.getXml(false, xml, log);
     if (memory) {
         store->removeKey(key.getString());
         xml.minimizeMemoryUsage();

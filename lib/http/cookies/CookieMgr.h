@@ -8,6 +8,7 @@
 #include "core/strings/StringBuffer.h"
 
 class ClsXml;
+class ExtPtrArray;
 class LogBase;
 class ProgressMonitor;
 class _zdCookie;
@@ -25,8 +26,15 @@ public:
     // The host's unexpired cookies, or null when there are none; the caller deletes the jar.
     _zdCookieJar *loadCookieJar(const char *dir, _zdHashMap *store, const StringBuffer &host, const char *path,
                                 LogBase &log);
+    // The most cookies a jar keeps; beyond it the oldest go.
+    static constexpr int32_t kMaxPerJar = 150;
     bool saveCookie(const char *dir, _zdHashMap *store, const StringBuffer &host, const _zdCookie &cookie,
                     LogBase &log, ProgressMonitor *monitor);
+    // Stores, replaces or deletes each of the cookies (an ExtPtrArray of
+    // _zdCookie) in the host's jar, read and written once; false when one of
+    // them could not be stored (the others are).
+    bool saveCookies(const char *dir, _zdHashMap *store, const StringBuffer &host, const ExtPtrArray &cookies,
+                     LogBase &log, ProgressMonitor *monitor);
 
     // The element tag of a cookie name and back.
     static void escapeName(StringBuffer &name);
@@ -35,4 +43,5 @@ public:
 
 private:
     bool storeCookieInDocument(ClsXml &doc, const _zdCookie &cookie, bool remove, bool &changed, LogBase &log);
+    bool writeJar(ClsXml &doc, bool memory, _zdHashMap *store, const StringBuffer &key, LogBase &log);
 };

@@ -169,6 +169,7 @@ void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, 
     LogContextExitor ctx(log, "getCookies");
     StringBuffer host(defaultDomain ? defaultDomain : "");
     normalizeDomain(host);
+    int32_t taken = 0;
     for (int32_t i = 0; i < header.getNumFields(); ++i) {
         MimeField *f = header.getFieldAt(i);
         if (!f || !f->m_mfName.beginsWithIgnoreCase("Set-Cookie"))
@@ -180,6 +181,11 @@ void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, 
             ver = 0;
         else
             continue;
+        if (taken == kMaxPerAnswer) {
+            log.logInfo("The answer sets more cookies than are taken from one answer; the rest are ignored.");
+            log.logDataLong("cookiesTaken", taken);
+            return;
+        }
         _zdCookie *c = createNew();
         if (!c)
             return;
@@ -202,9 +208,34 @@ void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, 
         }
         if (keep && c->name.isEmpty())
             keep = false;
-        if (!keep || !out.appendObject(c))
+        if (keep && out.appendObject(c))
+            ++taken;
+        else
             delete c;
     }
+}
+
+void _zdCookie::defaultPath(const char *requestPath, StringBuffer &out)
+{
+    const char *p = requestPath ? requestPath : "";
+    const size_t n = strcspn(p, "?#");
+    const char *last = nullptr;
+    for (const char *q = p; q < p + n; ++q) {
+        if (*q == '/')
+            last = q;
+    }
+    if (n == 0 || *p != '/' || last == p)
+        out.setString("/");
+    else {
+        out.clear();
+        out.appendN(p, uint32_t(last - p));
+    }
+}
+
+void _zdCookie::takeDefaultPath(const char *requestPath)
+{
+    if (path.charAt(0) != '/')
+        defaultPath(requestPath, path);
 }
 
 bool _zdCookie::matches(const StringBuffer &host, const char *reqPath, LogBase &) const
@@ -215,7 +246,11 @@ bool _zdCookie::matches(const StringBuffer &host, const char *reqPath, LogBase &
         return false;
     if (!reqPath || path.isEmpty() || path.equals("/"))
         return true;
-    return strncmp(reqPath, path.getString(), path.getSize()) == 0;
+    const size_t n = strcspn(reqPath, "?#");
+    const uint32_t k = path.getSize();
+    if (n < k || strncmp(reqPath, path.getString(), k) != 0)
+        return false;
+    return n == k || path.lastChar() == '/' || reqPath[k] == '/';
 }
 
 bool _zdCookie::isExpired(LogBase &log) const

@@ -31,9 +31,18 @@ public:
     void clear();
 
     bool loadCookieFromMimeField(const MimeField &field, int32_t version, LogBase &log);
+    // The most cookies taken from one answer; the fields after them are ignored.
+    static constexpr int32_t kMaxPerAnswer = 50;
     // One new cookie per Set-Cookie/Set-Cookie2 field of the header, appended to
     // out; defaultDomain is the request's host.
     static void getCookies(const MimeHeader &header, const char *defaultDomain, ExtPtrArray &out, LogBase &log);
+    // The directory of the request path that a cookie without a Path attribute
+    // belongs to (RFC 6265 section 5.1.4); the query is no part of it.
+    static void defaultPath(const char *requestPath, StringBuffer &out);
+    // Gives a cookie set without a usable Path attribute the default path.
+    void takeDefaultPath(const char *requestPath);
+    // Domain match and path match: the cookie's path is the request path or a
+    // prefix of it that ends at a "/".
     bool matches(const StringBuffer &host, const char *path, LogBase &log) const;
     bool isExpired(LogBase &log) const;
     // Logs the cookie with its value's length only.

@@ -1,7 +1,7 @@
 #include "http/cookies/ZdCookieJar.h"
 
-#include <set>
-#include <string>
+#include <algorithm>
+#include <vector>
 
 #include "core/log/LogBase.h"
 #include "http/cookies/ZdCookie.h"
@@ -73,13 +73,16 @@ void _zdCookieJar::getCookieHeaderValue(const StringBuffer &host, bool secureCon
                                         StringBuffer &out, LogBase &log) const
 {
     out.clear();
-    std::set<std::string> sent;
+    std::vector<const _zdCookie *> sent;
     for (int32_t i = 0; i < m_cookies.getSize(); ++i) {
-        _zdCookie *c = getCookie(i);
-        if (!c || !c->matches(host, path, log) || (c->secure && !secureConnection))
-            continue;
-        if (!sent.insert(c->name.getString()).second)
-            continue;
+        const _zdCookie *c = getCookie(i);
+        if (c && c->matches(host, path, log) && (!c->secure || secureConnection))
+            sent.push_back(c);
+    }
+    // Longer paths first; within one length, jar order (RFC 6265 section 5.4).
+    std::stable_sort(sent.begin(), sent.end(),
+                     [](const _zdCookie *a, const _zdCookie *b) { return a->path.getSize() > b->path.getSize(); });
+    for (const _zdCookie *c : sent) {
         if (!out.isEmpty())
             out.append("; ");
         out.appendSb(c->name);

@@ -24,7 +24,7 @@ public:
     void addOrReplaceCookie(const _zdCookie &cookie);
     void mergeCookies(const ExtPtrArray &cookies);
     void logCookieJar(LogBase &log) const;
-    // name=value pairs of the matching cookies, the first of each name only.
+    // name=value pairs of the matching cookies, those with the longer path first.
     void getCookieHeaderValue(const StringBuffer &host, bool secureConnection, const char *path, StringBuffer &out,
                               LogBase &log) const;
 

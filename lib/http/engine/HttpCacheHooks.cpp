@@ -23,14 +23,15 @@ bool HttpCacheHooks::checkSaveCookies(HttpConnection &conn, HttpResult &result, 
     ExtPtrArray cookies;
     cookies.setOwnsItems(true);
     result.response.getCookies(cookies, conn.getHost().getString(), log);
-    CookieMgr mgr;
     for (int32_t i = 0; i < cookies.getSize(); ++i) {
         auto *cookie = static_cast<_zdCookie *>(cookies.elementAt(i));
         if (!cookie)
             continue;
+        cookie->takeDefaultPath(result.requestPath.getString());
         cookie->logCookie(log);
-        mgr.saveCookie(control.CookieDir.getString(), &control.MemoryCookieJars, conn.getHost(), *cookie, log, pm);
     }
+    CookieMgr mgr;
+    mgr.saveCookies(control.CookieDir.getString(), &control.MemoryCookieJars, conn.getHost(), cookies, log, pm);
     return true;
 }
 

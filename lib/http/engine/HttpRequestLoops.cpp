@@ -346,6 +346,8 @@ bool HttpRequestLoops::a_synchronousRequest(HttpConnection *conn, HttpConnPool &
                 conn->authorization.clear();
                 auth.authOnly = false;
             }
+            result.requestPath.clear();
+            request.getPath(result.requestPath);
             exchanged = HttpExchange::fullHttpRequest(*conn, authOnly, kind, host.getString(), port, tls, hostIsIpv6,
                                                       control, client, startLine, target, header, request.reqData,
                                                       result, body, sp, log);
@@ -439,6 +441,7 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
     CredentialGuard guard(control, nullptr);
     int redirects = 0;
     for (;;) {
+        result.requestPath.setSb(url.path);
         if (!HttpDownload::httpDownloadFile(*conn, url, control, client, localPath, append, resume, result,
                                             bytesAdded, sp, log)) {
             if (redirects > 0)
@@ -487,6 +490,7 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
     for (int exchange = 0; exchange < kQuickMaxExchanges; ++exchange) {
         body.clearData();
         OutputDataBuffer out(&body);
+        result.requestPath.setSb(url.path);
         if (!HttpQuickRequest::quickHttpRequest(*conn, url, verb.getString(), control, client, out, true, result, sp,
                                                 log))
             return false;

@@ -29,6 +29,9 @@ public:
     static void newLocation(const char *requestUrl, const char *location, StringBuffer &newUrl, LogBase &log);
 
     StringBuffer requestHeader;
+    // The path of the request the answer came for, set by the request loops;
+    // cookies set without a Path take their default from it.
+    StringBuffer requestPath;
     int32_t wasRedirected = 0;
     StringBuffer finalRedirectUrl;
     int32_t redirectFailed = 0;

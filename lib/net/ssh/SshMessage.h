@@ -66,6 +66,14 @@ public:
     static bool publicKeyBlobsToKey(const DataBuffer &publicBlob, const DataBuffer &privateBlob, bool publicOnly,
                                     _zdPublicKey &key, LogBase &log);
 
+    // --- Fingerprints (lib/net/ssh/SshFingerprints.cpp) ---
+    // "<type> <bits> <MD5 of the blob in colon-separated lower-case hex>", appended.
+    static void md5Fingerprint(const char *type, uint32_t bits, const DataBuffer &blob, StringBuffer &out);
+    // The colon-separated hex part alone, appended.
+    static void md5FingerprintHex(const DataBuffer &blob, StringBuffer &out);
+    // "SHA256:" and the unpadded base64 of the blob's SHA-256, as ssh-keygen -l prints it.
+    static void sha256Fingerprint(const DataBuffer &blob, StringBuffer &out);
+
 private:
     // Steps 1 to 5 of the binary string reads: the string's position and length.
     static bool locateBinaryString(const DataBuffer &msg, uint32_t &idx, uint32_t &start, uint32_t &len, LogBase &log);

@@ -117,10 +117,7 @@ bool Pkcs12::cryptOnce(bool encrypting, XString &password, bool nullPassword, bo
         return false;
     }
     _zdSymSettings settings;
-    settings.m_cipherMode = kModeCbc;
-    settings.m_paddingScheme = 0;
-    settings.setKeyLength(keyBits, cipherId);
-    settings.m_rc2EffectiveKeyLen = keyBits;
+    settings.setCbcPadded(keyBits, cipherId);
     settings.m_secretKey.setSecure(true);
     if (!deriveKey(password, nullPassword, salt, kIdKey, iterations, hashName, uint32_t(keyBits / 8),
                    settings.m_secretKey, log, cutForm)) {

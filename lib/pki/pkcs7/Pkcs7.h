@@ -15,6 +15,8 @@ namespace zandrel { class StringBuffer; }
 using zandrel::StringBuffer;
 class Asn1;
 class CertMgr;
+class Certificate;
+class _clsCades;
 class ClsXml;
 class DataBuffer;
 class DataSource;
@@ -79,6 +81,26 @@ public:
     bool UnEnvelope(CertMgr *vault, DataBuffer &out, DataBuffer *certDer, LogBase &log);
     bool unEnvelope2(const char *serialHex, const char *issuerCn, DataBuffer &privateKeyDer, DataBuffer &out,
                      LogBase &log);
+
+    // --- Creation (Pkcs7Sign.cpp, Pkcs7EnvelopeCreate.cpp): DER of Asn1 trees encoded once ---
+    // A SignedData over the source, opaque or detached, one SignerInfo per
+    // signing certificate (CertificateHolder entries) whose key is held.
+    static bool createPkcs7Signature(DataSource &source, bool detached, bool usePss, int hashAlg,
+                                     bool includeCertChain, bool includeRootCert, _clsCades &cades,
+                                     ExtPtrArray &signingCerts, SystemCerts &systemCerts, DataBuffer &out,
+                                     LogBase &log);
+    static Asn1 *buildIssuerAndSerial(Certificate &cert, LogBase &log);
+    static bool addCertToAsn(Certificate &cert, Asn1 &certsNode, LogBase &log);
+    // An EnvelopedData for the recipients (CertificateHolder entries) appended to out.
+    static bool createPkcs7Enveloped(DataSource &source, bool closeSource, int cipherId, int keyBits,
+                                     ExtPtrArray &recipients, int oaepHash, bool usePkcs15, DataBuffer &out,
+                                     LogBase &log);
+    static Asn1 *buildRecipientInfos(DataBuffer &contentKey, ExtPtrArray &recipients, int oaepHash, bool usePkcs15,
+                                     LogBase &log);
+    static Asn1 *buildOneRecipientInfo(DataBuffer &contentKey, Certificate &cert, int oaepHash, bool usePkcs15,
+                                       LogBase &log);
+    static bool bulkEncryptData(DataSource &source, int cipherId, int keyBits, DataBuffer &contentKey,
+                                const DataBuffer &iv, DataBuffer &encrypted, LogBase &log);
 
     Pkcs7_SignedData *getSignedData() const { return signedData; }
     Pkcs7_EnvelopedData *getEnvelopedData() const { return envelopedData; }

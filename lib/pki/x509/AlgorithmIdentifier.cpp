@@ -125,8 +125,11 @@ Asn1 *AlgorithmIdentifier::toEncryptionAsn(LogBase &log)
 {
     const char *oid = m_oid.getString();
     Asn1 *params = nullptr;
-    if (m_oid.equals(kRsaEncryption) || m_oid.equals(kRc4) || (m_oid.equals(kOaep) && m_rsaPaddingHashAlg == 1)) {
+    if (m_oid.equals(kRsaEncryption) || m_oid.equals(kRc4)) {
         params = Asn1::newNull();
+    } else if (m_oid.equals(kOaep) && m_rsaPaddingHashAlg == 1) {
+        // RSAES-OAEP-params with every field at its default (RFC 4055 4.1); NULL is not a valid parameter.
+        params = Asn1::newSequence();
     } else if (m_oid.equals(kOaep)) {
         StringBuffer hashOid;
         hashIdToOid(m_rsaPaddingHashAlg, hashOid);

@@ -159,8 +159,8 @@ TEST(HttpRequestObject, BodiesFromBuilderAndBinaryData)
     ClsBase::releaseIfValid(bd);
 }
 
-// The stored cookies of the domain that match the path, secure ones too, each
-// name once, become the Cookie field; no jar, no field.
+// The stored cookies of the domain that match the path, secure ones too, the
+// longer path first, become the Cookie field; no jar, no field.
 TEST(HttpRequestObject, AddCookiesFromTheJar)
 {
     zdtest::TempDir dir;
@@ -188,7 +188,7 @@ TEST(HttpRequestObject, AddCookiesFromTheJar)
         const char *domain, *path;
         bool ok;
         const char *cookie;  // "" for no field
-    } cases[] = {{" Example.COM ", "/app", true, "a=1; s=x; host=5"},
+    } cases[] = {{" Example.COM ", "/app", true, "a=2; a=1; s=x; host=5"},
                  {"www.example.com", "/", true, "a=1; s=x"},
                  {".other.example.com", "/nothing-here", true, "a=1; s=x; other=4"},
                  {"elsewhere.test", "/", false, ""}};

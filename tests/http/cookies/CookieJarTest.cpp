@@ -128,10 +128,11 @@ TEST(CookieJar, FileModeRoundTripAndEscaping)
     jar->getCookieHeaderValue(host, false, "/app/x", out, log);
     EXPECT_STREQ(out.getString(), "");
     StringBuffer exact("h.example");
+    // Both cookies named sid go, the one with the longer path first.
     jar->getCookieHeaderValue(exact, false, "/app/x", out, log);
-    EXPECT_STREQ(out.getString(), "a*b|c=v1; sid=root");
+    EXPECT_STREQ(out.getString(), "sid=app; a*b|c=v1; sid=root");
     jar->getCookieHeaderValue(exact, true, "/app/x", out, log);
-    EXPECT_STREQ(out.getString(), "a*b|c=v1; sid=root; s=x");
+    EXPECT_STREQ(out.getString(), "sid=app; a*b|c=v1; sid=root; s=x");
 
     // Replacing keeps the place; an expired copy deletes it.
     auto again = cookie("sid", "root2");

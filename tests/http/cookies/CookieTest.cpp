@@ -3,6 +3,7 @@
 // values sent, compared with Python's http.cookiejar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -33,16 +34,24 @@ struct Received {
     _zdCookie *at(int i) { return static_cast<_zdCookie *>(list.elementAt(i)); }
 };
 
-std::string sentFor(const char *setHost, const char *setCookie, const char *reqHost, const char *reqPath,
-                    bool secure)
+// setCookies holds one Set-Cookie value per line, the fields of one answer to setPath.
+std::string sentFor(const char *setHost, const std::string &setCookies, const char *reqHost, const char *reqPath,
+                    bool secure, const char *setPath = "/")
 {
     // The road of a real exchange: saved into an in-memory jar, loaded for the request.
-    Received r(std::string("Set-Cookie: ") + setCookie + "\r\n", setHost);
+    std::string fields;
+    for (size_t at = 0; at <= setCookies.size();) {
+        const size_t end = std::min(setCookies.find('\n', at), setCookies.size());
+        fields += "Set-Cookie: " + setCookies.substr(at, end - at) + "\r\n";
+        at = end + 1;
+    }
+    Received r(fields, setHost);
     _zdHashMap store;
     CookieMgr mgr;
     LogNull log;
     for (int i = 0; i < r.list.getSize(); ++i)
-        mgr.saveCookie("memory", &store, StringBuffer(setHost), *r.at(i), log, nullptr);
+        r.at(i)->takeDefaultPath(setPath);
+    mgr.saveCookies("memory", &store, StringBuffer(setHost), r.list, log, nullptr);
     std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar("memory", &store, StringBuffer(reqHost), reqPath, log));
     StringBuffer out;
     if (jar)
@@ -161,6 +170,51 @@ TEST(Cookie, AgreesWithPythonCookiejar)
         EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, false) + "\n", want)
             << c.setCookie << " to " << c.reqHost << c.reqPath;
     }
+}
+
+// Paths by RFC 6265: the default path is the directory of the request, a
+// path matches at a "/" boundary, and the longer path goes first.
+TEST(Cookie, PathsAgreeWithPythonCookiejar)
+{
+    if (!authtest::havePythonModule("http.cookiejar")) {
+        ADD_FAILURE() << "python3 is needed for the cookie peer";
+        return;
+    }
+    struct Case {
+        const char *setPath, *setCookies, *reqPath, *sent;
+    } cases[] = {
+        {"/shop/cart", "a=1", "/shop/x", "a=1"},
+        {"/shop/cart", "a=1", "/shop", "a=1"},
+        {"/shop/cart", "a=1", "/shopping", ""},
+        {"/shop/cart", "a=1", "/other", ""},
+        {"/a/b/c?q=/x/y", "a=1", "/a/b/d", "a=1"},
+        {"/a/b/c", "a=1", "/a/x", ""},
+        {"/", "a=1", "/anything/at/all", "a=1"},
+        {"/top", "a=1", "/deep/path", "a=1"},
+        {"/", "a=1; Path=/shop", "/shopping", ""},
+        {"/", "a=1; Path=/shop", "/shop", "a=1"},
+        {"/", "a=1; Path=/shop", "/shop/", "a=1"},
+        {"/", "a=1; Path=/shop", "/shop?x=1", "a=1"},
+        {"/", "a=1; Path=/shop/", "/shop", ""},
+        {"/", "a=1; Path=/shop/", "/shop/x", "a=1"},
+        {"/", "sid=root; Path=/\nsid=app; Path=/app", "/app/x", "sid=app; sid=root"},
+        {"/", "sid=app; Path=/app\nsid=root; Path=/", "/app/x", "sid=app; sid=root"},
+        {"/", "a=1; Path=/\nb=2; Path=/app/x\nc=3; Path=/app", "/app/x/y", "b=2; c=3; a=1"},
+    };
+    for (const auto &c : cases) {
+        int code = -1;
+        const std::string want = authtest::runFixture(
+            "cookie_peer.py", {std::string("http://h.example") + c.setPath, c.setCookies,
+                               std::string("http://h.example") + c.reqPath},
+            &code);
+        ASSERT_EQ(code, 0);
+        const std::string got = sentFor("h.example", c.setCookies, "h.example", c.reqPath, false, c.setPath);
+        EXPECT_EQ(got, c.sent) << c.setCookies << " set at " << c.setPath << " to " << c.reqPath;
+        EXPECT_EQ(got + "\n", want) << c.setCookies << " set at " << c.setPath << " to " << c.reqPath;
+    }
+    // A Path attribute that is no path takes the default (http.cookiejar keeps it as written).
+    EXPECT_EQ(sentFor("h.example", "a=1; Path=shop", "h.example", "/shop/x", false, "/shop/cart"), "a=1");
+    EXPECT_EQ(sentFor("h.example", "a=1; Path=shop", "h.example", "/other", false, "/shop/cart"), "");
 }
 
 TEST(Cookie, LogsNamesAndLengthsOnly)

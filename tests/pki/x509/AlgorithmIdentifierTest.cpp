@@ -138,7 +138,8 @@ TEST(AlgorithmIdentifier, OaepAndPssIdentifiersAgreeWithAsn1crypto)
     AlgorithmIdentifier sha1;
     LogNull log;
     sha1.m_oid.setString("1.2.840.113549.1.1.7");
-    EXPECT_EQ(der(sha1.toEncryptionAsn(log)), "300d06092a864886f70d0101070500");
+    // RSAES-OAEP-params at their defaults: an empty SEQUENCE (NULL is not a valid parameter).
+    EXPECT_EQ(der(sha1.toEncryptionAsn(log)), "300d06092a864886f70d0101073000");
     const std::string sha256 = der(AlgorithmIdentifier::oaepAlgIdAsn("2.16.840.1.101.3.4.2.1"));
     const std::string pss = der(AlgorithmIdentifier::pssAlgIdAsn("2.16.840.1.101.3.4.2.1", 32));
     const std::string py = std::string(ZD_PYTHON) +

@@ -1,0 +1,35 @@
+// The receiving side of the binary packet layer, in two steps so that the
+// caller does the reading: the first block gives the packet's length, the
+// rest is authenticated, checked and decompressed into the payload.
+#pragma once
+
+#include "net/ssh/SshPacketDirection.h"
+
+// DISCONNECT reason codes the opener's failures call for.
+enum : uint32_t { kSshDisconnectProtocolError = 2, kSshDisconnectMacError = 5 };
+
+class SshPacketOpener : public SshPacketDirection {
+public:
+    SshPacketOpener() : SshPacketDirection(false) {}
+
+    // Bytes to read first: the cipher's block, at least 4.
+    uint32_t firstBlockSize() const;
+    // remaining receives the bytes still to read (rest of the packet and its MAC).
+    bool openFirstBlock(const unsigned char *bytes, uint32_t n, uint32_t &remaining, LogBase &log);
+    // The remaining bytes; payload receives the message. The sequence number
+    // counts every packet whose MAC verified.
+    bool finish(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log);
+    // After a failure: the DISCONNECT reason to send, 0 when none is called for.
+    uint32_t failureReason() const { return m_failureReason; }
+
+private:
+    bool fail(uint32_t reason, const char *text, LogBase &log);
+    bool authenticate(const unsigned char *bytes, uint32_t body, LogBase &log);
+    bool inflate(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log);
+
+    DataBuffer m_packet;
+    unsigned char m_encryptedLength[4] = {};
+    uint32_t m_packetLength = 0;
+    uint32_t m_remaining = 0;
+    uint32_t m_failureReason = 0;
+};

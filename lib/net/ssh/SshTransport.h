@@ -1,0 +1,300 @@
+// The client end of one SSH-2 connection: the TCP connection, the
+// identification lines, the key exchange and its results, the packet
+// protection of both directions and the message trace. Created only by
+// createNewSshTransport; the last release destroys it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/objects/RefCountedObject.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/TsStringBuffer.h"
+#include "core/strings/XString.h"
+#include "crypto/bignum/ZandrelBignum.h"
+#include "crypto/dh/ZandrelDh.h"
+#include "crypto/ec/ZdEccKey.h"
+#include "crypto/rng/PrngFortuna.h"
+#include "net/socket/TlsEndpoint.h"
+#include "net/ssh/SshChannel.h"
+#include "net/ssh/SshHostKeyPolicy.h"
+#include "net/ssh/SshPacketOpener.h"
+#include "net/ssh/SshPacketSealer.h"
+#include "net/ssh/SshReadParams.h"
+
+class LogBase;
+class SocketParams;
+class _clsTcp;
+class _zdPublicKey;
+
+// Key-exchange codes.
+enum : uint32_t {
+    kSshKexGroup1 = 1,
+    kSshKexGroup14 = 14,
+    kSshKexGexSha1 = 160,
+    kSshKexGexSha256 = 256,
+    kSshKexEcdhP256 = 1256,
+    kSshKexEcdhP384 = 1384,
+    kSshKexEcdhP521 = 1521,
+    kSshKexCurve25519 = 25519,
+};
+
+// Host-key algorithm codes.
+enum : uint32_t {
+    kSshHostKeyRsa = 1,
+    kSshHostKeyDss = 2,
+    kSshHostKeyEcdsaP256 = 3,
+    kSshHostKeyEd25519 = 4,
+    kSshHostKeyRsaSha256 = 5,
+    kSshHostKeyRsaSha512 = 6,
+};
+
+// Kex hash codes.
+enum : uint32_t { kSshKexHashSha1 = 1, kSshKexHashSha256 = 2, kSshKexHashSha384 = 3, kSshKexHashSha512 = 4 };
+
+class SshTransport : public RefCountedObject {
+public:
+    // The identification line may be 255 bytes with its CR LF; what comes before it at most 64 KiB.
+    static constexpr uint32_t kMaxVersionLine = 255;
+    static constexpr uint32_t kMaxPreVersionBytes = 64 * 1024;
+
+    static SshTransport *createNewSshTransport();
+    ~SshTransport() override;
+    SshTransport(const SshTransport &) = delete;
+    SshTransport &operator=(const SshTransport &) = delete;
+
+    // ----- set-up (SshTransportConnect.cpp) -----
+    bool sshConnectAndSetup(_clsTcp &settings, SocketParams &sp, LogBase &log);
+    bool sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log);
+    bool sshSetupConnection(_clsTcp &settings, SocketParams &sp, LogBase &log);
+    bool readServerVersion(SocketParams &sp, LogBase &log);
+
+    // ----- packets (SshTransportPackets.cpp) -----
+    bool sendPacket(const char *name, const char *text, const DataBuffer &payload, uint32_t &totalSize,
+                    SocketParams &sp, LogBase &log);
+    bool sendMessage(const char *name, const char *text, const DataBuffer &payload, SocketParams &sp, LogBase &log);
+    // timeoutMs 0 means idleTimeoutMs. A packet that fails its checks ends
+    // the connection with the DISCONNECT it calls for.
+    bool readSshPacket(DataBuffer &payload, bool firstReadFlag, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool readFirstBlock(uint32_t count, unsigned char *bytes, bool firstReadFlag, uint32_t timeoutMs,
+                        SocketParams &sp, LogBase &log);
+    // Sends DISCONNECT with the reason and ends the connection.
+    void sendDisconnect(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
+    bool sendIgnore(const DataBuffer &data, SocketParams &sp, LogBase &log);
+    bool sendServiceRequest(const char *name, SocketParams &sp, LogBase &log);
+
+    // ----- key exchange (SshKexInit.cpp, SshKeyExchange.cpp, SshKeyDerivation.cpp) -----
+    bool build_kexInit(DataBuffer &out, LogBase &log);
+    bool sendKexInit(SocketParams &sp, LogBase &log);
+    bool processServerKexInit(const DataBuffer &payload, LogBase &log);
+    static bool nameInList(const char *name, const std::vector<std::string> &list);
+    void computeDhSizes(uint32_t &numBits, uint32_t &pbits) const;
+    // The client value through the server's reply, H, the host-key check and the key derivation.
+    bool runKeyExchange(SocketParams &sp, LogBase &log);
+    bool computeExchangeHash(uint32_t replyType, uint32_t pbits, LogBase &log);
+    bool deriveKey(uint32_t length, char letter, DataBuffer &key, LogBase &log);
+    bool deriveAllKeys(LogBase &log);
+    bool installNewKeys(LogBase &log);
+    // NEWKEYS both ways and the new keys in force.
+    bool exchangeNewKeys(SocketParams &sp, LogBase &log);
+
+    // ----- reading and dispatch (SshMessageReading.cpp) -----
+    void setReadTimeouts(SshReadParams &rp) const;
+    bool checkTotalTimeout(SshReadParams &rp, SocketParams &sp);
+    // Reads until a message the caller must see; re-keys, IGNORE, DEBUG,
+    // banners, global requests and channel messages are handled on the way.
+    bool sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log);
+    // A key exchange the client starts; channel messages that arrive meanwhile are filed.
+    bool reKey(SocketParams &sp, LogBase &log);
+
+    // ----- channels (SshChannelOpen.cpp, SshChannelData.cpp) -----
+    // Takes ownership of the prepared channel: in the pool on success, deleted on failure.
+    bool sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
+                                 SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // A "direct-tcpip" channel to host:port; its client number, or -1.
+    int32_t openDirectTcpChannel(const char *host, uint32_t port, uint32_t maxPacketSize, uint32_t &failReason,
+                                 SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
+    // Data of channel n appended to out: what is waiting, else what the next messages bring.
+    bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);
+    bool channelSendClose(int32_t n, SocketParams &sp, LogBase &log);
+    bool closeChannel(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool sendDisconnectByApp(SocketParams &sp, LogBase &log);
+    ChannelPool &channels() { return m_channels; }
+
+    // ----- user authentication (SshUserAuth.cpp) -----
+    // Reason codes: 1 transport, 2 key unusable, 3 no usable method, 4
+    // unexpected reply, 5 refused, 7 password change asked for.
+    bool sshAuthenticatePw(XString &user, XString &password, int &reason, SocketParams &sp, LogBase &log,
+                           bool &passwordChangeAsked);
+    bool sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason, SocketParams &sp,
+                           LogBase &log);
+    static bool parsePasswordChange(const StringBuffer &text, StringBuffer &oldPw, StringBuffer &newPw);
+
+    // ----- host key (SshHostKeyVerify.cpp) -----
+    bool verifyHostKey(LogBase &log);
+
+    // ----- properties and trace (SshTransport.cpp) -----
+    bool getStringProp(const char *name, StringBuffer &out);
+    bool setStringProp(const char *name, const char *value);
+    void trace(const char *prefix, const char *name, const char *text);
+    static void sshMsgTypeName(uint32_t type, StringBuffer &out);
+    bool ensurePrngSeeded(LogBase &log);
+    void getIncomingAlgorithms(StringBuffer &cipher, StringBuffer &mac, StringBuffer &compression);
+
+    // ----- settings -----
+    void setHostname(const char *host) { m_hostname.setString(host); }
+    void setPort(uint32_t port) { m_port = port; }
+    void setIdleTimeoutMs(uint32_t ms) { m_idleTimeoutMs = ms; }
+    void setKeepMessageTrace(bool on) { m_keepMessageTrace = on; }
+    void setKeepAliveIntervalMs(uint32_t ms) { m_keepAliveIntervalMs = ms; }
+    void setReadTimeoutMs(uint32_t ms) { m_readTimeoutMs = ms; }
+    SshHostKeyPolicy &hostKeyPolicy() { return m_hostKeyPolicy; }
+
+    // ----- what the exchange found -----
+    const StringBuffer &serverVersion() const { return m_serverVersion; }
+    const DataBuffer &sessionId() const { return m_sessionId; }
+    const DataBuffer &hostKeyBlob() const { return m_hostKey; }
+    uint32_t kexAlgorithm() const { return m_kexAlgorithm; }
+    uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
+    const SshPacketSealer &outgoing() const { return m_out; }
+    const SshPacketOpener &incoming() const { return m_in; }
+    bool oldStyleGexRequest() const { return m_oldStyleGexRequest; }
+    void getMessageTrace(StringBuffer &out);
+    TlsEndpoint &endpoint() { return m_endpoint; }
+
+private:
+    SshTransport();
+
+    // SshTransportConnect.cpp
+    bool connectRoad(_clsTcp &settings, ZandrelSocket &sock, SocketParams &sp, LogBase &log);
+    bool readVersionLine(DataBuffer &line, uint32_t &skipped, SocketParams &sp, LogBase &log);
+    bool checkServerVersion(LogBase &log);
+    // Reads until a packet that is not empty, IGNORE or DEBUG.
+    bool readSkippingIgnore(DataBuffer &payload, const char *tag, const char *error, SocketParams &sp,
+                            LogBase &log);
+    // Ends a failed exchange: DISCONNECT with the reason, the connection closed.
+    bool failExchange(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
+
+    // SshMessageReading.cpp
+    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    bool handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log);
+    bool handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log);
+    bool rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log);
+    bool receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // Sends what waited while our KEXINIT stood without our NEWKEYS.
+    bool flushHeldBack(SocketParams &sp, LogBase &log);
+
+    // SshChannelData.cpp
+    bool acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool checkSendIgnore(SocketParams &sp, LogBase &log);
+    // Handles what has already arrived, without waiting.
+    bool processWaitingMessages(SocketParams &sp, LogBase &log);
+    bool readUntilWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool sendEofOrClose(int32_t n, bool close, bool missingResult, SocketParams &sp, LogBase &log);
+    bool sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp, LogBase &log);
+
+    // SshUserAuth.cpp
+    bool requestUserAuthService(SocketParams &sp, LogBase &log);
+    bool readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log);
+    void userAuthNonSuccess(const DataBuffer &payload, LogBase &log);
+    bool keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
+                             int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
+    void authSucceeded();
+
+    // SshKexInit.cpp
+    bool chooseCipher(uint32_t &id, const std::vector<std::string> &server, LogBase &log);
+    bool chooseMac(uint32_t &id, const std::vector<std::string> &server, LogBase &log);
+    bool chooseCompression(uint32_t &id, const std::vector<std::string> &server, LogBase &log);
+    bool chooseKexAlgorithm(const std::vector<std::string> &server, LogBase &log);
+    bool choose_hostkey_algorithm(const std::vector<std::string> &server, LogBase &log);
+
+    // SshKeyExchange.cpp
+    bool sendDhInit(uint32_t type, uint32_t numBits, const char *name, SocketParams &sp, LogBase &log);
+    bool sendEcDhInit(SocketParams &sp, LogBase &log);
+    bool sendCurve25519Init(SocketParams &sp, LogBase &log);
+    bool requestGexGroup(uint32_t pbits, SocketParams &sp, LogBase &log);
+    bool parseKexReply(const DataBuffer &reply, LogBase &log);
+    // The shared secret as the mpint that H and the key derivation take.
+    void packSharedSecret(DataBuffer &out) const;
+    void hashOf(const DataBuffer &data, DataBuffer &out) const;
+
+    // The message trace
+    _tsStringBuffer m_messageTrace;
+    bool m_keepMessageTrace = false;
+
+    // Server quirks and offered lists
+    bool m_oldStyleGexRequest = true;
+    bool m_isRekey = false;
+    bool m_preferRsaHostKeyAlgorithm = true;
+    bool m_fsecureHmacBug = false;
+    bool m_compressionAllowed = true;
+    bool m_ctrCiphersFirst = true;
+    std::vector<std::string> m_kexAlgorithms;
+    std::vector<std::string> m_cipherAlgorithms;
+    std::vector<std::string> m_hostKeyAlgorithms;
+
+    // The connection
+    TlsEndpoint m_endpoint;
+    ChannelPool m_channels;
+    uint32_t m_packetsSinceWindowCheck = 0;
+    uint32_t m_lastSendTick = 0;
+    uint32_t m_keepAliveIntervalMs = 0;
+    uint32_t m_readTimeoutMs = 30000;
+    // From our KEXINIT to our NEWKEYS only transport and key-exchange messages go out.
+    bool m_holdBack = false;
+    bool m_clientRekeyPending = false;
+    std::vector<DataBuffer *> m_heldBack;
+    uint32_t m_port = 22;
+    StringBuffer m_hostname;
+    uint32_t m_idleTimeoutMs = 30000;
+
+    // The packet layer of both directions
+    SshPacketSealer m_out;
+    SshPacketOpener m_in;
+    DataBuffer m_wire;
+    DataBuffer m_remainder;
+
+    // Identification and KEXINITs
+    StringBuffer m_serverVersion;
+    StringBuffer m_clientVersion;
+    DataBuffer m_clientKexInit;
+    DataBuffer m_serverKexInit;
+    XString m_authBanner;
+    XString m_forcedCipherList;
+
+    // The key exchange
+    DataBuffer m_hostKey;
+    DataBuffer m_sigH;
+    ZandrelBignum m_dhServerValue;
+    StringBuffer m_hostKeyFingerprint;
+    DataBuffer m_exchangeHash;
+    DataBuffer m_sessionId;
+    bool m_delayedCompression = false;
+    uint32_t m_kexAlgorithm = kSshKexGroup1;
+    uint32_t m_kexHash = kSshKexHashSha1;
+    uint32_t m_hostKeyAlgorithm = kSshHostKeyRsa;
+    uint32_t m_nextInCipher = 0, m_nextOutCipher = 0, m_nextInMac = 0, m_nextOutMac = 0;
+    uint32_t m_nextInCompression = 0, m_nextOutCompression = 0;
+    DataBuffer m_keyA, m_keyB, m_keyC, m_keyD, m_keyE, m_keyF;
+    ZandrelDh m_dh;
+    unsigned char m_x25519Private[32] = {};
+    unsigned char m_x25519Public[32] = {};
+    unsigned char m_x25519ServerPublic[32] = {};
+    unsigned char m_x25519Secret[32] = {};
+    _zdEccKey m_ecdhKey;
+    DataBuffer m_ecdhClientPublic;
+    DataBuffer m_ecdhServerPublic;
+    DataBuffer m_ecdhSecret;
+    _zdPrngFortuna m_prng;
+    SshHostKeyPolicy m_hostKeyPolicy;
+
+    StringBuffer m_disconnectReason;
+};

@@ -1,0 +1,182 @@
+// The host-key check through sshd: known-hosts lines from ssh-keyscan
+// (plain and hashed), strict refusal before any authentication, accept-new
+// writing a line OpenSSH's client accepts, changed and revoked keys, the
+// expected fingerprint, and fingerprint texts equal to ssh-keygen's.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/net/ssh/SshTestSupport.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+
+bool hasErrorContaining(const RecordingLog &log, const std::string &text)
+{
+    for (const std::string &e : log.errors)
+        if (e.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string keyscan(const SshdPeer &sshd, bool hashed)
+{
+    return zdtest::mustRun(std::string("ssh-keyscan ") + (hashed ? "-H " : "") + "-t ed25519 -p " +
+                           std::to_string(sshd.port()) + " 127.0.0.1 2>/dev/null");
+}
+
+} // namespace
+
+TEST(SshHostKeyCheck, KeyscanLinesAreAccepted)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    for (bool hashed : {false, true}) {
+        SCOPED_TRACE(hashed ? "hashed" : "plain");
+        const std::string file = sshd.file(hashed ? "kh_hashed" : "kh_plain");
+        const std::string lines = keyscan(sshd, hashed);
+        ASSERT_NE(lines.find("ssh-ed25519"), std::string::npos) << lines;
+        EXPECT_EQ(hashed, lines.find("|1|") == 0);
+        writeFile(file, "# comment line\n\n" + lines);
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        EXPECT_TRUE(c.setUp(sshd)) << c.errors();
+        EXPECT_TRUE(c.serviceAccepted());
+    }
+}
+
+// An unknown host under "strict" ends the exchange with DISCONNECT 9 before
+// anything of the user's is sent; the error names host, port, type and fingerprint.
+TEST(SshHostKeyCheck, UnknownHostFailsBeforeAuthentication)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    const std::string file = sshd.file("known_hosts");
+    writeFile(file, "otherhost ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIHx5fzSPI4SBbZrYnEgcg5W8tG1YHHaXmG5OTHxTxQ6k\n");
+    SshClient c;
+    c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+    EXPECT_FALSE(c.setUp(sshd));
+    const std::string expected = "The host is not in the known hosts file. host=127.0.0.1 port=" +
+                                 std::to_string(sshd.port()) + " keyType=ssh-ed25519 fingerprint=" +
+                                 sshd.fingerprint("ed25519");
+    EXPECT_TRUE(c.log.hasError(expected)) << c.errors();
+    EXPECT_TRUE(sshd.waitForLog("Received disconnect from 127.0.0.1")) << sshd.log();
+    EXPECT_NE(sshd.log().find(":9: Host key not verifiable"), std::string::npos) << sshd.log();
+    EXPECT_EQ(sshd.log().find("userauth"), std::string::npos);
+    EXPECT_EQ(readFile(file).find("127.0.0.1"), std::string::npos);
+}
+
+TEST(SshHostKeyCheck, AcceptNewWritesALineOpensshAccepts)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    const std::string file = sshd.file("known_hosts_new");
+    {
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        ASSERT_TRUE(c.t->hostKeyPolicy().setPolicy("accept-new"));
+        ASSERT_TRUE(c.setUp(sshd)) << c.errors();
+    }
+    EXPECT_EQ(readFile(file), sshd.knownHostsLine("ed25519") + "\n");
+    // The line stands for OpenSSH's strict check; authentication then fails (no key given).
+    const zdtest::CommandResult r = zdtest::runCommand(
+        "ssh -o UserKnownHostsFile=" + file + " -o StrictHostKeyChecking=yes -o BatchMode=yes " +
+            "-o PreferredAuthentications=publickey -o IdentityFile=/dev/null -p " + std::to_string(sshd.port()) + " " +
+            SshdPeer::kUser + "@127.0.0.1 true",
+        {}, zdtest::Stderr::Merge);
+    EXPECT_EQ(r.out.find("Host key verification failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
+    // A second connection finds the key under "strict".
+    SshClient again;
+    again.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+    EXPECT_TRUE(again.setUp(sshd)) << again.errors();
+    EXPECT_EQ(readFile(file), sshd.knownHostsLine("ed25519") + "\n");
+}
+
+// The same port answered by a server with another key fails, under either policy.
+TEST(SshHostKeyCheck, ChangedKeyFails)
+{
+    SshdPeer first;
+    ASSERT_EQ(first.start({"ed25519"}, {}), "");
+    const std::string file = first.file("known_hosts");
+    writeFile(file, first.knownHostsLine("ed25519") + "\n");
+    const int port = first.port();
+    first.stop();
+    SshdPeer second;
+    ASSERT_EQ(second.start({"ed25519"}, {}, port), "");
+    for (const char *policy : {"strict", "accept-new"}) {
+        SCOPED_TRACE(policy);
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        c.t->hostKeyPolicy().setPolicy(policy);
+        EXPECT_FALSE(c.setUp(second));
+        EXPECT_TRUE(hasErrorContaining(c.log, "The host key differs from the one known for this host.")) << c.errors();
+    }
+    EXPECT_EQ(readFile(file), first.knownHostsLine("ed25519") + "\n");
+}
+
+TEST(SshHostKeyCheck, RevokedKeyFailsAndCertAuthorityLinesAreSkipped)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    const std::string line = sshd.knownHostsLine("ed25519");
+    const std::string key = line.substr(line.find(' ') + 1);
+    const std::string file = sshd.file("known_hosts");
+    writeFile(file, "@cert-authority * " + key + "\n" + line + "\n");
+    {
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        EXPECT_TRUE(c.setUp(sshd)) << c.errors();
+        EXPECT_TRUE(c.log.hasInfo("Skipping a @cert-authority line of the known hosts file."));
+    }
+    writeFile(file, line + "\n@revoked * " + key + "\n");
+    SshClient c;
+    c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+    EXPECT_FALSE(c.setUp(sshd));
+    EXPECT_TRUE(hasErrorContaining(c.log, "The host key is revoked.")) << c.errors();
+}
+
+// The expected fingerprint in both of its forms; the "fingerprint" property
+// for every key type equals ssh-keygen's MD5 form.
+TEST(SshHostKeyCheck, ExpectedFingerprintsAndFingerprintProperty)
+{
+    const struct {
+        const char *type, *name;
+        std::vector<std::string> config;
+    } rows[] = {{"ed25519", "ssh-ed25519", {}},
+                {"ecdsa", "ecdsa-sha2-nistp256", {}},
+                {"rsa", "ssh-rsa", {"HostKeyAlgorithms rsa-sha2-512"}},
+                {"dsa", "ssh-dss", {"HostKeyAlgorithms ssh-dss"}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.type);
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({row.type}, row.config), "");
+        const std::string md5 = sshd.fingerprint(row.type, "md5").substr(4);
+        const std::string bits = zdtest::mustRun("ssh-keygen -l -f " + sshd.file(std::string("host_") + row.type + ".pub"));
+        const std::string expectedProperty = std::string(row.name) + " " + bits.substr(0, bits.find(' ')) + " " + md5;
+        for (const std::string &expected : {sshd.fingerprint(row.type), md5, expectedProperty}) {
+            SshClient c;
+            ASSERT_TRUE(c.t->setStringProp("ExpectedHostKey", expected.c_str()));
+            ASSERT_TRUE(c.setUp(sshd)) << expected << "\n" << c.errors();
+            StringBuffer fp;
+            c.t->getStringProp(" Fingerprint ", fp);
+            EXPECT_EQ(std::string(fp.getString()), expectedProperty);
+        }
+        SshClient wrong;
+        wrong.t->setStringProp("expectedhostkey", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+        EXPECT_FALSE(wrong.setUp(sshd));
+        EXPECT_TRUE(hasErrorContaining(wrong.log, "The host key is not the expected one.")) << wrong.errors();
+    }
+}

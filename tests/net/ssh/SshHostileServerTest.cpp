@@ -1,0 +1,210 @@
+// What the transport makes of servers that do not play by the rules: long
+// or many lines before the identification, crafted key-exchange replies
+// (DH values 0, 1 and p-1, a point off the curve, an all-zero X25519
+// result), crafted host-key signatures, and KEXINITs that offer nothing
+// sound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/ssh/SshHostKeySignature.h"
+#include "net/ssh/SshMessage.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/ssh/SshPacketTestSupport.h"
+#include "tests/net/ssh/SshTestSupport.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+int startScriptPeer(PeerProcess &peer, const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {"/usr/bin/python3", PeerProcess::fixture("ssh_script_peer.py")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return peer.start(argv) ? peer.readPort() : 0;
+}
+
+// The value of "key": "..." (or true/false) after position from.
+std::string jsonField(const std::string &json, size_t from, const std::string &key)
+{
+    size_t at = json.find("\"" + key + "\": ", from) + key.size() + 4;
+    if (json[at] != '"')
+        return json.substr(at, json.find_first_of(",}", at) - at);
+    return json.substr(at + 1, json.find('"', at + 1) - at - 1);
+}
+
+uint32_t hostKeyCode(const std::string &name)
+{
+    for (uint32_t code = 1; code <= 6; ++code)
+        if (name == SshHostKeySignature::algorithmName(code))
+            return code;
+    return 0;
+}
+
+DataBuffer serverKexInit(const char *kex, const char *ciphers, const char *macs)
+{
+    DataBuffer p;
+    p.appendChar(20);
+    p.appendCharN(7, 16);
+    for (const char *list : {kex, "ssh-ed25519", ciphers, ciphers, macs, macs, "none", "none", "", ""})
+        SshMessage::packString(list, p);
+    SshMessage::packBool(false, p);
+    SshMessage::packUint32(0, p);
+    return p;
+}
+
+} // namespace
+
+TEST(SshHostileServer, IdentificationLineLimits)
+{
+    const struct {
+        int before;
+        std::string version;
+        const char *error; // null: read
+    } rows[] = {
+        {3, "SSH-2.0-ZdScriptPeer", nullptr},
+        {0, "SSH-2.0-" + std::string(245, 'v'), nullptr}, // 253 bytes + CR LF = 255
+        {0, "SSH-2.0-" + std::string(246, 'v'), "The server's identification line is longer than 255 bytes."},
+        {2400, "SSH-2.0-ZdScriptPeer", "More than 64 KiB of lines came before the server's identification line."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.version.size());
+        PeerProcess peer;
+        const int port = startScriptPeer(peer, {"--before", std::to_string(row.before), "--version", row.version});
+        ASSERT_GT(port, 0);
+        SshClient c;
+        c.t->setHostname("127.0.0.1");
+        c.t->setPort(static_cast<uint32_t>(port));
+        ASSERT_TRUE(c.t->sshConnect(c.settings, c.sp, c.log));
+        const bool ok = c.t->readServerVersion(c.sp, c.log);
+        EXPECT_EQ(ok, row.error == nullptr) << c.errors();
+        if (row.error) {
+            EXPECT_TRUE(c.log.hasError(row.error)) << c.errors();
+        } else {
+            StringBuffer v;
+            c.t->getStringProp("serverversion", v);
+            EXPECT_EQ(std::string(v.getString()), row.version);
+        }
+    }
+}
+
+TEST(SshHostileServer, OldProtocolVersionsAreRefused)
+{
+    PeerProcess peer;
+    const int port = startScriptPeer(peer, {"--version", "SSH-1.5-Old"});
+    ASSERT_GT(port, 0);
+    SshClient c;
+    c.t->setHostname("127.0.0.1");
+    c.t->setPort(static_cast<uint32_t>(port));
+    EXPECT_FALSE(c.t->sshConnectAndSetup(c.settings, c.sp, c.log));
+    EXPECT_TRUE(c.log.hasError("The older SSH v1.* protocol is not supported.")) << c.errors();
+    EXPECT_TRUE(c.log.hasError("Zandrel only implements the SSH v2.0 (or greater) protocol."));
+}
+
+TEST(SshHostileServer, CraftedKeyExchangeValuesAreRefused)
+{
+    const struct {
+        const char *kex, *value, *error;
+    } rows[] = {
+        {"diffie-hellman-group14-sha1", "zero", "Failed to find K."},
+        {"diffie-hellman-group14-sha1", "one", "Failed to find K."},
+        {"diffie-hellman-group14-sha1", "pminus1", "Failed to find K."},
+        {"ecdh-sha2-nistp256", "offcurve", "Failed to load SSH server's ECDH KEX public key."},
+        {"curve25519-sha256@libssh.org", "lowpoint", "Invalid shared secret."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.kex) + " " + row.value);
+        PeerProcess peer;
+        const int port = startScriptPeer(peer, {"--kex", row.kex, "--value", row.value});
+        ASSERT_GT(port, 0);
+        SshClient c;
+        c.t->setIdleTimeoutMs(3000);
+        c.t->setHostname("127.0.0.1");
+        c.t->setPort(static_cast<uint32_t>(port));
+        EXPECT_FALSE(c.t->sshConnectAndSetup(c.settings, c.sp, c.log));
+        EXPECT_TRUE(c.log.hasError(row.error)) << c.errors();
+        EXPECT_TRUE(c.t->sessionId().isEmpty());
+    }
+}
+
+TEST(SshHostileServer, CraftedHostKeySignatures)
+{
+    const zdtest::CommandResult r =
+        zdtest::runCommand("/usr/bin/python3 " + zdtest::shellQuote(PeerProcess::fixture("ssh_hostkey_triples.py")));
+    ASSERT_TRUE(r.ok()) << "the python generator failed (python3-cryptography, tools/setup-debian.sh)";
+    int count = 0;
+    for (size_t at = r.out.find("{\"case\""); at != std::string::npos; at = r.out.find("{\"case\"", at + 1)) {
+        const std::string name = jsonField(r.out, at, "case");
+        SCOPED_TRACE(name);
+        RecordingLog log;
+        StringBuffer fingerprint;
+        const bool valid = SshHostKeySignature::verify(hostKeyCode(jsonField(r.out, at, "alg")),
+                                                       fromHex(jsonField(r.out, at, "blob")),
+                                                       fromHex(jsonField(r.out, at, "sig")),
+                                                       fromHex(jsonField(r.out, at, "h")), fingerprint, log);
+        EXPECT_EQ(valid, jsonField(r.out, at, "valid") == "true");
+        ++count;
+    }
+    EXPECT_EQ(count, 19);
+}
+
+TEST(SshHostileServer, EcdsaScalarsAreNormalised)
+{
+    const struct {
+        std::vector<unsigned char> in;
+        bool ok;
+        unsigned char last, first;
+    } rows[] = {{{0x00, 0x80, 1}, true, 0x01, 0x00}, // the sign byte
+                {{0x00, 0x00, 0x05}, true, 0x05, 0x00}, // padding
+                {{0x80, 1}, false, 0, 0},               // negative
+                {{0x00}, false, 0, 0},                  // zero
+                {{}, false, 0, 0},
+                {{0x01, 0x02}, true, 0x02, 0x00},
+                {std::vector<unsigned char>(33, 0x01), false, 0, 0}};
+    for (const auto &row : rows) {
+        DataBuffer d;
+        d.append(row.in.data(), static_cast<uint32_t>(row.in.size()));
+        unsigned char out[32];
+        EXPECT_EQ(SshHostKeySignature::ecdsaScalar(d, out), row.ok) << row.in.size();
+        if (row.ok) {
+            EXPECT_EQ(out[31], row.last);
+            EXPECT_EQ(out[0], row.first);
+        }
+    }
+    DataBuffer full;
+    full.appendChar(0);
+    full.appendCharN(0xFF, 32);
+    unsigned char out[32];
+    ASSERT_TRUE(SshHostKeySignature::ecdsaScalar(full, out));
+    EXPECT_EQ(out[0], 0xFF);
+}
+
+// The client's choice: case-insensitive membership, names it does not know
+// refused instead of becoming no encryption, and no "none" MAC.
+TEST(SshHostileServer, KexInitChoices)
+{
+    const struct {
+        const char *forced, *serverCiphers, *serverMacs;
+        bool ok;
+        const char *logged;
+    } rows[] = {
+        {"aes128-ctr", "AES128-CTR", "hmac-sha2-256", true, "ChosenIncomingEncryption=aes128-ctr"},
+        {"twofish-ctr-unknown,aes256-ctr", "twofish-ctr-unknown,aes256-ctr", "hmac-sha2-256", false,
+         "unrecognizedCryptAlg=twofish-ctr-unknown"},
+        {"", "aes128-gcm@openssh.com", "hmac-sha2-256", false, "No matching crypt algorithms supported."},
+        {"", "aes128-ctr", "none", false, "Unable to agree upon server-to-client MAC algorithm."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.logged);
+        SshClient c;
+        c.t->setStringProp("forcecipher", row.forced);
+        DataBuffer mine;
+        ASSERT_TRUE(c.t->build_kexInit(mine, c.log));
+        EXPECT_FALSE(mine.containsSubstring("hmac-sha1-96,none", mine.getSize()));
+        EXPECT_EQ(c.t->processServerKexInit(serverKexInit("curve25519-sha256@libssh.org", row.serverCiphers,
+                                                          row.serverMacs),
+                                            c.log),
+                  row.ok);
+        EXPECT_TRUE(c.log.hasData(row.logged) || c.log.hasError(row.logged)) << c.errors();
+    }
+}

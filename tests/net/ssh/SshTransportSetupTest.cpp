@@ -1,0 +1,96 @@
+// The initial set-up against OpenSSH's sshd: one server per row allowing one
+// key exchange, host key, cipher or MAC, so that the client must agree on
+// it; the choice is read from sshd's log and the new keys carry a service
+// request both ways.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/net/ssh/SshTestSupport.h"
+
+namespace {
+
+struct Row {
+    std::string keyType;             // the host key sshd holds
+    std::vector<std::string> config; // what sshd allows
+    std::vector<std::string> logged; // what sshd's log must show
+};
+
+std::string cipherLine(const std::string &cipher, const std::string &mac)
+{
+    return "kex: client->server cipher: " + cipher + " MAC: " + mac + " compression: none";
+}
+
+void runRow(const Row &row)
+{
+    SshdPeer sshd;
+    const std::string error = sshd.start({row.keyType}, row.config);
+    ASSERT_EQ(error, "");
+    SshClient c;
+    c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint(row.keyType).c_str());
+    ASSERT_TRUE(c.setUp(sshd)) << c.errors() << sshd.log();
+    EXPECT_TRUE(c.serviceAccepted()) << c.errors() << sshd.log();
+    for (const std::string &text : row.logged)
+        EXPECT_TRUE(sshd.waitForLog(text)) << text << "\n" << sshd.log();
+}
+
+} // namespace
+
+TEST(SshTransportSetup, KeyExchanges)
+{
+    const char *const kexes[] = {"curve25519-sha256@libssh.org",         "ecdh-sha2-nistp256",
+                                 "ecdh-sha2-nistp384",                   "ecdh-sha2-nistp521",
+                                 "diffie-hellman-group-exchange-sha1",   "diffie-hellman-group14-sha1",
+                                 "diffie-hellman-group1-sha1"};
+    for (const char *kex : kexes) {
+        SCOPED_TRACE(kex);
+        runRow({"ed25519", {std::string("KexAlgorithms ") + kex, "Ciphers aes128-ctr"},
+                {std::string("kex: algorithm: ") + kex}});
+    }
+    // The 4096-bit group: aes256 asks for 256 bits of strength.
+    SCOPED_TRACE("4096-bit group exchange");
+    runRow({"ed25519",
+            {"KexAlgorithms diffie-hellman-group-exchange-sha256", "Ciphers aes256-ctr"},
+            {"kex: algorithm: diffie-hellman-group-exchange-sha256", "SSH2_MSG_KEX_DH_GEX_REQUEST received"}});
+}
+
+TEST(SshTransportSetup, HostKeyAlgorithms)
+{
+    const Row rows[] = {
+        {"ecdsa", {}, {"kex: host key algorithm: ecdsa-sha2-nistp256"}},
+        {"ed25519", {}, {"kex: host key algorithm: ssh-ed25519"}},
+        {"rsa", {"HostKeyAlgorithms rsa-sha2-256"}, {"kex: host key algorithm: rsa-sha2-256"}},
+        {"rsa", {"HostKeyAlgorithms rsa-sha2-512"}, {"kex: host key algorithm: rsa-sha2-512"}},
+        {"rsa", {"HostKeyAlgorithms ssh-rsa"}, {"kex: host key algorithm: ssh-rsa"}},
+        {"dsa", {"HostKeyAlgorithms ssh-dss"}, {"kex: host key algorithm: ssh-dss"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.logged[0]);
+        runRow(row);
+    }
+}
+
+TEST(SshTransportSetup, CiphersAndMacs)
+{
+    std::vector<Row> rows;
+    for (const char *cipher : {"aes128-ctr", "aes192-ctr", "aes256-ctr", "aes128-cbc", "aes192-cbc", "aes256-cbc",
+                               "3des-cbc"})
+        rows.push_back({"ed25519", {std::string("Ciphers ") + cipher, "MACs hmac-sha2-256"},
+                        {cipherLine(cipher, "hmac-sha2-256")}});
+    for (const char *mac : {"hmac-sha1", "hmac-sha1-96", "hmac-md5", "hmac-sha2-256", "hmac-sha2-512"})
+        rows.push_back({"ed25519", {"Ciphers aes128-ctr", std::string("MACs ") + mac}, {cipherLine("aes128-ctr", mac)}});
+    rows.push_back({"ed25519", {"Ciphers chacha20-poly1305@openssh.com"},
+                    {cipherLine("chacha20-poly1305@openssh.com", "<implicit>")}});
+    // Keys longer than one SHA-1 block: derivation must run past K3.
+    rows.push_back({"ed25519",
+                    {"KexAlgorithms diffie-hellman-group14-sha1", "Ciphers chacha20-poly1305@openssh.com"},
+                    {cipherLine("chacha20-poly1305@openssh.com", "<implicit>")}});
+    rows.push_back({"ed25519",
+                    {"KexAlgorithms diffie-hellman-group14-sha1", "Ciphers aes256-ctr", "MACs hmac-sha2-512"},
+                    {cipherLine("aes256-ctr", "hmac-sha2-512")}});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.logged[0]);
+        runRow(row);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// One OpenSSH server for one test row: host keys made for the run with
+// ssh-keygen, a config that allows what the row names (checked with
+// "sshd -t"), listening on 127.0.0.1 at a port the test picks, with its
+// DEBUG1 log on stderr read by a thread; stopped by its PID.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/net/PeerProcess.h"
+#include "tests/support/TempDir.h"
+
+class SshdPeer {
+public:
+    // The account the tests log in with (made once with useradd/chpasswd).
+    static constexpr const char *kUser = "zdsshtest";
+    static constexpr const char *kPassword = "Zd-ssh-Test-7q";
+
+    // Key types: "ed25519", "ecdsa", "rsa", "dsa". The config lines stand
+    // before the fixture's own defaults, so they win. An empty error means it runs.
+    std::string start(const std::vector<std::string> &keyTypes, const std::vector<std::string> &config,
+                      int port = 0);
+    ~SshdPeer() { stop(); }
+    void stop();
+    int port() const { return m_port; }
+    // Waits up to 5 s for the text to show in the log; the whole log.
+    bool waitForLog(const std::string &text);
+    std::string log();
+    // "SHA256:..." and "MD5:..." as ssh-keygen -l prints them, and the
+    // known-hosts line of the host key of that type.
+    std::string fingerprint(const std::string &keyType, const std::string &hash = "sha256");
+    std::string knownHostsLine(const std::string &keyType);
+    std::string file(const std::string &name) const { return m_dir.file(name); }
+
+private:
+    zdtest::TempDir m_dir;
+    PeerProcess m_proc;
+    int m_port = 0;
+    // sshd's DEBUG1 log is drained all the time: a full pipe would stop sshd.
+    std::mutex m_logLock;
+    std::thread m_drain;
+    std::atomic<bool> m_stopDrain{false};
+};
