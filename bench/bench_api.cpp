@@ -24,6 +24,7 @@
 #include "api/ZdHttp.h"
 #include "bench/BenchCheck.h"
 #include "bench/NginxPeerProcess.h"
+#include "bench/PairedTiming.h"
 
 namespace {
 
@@ -206,6 +207,36 @@ static void BM_Curl_Download1GiB(benchmark::State &s)
              [](const std::string &target) { return run("curl -s -o " + target + " " + nginx().url("/big.bin")); });
 }
 
+// The same two downloads in turns (bench/PairedTiming.h); "ratio" is the
+// median of ours over curl's.
+static void BM_Paired_ZdHttpDownload1GiB(benchmark::State &s)
+{
+    if (!peerUp(s) || !benchcheck::check(s, nginx().makeBigFile(), "the 1 GiB file could not be made"))
+        return;
+    const std::string ours = nginx().file("ours.bin"), theirs = nginx().file("curl.bin");
+    const std::string curl = "curl -s -o " + theirs + " " + nginx().url("/big.bin");
+    auto fetch = [&] {
+        ZdHttp http;
+        return http.Download(nginx().url("/big.bin").c_str(), ours.c_str());
+    };
+    if (!benchcheck::check(s, fetch() && nginx().sameAsBig(ours), "ours.bin differs") ||
+        !benchcheck::check(s, run(curl) && nginx().sameAsBig(theirs), "curl.bin differs"))
+        return;
+    bool ok = true;
+    benchcheck::timePaired(
+        s,
+        [&] {
+            std::remove(ours.c_str());
+            ok = fetch() && ok;
+        },
+        [&] {
+            std::remove(theirs.c_str());
+            ok = run(curl) && ok;
+        });
+    benchcheck::check(s, ok, "a timed download failed");
+    s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBigFile));
+}
+
 static void BM_ZdHttpPostJson1KiBx1000NewClient(benchmark::State &s) { oursPosts(s, 1000, true); }
 static void BM_Curl_Post1KiBx1000ConnectionClose(benchmark::State &s) { curlPosts(s, 1000, true); }
 static void BM_ZdHttpPostJson1KiBx10000OneClient(benchmark::State &s) { oursPosts(s, 10000, false); }
@@ -225,6 +256,7 @@ void fiveRuns(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ZdHttpDownload1GiB)->Apply(fiveRuns);
 BENCHMARK(BM_Curl_Download1GiB)->Apply(fiveRuns);
+BENCHMARK(BM_Paired_ZdHttpDownload1GiB)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZdHttpPostJson1KiBx1000NewClient)->Apply(fiveRuns);
 BENCHMARK(BM_Curl_Post1KiBx1000ConnectionClose)->Apply(fiveRuns);
 BENCHMARK(BM_ZdHttpPostJson1KiBx10000OneClient)->Apply(fiveRuns);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -550,6 +551,70 @@ BENCHMARK(BM_Curl_DownloadBigToNull)->Iterations(3)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_QuickGet1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The two big downloads again, ours and curl in turns (bench/PairedTiming.h):
+// the "ratio" counter is the median of ours over curl's. Each side's output
+// is checked against the served file before any timing.
+
+#include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
+
+namespace {
+
+bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+
+std::string servedBig() { return nginx().dir + "/w/htdocs/big.bin"; }
+
+bool sameAsServed(const std::string &path) { return run("cmp -s " + servedBig() + " " + path); }
+
+bool firstBodyIsServed(Client &c, const std::string &url)
+{
+    DataBuffer body;
+    if (!c.get(url, body))
+        return false;
+    std::ifstream in(servedBig(), std::ios::binary);
+    std::string served((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return benchcheck::sameBytes(body.getData(), body.getSize(), served.data(), served.size());
+}
+
+} // namespace
+
+static void BM_Paired_DownloadBigToMemory(benchmark::State &s)
+{
+    Client c;
+    const std::string url = nginx().url("/big.bin"), curl = "curl -s -o /dev/null " + url;
+    if (!benchcheck::check(s, firstBodyIsServed(c, url), "our body differs from the served file") ||
+        !benchcheck::check(s, run(curl), "curl failed"))
+        return;
+    bool ok = true;
+    benchcheck::timePaired(
+        s,
+        [&] {
+            DataBuffer body;
+            ok = c.get(url, body) && body.getSize() == kBigFile && ok;
+        },
+        [&] { ok = run(curl) && ok; });
+    benchcheck::check(s, ok, "a timed download failed");
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+static void BM_Paired_DownloadBigToFile(benchmark::State &s)
+{
+    Client c;
+    const std::string url = nginx().url("/big.bin"), ours = nginx().dir + "/ours.bin",
+                      theirs = nginx().dir + "/curl.bin", curl = "curl -s -o " + theirs + " " + url;
+    if (!benchcheck::check(s, c.download(url, ours) && sameAsServed(ours), "our file differs from the served one") ||
+        !benchcheck::check(s, run(curl) && sameAsServed(theirs), "curl's file differs from the served one"))
+        return;
+    bool ok = true;
+    benchcheck::timePaired(
+        s, [&] { ok = c.download(url, ours) && ok; }, [&] { ok = run(curl) && ok; });
+    benchcheck::check(s, ok, "a timed download failed");
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
+}
+
+BENCHMARK(BM_Paired_DownloadBigToMemory)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_DownloadBigToFile)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // --- HTTP client object against nginx on loopback, beside curl: 1 GiB PUT
 // streamed from a file, and the SHA-256 of a 1 GiB download. Each pair
 // checks its output (the stored file, the digest) before the timed runs.
@@ -558,7 +623,6 @@ BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->U
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
-#include "bench/BenchCheck.h"
 
 namespace {
 

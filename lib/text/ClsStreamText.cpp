@@ -105,8 +105,9 @@ bool ClsStream::ReadNBytesENC(uint32_t count, XString &encoding, XString &out, P
 bool ClsStream::readUntilBytes(const unsigned char *match, uint32_t len, XString &out, _zdIoParams &params)
 {
     DataBuffer tmp;
-    if (ReadUntilMatchSrc::readUntilMatch(*this, match, len, nullptr, 0, tmp, chunkSize(), uint32_t(m_readTimeoutMs),
-                                          params, m_readLog))
+    // The text is held in memory: the limit is what a buffer can hold.
+    if (ReadUntilMatchSrc::readUntilMatch(*this, match, len, nullptr, 0, tmp, ReadUntilMatchSrc::kMaxUntilMatch,
+                                          chunkSize(), uint32_t(m_readTimeoutMs), params, m_readLog))
         return appendConverted(tmp, out, m_readLog);
     if (!get_EndOfStream() && !isEndOfStream())
         return false;

@@ -85,7 +85,7 @@ TEST(ReadUntilMatch, CountsAndMatchesKeepTheSurplus)
     d.pieces = {"ab\r", "\ncd"};
     out.clearData();
     ASSERT_TRUE(ReadUntilMatchSrc::readUntilMatch(d, reinterpret_cast<const unsigned char *>("\r\n"), 2, nullptr, 0,
-                                                  out, 1024, 0, params, log));
+                                                  out, 64, 1024, 0, params, log));
     EXPECT_EQ(text(out), "ab\r\n");
     EXPECT_EQ(pending(d), "cd");
 
@@ -93,8 +93,8 @@ TEST(ReadUntilMatch, CountsAndMatchesKeepTheSurplus)
     e.view.append("x\r\nyyHELLOz", 11);
     out.clearData();
     ASSERT_TRUE(ReadUntilMatchSrc::readUntilMatch(e, reinterpret_cast<const unsigned char *>("HELLO"), 5,
-                                                  reinterpret_cast<const unsigned char *>("\r\n"), 2, out, 1024, 0,
-                                                  params, log));
+                                                  reinterpret_cast<const unsigned char *>("\r\n"), 2, out, 64, 1024,
+                                                  0, params, log));
     EXPECT_EQ(text(out), "x\r\nyyHELLO");
 
     ScriptedSource f;
@@ -102,7 +102,7 @@ TEST(ReadUntilMatch, CountsAndMatchesKeepTheSurplus)
     f.view.append("partial", 7);
     out.clearData();
     EXPECT_FALSE(ReadUntilMatchSrc::readUntilMatch(f, reinterpret_cast<const unsigned char *>("\n"), 1, nullptr, 0, out,
-                                                   1024, 0, params, log));
+                                                   64, 1024, 0, params, log));
     EXPECT_EQ(out.getSize(), 0u);
     EXPECT_EQ(pending(f), "partial");
 }

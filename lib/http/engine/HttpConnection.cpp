@@ -92,8 +92,13 @@ bool HttpConnection::openHttpConnection(HttpControl &control, _clsTls &client, c
     newlyConnected = 0;
     sp.clearResultFlags();
     if (socket.isConnectedAndWritable(sp, log)) {
-        log.logInfo("Using existing connection.");
-        return true;
+        // Bytes that came after the last answer (more than it declared, or a
+        // body where none may be) would be read as the answer to this request.
+        if (!socket.hasUnreadBytes()) {
+            log.logInfo("Using existing connection.");
+            return true;
+        }
+        log.logInfo("Closing a kept connection that holds unread bytes.");
     }
     quickCloseHttpConnection(sp.m_progressMonitor, log);
     control.ProxyTunnel = 0;

@@ -106,7 +106,7 @@ bool endsWithGzName(const char *path)
 } // namespace
 
 bool HttpDownload::ungzipDownloadedFile(const char *localPath, const char *targetName, int64_t startOffset,
-                                        HttpResult &result, ProgressMonitor *pm, LogBase &log)
+                                        uint64_t maxOutput, HttpResult &result, ProgressMonitor *pm, LogBase &log)
 {
     if (!HttpExchange::isGzipEncoded(result))
         return true;
@@ -116,7 +116,7 @@ bool HttpDownload::ungzipDownloadedFile(const char *localPath, const char *targe
     }
     LogContextExitor ctx(log, "ungzipDownloadedFile");
     return !Gzip::fileHasGzipMagicAt(localPath, startOffset) ||
-           Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, 0);
+           Gzip::inPlaceUnGzipFile(localPath, startOffset, log, pm, maxOutput);
 }
 
 bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpControl &control, _clsTls &client,
@@ -167,7 +167,8 @@ bool HttpDownload::httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpCo
     bool done = false;
     if (ok && status > 0 && status < 300) {
         log.logDataInt64("numOutputBytesWritten", written);
-        if (!ungzipDownloadedFile(partName.getString(), localPath, 0, result, sp.m_progressMonitor, log)) {
+        if (!ungzipDownloadedFile(partName.getString(), localPath, 0, control.MaxResponseSize, result,
+                                  sp.m_progressMonitor, log)) {
             log.logError("httpDownloadFile failed.");
             return false;
         }

@@ -23,6 +23,7 @@ public:
     static bool httpDownloadFile(HttpConnection &conn, UrlObject &url, HttpControl &control, _clsTls &client,
                                  const char *localPath, bool append, bool resume, HttpResult &result,
                                  int64_t &bytesAdded, SocketParams &sp, LogBase &log);
+    // maxOutput (0: none) bounds the un-gzipped size, as MaxResponseSize bounds a body in memory.
     static bool ungzipDownloadedFile(const char *localPath, const char *targetName, int64_t startOffset,
-                                     HttpResult &result, ProgressMonitor *pm, LogBase &log);
+                                     uint64_t maxOutput, HttpResult &result, ProgressMonitor *pm, LogBase &log);
 };

@@ -138,33 +138,45 @@ bool HttpExchange::sendRequestBody(HttpConnection &conn, bool authOnly, int32_t 
     return ok;
 }
 
+uint32_t HttpExchange::headLimit(const HttpControl &control)
+{
+    return control.MaxResponseSize && control.MaxResponseSize < kMaxHeadBytes
+               ? static_cast<uint32_t>(control.MaxResponseSize)
+               : kMaxHeadBytes;
+}
+
 bool HttpExchange::readResponseHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
                                       DataBuffer &header, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "readResponseHeader");
     header.clearData();
     const uint32_t timeoutMs = static_cast<uint32_t>(control.ReadTimeoutMs);
+    const uint32_t limit = headLimit(control);
     bool ok = true;
     bool complete = false;
+    bool tooLong = false;
     if (pending && pending->getSize()) {
         const uint32_t end = headerEnd(*pending);
-        if (end) {
+        if (end && end <= limit) {
             header.append(pending->getData(), end);
             pending->removeChunk(0, static_cast<int32_t>(end));
             complete = true;
         } else {
             header.appendDb(*pending);
             pending->clearData();
-            while (ok && !complete && header.getSize() &&
+            tooLong = header.getSize() >= limit;
+            while (!tooLong && ok && !complete && header.getSize() &&
                    (header.getData()[header.getSize() - 1] == '\r' || header.getData()[header.getSize() - 1] == '\n')) {
                 DataBuffer one;
                 ok = conn.socket.readNToBuffer(1, one, timeoutMs, sp, log) && one.getSize() == 1;
                 if (ok)
                     header.appendDb(one);
                 complete = ok && endsHeader(header);
+                tooLong = !complete && header.getSize() >= limit;
             }
         }
     }
+    ok = ok && !tooLong;
     if (ok && !complete) {
         conn.lostReadingHeader = 0;
         ProgressMonitor *pm = sp.m_progressMonitor;
@@ -172,13 +184,20 @@ bool HttpExchange::readResponseHeader(HttpConnection &conn, HttpControl &control
         if (pm)
             pm->setSuspended(true);
         DataBuffer got;
-        ok = conn.socket.readUntilEitherMatch("\r\n\r\n", "\n\n", got, timeoutMs, sp, log);
+        ok = conn.socket.readUntilEitherMatch("\r\n\r\n", "\n\n", got, limit - header.getSize(), timeoutMs, sp, log);
+        tooLong = !ok && sp.m_readLimitReached;
         if (pm)
             pm->setSuspended(suspended);
         header.appendDb(got);
     }
     if (!ok) {
-        conn.lostReadingHeader = 1;
+        // A head past the limit is the peer's fault, not a lost connection to retry.
+        if (tooLong) {
+            log.logError("Response header is larger than its limit.");
+            log.logDataUint32("maxResponseHeaderSize", limit);
+        } else {
+            conn.lostReadingHeader = 1;
+        }
         log.logError("Failed to read response header.");
         conn.quickCloseHttpConnection(sp.m_progressMonitor, log);
         log.logDataQp("receivedBytesQP", header.getData(), header.getSize() < 2000 ? header.getSize() : 2000);

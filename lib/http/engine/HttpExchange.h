@@ -56,4 +56,10 @@ public:
     static bool isGzipEncoded(HttpResult &result);
 
     static constexpr uint64_t kMemoryCap = 0x100000000ULL;
+    // A response head (or a trailer section) as a whole, and one chunk-size
+    // or trailer line: a peer that never ends a line must not fill memory.
+    static constexpr uint32_t kMaxHeadBytes = 256 * 1024;
+    static constexpr uint32_t kMaxLineBytes = 8 * 1024;
+    // kMaxHeadBytes, or MaxResponseSize when that is smaller.
+    static uint32_t headLimit(const HttpControl &control);
 };

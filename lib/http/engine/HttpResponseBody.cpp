@@ -130,6 +130,39 @@ bool chunkSize(const DataBuffer &line, uint32_t &size)
     return true;
 }
 
+// One CRLF-ended line of the chunked framing, at most kMaxLineBytes long.
+bool readChunkLine(HttpConnection &conn, uint32_t timeoutMs, DataBuffer &line, SocketParams &sp, LogBase &log)
+{
+    if (conn.socket.readUntilEitherMatch("\r\n", nullptr, line, HttpExchange::kMaxLineBytes, timeoutMs, sp, log))
+        return true;
+    if (sp.m_readLimitReached) {
+        log.logError("Line of the chunked response is longer than its limit.");
+        log.logDataUint32("maxLineSize", HttpExchange::kMaxLineBytes);
+    }
+    return false;
+}
+
+// Trailer fields after the last chunk are read and dropped, up to the empty line.
+bool skipTrailer(HttpConnection &conn, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+{
+    uint64_t total = 0;
+    for (;;) {
+        DataBuffer line;
+        if (!readChunkLine(conn, timeoutMs, line, sp, log)) {
+            log.logError("chunk response error 3");
+            return false;
+        }
+        if (line.getSize() == 2)
+            return true;
+        total += line.getSize();
+        if (total > HttpExchange::kMaxHeadBytes) {
+            log.logError("Trailer of the chunked response is larger than its limit.");
+            log.logDataUint32("maxTrailerSize", HttpExchange::kMaxHeadBytes);
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 bool HttpExchange::isGzipEncoded(HttpResult &result)
@@ -152,7 +185,7 @@ bool HttpExchange::readChunkedResponse(HttpConnection &conn, uint32_t timeoutMs,
     for (;;) {
         DataBuffer line;
         uint32_t size = 0;
-        if (!conn.socket.readUntilEitherMatch("\r\n", nullptr, line, timeoutMs, sp, log)) {
+        if (!readChunkLine(conn, timeoutMs, line, sp, log)) {
             log.logError("Failed to get next chunk size.");
             conn.quickCloseHttpConnection(pm, log);
             return false;
@@ -164,15 +197,13 @@ bool HttpExchange::readChunkedResponse(HttpConnection &conn, uint32_t timeoutMs,
         }
         if (pm)
             pm->progressInfoInt("ChunkSize", static_cast<int32_t>(size));
-        DataBuffer crlf;
         if (size == 0) {
-            const bool got = conn.socket.readNToBuffer(2, crlf, timeoutMs, sp, log);
-            if (got && crlf.getSize() == 2 && crlf.equalsBytes("\r\n", 2))
+            if (skipTrailer(conn, timeoutMs, sp, log))
                 return true;
-            log.logError(got && crlf.getSize() == 2 ? "chunk response error 4" : "chunk response error 3");
             conn.quickCloseHttpConnection(pm, log);
             return false;
         }
+        DataBuffer crlf;
         if (maxSize && size > maxSize - total) {
             log.logError("Chunked response is too large.");
             log.logDataInt64("maxContentLength", static_cast<int64_t>(maxSize));

@@ -9,6 +9,52 @@
 #include "http/mime/MimeField.h"
 #include "text/ZdCharset.h"
 
+namespace {
+
+// One element of a Content-Length list: digits only, within 64 bits.
+bool lengthElement(const char *p, const char *end, uint64_t &value)
+{
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (p == end)
+        return false;
+    value = 0;
+    for (; p < end; ++p) {
+        if (!isAsciiDigit(*p))
+            return false;
+        const uint64_t d = uint64_t(*p - '0');
+        if (value > (UINT64_MAX - d) / 10)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
+// Every element of a (comma-separated) Content-Length value agrees with the
+// length seen so far, or sets it; false for anything else.
+bool agreeingLength(const StringBuffer &text, bool &seen, uint64_t &length)
+{
+    const char *p = text.getString();
+    const char *end = p + text.getSize();
+    for (;;) {
+        const char *comma = p;
+        while (comma < end && *comma != ',')
+            ++comma;
+        uint64_t v = 0;
+        if (!lengthElement(p, comma, v) || (seen && v != length))
+            return false;
+        seen = true;
+        length = v;
+        if (comma == end)
+            return true;
+        p = comma + 1;
+    }
+}
+
+} // namespace
+
 HttpResponseHeader::HttpResponseHeader() { fields.m_control.m_httpMode = 1; }
 
 HttpResponseHeader::HttpResponseHeader(const HttpResponseHeader &other) : ZandrelCritSec()
@@ -64,25 +110,47 @@ bool HttpResponseHeader::setFromText(const char *text, LogBase &log)
     statusText.appendN(afterNum, uint32_t(cr - afterNum));
     statusText.trimWhitespace();
 
-    if (const char *cl = findSubstringNoCase(text, "\r\nContent-Length:")) {
-        const char *p = cl + 17;
-        while (isWhitespaceByte(*p))
-            ++p;
-        uint64_t v = 0;
-        for (; isAsciiDigit(*p) && v <= (UINT64_MAX - 9) / 10; ++p)
-            v = v * 10 + uint64_t(*p - '0');
-        hasContentLength = 1;
-        contentLength = v;
-    }
     const char *rest = cr;
     while (*rest == '\r' || *rest == '\n' || *rest == ' ' || *rest == '\t')
         ++rest;
     fields.loadMimeHeaderText(rest, nullptr, 0, StringBuffer(), log);
+    return loadContentLength(log);
+}
+
+bool HttpResponseHeader::loadContentLength(LogBase &log)
+{
+    // Repeated fields and lists count only when every value is the same
+    // number; anything else leaves the body's end unknown.
+    bool seen = false;
+    uint64_t length = 0;
+    StringBuffer value;
+    for (int32_t i = 0; i < fields.getNumFields(); ++i) {
+        MimeField *f = fields.getFieldAt(i);
+        if (!f || !f->nameEquals("Content-Length"))
+            continue;
+        value.clear();
+        fields.getFieldValueAt(i, value);
+        if (!agreeingLength(value, seen, length)) {
+            log.logError("Invalid Content-Length in response header.");
+            log.logDataSb("contentLength", value);
+            return false;
+        }
+    }
+    hasContentLength = seen ? 1 : 0;
+    contentLength = length;
     return true;
 }
 
 bool HttpResponseHeader::setFromBytes(const DataBuffer &bytes, LogBase &log)
 {
+    // A NUL would cut the text short and hide the fields behind it.
+    bool nul = false;
+    bytes.findBytesIndex("\0", 1, &nul);
+    if (nul) {
+        clear();
+        log.logError("Response header contains a NUL byte.");
+        return false;
+    }
     StringBuffer text;
     text.appendN(bytes.getData(), bytes.getSize());
     return setFromText(text.getString(), log);

@@ -56,4 +56,5 @@ public:
 
 private:
     bool anyFieldExactly(const char *name, const char *value);
+    bool loadContentLength(LogBase &log);
 };

@@ -24,6 +24,7 @@ public:
 
     void setBytesPerSec(int32_t limit) { m_limit = limit; }
     int64_t bytesPerSec() const { return m_limit; }
+    bool limited() const { return m_limit > 0; }
     // Sleeps until n more bytes keep the rate under the limit; true when the application aborted.
     bool waitForGo(uint32_t n, ProgressMonitor *pm, LogBase &log);
     void adjustCurrentBucket(int64_t difference);

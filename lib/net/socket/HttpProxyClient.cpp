@@ -9,7 +9,7 @@
 #include "core/strings/XString.h"
 #include "core/platform/Psdk.h"
 #include "http/auth/ClsNtlm.h"
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/ZandrelSocket.h"

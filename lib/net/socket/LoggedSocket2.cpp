@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kPiece = 4096;
+constexpr uint32_t kPiece = 65536;
 
 // Appends to the traffic log, creating it readable by its owner only.
 void appendOwnerOnly(const char *path, const void *bytes, uint32_t n)
@@ -108,6 +108,8 @@ bool LoggedSocket2::isConnectedAndWritable(SocketParams &sp, LogBase &log)
     return sock && sock->waitWriteableMsHB(0, true, false, sp, log);
 }
 
+bool LoggedSocket2::hasUnreadBytes() { return m_socket && m_socket->hasUnreadBytes(); }
+
 bool LoggedSocket2::writeRaw(const unsigned char *bytes, uint32_t count, _zdIoParams &params, LogBase &log)
 {
     if (count == 0)
@@ -165,13 +167,13 @@ bool LoggedSocket2::sendFile(XString &path, int64_t startOffset, int64_t length,
     return file.copyToOutput(*m_socket, copied, sp, readTimeoutMs, log);
 }
 
-bool LoggedSocket2::readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint32_t timeoutMs,
-                                         SocketParams &sp, LogBase &log)
+bool LoggedSocket2::readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf,
+                                         uint64_t maxBytes, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     buf.clearData();
     if (!m_socket)
         return false;
-    if (m_socket->readUntilEitherMatch(match1, match2, buf, timeoutMs, sp, log)) {
+    if (m_socket->readUntilEitherMatch(match1, match2, buf, maxBytes, timeoutMs, sp, log)) {
         banner(Received);
         logBytes(buf.getData(), buf.getSize());
         return true;

@@ -33,6 +33,7 @@ public:
                  SocketParams &sp, LogBase &log);
     void close(bool forceClose, bool sendCloseNotify, uint32_t maxWaitMs, LogBase &log, ProgressMonitor *pm);
     bool isConnectedAndWritable(SocketParams &sp, LogBase &log);
+    bool hasUnreadBytes();
 
     bool writeRaw(const unsigned char *bytes, uint32_t count, _zdIoParams &params, LogBase &log) override;
     bool sendBytes(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, uint32_t timeoutMs,
@@ -42,8 +43,8 @@ public:
     bool sendFile(XString &path, int64_t startOffset, int64_t length, uint32_t readTimeoutMs, _clsTls &settings,
                   LogBase &log, SocketParams &sp);
 
-    bool readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint32_t timeoutMs,
-                              SocketParams &sp, LogBase &log);
+    bool readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint64_t maxBytes,
+                              uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool readNToOutput(uint64_t count, _zdOutput &out, bool skipOutput, bool acceptClose, uint32_t timeoutMs,
                        SocketParams &sp, LogBase &log);
     bool readNToBuffer(uint32_t count, DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log);

@@ -97,6 +97,20 @@ bool Socket2::isConnected(bool, LogBase &log)
     return m_plain.isConnected(log);
 }
 
+bool Socket2::hasUnreadBytes()
+{
+    {
+        CritSecExitor lock(m_readAheadLock);
+        if (m_readAhead.getViewSize())
+            return true;
+    }
+    CritSecExitor lock(m_receiveLock);
+    if (!m_pendingBytes.isEmpty())
+        return true;
+    // TLS records count too; an SSH channel shares its socket with others.
+    return m_connectionType != SshChannel && m_plain.hasUnreadBytes();
+}
+
 bool Socket2::endOfStream()
 {
     LogNull log;

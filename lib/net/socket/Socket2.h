@@ -78,12 +78,13 @@ public:
     void receiveToOutputMax(_zdOutput &out, uint64_t maxBytes, uint32_t recvSize, PerformanceMon *perf,
                             bool &outputFailed, uint32_t &bytesPerSec, uint64_t &total, uint32_t timeoutMs,
                             SocketParams &sp, LogBase &log);
-    bool readUntilMatchStr(XString &match, XString &received, const char *charset, uint32_t timeoutMs,
-                           SocketParams &sp, LogBase &log);
-    bool readUntilMatchSb(const StringBuffer &match, StringBuffer &received, uint32_t timeoutMs, SocketParams &sp,
-                          LogBase &log);
-    bool readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint32_t timeoutMs,
-                              SocketParams &sp, LogBase &log);
+    // Reads up to a match hold at most maxBytes, the match included (see ReadUntilMatchSrc).
+    bool readUntilMatchStr(XString &match, XString &received, uint64_t maxBytes, const char *charset,
+                           uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool readUntilMatchSb(const StringBuffer &match, StringBuffer &received, uint64_t maxBytes, uint32_t timeoutMs,
+                          SocketParams &sp, LogBase &log);
+    bool readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint64_t maxBytes,
+                              uint32_t timeoutMs, SocketParams &sp, LogBase &log);
 
     // ----- read-ahead -----
     uint32_t getReadAheadSize() { return m_readAhead.getViewSize(); }
@@ -96,6 +97,8 @@ public:
     // The stream side keeps its own answer.
     using _zdStreamIo::isConnected;
     bool isConnected(bool checkChannel, LogBase &log);
+    // Bytes received and not read yet: in the read-ahead, or still with the system.
+    bool hasUnreadBytes();
     bool waitForData(SocketParams &sp, LogBase &log);
     bool waitReadable(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     bool waitForRenegotiation(uint32_t timeoutMs, SocketParams &sp, LogBase &log);

@@ -123,16 +123,16 @@ void Socket2::receiveToOutputMax(_zdOutput &out, uint64_t maxBytes, uint32_t rec
     m_plain.receiveToOutput(out, maxBytes, recvSize, perf, outputFailed, bytesPerSec, total, timeoutMs, sp, log);
 }
 
-bool Socket2::readUntilMatchSb(const StringBuffer &match, StringBuffer &received, uint32_t timeoutMs,
-                               SocketParams &sp, LogBase &log)
+bool Socket2::readUntilMatchSb(const StringBuffer &match, StringBuffer &received, uint64_t maxBytes,
+                               uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(m_receiveLock);
     sp.clearResultFlags();
-    return ReadUntilMatchSrc::readUntilMatchSb(*this, match, received, 2048, timeoutMs, sp, log);
+    return ReadUntilMatchSrc::readUntilMatchSb(*this, match, received, maxBytes, 2048, timeoutMs, sp, log);
 }
 
-bool Socket2::readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint32_t timeoutMs,
-                                   SocketParams &sp, LogBase &log)
+bool Socket2::readUntilEitherMatch(const char *match1, const char *match2, DataBuffer &buf, uint64_t maxBytes,
+                                   uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     if (!match1 || !*match1)
         return false;
@@ -142,11 +142,11 @@ bool Socket2::readUntilEitherMatch(const char *match1, const char *match2, DataB
     return ReadUntilMatchSrc::readUntilMatch(*this, reinterpret_cast<const unsigned char *>(match1),
                                              static_cast<uint32_t>(std::strlen(match1)),
                                              len2 ? reinterpret_cast<const unsigned char *>(match2) : nullptr, len2,
-                                             buf, 2048, timeoutMs, sp, log);
+                                             buf, maxBytes, 2048, timeoutMs, sp, log);
 }
 
-bool Socket2::readUntilMatchStr(XString &match, XString &received, const char *charset, uint32_t timeoutMs,
-                                SocketParams &sp, LogBase &log)
+bool Socket2::readUntilMatchStr(XString &match, XString &received, uint64_t maxBytes, const char *charset,
+                                uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     if (!charset)
         charset = "ansi";
@@ -164,7 +164,7 @@ bool Socket2::readUntilMatchStr(XString &match, XString &received, const char *c
     }
     StringBuffer matchSb, got;
     matchSb.appendN(matchBytes.getData(), matchBytes.getSize());
-    if (!readUntilMatchSb(matchSb, got, timeoutMs, sp, log))
+    if (!readUntilMatchSb(matchSb, got, maxBytes, timeoutMs, sp, log))
         return false;
     XString decoded;
     DataBuffer gotBytes;

@@ -71,6 +71,14 @@ bool ZandrelSocket::isConnected(LogBase &log)
     return false;
 }
 
+bool ZandrelSocket::hasUnreadBytes()
+{
+    if (isInvalid() || !m_connected || m_closing.load() || m_receiving.load())
+        return false;
+    unsigned char b;
+    return ::recv(getSocketHandle(), &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 bool ZandrelSocket::terminateConnection(uint32_t maxDrainMs, ProgressMonitor *pm, LogBase &log)
 {
     LogContextExitor ctx(log, "terminateConnection");

@@ -263,6 +263,10 @@ bool ZandrelSocket::sockRecv(unsigned char *buf, uint32_t &len, bool poll, uint3
     }
     if (want > kMaxRecv)
         want = kMaxRecv;
+    // Under a limit each receive takes no more than the throttle was asked for,
+    // so that a large read cannot run ahead of the rate.
+    if (m_recvThrottle.limited() && want > kThrottleAsk)
+        want = kThrottleAsk;
     for (;;) {
         const ssize_t r = ::recv(fd, buf, want, 0);
         if (r > 0) {

@@ -29,7 +29,7 @@ bool SocketParams::abortCheck(LogBase &log)
 
 void SocketParams::clearResultFlags()
 {
-    m_timedOut = m_aborted = m_fatalError = m_connectionClosed = false;
+    m_timedOut = m_aborted = m_fatalError = m_connectionClosed = m_readLimitReached = false;
     m_sshChannelClosed = m_sshChannelEof = false;
     m_socketErrorKind = 0;
     m_connectFailReason = 0;

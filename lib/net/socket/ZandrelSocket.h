@@ -76,6 +76,9 @@ public:
 
     // ----- checks and closing -----
     bool isConnected(LogBase &log);
+    // Whether the system holds received bytes not read yet; false while another
+    // thread receives, as nothing can be said then.
+    bool hasUnreadBytes();
     bool terminateConnection(uint32_t maxDrainMs, ProgressMonitor *pm, LogBase &log);
     bool passiveClose(LogBase &log);
     bool sendFinOnly(LogBase &log);

@@ -6,27 +6,10 @@
 #include "crypto/rng/ZandrelRand.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
+#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 namespace {
-
-std::vector<std::string> splitNames(const char *text)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (const char *p = text; p && *p; ++p) {
-        if (*p == ',') {
-            if (!cur.empty())
-                out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += *p;
-        }
-    }
-    if (!cur.empty())
-        out.push_back(cur);
-    return out;
-}
 
 const char *kDefaultKex = "curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,ecdh-sha2-nistp521,"
                           "diffie-hellman-group-exchange-sha256,diffie-hellman-group-exchange-sha1,"
@@ -100,7 +83,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     const bool group14First =
         v.containsSubstring("Cleo") || v.containsSubstring("wodFTPD 3") || v.containsSubstring("SSHD-CORE-0");
     const char *kex = group14First ? kGroup14FirstKex : kDefaultKex;
-    m_kexAlgorithms = splitNames(kex);
+    m_kexAlgorithms = SshMessageParsers::nameList(kex);
     packList(kex, out);
 
     if (log.m_verboseLogging)
@@ -108,7 +91,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     const char *hostKeys = m_preferRsaHostKeyAlgorithm
                                ? "ssh-rsa,ssh-dss,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519"
                                : "ssh-dss,ssh-rsa,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519";
-    m_hostKeyAlgorithms = splitNames(hostKeys);
+    m_hostKeyAlgorithms = SshMessageParsers::nameList(hostKeys);
     packList(hostKeys, out);
 
     const char *ciphers;
@@ -122,7 +105,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     else
         ciphers = "chacha20-poly1305@openssh.com,aes128-ctr,aes256-ctr,aes192-ctr,aes128-cbc,aes256-cbc,aes192-cbc,"
                   "twofish256-cbc,twofish128-cbc,blowfish-cbc,3des-cbc,arcfour128,arcfour256";
-    m_cipherAlgorithms = splitNames(ciphers);
+    m_cipherAlgorithms = SshMessageParsers::nameList(ciphers);
     packList(ciphers, out);
     packList(ciphers, out);
     packList(kMacs, out);
@@ -143,8 +126,10 @@ bool SshTransport::sendKexInit(SocketParams &sp, LogBase &log)
 {
     if (!build_kexInit(m_clientKexInit, log))
         return false;
-    if (sendMessage("KEXINIT", nullptr, m_clientKexInit, sp, log))
+    if (sendMessage("KEXINIT", nullptr, m_clientKexInit, sp, log)) {
+        m_holdBack = true;
         return true;
+    }
     log.logError("Error sending KEXINIT message to server");
     return false;
 }
@@ -170,7 +155,7 @@ bool SshTransport::chooseCipher(uint32_t &id, const std::vector<std::string> &se
 
 bool SshTransport::chooseMac(uint32_t &id, const std::vector<std::string> &server, LogBase &)
 {
-    for (const std::string &name : splitNames(kMacs)) {
+    for (const std::string &name : SshMessageParsers::nameList(kMacs)) {
         if (nameInList(name.c_str(), server)) {
             id = SshAlgorithms::macByName(name.c_str())->id;
             return true;
@@ -255,7 +240,7 @@ bool SshTransport::processServerKexInit(const DataBuffer &payload, LogBase &log)
         ok = SshMessage::parseString(payload, idx, text);
         if (!ok)
             break;
-        lists[i] = splitNames(text.getString());
+        lists[i] = SshMessageParsers::nameList(text.getString());
         if (i < 8) {
             StringBuffer line(text.getString());
             line.append("\r\n");

@@ -26,6 +26,8 @@ SshTransport *SshTransport::createNewSshTransport()
 
 SshTransport::~SshTransport()
 {
+    for (DataBuffer *msg : m_heldBack)
+        delete msg;
     for (DataBuffer *key : {&m_keyA, &m_keyB, &m_keyC, &m_keyD, &m_keyE, &m_keyF})
         key->secureClear();
     zandrel::crypto::secureZero(m_x25519Private, sizeof m_x25519Private);

@@ -18,13 +18,16 @@
 #include "crypto/ec/ZdEccKey.h"
 #include "crypto/rng/PrngFortuna.h"
 #include "net/socket/TlsEndpoint.h"
+#include "net/ssh/SshChannel.h"
 #include "net/ssh/SshHostKeyPolicy.h"
 #include "net/ssh/SshPacketOpener.h"
 #include "net/ssh/SshPacketSealer.h"
+#include "net/ssh/SshReadParams.h"
 
 class LogBase;
 class SocketParams;
 class _clsTcp;
+class _zdPublicKey;
 
 // Key-exchange codes.
 enum : uint32_t {
@@ -97,6 +100,41 @@ public:
     // NEWKEYS both ways and the new keys in force.
     bool exchangeNewKeys(SocketParams &sp, LogBase &log);
 
+    // ----- reading and dispatch (SshMessageReading.cpp) -----
+    void setReadTimeouts(SshReadParams &rp) const;
+    bool checkTotalTimeout(SshReadParams &rp, SocketParams &sp);
+    // Reads until a message the caller must see; re-keys, IGNORE, DEBUG,
+    // banners, global requests and channel messages are handled on the way.
+    bool sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log);
+    // A key exchange the client starts; channel messages that arrive meanwhile are filed.
+    bool reKey(SocketParams &sp, LogBase &log);
+
+    // ----- channels (SshChannelOpen.cpp, SshChannelData.cpp) -----
+    // Takes ownership of the prepared channel: in the pool on success, deleted on failure.
+    bool sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
+                                 SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // A "direct-tcpip" channel to host:port; its client number, or -1.
+    int32_t openDirectTcpChannel(const char *host, uint32_t port, uint32_t maxPacketSize, uint32_t &failReason,
+                                 SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
+    // Data of channel n appended to out: what is waiting, else what the next messages bring.
+    bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);
+    bool channelSendClose(int32_t n, SocketParams &sp, LogBase &log);
+    bool closeChannel(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool sendDisconnectByApp(SocketParams &sp, LogBase &log);
+    ChannelPool &channels() { return m_channels; }
+
+    // ----- user authentication (SshUserAuth.cpp) -----
+    // Reason codes: 1 transport, 2 key unusable, 3 no usable method, 4
+    // unexpected reply, 5 refused, 7 password change asked for.
+    bool sshAuthenticatePw(XString &user, XString &password, int &reason, SocketParams &sp, LogBase &log,
+                           bool &passwordChangeAsked);
+    bool sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason, SocketParams &sp,
+                           LogBase &log);
+    static bool parsePasswordChange(const StringBuffer &text, StringBuffer &oldPw, StringBuffer &newPw);
+
     // ----- host key (SshHostKeyVerify.cpp) -----
     bool verifyHostKey(LogBase &log);
 
@@ -113,6 +151,8 @@ public:
     void setPort(uint32_t port) { m_port = port; }
     void setIdleTimeoutMs(uint32_t ms) { m_idleTimeoutMs = ms; }
     void setKeepMessageTrace(bool on) { m_keepMessageTrace = on; }
+    void setKeepAliveIntervalMs(uint32_t ms) { m_keepAliveIntervalMs = ms; }
+    void setReadTimeoutMs(uint32_t ms) { m_readTimeoutMs = ms; }
     SshHostKeyPolicy &hostKeyPolicy() { return m_hostKeyPolicy; }
 
     // ----- what the exchange found -----
@@ -139,6 +179,35 @@ private:
                             LogBase &log);
     // Ends a failed exchange: DISCONNECT with the reason, the connection closed.
     bool failExchange(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
+
+    // SshMessageReading.cpp
+    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    bool handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log);
+    bool handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log);
+    bool rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log);
+    bool receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // Sends what waited while our KEXINIT stood without our NEWKEYS.
+    bool flushHeldBack(SocketParams &sp, LogBase &log);
+
+    // SshChannelData.cpp
+    bool acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool checkSendIgnore(SocketParams &sp, LogBase &log);
+    // Handles what has already arrived, without waiting.
+    bool processWaitingMessages(SocketParams &sp, LogBase &log);
+    bool readUntilWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool sendEofOrClose(int32_t n, bool close, bool missingResult, SocketParams &sp, LogBase &log);
+    bool sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp, LogBase &log);
+
+    // SshUserAuth.cpp
+    bool requestUserAuthService(SocketParams &sp, LogBase &log);
+    bool readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log);
+    void userAuthNonSuccess(const DataBuffer &payload, LogBase &log);
+    bool keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
+                             int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
+    void authSucceeded();
 
     // SshKexInit.cpp
     bool chooseCipher(uint32_t &id, const std::vector<std::string> &server, LogBase &log);
@@ -174,6 +243,15 @@ private:
 
     // The connection
     TlsEndpoint m_endpoint;
+    ChannelPool m_channels;
+    uint32_t m_packetsSinceWindowCheck = 0;
+    uint32_t m_lastSendTick = 0;
+    uint32_t m_keepAliveIntervalMs = 0;
+    uint32_t m_readTimeoutMs = 30000;
+    // From our KEXINIT to our NEWKEYS only transport and key-exchange messages go out.
+    bool m_holdBack = false;
+    bool m_clientRekeyPending = false;
+    std::vector<DataBuffer *> m_heldBack;
     uint32_t m_port = 22;
     StringBuffer m_hostname;
     uint32_t m_idleTimeoutMs = 30000;

@@ -232,5 +232,6 @@ bool SshTransport::exchangeNewKeys(SocketParams &sp, LogBase &log)
         sp.m_connectionClosed = true;
         return false;
     }
-    return true;
+    m_holdBack = false;
+    return flushHeldBack(sp, log);
 }

@@ -1,6 +1,9 @@
 // Sending and reading packets on the connection, DISCONNECT, IGNORE and the
 // service request.
+#include <new>
+
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
@@ -10,6 +13,19 @@ bool SshTransport::sendPacket(const char *name, const char *text, const DataBuff
                               SocketParams &sp, LogBase &log)
 {
     totalSize = 0;
+    // RFC 4253 7.1: between our KEXINIT and our NEWKEYS only transport and
+    // key-exchange messages; the rest waits and goes out afterwards in order.
+    const unsigned char type = payload.firstByte();
+    if (m_holdBack && (type < 1 || type > 49 || type == 5 || type == 6)) {
+        DataBuffer *copy = new (std::nothrow) DataBuffer();
+        if (!copy || !copy->appendDb(payload)) {
+            delete copy;
+            log.logError("Out of memory.");
+            return false;
+        }
+        m_heldBack.push_back(copy);
+        return true;
+    }
     if (m_keepMessageTrace && name) {
         StringBuffer line;
         if (text && *text) {
@@ -20,6 +36,7 @@ bool SshTransport::sendPacket(const char *name, const char *text, const DataBuff
             line.append("\r\n");
         trace("TRAN> ", name, line.getString());
     }
+    m_lastSendTick = PsdkWin32::tickCount();
     if (!m_out.seal(payload, m_wire, log))
         return false;
     uint32_t timeoutMs = m_idleTimeoutMs;

@@ -21,4 +21,6 @@ public:
     virtual void setTimedOut() {}
 
     ProgressMonitor *m_progressMonitor = nullptr;
+    // Set by a read up to a match that gave up at its caller's byte limit.
+    bool m_readLimitReached = false;
 };

@@ -126,8 +126,8 @@ bool ReadUntilMatchSrc::readToEnd(ReadUntilMatchSrc &src, DataBuffer &out, uint3
 }
 
 bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned char *a, uint32_t aLen,
-                                       const unsigned char *b, uint32_t bLen, DataBuffer &out, uint32_t chunk,
-                                       uint32_t waitMs, _zdIoParams &params, LogBase &log)
+                                       const unsigned char *b, uint32_t bLen, DataBuffer &out, uint64_t maxBytes,
+                                       uint32_t chunk, uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
     DataBufferView *view = src.getPendingBuffer();
     if (!view) {
@@ -135,7 +135,11 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
         return false;
     }
     out.clearData();
+    params.m_readLimitReached = false;
+    // Buffer sizes are 32-bit: below this cap they cannot wrap.
+    const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(maxBytes, kMaxUntilMatch));
     const uint32_t m = std::max(aLen, b ? bLen : 0u);
+    // The first match (A before B) that ends within the limit.
     auto find = [&](const unsigned char *data, uint32_t n) -> std::pair<const unsigned char *, uint32_t> {
         if (const unsigned char *hit = findBytes(data, n, a, aLen))
             return {hit, aLen};
@@ -144,14 +148,22 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
                 return {hit, bLen};
         return {nullptr, 0};
     };
+    auto limitReached = [&] {
+        log.logError("Reached the read limit before the match.");
+        log.logDataInt64("maxBytes", static_cast<int64_t>(limit));
+        params.m_readLimitReached = true;
+        return false;
+    };
     if (const uint32_t k = view->getViewSize()) {
-        auto [hit, len] = find(view->getViewData(), k);
+        auto [hit, len] = find(view->getViewData(), std::min(k, limit));
         if (hit) {
             const uint32_t upTo = uint32_t(hit - view->getViewData()) + len;
             const bool ok = out.append(view->getViewData(), upTo);
             view->addToViewIdx(upTo);
             return ok;
         }
+        if (k >= limit)
+            return limitReached();
         out.append(view->getViewData(), k);
         view->clear();
     }
@@ -165,7 +177,9 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
             return false;
         }
         const uint32_t start = out.getSize() > m ? out.getSize() - m : 0;
-        const bool received = src.receiveMoreBytes(out, chunk, wait, params, log);
+        const uint32_t left = limit - out.getSize();
+        const uint32_t room = chunk && chunk < left ? chunk : left;
+        const bool received = src.receiveMoreBytes(out, room, wait, params, log);
         if (params.isFailed()) {
             if (log.m_verboseLogging) {
                 log.logDataLong("nReceived", int32_t(out.getSize()));
@@ -175,12 +189,18 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
             giveBack(*view, out);
             return false;
         }
-        auto [hit, len] = find(out.getData() + start, out.getSize() - start);
+        // A source may bring more than the room asked for; the match must still end within the limit.
+        const uint32_t window = std::min(out.getSize(), limit);
+        auto [hit, len] = find(out.getData() + start, window - start);
         if (hit) {
             const uint32_t end = uint32_t(hit - out.getData()) + len;
             view->append(out.getData() + end, out.getSize() - end);
             out.shorten(out.getSize() - end);
             return true;
+        }
+        if (out.getSize() >= limit) {
+            giveBack(*view, out);
+            return limitReached();
         }
         if (!received) {
             log.logError("Failed to receive more bytes.");
@@ -191,13 +211,13 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
 }
 
 bool ReadUntilMatchSrc::readUntilMatchSb(ReadUntilMatchSrc &src, const zandrel::StringBuffer &match,
-                                         zandrel::StringBuffer &out, uint32_t chunk, uint32_t waitMs,
-                                         _zdIoParams &params, LogBase &log)
+                                         zandrel::StringBuffer &out, uint64_t maxBytes, uint32_t chunk,
+                                         uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
     out.weakClear();
     DataBuffer local;
     const bool ok = readUntilMatch(src, reinterpret_cast<const unsigned char *>(match.getString()), match.getSize(),
-                                   nullptr, 0, local, chunk, waitMs, params, log);
+                                   nullptr, 0, local, maxBytes, chunk, waitMs, params, log);
     if (local.getSize())
         out.appendN(local.getData(), local.getSize());
     return ok;

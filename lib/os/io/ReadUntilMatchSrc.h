@@ -15,6 +15,9 @@ class _zdIoParams;
 class ReadUntilMatchSrc {
 public:
     static constexpr uint32_t kDefaultWaitMarker = 0xABCD0123u;
+    // The most a read up to a match can hold: what a buffer's 32-bit size
+    // takes with room to spare for one more receive.
+    static constexpr uint32_t kMaxUntilMatch = 0xFFF00000u;
 
     virtual ~ReadUntilMatchSrc() = default;
     virtual DataBufferView *getPendingBuffer() { return nullptr; }
@@ -32,12 +35,15 @@ public:
                            _zdIoParams &params, LogBase &log);
     static bool readToEnd(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
                           _zdIoParams &params, LogBase &log);
+    // The bytes up to and including the first match, at most maxBytes of them
+    // (capped at kMaxUntilMatch). No match within the limit fails with the
+    // params' m_readLimitReached set; the bytes received stay pending.
     static bool readUntilMatch(ReadUntilMatchSrc &src, const unsigned char *a, uint32_t aLen, const unsigned char *b,
-                               uint32_t bLen, DataBuffer &out, uint32_t chunk, uint32_t waitMs, _zdIoParams &params,
-                               LogBase &log);
+                               uint32_t bLen, DataBuffer &out, uint64_t maxBytes, uint32_t chunk, uint32_t waitMs,
+                               _zdIoParams &params, LogBase &log);
     static bool readUntilMatchSb(ReadUntilMatchSrc &src, const zandrel::StringBuffer &match,
-                                 zandrel::StringBuffer &out, uint32_t chunk, uint32_t waitMs, _zdIoParams &params,
-                                 LogBase &log);
+                                 zandrel::StringBuffer &out, uint64_t maxBytes, uint32_t chunk, uint32_t waitMs,
+                                 _zdIoParams &params, LogBase &log);
     static bool readNToStream(ReadUntilMatchSrc &src, uint64_t n, ClsStream &stream, uint32_t chunk,
                               uint32_t waitMs, _zdIoParams &params, LogBase &log);
     static bool readToEndToStream(ReadUntilMatchSrc &src, ClsStream &stream, uint32_t chunk, uint32_t waitMs,

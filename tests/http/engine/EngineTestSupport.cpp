@@ -27,7 +27,8 @@ std::string routesJson(const std::vector<Route> &routes)
         for (size_t k = 0; k < r.raw.size(); ++k)
             j += (k ? "," : "") + zdtest::jsonQuote(r.raw[k], true);
         j += "],\"then\":" + zdtest::jsonQuote(r.then, true) + ",\"read_body\":" + (r.readBody ? "true" : "false") +
-             ",\"split\":" + std::to_string(r.split) + ",\"delay\":" + std::to_string(r.delay) + "}";
+             ",\"split\":" + std::to_string(r.split) + ",\"delay\":" + std::to_string(r.delay) +
+             ",\"endless\":" + zdtest::jsonQuote(r.endless, true) + "}";
     }
     return j + "}";
 }
@@ -145,13 +146,13 @@ bool Engine::post(int port, const std::string &path, const std::string &json, Da
                                                                  false, false, request, result, body, sp, log);
 }
 
-bool Engine::get(const std::string &url, DataBuffer &body)
+bool Engine::quick(const char *verb, const std::string &url, DataBuffer &body)
 {
     UrlObject u;
     if (!u.urlObject_loadUrl(url.c_str(), log))
         return false;
     HttpConnection *conn = pool.findAddHttpConn(u.host.getString(), u.port, u.tls != 0, false, control, client, log);
-    return HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn, pool, u, "GET", control, client, body, result,
+    return HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn, pool, u, verb, control, client, body, result,
                                                                  sp, log);
 }
 

@@ -24,6 +24,7 @@ struct Route {
     bool readBody = true;
     int split = 0;
     double delay = 0;
+    std::string endless{};  // repeated after the answer until the client hangs up
 };
 
 // "HTTP/1.1 <status>" with the fields and a Content-Length for the body.
@@ -61,7 +62,8 @@ struct Engine {
     std::vector<std::pair<std::string, std::string>> requestFields;
 
     bool post(int port, const std::string &path, const std::string &json, DataBuffer &body);
-    bool get(const std::string &url, DataBuffer &body);
+    bool get(const std::string &url, DataBuffer &body) { return quick("GET", url, body); }
+    bool quick(const char *verb, const std::string &url, DataBuffer &body);
     bool download(const std::string &url, const std::string &path, bool append, bool resume, int64_t &added);
     std::string logText();
     int status() const { return result.response.statusCode; }

@@ -116,6 +116,45 @@ TEST(Download, GzipDecodedInPlaceExceptForGzNames)
     }
 }
 
+// A small gzip answer that inflates past MaxResponseSize fails into a file as
+// it fails into memory, and leaves the target as it was.
+TEST(Download, MaxResponseSizeHoldsTheInflatedSize)
+{
+    DataBuffer plain, gz;
+    const std::string zeros(1 << 20, '\0');
+    plain.append(zeros.data(), static_cast<uint32_t>(zeros.size()));
+    LogNull nolog;
+    ASSERT_TRUE(Gzip::gzipData(plain, 9, gz, nolog, nullptr));
+    ASSERT_LT(gz.getSize(), 8192u);
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/bomb", {sized("200 OK", text(gz), "Content-Encoding: gzip\r\n")}}}));
+    for (const bool existed : {false, true}) {
+        zdtest::TempDir dir;
+        const std::string target = dir.file("course.db");
+        if (existed)
+            writeAll(target, "the good old file");
+        Engine e;
+        e.control.MaxResponseSize = 64 * 1024;
+        int64_t added = 0;
+        EXPECT_FALSE(e.download(peer.url("/bomb"), target, false, false, added)) << existed;
+        if (existed) {
+            EXPECT_EQ(readAll(target), "the good old file");
+        }
+        EXPECT_EQ(filesIn(dir), existed ? 1 : 0);
+    }
+    Engine memory;
+    memory.control.MaxResponseSize = 64 * 1024;
+    DataBuffer body;
+    EXPECT_FALSE(memory.get(peer.url("/bomb"), body));
+
+    zdtest::TempDir dir;
+    Engine roomy;
+    roomy.control.MaxResponseSize = 2 << 20;
+    int64_t added = 0;
+    ASSERT_TRUE(roomy.download(peer.url("/bomb"), dir.file("course.db"), false, false, added)) << roomy.logText();
+    EXPECT_EQ(std::filesystem::file_size(dir.file("course.db")), zeros.size());
+}
+
 TEST(Download, ResumeAppendsOnlyAMatching206)
 {
     ScriptedPeer peer;

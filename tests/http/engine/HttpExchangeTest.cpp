@@ -40,7 +40,10 @@ std::vector<FramingCase> framingCases()
     return {
         {"Sized", sized("200 OK", "hello"), "keep", 0, true, 200, "hello"},
         {"ChunkExtension", chunked("a;name=value\r\n0123456789\r\n0\r\n\r\n"), "keep", 0, true, 200, "0123456789"},
-        {"ChunkTrailer", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n"), "keep", 0, false, 200, ""},
+        {"ChunkTrailerDropped", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\nX-Other: two\r\n\r\n"), "keep", 0,
+         true, 200, "hello"},
+        {"ChunkTrailerSplit", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n"), "keep", 1, true, 200, "hello"},
+        {"ChunkTrailerCut", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\n"), "close", 0, false, 200, ""},
         {"ChunkSizeOverflow", chunked("1000000000\r\nx\r\n"), "keep", 0, false, 200, ""},
         {"UntilClose", "HTTP/1.1 200 OK\r\n\r\nall of it", "close", 0, true, 200, "all of it"},
         {"NoContentWithLength", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", "hold", 0, true, 204, ""},

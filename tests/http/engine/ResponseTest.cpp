@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/ZdLogger.h"
 #include "http/cookies/ZdCookie.h"
@@ -14,7 +15,7 @@ TEST(ResponseHeader, StatusLinesAndLengths)
 {
     LogNull log;
     HttpResponseHeader h;
-    ASSERT_TRUE(h.setFromText("HTTP/1.1 301 Moved Permanently\r\ncontent-LENGTH:  42\r\nContent-Length: 7\r\n"
+    ASSERT_TRUE(h.setFromText("HTTP/1.1 301 Moved Permanently\r\ncontent-LENGTH:  42\r\n"
                               "Content-Type: text/html; charset=UTF-8\r\n\r\n",
                               log));
     EXPECT_EQ(h.statusCode, 301);
@@ -40,6 +41,58 @@ TEST(ResponseHeader, StatusLinesAndLengths)
     EXPECT_STREQ(cs.getString(), "");
     HttpResponseHeader copy(h);
     EXPECT_EQ(copy.getNumFields(), 1);
+}
+
+namespace {
+
+// Text with NUL bytes inside.
+template <size_t N> std::string bytes(const char (&s)[N]) { return std::string(s, N - 1); }
+
+} // namespace
+
+// Repeated or listed lengths count only when they agree (RFC 9112 section 6.3).
+TEST(ResponseHeader, ContentLengthMustBeOneNumber)
+{
+    struct Case {
+        std::string fields;
+        bool ok;
+        uint64_t length;
+    } cases[] = {
+        {"Content-Length: 42\r\n", true, 42},
+        {"Content-Length: 42\r\ncontent-length: 42\r\n", true, 42},
+        {"Content-Length: 42, 42,42\r\n", true, 42},
+        {"Content-Length: 042\r\n", true, 42},
+        {"Content-Length: 18446744073709551615\r\n", true, UINT64_MAX},
+        {"Content-Length: 42\r\nContent-Length: 7\r\n", false, 0},
+        {"Content-Length: 42, 7\r\n", false, 0},
+        {"Content-Length: -1\r\n", false, 0},
+        {"Content-Length: 4x\r\n", false, 0},
+        {"Content-Length: 4 2\r\n", false, 0},
+        {"Content-Length: 42,\r\n", false, 0},
+        {"Content-Length:\r\n", false, 0},
+        {"Content-Length: 18446744073709551616\r\n", false, 0},
+        {bytes("Content-Length: 4\0" "2\r\n"), false, 0},
+        // The NUL would otherwise hide the field behind it.
+        {bytes("X-A: \0\r\nContent-Length: 9\r\n"), false, 0},
+    };
+    for (const auto &c : cases) {
+        _zdLogger log;
+        HttpResponseHeader h;
+        DataBuffer head;
+        const std::string text = "HTTP/1.1 200 OK\r\n" + c.fields + "\r\n";
+        head.append(text.data(), static_cast<uint32_t>(text.size()));
+        EXPECT_EQ(h.setFromBytes(head, log), c.ok) << c.fields;
+        if (c.ok) {
+            EXPECT_EQ(h.hasContentLength, 1) << c.fields;
+            EXPECT_EQ(h.contentLength, c.length) << c.fields;
+        } else {
+            StringBuffer t;
+            log.getText(t);
+            EXPECT_TRUE(t.containsSubstring("Invalid Content-Length in response header.") ||
+                        t.containsSubstring("Response header contains a NUL byte."))
+                << c.fields;
+        }
+    }
 }
 
 TEST(ResponseHeader, ChallengesAndCookies)

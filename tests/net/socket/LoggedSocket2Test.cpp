@@ -2,7 +2,9 @@
 // exact reads with read-ahead, push-back and a closing peer, and file uploads.
 #include <chrono>
 #include <sys/stat.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "net/socket/LoggedSocket2.h"
 #include "net/socket/Socket2.h"
@@ -24,6 +26,14 @@ struct Logged {
         StringBuffer h("127.0.0.1");
         return ls.connect(h, port, false, settings, 2000, sp, log);
     }
+    // Sets a traffic log in the folder and returns its path.
+    std::string logTo(const TempDir &dir)
+    {
+        const std::string path = dir.path() + "/traffic.log";
+        XString xp(path.c_str());
+        ls.setTrafficLog(xp);
+        return path;
+    }
     bool send(const char *s)
     {
         StringBuffer sb(s);
@@ -37,10 +47,8 @@ TEST(LoggedSocket2, BannersOnDirectionChangeAndOwnerOnlyFile)
     const int port = startTcpPeer(peer, "echo");
     ASSERT_GT(port, 0);
     TempDir dir;
-    const std::string path = dir.path() + "/traffic.log";
     Logged l;
-    XString xp(path.c_str());
-    l.ls.setTrafficLog(xp);
+    const std::string path = l.logTo(dir);
     ASSERT_TRUE(l.connect(port));
     ASSERT_TRUE(l.send("GET /a"));
     ASSERT_TRUE(l.send("GET /b"));
@@ -78,6 +86,37 @@ TEST(LoggedSocket2, ReadAheadServesFirstAndExtraIsPushedBack)
     OutputDataBuffer sink(&rest);
     EXPECT_FALSE(l.ls.readNToOutput(10, sink, false, false, 1000, l.sp, l.log));
     EXPECT_EQ(l.ls.socket(), nullptr);
+}
+
+// Reads whose counts fall just below, on and just past the size of one
+// receive get the stream's bytes in order, and the traffic log gets each once.
+TEST(LoggedSocket2, ExactReadsAcrossReceiveSizesKeepOrder)
+{
+    const std::vector<uint32_t> counts = {1, 4095, 4097, 65535, 65536, 65537, 131071, 200000, 7};
+    uint32_t total = 0;
+    for (uint32_t n : counts)
+        total += n;
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "counting", {"--size", std::to_string(total)});
+    ASSERT_GT(port, 0);
+    TempDir dir;
+    Logged l;
+    const std::string path = l.logTo(dir);
+    ASSERT_TRUE(l.connect(port));
+    std::string expected = "\r\n---- Received ----\r\n";
+    uint32_t offset = 0;
+    for (uint32_t n : counts) {
+        DataBuffer got;
+        ASSERT_TRUE(l.ls.readNToBuffer(n, got, 2000, l.sp, l.log)) << "count " << n;
+        ASSERT_EQ(got.getSize(), n);
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(got.getData()[i], (offset + i) % 251) << "count " << n << ", byte " << i;
+        expected.append(reinterpret_cast<const char *>(got.getData()), n);
+        offset += n;
+    }
+    ASSERT_NE(l.ls.socket(), nullptr);
+    EXPECT_EQ(l.ls.socket()->getReadAheadSize(), 0u);
+    EXPECT_EQ(TempDir::read(path), expected);
 }
 
 TEST(LoggedSocket2, AcceptCloseKeepsEverythingReceived)

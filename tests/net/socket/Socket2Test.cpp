@@ -67,7 +67,7 @@ TEST(Socket2, MatchSplitOverReadsAndReadAheadFirst)
     ASSERT_TRUE(c.connect(port));
     c.sock->pushReadAhead(reinterpret_cast<const unsigned char *>("PRE-"), 4);
     DataBuffer header;
-    ASSERT_TRUE(c.sock->readUntilEitherMatch("\r\n\r\n", nullptr, header, 2000, c.sp, c.log));
+    ASSERT_TRUE(c.sock->readUntilEitherMatch("\r\n\r\n", nullptr, header, 4096, 2000, c.sp, c.log));
     EXPECT_TRUE(header.equalsBytes("PRE-HEAD\r\n\r\n", 12));
     DataBuffer rest;
     c.sock->receiveAtLeast(rest, 4, 4096, 2000, c.sp, c.log);
@@ -76,7 +76,7 @@ TEST(Socket2, MatchSplitOverReadsAndReadAheadFirst)
     ahead.appendDb(rest);
     EXPECT_TRUE(ahead.equalsBytes("BODY", 4));
     XString empty, out;
-    EXPECT_FALSE(c.sock->readUntilMatchStr(empty, out, nullptr, 100, c.sp, c.log));
+    EXPECT_FALSE(c.sock->readUntilMatchStr(empty, out, 4096, nullptr, 100, c.sp, c.log));
     EXPECT_TRUE(c.log.hasError("Match string is zero length.."));
 }
 

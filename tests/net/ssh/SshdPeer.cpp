@@ -1,6 +1,7 @@
 #include "tests/net/ssh/SshdPeer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,8 @@ std::string SshdPeer::start(const std::vector<std::string> &keyTypes, const std:
             return "ssh-keygen failed for " + type + ": " + r.out;
         cfg += "HostKey " + key + "\n";
     }
+    // sshd reads the authorized keys as the test user.
+    std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));
     const std::string cfgPath = m_dir.file("sshd_config");
     std::ofstream(cfgPath) << cfg;
     const zdtest::CommandResult check = runCommand(sshd + " -t -f " + shellQuote(cfgPath), {}, zdtest::Stderr::Merge);
@@ -65,15 +68,38 @@ std::string SshdPeer::start(const std::vector<std::string> &keyTypes, const std:
     m_port = port ? port : PeerProcess::freePort();
     if (!m_proc.start({sshd, "-D", "-e", "-f", cfgPath, "-p", std::to_string(m_port)}))
         return "sshd did not start";
+    m_drain = std::thread([this] {
+        while (!m_stopDrain) {
+            {
+                std::lock_guard<std::mutex> guard(m_logLock);
+                m_proc.stderrText();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     if (!waitForLog("Server listening on 127.0.0.1 port " + std::to_string(m_port)))
-        return "sshd is not listening: " + m_proc.stderrText();
+        return "sshd is not listening: " + log();
     return {};
+}
+
+void SshdPeer::stop()
+{
+    m_stopDrain = true;
+    if (m_drain.joinable())
+        m_drain.join();
+    m_proc.stop();
+}
+
+std::string SshdPeer::log()
+{
+    std::lock_guard<std::mutex> guard(m_logLock);
+    return m_proc.stderrText();
 }
 
 bool SshdPeer::waitForLog(const std::string &text)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_proc.stderrText().find(text) == std::string::npos) {
+    while (log().find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -2,8 +2,11 @@
 // One OpenSSH server for one test row: host keys made for the run with
 // ssh-keygen, a config that allows what the row names (checked with
 // "sshd -t"), listening on 127.0.0.1 at a port the test picks, with its
-// DEBUG1 log on stderr; stopped by its PID.
+// DEBUG1 log on stderr read by a thread; stopped by its PID.
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/net/PeerProcess.h"
@@ -19,11 +22,12 @@ public:
     // before the fixture's own defaults, so they win. An empty error means it runs.
     std::string start(const std::vector<std::string> &keyTypes, const std::vector<std::string> &config,
                       int port = 0);
-    void stop() { m_proc.stop(); }
+    ~SshdPeer() { stop(); }
+    void stop();
     int port() const { return m_port; }
     // Waits up to 5 s for the text to show in the log; the whole log.
     bool waitForLog(const std::string &text);
-    std::string log() { return m_proc.stderrText(); }
+    std::string log();
     // "SHA256:..." and "MD5:..." as ssh-keygen -l prints them, and the
     // known-hosts line of the host key of that type.
     std::string fingerprint(const std::string &keyType, const std::string &hash = "sha256");
@@ -34,4 +38,8 @@ private:
     zdtest::TempDir m_dir;
     PeerProcess m_proc;
     int m_port = 0;
+    // sshd's DEBUG1 log is drained all the time: a full pipe would stop sshd.
+    std::mutex m_logLock;
+    std::thread m_drain;
+    std::atomic<bool> m_stopDrain{false};
 };

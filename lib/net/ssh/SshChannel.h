@@ -1,0 +1,93 @@
+// One channel of the connection protocol, the transport's registry of its
+// channels with counted check-outs, and the process-wide channel numbers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/strings/StringBuffer.h"
+
+class LogBase;
+
+class SshChannel {
+public:
+    static constexpr uint32_t kDefaultWindow = 0x200000;
+    static constexpr uint32_t kAdjustThreshold = 0x20000;
+
+    SshChannel() = default;
+    virtual ~SshChannel();
+    static SshChannel *createNew();
+    // The next client channel number, shared by every transport of the process.
+    static int32_t takeClientChannelNum();
+
+    uint32_t checkoutCount = 0;
+    bool deleteWhenReturned = false;
+    bool markedForRelease = false;
+    uint32_t channelKind = 0;
+    StringBuffer channelType;
+    int32_t clientChannelNum = 0;
+    uint32_t clientInitialWindowSize = kDefaultWindow;
+    uint32_t clientMaxPacketSize = 0x8000;
+    uint32_t serverChannelNum = 0;
+    uint32_t serverInitialWindowSize = 0;
+    uint32_t serverMaxPacketSize = 0;
+    uint32_t clientWinSize = kDefaultWindow;
+    uint32_t serverWinSize = 0;
+    DataBuffer dataPickup;
+    DataBuffer exDataPickup;
+    bool receivedEof = false;
+    bool receivedClose = false;
+    bool sentEof = false;
+    bool sentClose = false;
+    bool disconnected = false;
+    bool receivedExitStatus = false;
+    bool receivedExitSignal = false;
+    uint32_t exitStatus = 0;
+    StringBuffer directTcpHost;
+    uint32_t directTcpPort = 0;
+
+private:
+    static std::atomic<int32_t> s_nextClientChannelNum;
+};
+
+class ChannelPool : public ZandrelCritSec {
+public:
+    ChannelPool() = default;
+    ~ChannelPool() override;
+    ChannelPool(const ChannelPool &) = delete;
+    ChannelPool &operator=(const ChannelPool &) = delete;
+
+    void insertOpenChannel(SshChannel *channel);
+    // Open list first, then the closed list; a found channel is counted.
+    SshChannel *checkoutChannel(int32_t n);
+    SshChannel *checkoutOpenChannel(int32_t n);
+    void returnSshChannel(SshChannel *channel);
+    bool releaseChannel(int32_t n);
+    // Moves channels the peer closed to the closed list and deletes the
+    // finished ones nobody holds.
+    void checkMoveClosed();
+    uint32_t numOpenChannels();
+
+private:
+    static SshChannel *findChannelInList(const std::vector<SshChannel *> &list, int32_t n);
+    bool removeClosedChannel(int32_t n);
+
+    std::vector<SshChannel *> m_open;
+    std::vector<SshChannel *> m_closed;
+};
+
+// Gives a checked-out channel back on every return path.
+class SshChannelReturn {
+public:
+    SshChannelReturn(ChannelPool &pool, SshChannel *channel) : m_pool(pool), m_channel(channel) {}
+    virtual ~SshChannelReturn() { m_pool.returnSshChannel(m_channel); }
+    SshChannelReturn(const SshChannelReturn &) = delete;
+    SshChannelReturn &operator=(const SshChannelReturn &) = delete;
+
+private:
+    ChannelPool &m_pool;
+    SshChannel *m_channel;
+};

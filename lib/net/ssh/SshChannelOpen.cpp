@@ -1,0 +1,128 @@
+// Opening channels.
+#include <memory>
+
+#include "core/log/LogBase.h"
+#include "net/socket/SocketParams.h"
+#include "net/ssh/SshMessage.h"
+#include "net/ssh/SshMessageParsers.h"
+#include "net/ssh/SshTransport.h"
+
+namespace {
+
+const char *openFailureMeaning(uint32_t code)
+{
+    switch (code) {
+    case 1: return "Server says it is administratively prohibited.";
+    case 2: return "Server says the connect failed (no further details provided by the server).";
+    case 3: return "Server says it is an unknown channel type.";
+    case 4: return "Server says it has a resource shortage.";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
+                                           SshReadParams &rp, SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "sshTransportOpenChannel");
+    std::unique_ptr<SshChannel> owner(channel);
+    failReason = 0;
+    failDescription.clear();
+    if (!channel)
+        return false;
+    channel->clientChannelNum = SshChannel::takeClientChannelNum();
+    sp.clearResultFlags();
+    DataBuffer msg;
+    msg.appendChar(90);
+    SshMessage::packSb(channel->channelType, msg);
+    SshMessage::packUint32(static_cast<uint32_t>(channel->clientChannelNum), msg);
+    SshMessage::packUint32(channel->clientInitialWindowSize, msg);
+    SshMessage::packUint32(channel->clientMaxPacketSize, msg);
+    if (channel->channelType.equals("direct-tcpip")) {
+        StringBuffer ip;
+        int32_t port = 0;
+        m_endpoint.getSockName(ip, port, log);
+        SshMessage::packSb(channel->directTcpHost, msg);
+        SshMessage::packUint32(channel->directTcpPort, msg);
+        SshMessage::packSb(ip, msg);
+        SshMessage::packUint32(static_cast<uint32_t>(port), msg);
+    }
+    if (!sendMessage("CHANNEL_OPEN", channel->channelType.getString(), msg, sp, log)) {
+        log.logError("Error sending open channel request");
+        return false;
+    }
+    log.logInfo("Sent open channel request");
+    const int32_t n = channel->clientChannelNum;
+    rp.defaultChannel = channel;
+    bool opened = false, confirmed = false;
+    for (;;) {
+        rp.waitChannelNum = n;
+        if (!readExpectedMessage(rp, true, sp, log)) {
+            log.logError("Error reading channel response.");
+            break;
+        }
+        if (rp.lastChannelNum != n || rp.messageType == 98)
+            continue;
+        if (rp.messageType == 91) {
+            // A confirmation that does not parse, or leaves no room for data, is no open channel.
+            confirmed = SshMessageParsers::channelOpenConfirmation(rp.m_dbReturnPayload, *channel);
+            if (!confirmed) {
+                log.logError("Failed to parse CHANNEL_OPEN_CONFIRMATION.");
+            } else if (channel->serverMaxPacketSize <= 64) {
+                log.logError("The server's maximum packet size leaves no room for channel data.");
+                log.logDataLong("serverMaxPacketSize", static_cast<int32_t>(channel->serverMaxPacketSize));
+            } else {
+                opened = true;
+            }
+        } else if (rp.messageType == 92) {
+            SshMessageParsers::channelOpenFailure(rp.m_dbReturnPayload, failReason, failDescription);
+            log.logDataLong("reasonCode", static_cast<int32_t>(failReason));
+            log.logDataSb("errorDescrip", failDescription);
+            if (const char *meaning = openFailureMeaning(failReason))
+                log.logData("reasonCodeMeaning", meaning);
+        } else {
+            log.logError("Unexpected message type received in response to open channel request.");
+            log.logDataLong("messageType", static_cast<int32_t>(rp.messageType));
+        }
+        break;
+    }
+    rp.defaultChannel = nullptr;
+    if (!opened) {
+        // The server may still send on a channel it confirmed: close it there.
+        if (confirmed)
+            sendChannelMessage(97, *channel, "CHANNEL_CLOSE", sp, log);
+        return false;
+    }
+    m_channels.insertOpenChannel(owner.release());
+    return true;
+}
+
+int32_t SshTransport::openDirectTcpChannel(const char *host, uint32_t port, uint32_t maxPacketSize,
+                                           uint32_t &failReason, SshReadParams &rp, SocketParams &sp, LogBase &log)
+{
+    LogContextExitor ctx(log, "openDirectTcpChannel");
+    SshChannel *c = SshChannel::createNew();
+    if (!c) {
+        log.logError("Failed to allocated new SSH channel");
+        return -1;
+    }
+    c->channelKind = 3;
+    c->channelType.setString("direct-tcpip");
+    c->clientInitialWindowSize = c->clientWinSize = SshChannel::kDefaultWindow;
+    c->clientMaxPacketSize = maxPacketSize;
+    c->directTcpHost.setString(host);
+    c->directTcpHost.trimWhitespace();
+    c->directTcpPort = port;
+    StringBuffer description;
+    if (!sshTransportOpenChannel(c, failReason, description, rp, sp, log)) {
+        log.logError("Failed to open direct-tcpip channel");
+        log.logDataLong("failCode", static_cast<int32_t>(failReason));
+        log.logDataSb("failReason", description);
+        if (rp.disconnected)
+            log.logError("SSH server disconnected.");
+        return -1;
+    }
+    return rp.lastChannelNum;
+}

@@ -1,0 +1,291 @@
+// The one read loop of the transport: re-keys, transport messages and
+// channel messages are handled on the way to the message the caller waits for.
+#include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
+#include "core/progress/ProgressMonitor.h"
+#include "core/strings/XString.h"
+#include "net/socket/SocketParams.h"
+#include "net/ssh/SshMessage.h"
+#include "net/ssh/SshMessageParsers.h"
+#include "net/ssh/SshTransport.h"
+
+namespace {
+
+bool isChannelMessage(uint32_t type) { return type >= 91 && type <= 100; }
+
+} // namespace
+
+void SshTransport::setReadTimeouts(SshReadParams &rp) const
+{
+    rp.packetWaitMs = m_idleTimeoutMs == 0xABCD0123 ? 0 : m_idleTimeoutMs == 0 ? 21600000 : m_idleTimeoutMs;
+    rp.totalTimeoutMs = m_readTimeoutMs;
+}
+
+bool SshTransport::checkTotalTimeout(SshReadParams &rp, SocketParams &sp)
+{
+    if (rp.totalTimeoutMs == 0)
+        return false;
+    const uint32_t now = PsdkWin32::tickCount();
+    if (rp.startTick == 0)
+        rp.startTick = now;
+    if (now <= rp.startTick || now - rp.startTick <= rp.totalTimeoutMs)
+        return false;
+    sp.clearResultFlags();
+    sp.m_timedOut = true;
+    return true;
+}
+
+bool SshTransport::handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log)
+{
+    sp.clearResultFlags();
+    if (type == 2)
+        return true;
+    if (type == 4) {
+        if (log.m_verboseLogging)
+            log.logInfo("[SSH] Received DEBUG message");
+        return true;
+    }
+    if (type == 53) {
+        log.logInfo("[SSH] Received USERAUTH_BANNER");
+        SshMessageParsers::banner(payload, m_authBanner);
+        if (sp.m_progressMonitor && !m_authBanner.isEmpty())
+            sp.m_progressMonitor->progressInfo("authBanner", m_authBanner.getUtf8());
+        return true;
+    }
+    if (type == 80) {
+        log.logInfo("[SSH] Received GLOBAL_REQUEST");
+        StringBuffer name;
+        bool wantReply = false;
+        if (SshMessageParsers::globalRequest(payload, name, wantReply)) {
+            log.logDataSb("GlobalRequestName", name);
+            log.logDataLong("WantReply", wantReply);
+            DataBuffer refusal;
+            refusal.appendChar(82);
+            if (wantReply && !sendMessage("SSH2_MSG_REQUEST_FAILURE", nullptr, refusal, sp, log))
+                log.logError("Error sending SSH2_MSG_REQUEST_FAILURE message to server");
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SshTransport::receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log)
+{
+    rp.disconnected = true;
+    log.logInfo("Received DISCONNECT message");
+    uint32_t code = 0;
+    if (SshMessageParsers::disconnect(payload, code, m_disconnectReason)) {
+        log.logDataSb("DisconnectReason", m_disconnectReason);
+        StringBuffer line(m_disconnectReason.getString());
+        line.append("\r\n");
+        trace("TRAN* ", "Reason: ", line.getString());
+    }
+    m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+    sp.m_connectionClosed = true;
+    return false;
+}
+
+// The server's KEXINIT: answered with ours unless we started, then the same
+// exchange as at set-up; the host key must be the one accepted then.
+bool SshTransport::rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log)
+{
+    LogContextExitor ctx(log, "rekey");
+    m_isRekey = true;
+    if (!m_clientRekeyPending && !sendKexInit(sp, log))
+        return false;
+    m_clientRekeyPending = false;
+    if (!processServerKexInit(kexInit, log))
+        return failExchange(3, "No common key exchange algorithms", sp, log);
+    return runKeyExchange(sp, log) && exchangeNewKeys(sp, log);
+}
+
+bool SshTransport::reKey(SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "reKey");
+    if (!sendKexInit(sp, log))
+        return false;
+    m_clientRekeyPending = true;
+    while (m_clientRekeyPending || m_holdBack) {
+        SshReadParams rp;
+        setReadTimeouts(rp);
+        if (!sshReadMessage(rp, sp, log)) {
+            log.logError("The re-key did not complete.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SshTransport::flushHeldBack(SocketParams &sp, LogBase &log)
+{
+    std::vector<DataBuffer *> held;
+    held.swap(m_heldBack);
+    bool ok = true;
+    for (DataBuffer *msg : held) {
+        StringBuffer name;
+        sshMsgTypeName(msg->firstByte(), name);
+        ok = ok && sendMessage(name.getString(), "(held back during the key exchange)", *msg, sp, log);
+        delete msg;
+    }
+    return ok;
+}
+
+bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    sp.clearResultFlags();
+    rp.disconnected = rp.receivedClose = rp.receivedEof = false;
+    rp.messageType = 0;
+    rp.lastChannelNum = -1;
+    rp.m_dbReturnPayload.clearData();
+    if (rp.startTick == 0)
+        rp.startTick = PsdkWin32::tickCount();
+    DataBuffer payload;
+    for (;;) {
+        rp.messageType = 0;
+        if (rp.waitChannelNum != -1 && checkTotalTimeout(rp, sp))
+            return false;
+        const bool read = rp.packetWaitMs ? readSshPacket(payload, false, rp.packetWaitMs, sp, log)
+                                          : readSshPacket(payload, true, 5, sp, log);
+        if (!read) {
+            if (!sp.isTimeoutOnly())
+                sp.logSocketResults("sshReadMessage", log);
+            return false;
+        }
+        if (sp.m_progressMonitor && sp.m_progressMonitor->abortCheck(log)) {
+            log.logError("Aborted by app.");
+            return false;
+        }
+        if (payload.isEmpty())
+            continue;
+        ++rp.messageCount;
+        const uint32_t type = payload.firstByte();
+        if (!isChannelMessage(type)) {
+            StringBuffer name;
+            sshMsgTypeName(type, name);
+            trace("TRAN< ", name.getString(), "\r\n");
+        }
+        if (type == 20) {
+            log.logInfo("Received KEXINIT from server...");
+            if (!rekeyFromServer(payload, sp, log)) {
+                log.logError("rekeyStart failed.");
+                return false;
+            }
+            continue;
+        }
+        if (type == 1)
+            return receiveDisconnect(payload, rp, sp, log);
+        if (handleTransportMessage(type, payload, sp, log)) {
+            if (sp.hasAnyError())
+                return false;
+            continue;
+        }
+        if (!isChannelMessage(type)) {
+            rp.messageType = type;
+            rp.m_dbReturnPayload.swapContents(payload);
+            return true;
+        }
+        uint32_t num = 0;
+        SshMessageParsers::channelNumber(payload, num);
+        const int32_t channelNum = static_cast<int32_t>(num);
+        rp.lastChannelNum = channelNum;
+        if (!processChannelMsg(type, channelNum, payload, rp, sp, log)) {
+            log.logError("Failed to process channel message.");
+            return false;
+        }
+        if (rp.waitChannelNum == -1 || rp.waitChannelNum == channelNum)
+            return true;
+    }
+}
+
+bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log)
+{
+    rp.messageType = 0;
+    if (rp.startTick == 0)
+        rp.startTick = PsdkWin32::tickCount();
+    for (;;) {
+        if (checkTotalTimeout(rp, sp)) {
+            if (log.m_verboseLogging) {
+                log.logError("Too much time elapsed waiting for response.");
+                log.logDataLong("totalTimeoutMs", static_cast<int32_t>(rp.totalTimeoutMs));
+            }
+            return false;
+        }
+        if (!sshReadMessage(rp, sp, log) || sp.hasAnyError())
+            return false;
+        if (!(skipWindowAdjust && rp.messageType == 93))
+            return true;
+    }
+}
+
+bool SshTransport::handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log)
+{
+    uint32_t channel = 0, next = 0;
+    StringBuffer type;
+    bool wantReply = false;
+    if (!SshMessageParsers::channelRequest(payload, channel, type, wantReply, next)) {
+        log.logError("Failed to parse CHANNEL_REQUEST");
+        return false;
+    }
+    if (type.equals("exit-status")) {
+        c.receivedExitStatus = true;
+        SshMessage::parseUint32(payload, next, c.exitStatus);
+        return true;
+    }
+    if (type.equals("exit-signal")) {
+        c.receivedExitSignal = true;
+        return true;
+    }
+    if (type.containsSubstringNoCase("keepalive") || type.containsSubstringNoCase("keep-alive")) {
+        if (!sendIgnore(DataBuffer(), sp, log))
+            return false;
+    }
+    return !wantReply || sendChannelMessage(100, c, "CHANNEL_FAILURE", sp, log);
+}
+
+bool SshTransport::processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
+                                     SocketParams &sp, LogBase &log)
+{
+    rp.messageType = type;
+    rp.lastChannelNum = channelNum;
+    sp.clearResultFlags();
+    SshChannel *c = m_channels.checkoutChannel(channelNum);
+    SshChannelReturn giveBack(m_channels, c);
+    if (!c && rp.defaultChannel && rp.defaultChannel->clientChannelNum == channelNum)
+        c = rp.defaultChannel;
+    if (!c) {
+        log.logError("Internal error: The SshChannel is missing.");
+        log.logError("process channel message failed");
+        return false;
+    }
+    switch (type) {
+    case 93: {
+        uint32_t num = 0, bytes = 0;
+        if (!SshMessageParsers::windowAdjust(payload, num, bytes)) {
+            log.logError("Failed to parse WINDOW_ADJUST message.");
+            return true;
+        }
+        // The window never exceeds 2^32 - 1 (RFC 4254 5.2).
+        c->serverWinSize = bytes > 0xFFFFFFFFu - c->serverWinSize ? 0xFFFFFFFFu : c->serverWinSize + bytes;
+        return true;
+    }
+    case 94:
+    case 95: return acceptChannelData(*c, payload, type == 95, rp, sp, log);
+    case 96:
+        c->receivedEof = rp.receivedEof = true;
+        rp.m_dbReturnPayload.swapContents(payload);
+        return true;
+    case 97:
+        c->receivedClose = rp.receivedClose = true;
+        rp.m_dbReturnPayload.swapContents(payload);
+        if (!c->sentClose)
+            channelSendClose(channelNum, sp, log);
+        return true;
+    case 98: return handleChannelRequest(*c, payload, sp, log);
+    default:
+        // OPEN_CONFIRMATION, OPEN_FAILURE, SUCCESS, FAILURE: for the caller to read.
+        rp.m_dbReturnPayload.swapContents(payload);
+        return true;
+    }
+}

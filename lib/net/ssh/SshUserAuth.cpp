@@ -1,0 +1,415 @@
+// User authentication (RFC 4252): password with its keyboard-interactive
+// fallback and password change, and public key (RSA, DSA) with an optional
+// password after it. Nothing here runs before the host key has passed: a
+// transport exists only after a set-up whose host-key check succeeded.
+#include <algorithm>
+
+#include "core/log/LogBase.h"
+#include "crypto/dsa/DsaKey.h"
+#include "crypto/dsa/ZdDsa.h"
+#include "crypto/hash/HashRegistry.h"
+#include "crypto/rsa/Pkcs1.h"
+#include "crypto/rsa/Rsa2.h"
+#include "crypto/rsa/RsaKey.h"
+#include "net/socket/SocketParams.h"
+#include "net/ssh/SshMessage.h"
+#include "net/ssh/SshMessageParsers.h"
+#include "net/ssh/SshTransport.h"
+#include "pki/keys/ZdPublicKey.h"
+
+namespace {
+
+bool hasMethod(const std::vector<std::string> &methods, const char *name)
+{
+    return std::find(methods.begin(), methods.end(), name) != methods.end();
+}
+
+void packRequestHead(XString &user, const char *method, DataBuffer &msg)
+{
+    msg.appendChar(50);
+    SshMessage::packString(user.getUtf8(), msg);
+    SshMessage::packString("ssh-connection", msg);
+    SshMessage::packString(method, msg);
+}
+
+std::string joined(const std::vector<std::string> &methods)
+{
+    std::string s;
+    for (const std::string &m : methods)
+        s += (s.empty() ? "" : ",") + m;
+    return s;
+}
+
+} // namespace
+
+void SshTransport::authSucceeded()
+{
+    if (m_delayedCompression) {
+        m_out.setCompression(kSshCompressZlibOpenssh);
+        m_in.setCompression(kSshCompressZlibOpenssh);
+    }
+}
+
+bool SshTransport::readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log)
+{
+    setReadTimeouts(rp);
+    rp.m_dbReturnPayload.clearData();
+    if (readExpectedMessage(rp, true, sp, log))
+        return true;
+    log.logError(error);
+    return false;
+}
+
+bool SshTransport::requestUserAuthService(SocketParams &sp, LogBase &log)
+{
+    LogContextExitor ctx(log, "requestUserAuthService");
+    sp.clearResultFlags();
+    if (!sendServiceRequest("ssh-userauth", sp, log)) {
+        log.logError("Failed to send ssh-userauth service request.");
+        return false;
+    }
+    SshReadParams rp;
+    if (!readAuthReply(rp, "Error reading service accept.", sp, log))
+        return false;
+    if (rp.messageType == 6) {
+        log.logInfo("ssh-userauth service accepted.");
+        return true;
+    }
+    log.logError("Unexpected response to ssh-userauth service request.");
+    return false;
+}
+
+void SshTransport::userAuthNonSuccess(const DataBuffer &payload, LogBase &log)
+{
+    LogContextExitor ctx(log, "userAuthNonSuccess");
+    std::vector<std::string> methods;
+    bool partial = false;
+    if (!SshMessageParsers::userAuthFailure(payload, methods, partial)) {
+        log.logError("Failed to parse failed userauth response.");
+        return;
+    }
+    log.logDataLong("partialSuccess", partial);
+    log.logData("authList", joined(methods).c_str());
+    trace("TRAN* ", "Partial success: ", partial ? "1\r\n" : "0\r\n");
+    trace("TRAN* ", "Auth list: ", (joined(methods) + "\r\n").c_str());
+}
+
+bool SshTransport::parsePasswordChange(const StringBuffer &text, StringBuffer &oldPw, StringBuffer &newPw)
+{
+    const char *s = text.getString();
+    const uint32_t n = text.getSize();
+    if (n <= 4 || s[0] != '|' || s[n - 1] != '|' || std::count(s, s + n, '|') != 3)
+        return false;
+    std::vector<std::string> parts(1);
+    for (uint32_t i = 1; i + 1 < n; ++i) {
+        if (s[i] == '\\' && s[i + 1] == '|' && i + 2 < n) {
+            parts.back() += '|';
+            ++i;
+        } else if (s[i] == '|') {
+            parts.emplace_back();
+        } else {
+            parts.back() += s[i];
+        }
+    }
+    if (parts.size() != 2)
+        return false;
+    oldPw.setString(parts[0].c_str());
+    newPw.setString(parts[1].c_str());
+    return true;
+}
+
+// The prompts of each information request answered: in a change, prompts
+// that ask for the new password get it, all others the old one.
+bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw,
+                                       bool change, int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log,
+                                       bool &changeAsked)
+{
+    LogContextExitor ctx(log, "keyboardInteractiveAuth");
+    DataBuffer msg;
+    packRequestHead(user, "keyboard-interactive", msg);
+    SshMessage::packString("", msg);
+    SshMessage::packString("", msg);
+    if (!sendMessage("USERAUTH_REQUEST (keyboard-interactive)", nullptr, msg, sp, log)) {
+        reason = 1;
+        log.logError("Error sending keyboard-interactive");
+        return false;
+    }
+    log.logInfo("Sent keyboard-interactive request");
+    for (;;) {
+        if (!readAuthReply(rp, "Error reading keyboard-interactive userauth response.", sp, log)) {
+            reason = 1;
+            return false;
+        }
+        if (rp.messageType == 52) {
+            log.logInfo("keyboard-interactive authentication successful.");
+            authSucceeded();
+            return true;
+        }
+        if (rp.messageType == 51) {
+            reason = 5;
+            userAuthNonSuccess(rp.m_dbReturnPayload, log);
+            log.logError("keyboard-interactive authentication failed (A)");
+            return false;
+        }
+        if (rp.messageType != 60) {
+            reason = 4;
+            log.logError("Password authentication failed.");
+            return false;
+        }
+        std::vector<std::string> prompts;
+        if (!SshMessageParsers::userAuthInfoRequest(rp.m_dbReturnPayload, prompts, changeAsked)) {
+            reason = 4;
+            log.logError("keyboard-interactive authentication failed (B)");
+            return false;
+        }
+        msg.clearData();
+        msg.setSecure(true);
+        msg.appendChar(61);
+        SshMessage::packUint32(static_cast<uint32_t>(prompts.size()), msg);
+        for (const std::string &prompt : prompts) {
+            const StringBuffer p(prompt.c_str());
+            const bool wantsNew = change && p.containsSubstringNoCase("new password") &&
+                                  !p.containsSubstringNoCase("old password");
+            SshMessage::packSb(wantsNew ? newPw : oldPw, msg);
+        }
+        if (!sendMessage("USERAUTH_INFO_RESPONSE", nullptr, msg, sp, log)) {
+            reason = 1;
+            log.logError("Error sending keyboard-interactive response");
+            return false;
+        }
+        log.logInfo("Sent keyboard-interactive response.");
+    }
+}
+
+bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reason, SocketParams &sp, LogBase &log,
+                                     bool &passwordChangeAsked)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "sshAuthenticatePw");
+    reason = 0;
+    passwordChangeAsked = false;
+    sp.clearResultFlags();
+    if (!requestUserAuthService(sp, log)) {
+        reason = 1;
+        return false;
+    }
+    DataBuffer msg;
+    packRequestHead(user, "none", msg);
+    if (!sendMessage("USERAUTH_REQUEST (none)", nullptr, msg, sp, log)) {
+        reason = 1;
+        log.logError("Error requesting authentication methods");
+        return false;
+    }
+    SshReadParams rp;
+    if (!readAuthReply(rp, "Error reading userauth response.", sp, log)) {
+        reason = 1;
+        sp.logSocketResults("userAuthResponse", log);
+        return false;
+    }
+    if (rp.messageType == 52) {
+        log.logInfo("No authentication is necessary...");
+        authSucceeded();
+        return true;
+    }
+    std::vector<std::string> methods;
+    bool partial = false;
+    if (rp.messageType != 51 || !SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+        reason = 4;
+        log.logError("Failed while requesting auth methods.");
+        return false;
+    }
+    log.logData("AuthMethods", joined(methods).c_str());
+    StringBuffer pw(password.getUtf8()), oldPw(pw.getString()), newPw;
+    pw.setSecure(true);
+    const bool change = pw.beginsWith("|") && pw.endsWith("|") && parsePasswordChange(pw, oldPw, newPw);
+    const bool keyboard = pw.isEmpty() && hasMethod(methods, "keyboard-interactive");
+    if (keyboard)
+        log.logInfo("Password is empty. Choosing keyboard-interactive login instead.");
+    if (keyboard || !hasMethod(methods, "password")) {
+        if (!hasMethod(methods, "keyboard-interactive")) {
+            log.logError("No valid authentication methods found.");
+            reason = 3;
+            return false;
+        }
+        return keyboardInteractive(user, oldPw, newPw, change, reason, rp, sp, log, passwordChangeAsked);
+    }
+    LogContextExitor pwCtx(log, "passwordAuth");
+    msg.clearData();
+    msg.setSecure(true);
+    packRequestHead(user, "password", msg);
+    SshMessage::packBool(change, msg);
+    SshMessage::packSb(oldPw, msg);
+    if (change) {
+        log.logInfo("Sending old and new passwords to both change the password and authenticate.");
+        SshMessage::packSb(newPw, msg);
+    }
+    if (!sendMessage("USERAUTH_REQUEST (password)", nullptr, msg, sp, log)) {
+        reason = 1;
+        log.logError("Error sending login/password");
+        return false;
+    }
+    log.logInfo("Sent login/password");
+    if (!readAuthReply(rp, "Error reading password userauth response.", sp, log)) {
+        reason = 1;
+        return false;
+    }
+    switch (rp.messageType) {
+    case 52:
+        log.logInfo("Password authentication successful.");
+        authSucceeded();
+        return true;
+    case 51:
+        userAuthNonSuccess(rp.m_dbReturnPayload, log);
+        log.logError("Authentication failed or partial success. (1)");
+        reason = 5;
+        return false;
+    case 60:
+        log.logInfo("Password change request.");
+        reason = 7;
+        return false;
+    default:
+        reason = 4;
+        log.logError("Password authentication failed.");
+        return false;
+    }
+}
+
+bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason,
+                                     SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "sshAuthenticatePk");
+    reason = 0;
+    sp.clearResultFlags();
+    if (!requestUserAuthService(sp, log)) {
+        reason = 1;
+        return false;
+    }
+    const char *alg = key.isDsa() ? "ssh-dss" : key.isRsa() ? "ssh-rsa" : nullptr;
+    DataBuffer blob;
+    if (!alg) {
+        log.logError("Must be a DSA or RSA key.");
+        reason = 2;
+        return false;
+    }
+    log.logInfo(key.isDsa() ? "Using a DSA key." : "Using an RSA key.");
+    if (!SshMessage::keyToPublicKeyBlob(key, blob, log)) {
+        log.logError("Failed to get public key blob.");
+        reason = 2;
+        return false;
+    }
+    DataBuffer msg;
+    packRequestHead(user, "publickey", msg);
+    SshMessage::packBool(false, msg);
+    SshMessage::packString(alg, msg);
+    SshMessage::packDb(blob, msg);
+    if (!sendMessage("USERAUTH_REQUEST (publickey)", nullptr, msg, sp, log)) {
+        log.logError("Error sending public-key check");
+        reason = 1;
+        return false;
+    }
+    SshReadParams rp;
+    if (!readAuthReply(rp, "Error reading public key auth response.", sp, log)) {
+        reason = 1;
+        return false;
+    }
+    std::vector<std::string> methods;
+    bool partial = false;
+    if (rp.messageType == 51) {
+        if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial) ||
+            !hasMethod(methods, "publickey")) {
+            log.logError("Authentication failed or partial success. (3)");
+            reason = 3;
+            return false;
+        }
+    } else if (rp.messageType != 60) {
+        log.logError("Unable to proceed with publickey authentication.");
+        reason = 4;
+        return false;
+    }
+    // The signed data: session id, then the request with TRUE and the key.
+    DataBuffer request, signedData, digest, sig;
+    packRequestHead(user, "publickey", request);
+    SshMessage::packBool(true, request);
+    SshMessage::packString(alg, request);
+    SshMessage::packDb(blob, request);
+    SshMessage::packDb(m_sessionId, signedData);
+    signedData.appendDb(request);
+    _zdHash::doHash(signedData.getData(), signedData.getSize(), kHashSha1, digest);
+    bool signedOk;
+    if (key.isDsa()) {
+        dsa_key dsa;
+        signedOk = key.copyDsaKeyTo(dsa) && _zdDsa::sshDssSign(digest.getData(), digest.getSize(), dsa, sig, log);
+    } else {
+        rsa_key rsa;
+        signedOk = key.copyRsaKeyTo(rsa) && Rsa2::padAndSignHash(digest.getData(), digest.getSize(), kRsaPadPkcs15,
+                                                                  kHashSha1, rsa, 1, false, sig, log);
+    }
+    if (!signedOk) {
+        log.logError(key.isDsa() ? "Failed to create DSA signature." : "Failed to create RSA signature.");
+        reason = 2;
+        return false;
+    }
+    DataBuffer sigBlob;
+    SshMessage::packString(alg, sigBlob);
+    SshMessage::packDb(sig, sigBlob);
+    SshMessage::packDb(sigBlob, request);
+    if (!sendMessage("USERAUTH_REQUEST (public_key)", nullptr, request, sp, log)) {
+        log.logError("Error sending public-key with signature");
+        reason = 1;
+        return false;
+    }
+    log.logInfo("Sent public-key request with signature.");
+    do {
+        if (!readAuthReply(rp, "Error reading final public key auth response.", sp, log)) {
+            reason = 1;
+            return false;
+        }
+    } while (rp.messageType == 6);
+    if (rp.messageType == 52) {
+        log.logInfo("Public-key authentication succeeded.");
+        authSucceeded();
+        return true;
+    }
+    if (rp.messageType != 51) {
+        reason = 4;
+        log.logError("Publickey authentication failed.");
+        return false;
+    }
+    if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+        reason = 4;
+        log.logError("Failed to parse user auth failure message.");
+        return false;
+    }
+    userAuthNonSuccess(rp.m_dbReturnPayload, log);
+    if (!password || !hasMethod(methods, "password")) {
+        reason = 5;
+        log.logError("Public key authentication failed.");
+        return false;
+    }
+    log.logInfo("Continuing to authenticate with the password...");
+    msg.clearData();
+    msg.setSecure(true);
+    packRequestHead(user, "password", msg);
+    SshMessage::packBool(false, msg);
+    SshMessage::packString(password, msg);
+    if (!sendMessage("USERAUTH_REQUEST (password)", nullptr, msg, sp, log)) {
+        reason = 1;
+        log.logError("Error sending login/password");
+        return false;
+    }
+    if (!readAuthReply(rp, "Error reading PWPK user auth response.", sp, log)) {
+        reason = 1;
+        return false;
+    }
+    if (rp.messageType == 52) {
+        log.logInfo("Password authentication successful..");
+        authSucceeded();
+        return true;
+    }
+    reason = rp.messageType == 51 ? 5 : 4;
+    if (rp.messageType == 51)
+        userAuthNonSuccess(rp.m_dbReturnPayload, log);
+    log.logError("Password authentication failed.");
+    return false;
+}

@@ -1,0 +1,248 @@
+// User authentication and direct-tcpip channels through sshd: password,
+// keyboard-interactive through PAM, public key (RSA and DSA, then a
+// password), MaxAuthTries; echoes through a channel across window and
+// packet edges, open failures, a server-started re-key under load.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "crypto/hash/HashRegistry.h"
+#include "crypto/rng/ZandrelRand.h"
+#include "pki/keys/ZdPublicKey.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/ssh/SshTestSupport.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+// A client through set-up with the server's key expected.
+bool setUpTo(SshClient &c, SshdPeer &sshd, const std::string &keyType = "ed25519")
+{
+    c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint(keyType).c_str());
+    return c.setUp(sshd);
+}
+
+bool passwordLogin(SshClient &c, const char *password, int &reason)
+{
+    XString user, pw;
+    user.setFromUtf8(SshdPeer::kUser);
+    pw.setFromUtf8(password);
+    bool change = false;
+    return c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change);
+}
+
+// A user key made with ssh-keygen, loaded from its PEM body, authorised in sshd.
+bool loadUserKey(SshdPeer &sshd, const std::string &type, _zdPublicKey &key)
+{
+    const std::string path = sshd.file("user_" + type);
+    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t " + type + " -f " + path);
+    zdtest::mustRun("cat " + path + ".pub >> " + sshd.file("authorized_keys"));
+    std::ifstream in(path);
+    std::string line, body;
+    while (std::getline(in, line))
+        if (line.rfind("-----", 0) != 0)
+            body += line;
+    DataBuffer der;
+    der.appendEncoded(body.c_str(), "base64");
+    LogNull log;
+    return key.loadAnyDer(der, log);
+}
+
+std::string sha256Of(const DataBuffer &d)
+{
+    DataBuffer h;
+    _zdHash::doHash(d.getData(), d.getSize(), kHashSha256, h);
+    return std::string(reinterpret_cast<const char *>(h.getData()), h.getSize());
+}
+
+// Sends the bytes through the channel and reads the echo back.
+bool echo(SshClient &c, int32_t channel, const DataBuffer &data, DataBuffer &back)
+{
+    if (!c.t->channelSendData(channel, data.getData(), data.getSize(), c.sp, c.log))
+        return false;
+    while (back.getSize() < data.getSize()) {
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        if (!c.t->readChannelData(channel, back, rp, c.sp, c.log) || rp.receivedEof || rp.channelGone)
+            return false;
+    }
+    return true;
+}
+
+// Set up, logged in by password, with a direct-tcpip channel to the port.
+int32_t loggedInChannel(SshClient &c, SshdPeer &sshd, int port)
+{
+    int reason = -1;
+    if (!setUpTo(c, sshd) || !passwordLogin(c, SshdPeer::kPassword, reason))
+        return -1;
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    return c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(port), 32768, fail, rp, c.sp, c.log);
+}
+
+} // namespace
+
+TEST(SshAuth, PasswordAndWrongPassword)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    SshClient good;
+    ASSERT_TRUE(setUpTo(good, sshd)) << good.errors();
+    int reason = -1;
+    EXPECT_TRUE(passwordLogin(good, SshdPeer::kPassword, reason)) << good.errors();
+    EXPECT_EQ(reason, 0);
+    EXPECT_TRUE(sshd.waitForLog("Accepted password for zdsshtest")) << sshd.log();
+
+    SshClient bad;
+    ASSERT_TRUE(setUpTo(bad, sshd));
+    EXPECT_FALSE(passwordLogin(bad, "not-the-password", reason));
+    EXPECT_EQ(reason, 5);
+}
+
+TEST(SshAuth, KeyboardInteractiveThroughPam)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd)) << c.errors();
+    int reason = -1;
+    EXPECT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason)) << c.errors();
+    EXPECT_TRUE(sshd.waitForLog("Accepted keyboard-interactive/pam for zdsshtest")) << sshd.log();
+}
+
+TEST(SshAuth, MaxAuthTriesEndsTheConnection)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"MaxAuthTries 1"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    int reason = -1;
+    EXPECT_FALSE(passwordLogin(c, "wrong", reason));
+    EXPECT_FALSE(passwordLogin(c, SshdPeer::kPassword, reason));
+    EXPECT_EQ(reason, 1);
+}
+
+TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
+{
+    for (const char *type : {"rsa", "dsa"}) {
+        SCOPED_TRACE(type);
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa,ssh-dss"}), "");
+        _zdPublicKey key;
+        ASSERT_TRUE(loadUserKey(sshd, type, key));
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        XString user;
+        user.setFromUtf8(SshdPeer::kUser);
+        int reason = -1;
+        EXPECT_TRUE(c.t->sshAuthenticatePk(user, nullptr, key, reason, c.sp, c.log)) << c.errors();
+        EXPECT_TRUE(sshd.waitForLog("Accepted publickey for zdsshtest")) << sshd.log();
+    }
+    SshdPeer both;
+    ASSERT_EQ(both.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "AuthenticationMethods publickey,password"}),
+              "");
+    _zdPublicKey key;
+    ASSERT_TRUE(loadUserKey(both, "rsa", key));
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, both));
+    XString user;
+    user.setFromUtf8(SshdPeer::kUser);
+    int reason = -1;
+    EXPECT_TRUE(c.t->sshAuthenticatePk(user, SshdPeer::kPassword, key, reason, c.sp, c.log)) << c.errors();
+    EXPECT_TRUE(both.waitForLog("Accepted password for zdsshtest")) << both.log();
+}
+
+TEST(SshChannels, DirectTcpEchoesAcrossWindowAndPacketEdges)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason)) << c.errors();
+    for (uint32_t size : {0u, 1u, 32704u, 32705u, 2u * 1024 * 1024 + 1}) {
+        SCOPED_TRACE(size);
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        uint32_t fail = 0;
+        const int32_t ch = c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp,
+                                                     c.sp, c.log);
+        ASSERT_GE(ch, 100) << c.errors();
+        DataBuffer data, back;
+        ASSERT_TRUE(ZandrelRand::genRandomBytes(size, data) || size == 0);
+        ASSERT_TRUE(echo(c, ch, data, back)) << c.errors();
+        EXPECT_EQ(sha256Of(back), sha256Of(data));
+        ASSERT_TRUE(c.t->channelSendEof(ch, c.sp, c.log));
+        SshReadParams closeRp;
+        c.t->setReadTimeouts(closeRp);
+        EXPECT_TRUE(c.t->closeChannel(ch, closeRp, c.sp, c.log)) << c.errors();
+    }
+    EXPECT_EQ(c.t->channels().numOpenChannels(), 0u);
+}
+
+TEST(SshChannels, OpenFailures)
+{
+    const int closedPort = PeerProcess::freePort();
+    const struct {
+        std::vector<std::string> config;
+        uint32_t reason;
+    } rows[] = {{{"PermitOpen none"}, 1}, {{}, 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.reason);
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, row.config), "");
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        int reason = -1;
+        ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        uint32_t fail = 0;
+        EXPECT_EQ(c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(closedPort), 32768, fail, rp, c.sp,
+                                            c.log),
+                  -1);
+        EXPECT_EQ(fail, row.reason);
+        EXPECT_TRUE(c.log.hasError("Failed to open direct-tcpip channel"));
+    }
+}
+
+// sshd re-keys every 64 KiB and every second while 4 MiB echo both ways;
+// the data arrives intact and every re-key presents the same host key.
+TEST(SshChannels, ServerRekeysUnderLoad)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"RekeyLimit 64K 1s"}), "");
+    SshClient c;
+    const int32_t ch = loggedInChannel(c, sshd, echoPort);
+    ASSERT_GE(ch, 100) << c.errors();
+    DataBuffer data, back;
+    ASSERT_TRUE(ZandrelRand::genRandomBytes(4 * 1024 * 1024, data));
+    ASSERT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
+    EXPECT_EQ(sha256Of(back), sha256Of(data));
+    const std::string log = sshd.log();
+    size_t rekeys = 0;
+    for (size_t at = log.find("SSH2_MSG_KEXINIT received"); at != std::string::npos;
+         at = log.find("SSH2_MSG_KEXINIT received", at + 1))
+        ++rekeys;
+    EXPECT_GE(rekeys, 3u) << log;
+    // And one the client starts in the middle of a transfer.
+    ASSERT_TRUE(c.t->channelSendData(ch, data.getData(), 100000, c.sp, c.log));
+    EXPECT_TRUE(c.t->reKey(c.sp, c.log)) << c.errors();
+    DataBuffer rest;
+    ASSERT_TRUE(c.t->channelSendData(ch, data.getData() + 100000, 100000, c.sp, c.log));
+    while (rest.getSize() < 200000) {
+        SshReadParams r2;
+        c.t->setReadTimeouts(r2);
+        ASSERT_TRUE(c.t->readChannelData(ch, rest, r2, c.sp, c.log)) << c.errors();
+    }
+    EXPECT_TRUE(rest.equalsBytes(data.getData(), 200000));
+}
