@@ -44,7 +44,6 @@ EXCEPTIONS = [
      'task ids and temporary file names come from the one random source'),
     (['lib/text/CodePageTables.cpp'], ['lib/compress/ZandrelBzip2.h'], 'the stored code-page tables are bzip2 blocks'),
     (['lib/net/*'], ['lib/http/auth/*'], 'the proxy client logs on through HTTP authentication'),
-    (['lib/net/socket/*'], ['lib/http/mime/MimeParser.h'], 'MimeParser::getHeaderFieldValue reads proxy replies'),
     (['lib/pki/keys/*'], ['lib/net/ssh/*'], 'keys read and write SSH key blobs'),
     (['lib/http/client/ClsHttp.h'], ['lib/http/cloud/ZdAwsS3.h'], 'the client holds its S3 settings'),
 ]

@@ -47,12 +47,13 @@ class CheckLayersTest(unittest.TestCase):
         found = self.tree({
             'lib/core/strings/XString.cpp': ['text/EncodingConvert.h'],
             'lib/core/log/Log.cpp': ['text/EncodingConvert.h'],
-            'lib/net/socket/Socket.cpp': ['http/mime/MimeParser.h', 'http/auth/Ntlm.h'],
-            'lib/net/tls/Tls.cpp': ['http/mime/MimeParser.h'],
+            'lib/net/socket/Socket.cpp': ['http/auth/Ntlm.h'],
+            'lib/pki/keys/KeySsh.cpp': ['net/ssh/SshMessage.h'],
+            'lib/pki/x509/Cert.cpp': ['net/ssh/SshMessage.h'],
         })
         self.assertEqual(sorted(found), [
             'lib/core/log/Log.cpp:1: includes "text/EncodingConvert.h": text is above core',
-            'lib/net/tls/Tls.cpp:1: includes "http/mime/MimeParser.h": http/mime is above net',
+            'lib/pki/x509/Cert.cpp:1: includes "net/ssh/SshMessage.h": net is above pki',
         ])
 
     def test_http_auth_stands_on_little(self):

@@ -19,7 +19,7 @@
 #include "http/cookies/ZdCookieJar.h"
 #include "http/engine/HttpResponseHeader.h"
 #include "http/mime/MimeHeader.h"
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 #include "http/mime/ZdEmailAddress.h"
 #include "http/url/UrlObject.h"
 #include "http/url/ZandrelUrl.h"

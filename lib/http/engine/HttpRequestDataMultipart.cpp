@@ -6,7 +6,7 @@
 #include "core/progress/ProgressMonitor.h"
 #include "http/engine/HttpRequestData.h"
 #include "http/engine/HttpRequestItem.h"
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 #include "os/io/IoParams.h"
 #include "os/io/Output.h"
 #include "text/ZdCharset.h"

@@ -6,7 +6,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 #include "tests/http/mime/MimeTestSupport.h"
 
 using namespace mimetest;

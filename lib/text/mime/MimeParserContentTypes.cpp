@@ -1,5 +1,5 @@
 // The file-name extension table of the content-type look-up.
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 
 #include "core/strings/CStrings.h"
 

@@ -1,4 +1,4 @@
-#include "http/mime/MimeParser.h"
+#include "text/mime/MimeParser.h"
 
 #include <cstring>
 
