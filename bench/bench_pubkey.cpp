@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "crypto/bignum/ZandrelBignum.h"
@@ -173,6 +175,123 @@ void BM_X25519_OpenSSL(benchmark::State &state)
     opensslDerive(state, opensslKey("X25519", nullptr, nullptr), opensslKey("X25519", nullptr, nullptr));
 }
 
+// --- Pairs: both sides in every iteration, the "ratio" counter ours over OpenSSL's ---
+
+// One OpenSSL EC key and the same key loaded here.
+struct SharedEcKey {
+    explicit SharedEcKey(const char *curve) : peer(opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curve))
+    {
+        ours.loadAnyDer(keyDer(peer), log);
+    }
+    ~SharedEcKey() { EVP_PKEY_free(peer); }
+    _zdEccKey &ecc() const { return *ours.getEccKey(); }
+    LogNull log;
+    EVP_PKEY *peer;
+    _zdPublicKey ours;
+};
+
+bool opensslVerifies(EVP_PKEY *key, const unsigned char *sig, size_t n)
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    const bool ok = EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_verify(ctx, sig, n, kHash, 32) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    return ok;
+}
+
+// Signatures with random nonces differ: each side's must verify on the other before the timing counts.
+void BM_EcdsaSign_Paired(benchmark::State &state)
+{
+    SharedEcKey key(curveOf(state.range(0)));
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
+    EVP_PKEY_sign_init(ctx);
+    DataBuffer ours;
+    unsigned char peerSig[160];
+    size_t n = 0;
+    auto sign = [&] {
+        ours.clearData();
+        return key.ecc().eccSignHash(kHash, 32, nullptr, true, ours, key.log);
+    };
+    auto peerSign = [&] {
+        n = sizeof(peerSig);
+        return EVP_PKEY_sign(ctx, peerSig, &n, kHash, 32) == 1;
+    };
+    bool theirsHere = false;
+    const bool made = sign() && peerSign() &&
+                      key.ecc().eccVerifyHash(peerSig, uint32_t(n), kHash, 32, theirsHere, key.log) && theirsHere;
+    if (benchcheck::check(state, made && opensslVerifies(key.peer, ours.getData(), ours.getSize()),
+                          "each side verifies the other's ECDSA signature"))
+        benchcheck::timePaired(state, sign, peerSign);
+    EVP_PKEY_CTX_free(ctx);
+}
+
+void BM_EcdsaVerify_Paired(benchmark::State &state)
+{
+    SharedEcKey key(curveOf(state.range(0)));
+    const std::vector<unsigned char> sig = opensslSign(key.peer);
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
+    EVP_PKEY_verify_init(ctx);
+    auto verify = [&] {
+        bool ok = false;
+        return key.ecc().eccVerifyHash(sig.data(), uint32_t(sig.size()), kHash, 32, ok, key.log) && ok;
+    };
+    auto peerVerify = [&] { return EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32) == 1; };
+    if (benchcheck::check(state, verify() && peerVerify(), "both sides accept the ECDSA signature"))
+        benchcheck::timePaired(state, verify, peerVerify);
+    EVP_PKEY_CTX_free(ctx);
+}
+
+// The peer's derivation of a shared secret between keys a and b (freed by the caller).
+struct PeerDerive {
+    PeerDerive(EVP_PKEY *a, EVP_PKEY *b) : ctx(EVP_PKEY_CTX_new(a, nullptr))
+    {
+        EVP_PKEY_derive_init(ctx);
+        EVP_PKEY_derive_set_peer(ctx, b);
+    }
+    ~PeerDerive() { EVP_PKEY_CTX_free(ctx); }
+    bool operator()()
+    {
+        n = sizeof(out);
+        return EVP_PKEY_derive(ctx, out, &n) == 1;
+    }
+    EVP_PKEY_CTX *ctx;
+    unsigned char out[512];
+    size_t n = 0;
+};
+
+void BM_EcdhP256_Paired(benchmark::State &state)
+{
+    SharedEcKey a("P-256"), b("P-256");
+    PeerDerive peer(a.peer, b.peer);
+    DataBuffer ours;
+    auto derive = [&] {
+        ours.clearData();
+        return a.ecc().sharedSecret(b.ecc(), ours, a.log);
+    };
+    const bool same = derive() && peer() && benchcheck::sameBytes(ours.getData(), ours.getSize(), peer.out, peer.n);
+    if (benchcheck::check(state, same, "both sides derive the same P-256 secret"))
+        benchcheck::timePaired(state, derive, peer);
+}
+
+void BM_X25519_Paired(benchmark::State &state)
+{
+    LogNull log;
+    EVP_PKEY *a = opensslKey("X25519", nullptr, nullptr), *b = opensslKey("X25519", nullptr, nullptr);
+    unsigned char priv[32], pub[32], ours[32];
+    size_t n = 32;
+    EVP_PKEY_get_raw_private_key(a, priv, &n);
+    n = 32;
+    EVP_PKEY_get_raw_public_key(b, pub, &n);
+    {
+        PeerDerive peer(a, b);
+        auto derive = [&] { return _zdCurve25519b::sharedSecret(priv, pub, ours, log); };
+        const bool same = derive() && peer() && benchcheck::sameBytes(ours, 32, peer.out, peer.n);
+        if (benchcheck::check(state, same, "both sides derive the same X25519 secret"))
+            benchcheck::timePaired(state, derive, peer);
+    }
+    EVP_PKEY_free(a);
+    EVP_PKEY_free(b);
+}
+
 struct Ed25519Case {
     unsigned char pub[32];
     unsigned char sig[64];
@@ -297,5 +416,9 @@ BENCHMARK(BM_Dsa2048Verify_Ours);
 BENCHMARK(BM_Dsa2048Verify_OpenSSL);
 BENCHMARK(BM_Dh2048Agree_Ours);
 BENCHMARK(BM_Dh2048Agree_OpenSSL);
+BENCHMARK(BM_EcdsaSign_Paired)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdsaVerify_Paired)->Arg(256)->Arg(384);
+BENCHMARK(BM_EcdhP256_Paired);
+BENCHMARK(BM_X25519_Paired);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN();

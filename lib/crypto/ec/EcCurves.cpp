@@ -1,5 +1,7 @@
 // The constants of the named curves (SEC 2 v2) and their shared instances.
 #include "crypto/ec/EcGroupImpl.h"
+
+#include "core/platform/CpuFeatures.h"
 #include "crypto/ec/P256Field.h"
 
 namespace ecc {
@@ -72,6 +74,11 @@ const EcGroup *EcGroup::forCurve(int id)
     // Built once, on first use (thread-safe statics).
     switch (id) {
     case kP256: {
+        using zandrel::crypto::cpuHas;
+        if (cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx)) {
+            static const ecc::EcGroupImpl<4, ecc::P256FieldAdx> adx(kParamsP256);
+            return &adx;
+        }
         static const ecc::EcGroupImpl<4, ecc::P256Field> g(kParamsP256);
         return &g;
     }

@@ -1,9 +1,11 @@
 // EcGroup for a curve field of N limbs: projective points with the complete
 // addition formula of Renes, Costello and Batina (2016, algorithm 1), which
 // has no exceptional cases, so one code path serves doubling, the point at
-// infinity and secret scalars alike.
+// infinity and secret scalars alike. Verification, whose scalars are public,
+// runs on Jacobian points with width-w NAF digits and branches instead.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "crypto/ec/EcGroup.h"
@@ -27,6 +29,8 @@ template <int N, class Fp = MontField<N>> class EcGroupImpl : public EcGroup {
     };
     static constexpr int kWindow = 4;
     static constexpr int kTable = 1 << kWindow;
+    // The verification's window for G: 2^(kGWindow - 2) affine odd multiples.
+    static constexpr int kGWindow = 7, kGCount = 1 << (kGWindow - 2);
 
 public:
     explicit EcGroupImpl(const CurveParams &c) : m_len(c.byteLen)
@@ -68,6 +72,7 @@ public:
             e.v[i] = (e.v[i] >> 2) | (i + 1 < N ? e.v[i + 1] << 62 : (u64)c1 << 62);
         m_sqrtExp = e;
         buildComb();
+        buildGeneratorOdd();
     }
 
     uint32_t byteLen() const override { return m_len; }
@@ -180,18 +185,12 @@ public:
         m_fn.mul(U2, R, S);
         m_fn.fromMont(U1, U1);
         m_fn.fromMont(U2, U2);
-        unsigned char u1[kMaxBytes], u2[kMaxBytes];
-        MontField<N>::toBytes(U1, u1, m_len);
-        MontField<N>::toBytes(U2, u2, m_len);
-        Point A, B, Q;
-        combMult(u1, A);
+        Point Q, A;
         loadCoord(qx, Q.x);
         loadCoord(qy, Q.y);
         Q.z = m_fp.one();
-        Point table[kTable];
-        buildTable(Q, table);
-        ladder(u2, table, B);
-        add(A, A, B);
+        if (!jacobianDoubleMult(U1, U2, Q, A))
+            return false;
         m_fn.fromMont(R, R);
         return xMatches(A, R);
     }
@@ -341,6 +340,200 @@ private:
         f.add(R.z, Z3, Z3);
     }
 
+    // --- Variable time, for public scalars only (verification) ---
+    // Jacobian points: (X / Z^2, Y / Z^3), Z = 0 for the point at infinity.
+
+    // R = 2P (3M + 6S with the product by a); R may alias P.
+    void jacobianDbl(Point &R, const Point &P) const
+    {
+        const Fp &f = m_fp;
+        Fe<N> yy, s, m, t, zz;
+        f.sqr(yy, P.y);
+        f.mul(s, P.x, yy);
+        f.add(s, s, s);
+        f.add(s, s, s); // S = 4 X Y^2
+        f.sqr(m, P.x);
+        f.add(t, m, m);
+        f.add(m, m, t); // 3 X^2
+        f.sqr(zz, P.z);
+        f.sqr(zz, zz);
+        mulA(zz, zz);
+        f.add(m, m, zz); // M = 3 X^2 + a Z^4
+        f.mul(R.z, P.y, P.z);
+        f.add(R.z, R.z, R.z);
+        f.sqr(t, m);
+        f.sub(t, t, s);
+        f.sub(R.x, t, s); // X' = M^2 - 2S
+        f.sub(t, s, R.x);
+        f.mul(t, m, t);
+        f.sqr(yy, yy);
+        f.add(yy, yy, yy);
+        f.add(yy, yy, yy);
+        f.add(yy, yy, yy); // 8 Y^4
+        f.sub(R.y, t, yy);
+    }
+    // R = P + Q for Jacobian P and Q, Q affine when qAffine (its Z is then not read);
+    // equal points and opposite points take their own paths. R may alias P.
+    void jacobianAdd(Point &R, const Point &P, const Point &Q, bool qAffine) const
+    {
+        const Fp &f = m_fp;
+        if (MontField<N>::isZero(P.z)) {
+            R = Q;
+            if (qAffine)
+                R.z = f.one();
+            return;
+        }
+        if (!qAffine && MontField<N>::isZero(Q.z))
+            return void(R = P);
+        Fe<N> z1z1, u1, u2, s1, s2, h, r, t;
+        f.sqr(z1z1, P.z);
+        f.mul(u2, Q.x, z1z1);
+        f.mul(s2, Q.y, P.z);
+        f.mul(s2, s2, z1z1);
+        if (qAffine) {
+            u1 = P.x;
+            s1 = P.y;
+        } else {
+            Fe<N> z2z2;
+            f.sqr(z2z2, Q.z);
+            f.mul(u1, P.x, z2z2);
+            f.mul(s1, P.y, Q.z);
+            f.mul(s1, s1, z2z2);
+        }
+        f.sub(h, u2, u1);
+        f.sub(r, s2, s1);
+        if (MontField<N>::isZero(h)) {
+            if (MontField<N>::isZero(r))
+                return jacobianDbl(R, P);
+            return infinity(R);
+        }
+        Fe<N> hh, hhh, v;
+        f.sqr(hh, h);
+        f.mul(hhh, hh, h);
+        f.mul(v, u1, hh);
+        if (qAffine)
+            f.mul(R.z, P.z, h);
+        else {
+            f.mul(t, P.z, Q.z);
+            f.mul(R.z, t, h);
+        }
+        f.sqr(t, r);
+        f.sub(t, t, hhh);
+        f.sub(t, t, v);
+        f.sub(R.x, t, v); // r^2 - H^3 - 2 U1 H^2
+        f.sub(t, v, R.x);
+        f.mul(t, r, t);
+        f.mul(s1, s1, hhh);
+        f.sub(R.y, t, s1);
+    }
+    // Signed digits of width-w NAF: every non-zero digit odd and below 2^(w-1)
+    // in size, followed by w - 1 zeros. digits holds 64N + 1 entries; the count used.
+    static int wnaf(const Fe<N> &k, int w, signed char *digits)
+    {
+        u64 v[N + 1];
+        std::memcpy(v, k.v, sizeof(k.v));
+        v[N] = 0;
+        const int full = 1 << w, half = 1 << (w - 1);
+        int len = 0;
+        for (;;) {
+            bool zero = true;
+            for (int i = 0; i <= N; ++i)
+                zero = zero && v[i] == 0;
+            if (zero)
+                break;
+            int d = 0;
+            if (v[0] & 1) {
+                d = int(v[0] & u64(full - 1));
+                if (d >= half)
+                    d -= full;
+                // v -= d, with the borrow or carry through the limbs.
+                if (d > 0) {
+                    u64 b = u64(d);
+                    for (int i = 0; i <= N && b; ++i) {
+                        const u64 before = v[i];
+                        v[i] -= b;
+                        b = before < b;
+                    }
+                } else {
+                    u64 c = u64(-d);
+                    for (int i = 0; i <= N && c; ++i) {
+                        v[i] += c;
+                        c = v[i] < c;
+                    }
+                }
+            }
+            digits[len++] = (signed char)d;
+            for (int i = 0; i < N; ++i)
+                v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+            v[N] >>= 1;
+        }
+        return len;
+    }
+    // A = u1 G + u2 Q (plain scalars) in Jacobian form, both scalars' digits
+    // on one chain of doublings (Shamir's trick): G's odd multiples come from
+    // the affine table made with the group, Q's are made here. False when A
+    // is the point at infinity.
+    bool jacobianDoubleMult(const Fe<N> &u1, const Fe<N> &u2, const Point &Q, Point &A) const
+    {
+        constexpr int kQWindow = 5, kQCount = 1 << (kQWindow - 2);
+        Point qOdd[kQCount], q2;
+        qOdd[0] = Q;
+        jacobianDbl(q2, Q);
+        for (int i = 1; i < kQCount; ++i)
+            jacobianAdd(qOdd[i], q2, qOdd[i - 1], false);
+        signed char d1[64 * N + 1], d2[64 * N + 1];
+        const int n1 = wnaf(u1, kGWindow, d1), n2 = wnaf(u2, kQWindow, d2);
+        // A += d * P for the odd multiples P, 3P, ... in odd and a digit d.
+        auto addDigit = [&](const Point *odd, int d, bool affine) {
+            Point T = odd[(d < 0 ? -d : d) / 2];
+            if (d < 0)
+                m_fp.neg(T.y, T.y);
+            jacobianAdd(A, A, T, affine);
+        };
+        infinity(A);
+        for (int i = (n1 > n2 ? n1 : n2) - 1; i >= 0; --i) {
+            jacobianDbl(A, A);
+            if (i < n1 && d1[i])
+                addDigit(m_gOdd, d1[i], true);
+            if (i < n2 && d2[i])
+                addDigit(qOdd, d2[i], false);
+        }
+        if (MontField<N>::isZero(A.z))
+            return false;
+        // Back to the projective form xMatches reads: X / Z with Z := Z^2.
+        m_fp.sqr(A.z, A.z);
+        return true;
+    }
+    // The affine odd multiples G, 3G, ... of the verification's double
+    // multiplication, with one inversion for all (Montgomery's trick).
+    void buildGeneratorOdd()
+    {
+        Point g2, odd[kGCount];
+        Fe<N> prefix[kGCount];
+        jacobianDbl(g2, m_g);
+        odd[0] = m_g;
+        prefix[0] = m_g.z;
+        for (int i = 1; i < kGCount; ++i) {
+            jacobianAdd(odd[i], odd[i - 1], g2, false);
+            m_fp.mul(prefix[i], prefix[i - 1], odd[i].z);
+        }
+        Fe<N> inv, zi, zi2;
+        m_fp.inv(inv, prefix[kGCount - 1]);
+        for (int i = kGCount - 1; i >= 0; --i) {
+            if (i) {
+                m_fp.mul(zi, inv, prefix[i - 1]);
+                m_fp.mul(inv, inv, odd[i].z);
+            } else {
+                zi = inv;
+            }
+            m_fp.sqr(zi2, zi);
+            m_fp.mul(m_gOdd[i].x, odd[i].x, zi2);
+            m_fp.mul(zi2, zi2, zi);
+            m_fp.mul(m_gOdd[i].y, odd[i].y, zi2);
+            m_gOdd[i].z = m_fp.one();
+        }
+    }
+
     void infinity(Point &P) const
     {
         P.x = Fe<N>{};
@@ -458,6 +651,7 @@ private:
     AKind m_aKind = kAOther;
     Point m_g;
     std::vector<Point> m_comb;
+    Point m_gOdd[kGCount];
 };
 
 } // namespace ecc

@@ -1,7 +1,8 @@
 // The P-256 field p = 2^256 - 2^224 + 2^192 + 2^96 - 1 in Montgomery form.
 // The modulus' shape makes -p^-1 mod 2^64 equal 1 and one of its limbs zero,
 // so each reduction round costs two products instead of four; the inverse
-// uses a fixed addition chain. Constant time like MontField.
+// uses a fixed addition chain. Constant time like MontField. P256FieldAdx
+// multiplies with MULX and ADCX/ADOX, for processors that have them.
 #pragma once
 
 #include "crypto/ec/EcMontField.h"
@@ -9,12 +10,146 @@
 
 namespace ecc {
 
-class P256Field : public MontField<4> {
+#if defined(__x86_64__)
+// r = a * b / 2^256 mod p with MULX and the two carry chains of ADCX/ADOX
+// (the caller checks the processor has them): one row of a * b[i] and one
+// reduction round per limb, on a window of six registers that moves up one
+// limb a round. A round adds m * p for m the window's low limb, which for
+// this p is m << 32, m >> 32 and m * (2^64 - 2^32 + 1) two limbs up. The
+// limbs of a and b are memory operands too, so that their stores come first.
+inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
+{
+    static constexpr u64 kP3 = 0xffffffff00000001ull;
+    u64 R0, R1, R2, R3, R4, R5, lo, hi;
+    __asm__(
+        "movq 0(%[b]), %%rdx\n\t"
+        "mulxq 0(%[a]), %[R0], %[R1]\n\t"
+        "mulxq 8(%[a]), %[lo], %[R2]\n\t"
+        "addq %[lo], %[R1]\n\t"
+        "mulxq 16(%[a]), %[lo], %[R3]\n\t"
+        "adcq %[lo], %[R2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[R4]\n\t"
+        "adcq %[lo], %[R3]\n\t"
+        "adcq $0, %[R4]\n\t"
+        "movq %[R0], %%rdx\n\t"
+        "mulxq %[p3], %[lo], %[hi]\n\t"
+        "shlq $32, %%rdx\n\t"
+        "shrq $32, %[R0]\n\t"
+        "addq %%rdx, %[R1]\n\t"
+        "adcq %[R0], %[R2]\n\t"
+        "adcq %[lo], %[R3]\n\t"
+        "adcq %[hi], %[R4]\n\t"
+        "movl $0, %k[R5]\n\t"
+        "adcq $0, %[R5]\n\t"
+        "movq 8(%[b]), %%rdx\n\t"
+        "xorl %k[R0], %k[R0]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R1]\n\t"
+        "adoxq %[hi], %[R2]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R2]\n\t"
+        "adoxq %[hi], %[R3]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "adcxq %[R0], %[R5]\n\t"
+        "adoxq %[R0], %[R0]\n\t"
+        "adcq $0, %[R0]\n\t"
+        "movq %[R1], %%rdx\n\t"
+        "mulxq %[p3], %[lo], %[hi]\n\t"
+        "shlq $32, %%rdx\n\t"
+        "shrq $32, %[R1]\n\t"
+        "addq %%rdx, %[R2]\n\t"
+        "adcq %[R1], %[R3]\n\t"
+        "adcq %[lo], %[R4]\n\t"
+        "adcq %[hi], %[R5]\n\t"
+        "adcq $0, %[R0]\n\t"
+        "movq 16(%[b]), %%rdx\n\t"
+        "xorl %k[R1], %k[R1]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R2]\n\t"
+        "adoxq %[hi], %[R3]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R5]\n\t"
+        "adoxq %[hi], %[R0]\n\t"
+        "adcxq %[R1], %[R0]\n\t"
+        "adoxq %[R1], %[R1]\n\t"
+        "adcq $0, %[R1]\n\t"
+        "movq %[R2], %%rdx\n\t"
+        "mulxq %[p3], %[lo], %[hi]\n\t"
+        "shlq $32, %%rdx\n\t"
+        "shrq $32, %[R2]\n\t"
+        "addq %%rdx, %[R3]\n\t"
+        "adcq %[R2], %[R4]\n\t"
+        "adcq %[lo], %[R5]\n\t"
+        "adcq %[hi], %[R0]\n\t"
+        "adcq $0, %[R1]\n\t"
+        "movq 24(%[b]), %%rdx\n\t"
+        "xorl %k[R2], %k[R2]\n\t"
+        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R5]\n\t"
+        "adoxq %[hi], %[R0]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R0]\n\t"
+        "adoxq %[hi], %[R1]\n\t"
+        "adcxq %[R2], %[R1]\n\t"
+        "adoxq %[R2], %[R2]\n\t"
+        "adcq $0, %[R2]\n\t"
+        "movq %[R3], %%rdx\n\t"
+        "mulxq %[p3], %[lo], %[hi]\n\t"
+        "shlq $32, %%rdx\n\t"
+        "shrq $32, %[R3]\n\t"
+        "addq %%rdx, %[R4]\n\t"
+        "adcq %[R3], %[R5]\n\t"
+        "adcq %[lo], %[R0]\n\t"
+        "adcq %[hi], %[R1]\n\t"
+        "adcq $0, %[R2]\n\t"
+        : [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5),
+          [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "r"(a), [b] "r"(b), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+          "m"(*reinterpret_cast<const u64(*)[4]>(b))
+        : "rdx", "cc");
+    // The window ends on limbs R4, R5, R0, R1 with R2 above them.
+    r[0] = R4;
+    r[1] = R5;
+    r[2] = R0;
+    r[3] = R1;
+    r[4] = R2;
+}
+#endif
+
+// The point formulas are long runs of field operations: calls would cost as much as the additions.
+#define ZD_P256_INLINE __attribute__((always_inline)) inline
+
+template <bool kAdx> class P256FieldT : public MontField<4> {
 public:
     using F = Fe<4>;
 
-    void mul(F &r, const F &a, const F &b) const
+    ZD_P256_INLINE void mul(F &r, const F &a, const F &b) const
     {
+#if defined(__x86_64__)
+        if constexpr (kAdx) {
+            u64 t[5];
+            p256MulAdx(t, a.v, b.v);
+            finish(r, t[0], t[1], t[2], t[3], t[4]);
+            return;
+        }
+#endif
         u64 t[8], row[5];
         mulRow<4>(row, a.v[0], b.v);
         for (int j = 0; j < 5; ++j)
@@ -31,8 +166,12 @@ public:
         redc(r, t);
     }
 
-    void sqr(F &r, const F &a) const
+    ZD_P256_INLINE void sqr(F &r, const F &a) const
     {
+        if constexpr (kAdx) {
+            mul(r, a, a);
+            return;
+        }
         const u64 *x = a.v;
         u64 t[8];
         // Products above the diagonal, doubled, then the squares.
@@ -69,7 +208,7 @@ public:
 
     // Named limbs instead of arrays: the vectoriser would otherwise reload
     // scalar stores as vectors and stall on store forwarding.
-    void add(F &r, const F &a, const F &b) const
+    ZD_P256_INLINE void add(F &r, const F &a, const F &b) const
     {
         unsigned char c = 0;
         const u64 t0 = addc(a.v[0], b.v[0], c);
@@ -78,7 +217,7 @@ public:
         const u64 t3 = addc(a.v[3], b.v[3], c);
         finish(r, t0, t1, t2, t3, c);
     }
-    void sub(F &r, const F &a, const F &b) const
+    ZD_P256_INLINE void sub(F &r, const F &a, const F &b) const
     {
         unsigned char c = 0;
         const u64 t0 = subb(a.v[0], b.v[0], c);
@@ -164,5 +303,10 @@ private:
     }
     static constexpr u64 kP0 = 0xffffffffffffffffull, kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
 };
+
+#undef ZD_P256_INLINE
+
+using P256Field = P256FieldT<false>;
+using P256FieldAdx = P256FieldT<true>;
 
 } // namespace ecc

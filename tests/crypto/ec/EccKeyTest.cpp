@@ -6,6 +6,8 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/platform/CpuFeatures.h"
+#include "crypto/ec/EcGroup.h"
 #include "crypto/ec/ZdEccKey.h"
 #include "tests/crypto/CryptoTestUtil.h"
 #include "tests/crypto/ec/PkPeer.h"
@@ -19,11 +21,14 @@ namespace {
 struct CurveCase {
     const char *name;
     uint32_t len;
+    // Run with the CPU features masked: the portable field code instead of MULX/ADX.
+    bool portable = false;
 };
 
-void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name << (c.portable ? " (portable)" : ""); }
 
 const CurveCase kCurves[] = {{"secp256r1", 32}, {"secp384r1", 48}, {"secp521r1", 66}, {"secp256k1", 32}};
+const CurveCase kPortableCurves[] = {{"secp256r1", 32, true}};
 
 DataBuffer db(const Bytes &b)
 {
@@ -41,7 +46,20 @@ Bytes scalar(uint32_t len, uint32_t seed)
     return d;
 }
 
-class EccCurves : public ::testing::TestWithParam<CurveCase> {};
+class EccCurves : public ::testing::TestWithParam<CurveCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().portable)
+            m_saved = zandrel::crypto::setCpuFeatureMask(0);
+    }
+    void TearDown() override
+    {
+        if (GetParam().portable)
+            zandrel::crypto::setCpuFeatureMask(m_saved);
+    }
+    uint32_t m_saved = ~0u;
+};
 
 } // namespace
 
@@ -188,7 +206,61 @@ TEST_P(EccCurves, RefusesBadPointsAndSignatureValues)
     EXPECT_FALSE(ok);
 }
 
+// The verification's double multiplication where its additions meet equal,
+// opposite and missing points: keys 1 and n - 1 (Q = G and Q = -G), hashes 0
+// and r (u1 = 0, u1 = u2), and a sum that is the point at infinity.
+TEST_P(EccCurves, VerificationAtEdgeScalars)
+{
+    const CurveCase c = GetParam();
+    LogNull log;
+    _zdEccCurve curve;
+    ASSERT_TRUE(curve.loadCurveByName(c.name, log));
+    const EcGroup &g = *curve.group();
+    Bytes one(c.len, 0), nMinus1(g.orderBytes(), g.orderBytes() + c.len);
+    one.back() = 1;
+    nMinus1.back() -= 1; // every order here is odd
+    int verified = 0;
+    for (const Bytes &d : {one, nMinus1}) {
+        unsigned char qx[EcGroup::kMaxBytes], qy[EcGroup::kMaxBytes];
+        ASSERT_TRUE(g.baseMult(d.data(), qx, qy));
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            // k = 2 with key 1 and z = r makes s = r: u1 = u2 = 1, so G + G meets in the addition.
+            Bytes k = scalar(c.len, 100 + seed);
+            if (seed == 1) {
+                k.assign(c.len, 0);
+                k.back() = 2;
+            }
+            unsigned char r[EcGroup::kMaxBytes], s[EcGroup::kMaxBytes];
+            unsigned char rx[EcGroup::kMaxBytes], ry[EcGroup::kMaxBytes];
+            ASSERT_TRUE(g.baseMult(k.data(), rx, ry));
+            // r is x(kG) mod n, which for these values is x itself almost always.
+            const Bytes zero(c.len, 0), zr(rx, rx + c.len);
+            for (const Bytes &z : {zero, zr}) {
+                if (!g.ecdsaSign(d.data(), k.data(), z.data(), r, s))
+                    continue; // s = 0 (key n - 1 with z = r)
+                EXPECT_TRUE(g.ecdsaVerify(qx, qy, z.data(), r, s)) << "seed " << seed;
+                Bytes other = z;
+                other.back() ^= 1;
+                EXPECT_FALSE(g.ecdsaVerify(qx, qy, other.data(), r, s));
+                ++verified;
+            }
+        }
+    }
+    EXPECT_GE(verified, 12);
+    // u1 = u2 = 1 with Q = -G sums to the point at infinity: no x to match.
+    unsigned char qx[EcGroup::kMaxBytes], qy[EcGroup::kMaxBytes];
+    ASSERT_TRUE(g.baseMult(nMinus1.data(), qx, qy));
+    const Bytes five = [&] {
+        Bytes b(c.len, 0);
+        b.back() = 5;
+        return b;
+    }();
+    EXPECT_FALSE(g.ecdsaVerify(qx, qy, five.data(), five.data(), five.data()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Curves, EccCurves, ::testing::ValuesIn(kCurves),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Portable, EccCurves, ::testing::ValuesIn(kPortableCurves),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EccCurve, NamesAndOids)

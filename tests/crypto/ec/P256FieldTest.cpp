@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "core/platform/CpuFeatures.h"
 #include "crypto/ec/P256Field.h"
 #include "tests/crypto/CryptoTestUtil.h"
 
@@ -13,14 +15,18 @@ using ecc::u64;
 
 const u64 kP256[4] = {0xffffffffffffffffull, 0x00000000ffffffffull, 0, 0xffffffff00000001ull};
 
-class P256FieldTest : public ::testing::Test {
+// Both forms of the dedicated field against the generic one.
+template <class Field> class P256FieldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (std::is_same_v<Field, ecc::P256FieldAdx> &&
+            !zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
+            GTEST_SKIP() << "this processor has no MULX/ADX";
         fast.init(kP256);
         portable.init(kP256);
     }
-    // Pseudo-random field elements, and the edges 0, 1, p-1, p-2.
+    // Pseudo-random field elements, and the edges 0, 1, p-1, p-2 and long carries.
     std::vector<Fe<4>> values() const
     {
         std::vector<Fe<4>> out;
@@ -33,6 +39,9 @@ protected:
             e.v[0] -= k;
             out.push_back(e);
         }
+        // Limbs of all ones where p allows them: the longest carry chains.
+        out.push_back(Fe<4>{{~0ull, ~0ull, ~0ull, 0xffffffff00000000ull}});
+        out.push_back(Fe<4>{{~0ull, 0, ~0ull, 0xfffffffeffffffffull}});
         for (uint32_t seed = 1; seed <= 200; ++seed) {
             const cryptotest::Bytes b = cryptotest::pseudoRandom(32, seed);
             Fe<4> x;
@@ -42,13 +51,18 @@ protected:
         }
         return out;
     }
-    ecc::P256Field fast;
+    Field fast;
     ecc::MontField<4> portable;
 };
 
-TEST_F(P256FieldTest, ProductsAndSquaresMatchThePortableField)
+using Fields = ::testing::Types<ecc::P256Field, ecc::P256FieldAdx>;
+TYPED_TEST_SUITE(P256FieldTest, Fields);
+
+TYPED_TEST(P256FieldTest, ProductsAndSquaresMatchThePortableField)
 {
-    const std::vector<Fe<4>> v = values();
+    auto &portable = this->portable;
+    auto &fast = this->fast;
+    const std::vector<Fe<4>> v = this->values();
     for (size_t i = 0; i < v.size(); ++i) {
         const Fe<4> &a = v[i], &b = v[(i * 7 + 3) % v.size()];
         Fe<4> want, got;
@@ -61,9 +75,11 @@ TEST_F(P256FieldTest, ProductsAndSquaresMatchThePortableField)
     }
 }
 
-TEST_F(P256FieldTest, InverseMatchesThePortableFieldAndZeroMapsToZero)
+TYPED_TEST(P256FieldTest, InverseMatchesThePortableFieldAndZeroMapsToZero)
 {
-    for (const Fe<4> &a : values()) {
+    auto &portable = this->portable;
+    auto &fast = this->fast;
+    for (const Fe<4> &a : this->values()) {
         Fe<4> want, got;
         portable.inv(want, a);
         fast.inv(got, a);
