@@ -95,6 +95,7 @@ PROPERTY_GROUPS = [
         P('HttpProxyDomain', 's', get='getHttpProxyDomain', put='putHttpProxyDomain'),
         P('HttpProxyPassword', 's', get='getHttpProxyPassword', put='putHttpProxyPassword'),
         P('HttpProxyPort', 'i'),
+        P('HttpProxyUsername', 's', get='getHttpProxyUsername', put='putHttpProxyUsername'),
         P('UseIEProxy', 'b', get='get_UseIeProxy', put='put_UseIeProxy'),
     ]),
     ('TLS.', [

@@ -276,6 +276,9 @@ public:
     void put_HttpProxyPassword(const char *value);
     int get_HttpProxyPort();
     void put_HttpProxyPort(int value);
+    void get_HttpProxyUsername(ZdString &out);
+    const char *httpProxyUsername();
+    void put_HttpProxyUsername(const char *value);
     bool get_UseIEProxy();
     void put_UseIEProxy(bool value);
 

@@ -223,6 +223,9 @@ const char *ZdHttp::httpProxyPassword() { return ::textProperty<&ClsHttp::getHtt
 void ZdHttp::put_HttpProxyPassword(const char *value) { ::putText<&ClsHttp::putHttpProxyPassword>(*this, value); }
 int ZdHttp::get_HttpProxyPort() { return ::getValue<&ClsHttp::get_HttpProxyPort>(*this); }
 void ZdHttp::put_HttpProxyPort(int value) { ::putValue<&ClsHttp::put_HttpProxyPort>(*this, value); }
+void ZdHttp::get_HttpProxyUsername(ZdString &out) { ::getText<&ClsHttp::getHttpProxyUsername>(*this, out); }
+const char *ZdHttp::httpProxyUsername() { return ::textProperty<&ClsHttp::getHttpProxyUsername>(*this); }
+void ZdHttp::put_HttpProxyUsername(const char *value) { ::putText<&ClsHttp::putHttpProxyUsername>(*this, value); }
 bool ZdHttp::get_UseIEProxy() { return ::getValue<&ClsHttp::get_UseIeProxy>(*this); }
 void ZdHttp::put_UseIEProxy(bool value) { ::putValue<&ClsHttp::put_UseIeProxy>(*this, value); }
 

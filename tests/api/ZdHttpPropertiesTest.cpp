@@ -64,6 +64,7 @@ const TextRow kTexts[] = {
     ZD_TEXT(HttpProxyHostname, httpProxyHostname, get_HttpProxyHostname),
     ZD_TEXT(HttpProxyDomain, httpProxyDomain, get_HttpProxyNtlmDomain),
     ZD_TEXT(HttpProxyPassword, httpProxyPassword, get_HttpProxyPassword),
+    ZD_TEXT(HttpProxyUsername, httpProxyUsername, get_HttpProxyUsername),
     ZD_TEXT(SslAllowedCiphers, sslAllowedCiphers, get_AllowedCiphers),
     ZD_TEXT(TlsPinSet, tlsPinSet, get_TlsPinSet),
     ZD_TEXT(RequiredContentType, requiredContentType, get_RequiredContentType),

@@ -104,20 +104,28 @@ void HttpRequestBuilder::addBasicAuth(HttpControl &control, bool isTls, StringBu
     creds.secureClear();
 }
 
-void HttpRequestBuilder::addProxyBasicAuth(_clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
-                                           ProgressMonitor *progress)
+void HttpRequestBuilder::addProxyBasicAuth(_clsHttpProxyClient *proxy, bool isTls, const char *targetHost,
+                                           StringBuffer &out, LogBase &log, ProgressMonitor *progress)
 {
     if (!proxy)
         return;
     XString user, password, method;
     password.setSecure(true);
+    proxy->get_HttpProxyAuthMethod(method);
+    if (!method.equalsIgnoreCase7bit("basic"))
+        return;
     proxy->get_HttpProxyUsername(user);
     proxy->get_HttpProxyPassword(password);
-    proxy->get_HttpProxyAuthMethod(method);
-    if (user.isEmpty() || password.isEmpty() || !method.equalsIgnoreCase7bit("basic"))
+    // The user put them in http_proxy for that proxy; they stay out of the log.
+    const bool fromEnvironment = user.isEmpty() && password.isEmpty() &&
+                                 proxy->environmentCredentials(isTls, targetHost, user, password, log);
+    if (user.isEmpty() || password.isEmpty())
         return;
     log.logInfo("Adding Basic Proxy Authentication Header");
-    log.logData("proxyLogin", user.getUtf8());
+    if (fromEnvironment)
+        log.logInfo("The proxy credentials come from the environment's proxy URL.");
+    else
+        log.logData("proxyLogin", user.getUtf8());
     progressInfo(progress, "HttpAuth", "Adding Proxy Authentication Header");
     // Proxy credentials go in the ANSI code page, server credentials in UTF-8.
     StringBuffer creds;
@@ -294,7 +302,7 @@ bool HttpRequestBuilder::buildQuickRequest(const char *url, const char *host, bo
     } else {
         addBasicAuth(control, isTls, out, log, progress);
     }
-    addProxyBasicAuth(client, out, log, progress);
+    addProxyBasicAuth(client, isTls, host, out, log, progress);
     if (!control.DefaultHeaders.hasField("Accept-Encoding"))
         out.append(control.AllowGzip ? "Accept-Encoding: gzip\r\n" : "Accept-Encoding: \r\n");
     addCookies(control, host, isTls, path, out, log, progress);

@@ -23,8 +23,8 @@ public:
     static void addHostHeader(const char *host, int32_t port, StringBuffer &out);
     static void addBasicAuth(HttpControl &control, bool isTls, StringBuffer &out, LogBase &log,
                              ProgressMonitor *progress);
-    static void addProxyBasicAuth(_clsHttpProxyClient *proxy, StringBuffer &out, LogBase &log,
-                                  ProgressMonitor *progress);
+    static void addProxyBasicAuth(_clsHttpProxyClient *proxy, bool isTls, const char *targetHost, StringBuffer &out,
+                                  LogBase &log, ProgressMonitor *progress);
     static void addCookies(HttpControl &control, const char *host, bool isTls, const char *path, StringBuffer &out,
                            LogBase &log, ProgressMonitor *progress);
     static void getProxyUrlPrefix(const char *host, int32_t port, bool isTls, HttpControl &control,

@@ -159,7 +159,7 @@ bool _zdHttpRequest::generateRequestHeader(bool authOnly, const StringBuffer &ho
     } else {
         HttpRequestBuilder::addBasicAuth(control, tls, header, log, io.m_progressMonitor);
     }
-    HttpRequestBuilder::addProxyBasicAuth(client, header, log, io.m_progressMonitor);
+    HttpRequestBuilder::addProxyBasicAuth(client, tls, host.getString(), header, log, io.m_progressMonitor);
     if (!m_host.isEmpty()) {
         if (log.m_verboseLogging)
             log.logDataSb("m_host", m_host);

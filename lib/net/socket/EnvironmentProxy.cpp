@@ -6,6 +6,8 @@
 #include <string_view>
 #include <optional>
 
+#include "core/strings/CStrings.h"
+#include "core/strings/XString.h"
 #include "platform/registry/ProxyEnvironment.h"
 
 namespace {
@@ -21,6 +23,26 @@ std::string lowerHost(std::string_view h)
     if (s.size() > 1 && s.front() == '[' && s.back() == ']')
         s = s.substr(1, s.size() - 2);
     return s;
+}
+
+// "%XX" decoded; "+" and a "%" without two hex digits stay as written.
+void percentDecode(std::string_view text, XString &out)
+{
+    StringBuffer decoded;
+    decoded.setSecure(true);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int hi = i + 2 < text.size() && text[i] == '%' ? hexDigitValue(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexDigitValue(text[i + 2]) : -1;
+        if (lo >= 0) {
+            decoded.appendChar(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            decoded.appendChar(text[i]);
+        }
+    }
+    out.setSecure(true);
+    out.setFromUtf8(decoded.getString());
+    decoded.secureClear();
 }
 
 } // namespace
@@ -79,6 +101,27 @@ bool EnvironmentProxy::hostPortFor(bool tls, StringBuffer &hostPort)
         return false;
     const std::optional<std::string> hp = win32::regstore::proxyHostPort(value);
     return hp && hostPort.append(hp->c_str());
+}
+
+bool EnvironmentProxy::userInfoFor(bool tls, XString &user, XString &password)
+{
+    user.clear();
+    password.clear();
+    const char *value = std::getenv(tls ? "https_proxy" : "http_proxy");
+    if (!value)
+        return false;
+    std::string_view url(value);
+    if (const size_t scheme = url.find("://"); scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find('/'));
+    const size_t at = url.rfind('@');
+    if (at == std::string_view::npos)
+        return false;
+    const std::string_view info = url.substr(0, at);
+    const size_t colon = info.find(':');
+    percentDecode(info.substr(0, colon), user);
+    percentDecode(colon == std::string_view::npos ? std::string_view() : info.substr(colon + 1), password);
+    return !user.isEmpty();
 }
 
 bool EnvironmentProxy::bypasses(const char *targetHost)

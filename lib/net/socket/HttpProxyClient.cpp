@@ -17,6 +17,10 @@
 namespace {
 
 constexpr uint32_t kChunk = 2048;
+// A proxy's answer head as a whole, and one line of a chunked body, as the
+// HTTP engine holds a server's.
+constexpr uint32_t kMaxHeadBytes = 256 * 1024;
+constexpr uint32_t kMaxLineBytes = 8 * 1024;
 constexpr const char *kRedacted = "********";
 constexpr const char *kReadFailed = "Failed to read CONNECT response.";
 
@@ -133,7 +137,7 @@ bool HttpProxyClient::readResponse(ZandrelSocket &sock, uint32_t timeoutMs, Sock
     DataBuffer raw;
     {
         ProgressPause pause(sp);
-        if (!sock.readUntilBlankLine(raw, timeoutMs, log, sp)) {
+        if (!sock.readUntilBlankLine(raw, kMaxHeadBytes, timeoutMs, log, sp)) {
             log.logError(failText);
             if (raw.getSize()) {
                 log.logDataUint32("numBytesReceived", raw.getSize());
@@ -185,7 +189,7 @@ bool HttpProxyClient::readChunkedProxyResponse(ZandrelSocket &sock, uint32_t tim
         bool ok;
         {
             ProgressPause pause(sp);
-            ok = sock.readCrlfLine(line, timeoutMs, log, sp);
+            ok = sock.readCrlfLine(line, kMaxLineBytes, timeoutMs, log, sp);
         }
         if (!ok) {
             sock.terminateConnection(timeoutMs, sp.m_progressMonitor, log);
@@ -197,7 +201,7 @@ bool HttpProxyClient::readChunkedProxyResponse(ZandrelSocket &sock, uint32_t tim
         if (size == 0) {
             DataBuffer trailer;
             ProgressPause pause(sp);
-            return sock.readCrlfLine(trailer, timeoutMs, log, sp);
+            return sock.readCrlfLine(trailer, kMaxLineBytes, timeoutMs, log, sp);
         }
         // A proxy's error page is small; a huge chunk size is a broken or hostile answer.
         unsigned char *room = size <= (16u << 20) ? body.getAppendPtr(size) : nullptr;

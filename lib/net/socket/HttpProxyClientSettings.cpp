@@ -85,6 +85,22 @@ void _clsHttpProxyClient::setHttpProxyFromText(const char *text)
     m_hostname.setFromUtf8(sb.getString());
 }
 
+bool _clsHttpProxyClient::environmentCredentials(bool tls, const char *targetHost, XString &user, XString &password,
+                                                 LogBase &log)
+{
+    if (!m_hostname.isEmpty() || !m_useSystemProxy)
+        return false;
+    StringBuffer host, fromEnv;
+    int32_t port = 0;
+    getHttpProxyHostAndPort(tls, targetHost, host, port, log);
+    if (host.isEmpty() || !EnvironmentProxy::hostPortFor(tls, fromEnv))
+        return false;
+    _clsHttpProxyClient env;
+    env.setHttpProxyFromText(fromEnv.getString());
+    return host.equalsIgnoreCase(env.m_hostname.getUtf8()) && port == env.m_port &&
+           EnvironmentProxy::userInfoFor(tls, user, password);
+}
+
 void _clsHttpProxyClient::getHttpProxyHostAndPort(bool tls, const char *targetHost, StringBuffer &host,
                                                   int32_t &port, LogBase &log)
 {

@@ -48,6 +48,9 @@ public:
     // proxy that stands for http_proxy/https_proxy is chosen per target and not
     // kept. An empty host means a direct connection.
     void getHttpProxyHostAndPort(bool tls, const char *targetHost, StringBuffer &host, int32_t &port, LogBase &log);
+    // The user information of http_proxy (https_proxy) when the proxy chosen
+    // for the target is that variable's; configured proxies carry their own.
+    bool environmentCredentials(bool tls, const char *targetHost, XString &user, XString &password, LogBase &log);
     void getHttpProxyHostAndPort(bool tls, StringBuffer &host, int32_t &port, LogBase &log)
     {
         getHttpProxyHostAndPort(tls, nullptr, host, port, log);

@@ -6,6 +6,7 @@
 #include "core/platform/Psdk.h"
 #include "core/progress/ProgressMonitor.h"
 #include "net/socket/SocketParams.h"
+#include "net/ssh/SshTransport.h"
 
 Socket2 *Socket2::createNewSocket2(int32_t) { return new (std::nothrow) Socket2(); }
 
@@ -14,6 +15,12 @@ Socket2::~Socket2()
     if (checkTag()) {
         LogNull log;
         close(true, false, 60, log, nullptr);
+        // The channel and the reference go; a shared tunnel stays up.
+        if (m_sshTransport) {
+            m_sshTransport->channels().releaseChannel(m_sshChannelNum);
+            m_sshTransport->release();
+            m_sshTransport = nullptr;
+        }
     }
     m_objectTag = 0;
 }
@@ -89,9 +96,11 @@ void Socket2::clearReadAhead()
 
 // ----- state and waits -----
 
-bool Socket2::isConnected(bool, LogBase &log)
+bool Socket2::isConnected(bool checkChannel, LogBase &log)
 {
     const Route r = routeT();
+    if (r == Route::SshTransport)
+        return sshIsConnected(checkChannel, log);
     if (r != Route::Plain)
         return transportUnavailable(r, log);
     return m_plain.isConnected(log);
@@ -120,6 +129,8 @@ bool Socket2::endOfStream()
 bool Socket2::waitForData(SocketParams &sp, LogBase &log)
 {
     const Route r = routeC();
+    if (r == Route::SshChannel)
+        return sshWaitForData(0, sp, log);
     if (r != Route::Plain)
         return transportUnavailable(r, log);
     return m_plain.pollReadable(sp, log);
@@ -128,6 +139,8 @@ bool Socket2::waitForData(SocketParams &sp, LogBase &log)
 bool Socket2::waitReadable(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
 {
     const Route r = routeC();
+    if (r == Route::SshChannel)
+        return sshWaitForData(maxWaitMs, sp, log);
     if (r != Route::Plain)
         return transportUnavailable(r, log);
     return m_plain.waitReadableSocket(maxWaitMs, sp, log);
@@ -142,6 +155,10 @@ bool Socket2::waitForRenegotiation(uint32_t, SocketParams &, LogBase &log)
 void Socket2::close(bool, bool, uint32_t maxWaitMs, LogBase &log, ProgressMonitor *pm)
 {
     const Route r = routeT();
+    if (r == Route::SshTransport) {
+        sshClose(pm, log);
+        return;
+    }
     if (r != Route::Plain) {
         transportUnavailable(r, log);
         return;
@@ -158,6 +175,10 @@ void Socket2::closeWithoutLog(bool forceClose, bool sendCloseNotify, uint32_t ma
 void Socket2::forceCloseConnection(LogBase &log)
 {
     const Route r = routeC();
+    if (r == Route::SshChannel) {
+        sshForceClose(log);
+        return;
+    }
     if (r != Route::Plain) {
         transportUnavailable(r, log);
         return;

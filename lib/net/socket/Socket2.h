@@ -18,7 +18,9 @@
 class LogBase;
 class ProgressMonitor;
 class SocketParams;
+class SshReadParams;
 class SshTransport;
+class _zdPublicKey;
 class XString;
 class ZandrelFdSet;
 class _clsTcp;
@@ -164,8 +166,37 @@ public:
     Socket2 *acceptNextConnectionHB(bool useTls, _clsTls &settings, bool acceptFlag, uint32_t maxWaitMs,
                                     SocketParams &sp, LogBase &log);
 
+    // ----- SSH tunnel (Socket2Ssh.cpp) -----
+    bool sshTunnel(StringBuffer &host, int32_t port, _clsTcp &settings, LogBase &log, SocketParams &sp);
+    bool sshAuthenticatePw(XString &user, XString &password, LogBase &log, SocketParams &sp);
+    // keyArg: a password to try after the key, or null.
+    bool sshAuthenticatePk(XString &user, const char *keyArg, _zdPublicKey &key, LogBase &log, SocketParams &sp);
+    bool sshOpenChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SshReadParams &rp,
+                        SocketParams &sp, LogBase &log);
+    bool sshCloseChannel(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool sshCloseTunnel(SocketParams &sp, LogBase &log);
+    // A new Socket2 sharing the tunnel, without a channel; one reference for the caller.
+    Socket2 *cloneForNewSshChannel(LogBase &log);
+    // The caller's reference passes to this object.
+    void setSshTunnel(SshTransport *transport, int32_t channelNum);
+    void clearSshTunnel();
+    SshTransport *takeSshTransport();
+    void releaseSshTunnel(SocketParams &sp, LogBase &log);
+    void setSshChannelNum(int32_t n);
+
 private:
     Socket2() = default;
+    // The SSH branches of the routed operations (Socket2Ssh.cpp).
+    bool sshSend(const unsigned char *bytes, uint32_t count, bool noWait, uint32_t timeoutMs, uint32_t &sent,
+                 SocketParams &sp, LogBase &log);
+    bool sshReceive(DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sshIsConnected(bool checkChannel, LogBase &log);
+    bool sshWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    void sshClose(ProgressMonitor *pm, LogBase &log);
+    void sshForceClose(LogBase &log);
+    bool sshAuthFailed(const char *error, const char *lostText, SocketParams &sp, LogBase &log);
+    // connect2 through the tunnel: a direct-tcpip channel to host:port.
+    bool sshConnect2(StringBuffer &host, int32_t port, bool useTls, SocketParams &sp, LogBase &log);
     bool checkTag() const;
     // The one message of a road whose transport is not part of this build.
     static bool transportUnavailable(Route route, LogBase &log);

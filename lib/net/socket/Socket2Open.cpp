@@ -102,7 +102,7 @@ bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls 
         log.logDataLong("ssl", useTls ? 1 : 0);
     }
     if (m_sshTransport)
-        return transportUnavailable(Route::SshChannel, log);
+        return sshConnect2(host, port, useTls, sp, log);
     m_connectionType = Plain;
     if (useTls) {
         if (!convertToTls(host, settings, m_idleTimeoutMs, sp, log))

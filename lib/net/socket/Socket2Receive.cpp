@@ -12,6 +12,8 @@ bool Socket2::receiveBytes2(DataBuffer &buf, uint32_t maxBytes, uint32_t timeout
     CritSecExitor lock(m_receiveLock);
     sp.clearResultFlags();
     const Route r = routeC();
+    if (r == Route::SshChannel)
+        return sshReceive(buf, timeoutMs, sp, log);
     if (r != Route::Plain)
         return transportUnavailable(r, log);
     unsigned char *room = buf.getAppendPtr(maxBytes);

@@ -454,8 +454,8 @@ bool ZandrelSocket::receiveNToOutput(uint64_t count, _zdOutput &out, uint32_t ti
     return true;
 }
 
-bool ZandrelSocket::readLine(DataBuffer &db, LineEnd kind, unsigned char terminator, uint32_t timeoutMs, LogBase &log,
-                             SocketParams &sp)
+bool ZandrelSocket::readLine(DataBuffer &db, LineEnd kind, unsigned char terminator, uint32_t maxBytes,
+                             uint32_t timeoutMs, LogBase &log, SocketParams &sp)
 {
     sp.clearResultFlags();
     if (m_closing.load()) {
@@ -463,7 +463,14 @@ bool ZandrelSocket::readLine(DataBuffer &db, LineEnd kind, unsigned char termina
         return false;
     }
     uint32_t lineChars = 0;
+    const uint32_t start = db.getSize();
     for (;;) {
+        if (db.getSize() - start >= maxBytes) {
+            log.logError("Reached the read limit before the end of the line.");
+            log.logDataUint32("maxBytes", maxBytes);
+            sp.m_readLimitReached = true;
+            return false;
+        }
         if (sp.m_progressMonitor && sp.m_progressMonitor->abortCheck(log))
             return false;
         unsigned char c;
@@ -491,18 +498,20 @@ bool ZandrelSocket::readLine(DataBuffer &db, LineEnd kind, unsigned char termina
     }
 }
 
-bool ZandrelSocket::readUntilBlankLine(DataBuffer &db, uint32_t timeoutMs, LogBase &log, SocketParams &sp)
+bool ZandrelSocket::readUntilBlankLine(DataBuffer &db, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log,
+                                       SocketParams &sp)
 {
-    return readLine(db, LineEnd::BlankLine, 0, timeoutMs, log, sp);
+    return readLine(db, LineEnd::BlankLine, 0, maxBytes, timeoutMs, log, sp);
 }
 
-bool ZandrelSocket::readCrlfLine(DataBuffer &db, uint32_t timeoutMs, LogBase &log, SocketParams &sp)
+bool ZandrelSocket::readCrlfLine(DataBuffer &db, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log,
+                                 SocketParams &sp)
 {
-    return readLine(db, LineEnd::CrlfLine, 0, timeoutMs, log, sp);
+    return readLine(db, LineEnd::CrlfLine, 0, maxBytes, timeoutMs, log, sp);
 }
 
-bool ZandrelSocket::readUntilByte(DataBuffer &db, unsigned char terminator, uint32_t timeoutMs, LogBase &log,
-                                  SocketParams &sp)
+bool ZandrelSocket::readUntilByte(DataBuffer &db, unsigned char terminator, uint32_t maxBytes, uint32_t timeoutMs,
+                                  LogBase &log, SocketParams &sp)
 {
-    return readLine(db, LineEnd::Byte, terminator, timeoutMs, log, sp);
+    return readLine(db, LineEnd::Byte, terminator, maxBytes, timeoutMs, log, sp);
 }

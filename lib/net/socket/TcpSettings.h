@@ -44,6 +44,11 @@ public:
     bool get_BoolSetting() const { return m_boolSetting; }
     int32_t get_ConnectFailReason() const { return m_connectFailReason; }
     void setConnectFailReason(int32_t reason) { m_connectFailReason = reason; }
+    // The host-key check of SSH tunnels: known-hosts file, expected
+    // fingerprint and policy, as the transport's properties of these names take them.
+    StringBuffer &sshKnownHostsFile() { return m_sshKnownHostsFile; }
+    StringBuffer &sshExpectedHostKey() { return m_sshExpectedHostKey; }
+    StringBuffer &sshHostKeyPolicy() { return m_sshHostKeyPolicy; }
 
 private:
     int32_t m_sendBufSize = kDefaultSendBufSize;
@@ -57,4 +62,7 @@ private:
     int32_t m_sendLimit = 0;
     int32_t m_recvLimit = 0;
     int32_t m_connectFailReason = 0;
+    StringBuffer m_sshKnownHostsFile;
+    StringBuffer m_sshExpectedHostKey;
+    StringBuffer m_sshHostKeyPolicy;
 };

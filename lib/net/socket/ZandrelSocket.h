@@ -113,9 +113,12 @@ public:
                          uint32_t &bytesPerSec, uint64_t &total, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool receiveNToOutput(uint64_t count, _zdOutput &out, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
                           DataBuffer *recorder);
-    bool readUntilBlankLine(DataBuffer &db, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
-    bool readCrlfLine(DataBuffer &db, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
-    bool readUntilByte(DataBuffer &db, unsigned char terminator, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    // Line reads append at most maxBytes; a line that does not end within them
+    // fails with the params' m_readLimitReached set.
+    bool readUntilBlankLine(DataBuffer &db, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    bool readCrlfLine(DataBuffer &db, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    bool readUntilByte(DataBuffer &db, unsigned char terminator, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log,
+                       SocketParams &sp);
 
     // ----- addresses -----
     bool getLocalAddress(StringBuffer &ip, int32_t &port, LogBase &log);
@@ -174,8 +177,8 @@ private:
     void storeBufSize(bool send, uint32_t bytes, LogBase &log);
     bool applyBufSize(bool send, LogBase &log);
     bool shutdownFailed(const char *text, bool logIt, LogBase &log);
-    bool readLine(DataBuffer &db, LineEnd kind, unsigned char terminator, uint32_t timeoutMs, LogBase &log,
-                  SocketParams &sp);
+    bool readLine(DataBuffer &db, LineEnd kind, unsigned char terminator, uint32_t maxBytes, uint32_t timeoutMs,
+                  LogBase &log, SocketParams &sp);
     bool receivePiece(uint32_t n, _zdOutput &out, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
                       DataBuffer *recorder);
     bool finishConnect(SocketParams &sp, LogBase &log);

@@ -277,3 +277,26 @@ bool SshTransport::sendDisconnectByApp(SocketParams &sp, LogBase &log)
     log.logInfo("Sent disconnect");
     return true;
 }
+
+bool SshTransport::waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    const uint32_t start = PsdkWin32::tickCount();
+    for (;;) {
+        {
+            SshChannel *c = m_channels.checkoutChannel(n);
+            SshChannelReturn giveBack(m_channels, c);
+            if (!c || !c->dataPickup.isEmpty() || c->receivedEof || c->receivedClose)
+                return c != nullptr;
+        }
+        const uint32_t elapsed = PsdkWin32::tickCount() - start;
+        if (elapsed >= maxWaitMs && maxWaitMs != 0)
+            return false;
+        SshReadParams rp;
+        rp.waitChannelNum = n;
+        rp.totalTimeoutMs = 0;
+        rp.packetWaitMs = maxWaitMs == 0 ? 0 : maxWaitMs - elapsed;
+        if (!sshReadMessage(rp, sp, log))
+            return false;
+    }
+}

@@ -71,6 +71,9 @@ public:
     bool sshSetupConnection(_clsTcp &settings, SocketParams &sp, LogBase &log);
     bool readServerVersion(SocketParams &sp, LogBase &log);
 
+    // This transport runs through a channel of the other one (SSH over SSH).
+    bool useSshTunnel(SshTransport *other);
+
     // ----- packets (SshTransportPackets.cpp) -----
     bool sendPacket(const char *name, const char *text, const DataBuffer &payload, uint32_t &totalSize,
                     SocketParams &sp, LogBase &log);
@@ -120,6 +123,8 @@ public:
     bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
     // Data of channel n appended to out: what is waiting, else what the next messages bring.
     bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // True once channel n has data, EOF or CLOSE waiting; 0 only looks at what has arrived.
+    bool waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);
     bool channelSendClose(int32_t n, SocketParams &sp, LogBase &log);
     bool closeChannel(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);

@@ -318,10 +318,10 @@ TEST(RequestHeaderProxy, AbsoluteTargetAndBasicCredentialsForAPlainProxy)
     XString user("u"), password("p\xC3\xA9"), method("BASIC");
     proxy->put_HttpProxyUsername(user);
     proxy->put_HttpProxyPassword(password);
-    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), header, log, nullptr);
+    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), false, "example.org", header, log, nullptr);
     EXPECT_STREQ(header.getString(), "") << "no method, no credentials";
     proxy->put_HttpProxyAuthMethod(method);
-    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), header, log, nullptr);
+    HttpRequestBuilder::addProxyBasicAuth(proxy.get(), false, "example.org", header, log, nullptr);
     // "u:p" + e-acute in the ANSI code page, UTF-8 by default here.
     EXPECT_STREQ(header.getString(), "Proxy-Authorization: Basic dTpww6k=\r\n");
 }

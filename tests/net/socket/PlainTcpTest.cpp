@@ -57,8 +57,31 @@ INSTANTIATE_TEST_SUITE_P(Roads, ConnectRoad,
                                            ConnectCase{"LocalhostWithoutAddressInfo", "localhost", false, false,
                                                        "127.0.0.1"},
                                            ConnectCase{"SchemePrefixStripped", "http://127.0.0.1/", false, true,
-                                                       "127.0.0.1"}),
+                                                       "127.0.0.1"},
+                                           ConnectCase{"LocalhostWithSlash", "localhost/", false, true, "127.0.0.1"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Each road that cleans "localhost" up writes the remote address once.
+TEST(PlainTcp, LocalhostRemoteAddressIsWrittenOnce)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "echo", {});
+    ASSERT_GT(port, 0);
+    using Road = bool (ZandrelSocket::*)(StringBuffer &, int32_t, _clsTcp &, SocketParams &, LogBase &);
+    const struct {
+        const char *name;
+        Road road;
+        const char *host;
+    } roads[] = {{"connectSocket", &ZandrelSocket::connectSocket, "localhost/"},
+                 {"connect_ipv6_or_ipv4", &ZandrelSocket::connect_ipv6_or_ipv4, "localhost"},
+                 {"connect_ipv4", &ZandrelSocket::connect_ipv4, "localhost"}};
+    for (const auto &r : roads) {
+        PlainConnection pc;
+        StringBuffer host(r.host);
+        ASSERT_TRUE((pc.sock.*r.road)(host, port, pc.settings, pc.sp, pc.log)) << r.name;
+        EXPECT_STREQ(pc.sock.remoteAddressText().getString(), "127.0.0.1") << r.name;
+    }
+}
 
 TEST(PlainTcp, RefusedConnectIsReasonSeven)
 {
@@ -218,7 +241,7 @@ TEST(PlainTcp, HalfClosedPeerStillReceivesOurReply)
     PlainConnection pc;
     ASSERT_TRUE(pc.connect("127.0.0.1", port));
     DataBuffer db;
-    EXPECT_FALSE(pc.sock.readUntilByte(db, '!', 2000, pc.log, pc.sp));
+    EXPECT_FALSE(pc.sock.readUntilByte(db, '!', 4096, 2000, pc.log, pc.sp));
     EXPECT_TRUE(db.equalsBytes("question", 8));
     EXPECT_TRUE(pc.sp.m_connectionClosed);
 }
@@ -232,14 +255,37 @@ TEST(PlainTcp, DrippedBytesMakeExactCountsAndLines)
     PlainConnection pc;
     ASSERT_TRUE(pc.connect("127.0.0.1", port));
     DataBuffer header, line, rest;
-    ASSERT_TRUE(pc.sock.readUntilBlankLine(header, 2000, pc.log, pc.sp));
+    ASSERT_TRUE(pc.sock.readUntilBlankLine(header, 4096, 2000, pc.log, pc.sp));
     EXPECT_TRUE(header.equalsBytes("HTTP/1.1 200 OK\r\nA: b\r\n\r\n", 25));
-    ASSERT_TRUE(pc.sock.readCrlfLine(line, 2000, pc.log, pc.sp));
+    ASSERT_TRUE(pc.sock.readCrlfLine(line, 4096, 2000, pc.log, pc.sp));
     EXPECT_TRUE(line.equalsBytes("1a\r\n", 4));
     unsigned char buf[6];
     uint32_t n = 6;
     ASSERT_TRUE(pc.sock.sockRecvN(buf, n, false, 2000, pc.sp, pc.log));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), 6), "xyzEND");
+}
+
+// A peer that never ends its line: each kind of line read stops at its limit.
+TEST(PlainTcp, LineReadsStopAtTheirLimit)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "blob", {"--size", "1048576"});
+    ASSERT_GT(port, 0);
+    PlainConnection pc;
+    ASSERT_TRUE(pc.connect("127.0.0.1", port));
+    for (int kind = 0; kind < 3; ++kind) {
+        DataBuffer db;
+        bool ok = true;
+        if (kind == 0)
+            ok = pc.sock.readUntilBlankLine(db, 3000, 2000, pc.log, pc.sp);
+        else if (kind == 1)
+            ok = pc.sock.readCrlfLine(db, 3000, 2000, pc.log, pc.sp);
+        else
+            ok = pc.sock.readUntilByte(db, '!', 3000, 2000, pc.log, pc.sp);
+        EXPECT_FALSE(ok) << kind;
+        EXPECT_EQ(db.getSize(), 3000u) << kind;
+        EXPECT_TRUE(pc.sp.m_readLimitReached) << kind;
+    }
 }
 
 TEST(PlainTcp, SecondReceiverIsRefusedWhileFirstContinues)

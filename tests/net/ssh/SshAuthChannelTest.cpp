@@ -246,3 +246,60 @@ TEST(SshChannels, ServerRekeysUnderLoad)
     }
     EXPECT_TRUE(rest.equalsBytes(data.getData(), 200000));
 }
+
+// zlib@openssh.com starts after USERAUTH_SUCCESS; compressible and random
+// data then echo intact through the running streams of both directions.
+TEST(SshChannels, DelayedCompressionAfterLogin)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Compression yes"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressNone));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    EXPECT_EQ(c.t->outgoing().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    const int32_t ch =
+        c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp, c.sp, c.log);
+    ASSERT_GE(ch, 100) << c.errors();
+    DataBuffer data, back;
+    data.appendCharN('z', 300000);
+    ASSERT_TRUE(ZandrelRand::genRandomBytes(300000, data));
+    ASSERT_TRUE(echo(c, ch, data, back)) << c.errors();
+    EXPECT_EQ(sha256Of(back), sha256Of(data));
+    EXPECT_TRUE(sshd.waitForLog("compression: zlib@openssh.com")) << sshd.log();
+}
+
+// The banner reaches the "authbanner" property; sshd's keep-alive requests
+// are answered while a read waits 5 s, so sshd keeps the connection.
+TEST(SshChannels, BannerAndKeepAlives)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    std::ofstream(sshd.file("banner")) << "Authorised use only.\n";
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Banner " + sshd.file("banner"), "ClientAliveInterval 1",
+                                       "ClientAliveCountMax 2"}),
+              "");
+    SshClient c;
+    const int32_t ch = loggedInChannel(c, sshd, echoPort);
+    ASSERT_GE(ch, 100) << c.errors();
+    StringBuffer banner;
+    c.t->getStringProp("authbanner", banner);
+    EXPECT_EQ(std::string(banner.getString()), "Authorised use only.\n");
+    EXPECT_FALSE(c.t->waitForChannelData(ch, 5000, c.sp, c.log));
+    EXPECT_TRUE(c.log.hasInfo("[SSH] Received GLOBAL_REQUEST"));
+    DataBuffer data, back;
+    data.appendStr("still connected");
+    EXPECT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
+    EXPECT_TRUE(back.equals(data));
+    EXPECT_EQ(sshd.log().find("Timeout, client not responding"), std::string::npos);
+}
