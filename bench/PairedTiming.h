@@ -12,7 +12,8 @@
 
 namespace benchcheck {
 
-template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
+// One pair, in the given order: our time over the peer's.
+template <class Ours, class Peer> double pairRatio(bool oursFirst, Ours &ours, Peer &peer)
 {
     using Clock = std::chrono::steady_clock;
     auto timed = [](auto &&call) {
@@ -20,24 +21,51 @@ template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours 
         call();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    std::vector<double> ratios;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double ourTime, peerTime;
-        if (oursFirst) {
-            ourTime = timed(ours);
-            peerTime = timed(peer);
-        } else {
-            peerTime = timed(peer);
-            ourTime = timed(ours);
-        }
-        ratios.push_back(ourTime / peerTime);
-        oursFirst = !oursFirst;
+    double ourTime, peerTime;
+    if (oursFirst) {
+        ourTime = timed(ours);
+        peerTime = timed(peer);
+    } else {
+        peerTime = timed(peer);
+        ourTime = timed(ours);
     }
+    return ourTime / peerTime;
+}
+
+inline void reportMedianRatio(benchmark::State &state, std::vector<double> &ratios)
+{
     if (ratios.empty())
         return;
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
+template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
+{
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        ratios.push_back(pairRatio(oursFirst, ours, peer));
+        oursFirst = !oursFirst;
+    }
+    reportMedianRatio(state, ratios);
+}
+
+// As timePaired, with prepare() run untimed before every pair (fresh inputs,
+// freeing what the previous pair built).
+template <class Prepare, class Ours, class Peer>
+void timePairedPrepared(benchmark::State &state, Prepare &&prepare, Ours &&ours, Peer &&peer)
+{
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        ratios.push_back(pairRatio(oursFirst, ours, peer));
+        oursFirst = !oursFirst;
+    }
+    reportMedianRatio(state, ratios);
 }
 
 } // namespace benchcheck

@@ -271,6 +271,22 @@ void OpenSSL_AES256_GCM(benchmark::State &s) { opensslCipher(s, {kCipherAes, kMo
 void Ours_ChaCha20Poly1305(benchmark::State &s) { ourCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305(), true); }
 void OpenSSL_ChaCha20Poly1305(benchmark::State &s) { opensslCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305(), true); }
 
+// Both sides in turns on the same 1 MiB (bench/PairedTiming.h); "ratio" is ours over OpenSSL's.
+void Paired_ChaCha20Poly1305(benchmark::State &state)
+{
+    const CipherCase c{kCipherChaCha, kModeChaChaPoly, 32, 12};
+    if (!ciphersAgree(state, c, EVP_chacha20_poly1305(), true))
+        return;
+    OurCipher ours(c);
+    PeerCipher peer(EVP_chacha20_poly1305(), true);
+    bool ok = true;
+    benchcheck::timePaired(
+        state, [&] { ok = ours.encrypt() && ok; }, [&] { ok = peer.encrypt() && ok; });
+    if (!ok)
+        state.SkipWithError("an encryption failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * kCipherBytes));
+}
+
 BENCHMARK(Ours_AES128_CBC);
 BENCHMARK(OpenSSL_AES128_CBC);
 BENCHMARK(Ours_AES256_CBC);
@@ -285,6 +301,7 @@ BENCHMARK(Ours_AES256_GCM);
 BENCHMARK(OpenSSL_AES256_GCM);
 BENCHMARK(Ours_ChaCha20Poly1305);
 BENCHMARK(OpenSSL_ChaCha20Poly1305);
+BENCHMARK(Paired_ChaCha20Poly1305);
 
 // --- PBKDF2-HMAC-SHA256, 100,000 iterations, 32 bytes ---
 

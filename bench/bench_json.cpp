@@ -17,6 +17,7 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "json/ClsJsonObject.h"
+#include "bench/PairedTiming.h"
 
 namespace {
 
@@ -97,6 +98,38 @@ void BM_Parse_RapidJson(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
 }
 
+// The two parsers in turns (bench/PairedTiming.h), each on a fresh copy of
+// the document and freeing its tree untimed; "ratio" is ours over RapidJSON's.
+void BM_Paired_Parse(benchmark::State &state)
+{
+    const std::string &doc = document();
+    LogNull log;
+    ClsJsonObject *obj = nullptr;
+    rapidjson::Document *theirs = nullptr;
+    DataBuffer bytes;
+    bool ok = true;
+    auto freeBoth = [&] {
+        if (obj)
+            obj->release();
+        delete theirs;
+    };
+    benchcheck::timePairedPrepared(
+        state,
+        [&] {
+            freeBoth();
+            obj = ClsJsonObject::createNewCls();
+            theirs = new rapidjson::Document();
+            bytes.clearData();
+            bytes.append(doc.data(), uint32_t(doc.size()));
+        },
+        [&] { ok = obj->loadJson(bytes, log) && ok; },
+        [&] { ok = !theirs->Parse(doc.data(), doc.size()).HasParseError() && ok; });
+    freeBoth();
+    if (!ok)
+        state.SkipWithError("a parse failed");
+    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+}
+
 void BM_Emit_Ours(benchmark::State &state)
 {
     const std::string &doc = document();
@@ -164,6 +197,7 @@ void BM_UpdateString_ExistingPaths(benchmark::State &state)
 
 BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired_Parse)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Emit_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Emit_RapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateString_FreshPaths)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,8 @@ packages=(
   python3-impacket python3-ntlm-auth python3-oauthlib krb5-kdc krb5-admin-server krb5-user python3-gssapi apache2 apache2-utils
   # ASN.1 and RSA peers
   python3-asn1crypto python3-pyasn1 dumpasn1
+  # PKITS certificates and other X.509 vectors
+  python3-cryptography-vectors
   # JWK peer
   python3-jwcrypto
   # HTTP engine peers

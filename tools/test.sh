@@ -16,8 +16,18 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O
   -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 # Peer servers (KDC, proxies, nginx) start slowly on a loaded machine: a test
-# that fails gets one more run, and a second failure fails the build.
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2
+# that fails gets one more run, and a second failure fails the build. Every
+# test that needed its retry is named at the end, so a flake is seen.
+ctest_log=build/test/ctest-run.log
+ctest_status=0
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
+  tee "$ctest_log" || ctest_status=$?
+retried=$(tools/ctest_retried.sh "$ctest_log")
+if [ -n "$retried" ]; then
+  echo "tests that failed once and passed on their retry (flaky: find the race):"
+  printf '  %s\n' $retried
+fi
+[ "$ctest_status" -eq 0 ] || exit "$ctest_status"
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \

@@ -1,6 +1,7 @@
 #include "devvol/fat/FatReadAhead.h"
 
 #include "devvol/fat/FatDirBlock.h"
+#include "devvol/fat/FatFile.h"
 #include "devvol/fat/FatMemory.h"
 #include "devvol/fat/FatSectorBlock.h"
 #include "devvol/fat/FatVolume.h"
@@ -65,6 +66,7 @@ struct ReadAhead {
         settle();
         owner = nullptr;
         used = 0;
+        chainFile = nullptr;
     }
 
     // Drops everything read ahead, the FAT block too.
@@ -100,6 +102,11 @@ struct ReadAhead {
     // A block of the FAT read at once while a file is read in order: its
     // chain then costs one request per FatBlockSectors sectors of the FAT.
     FatSectorBlock fatBlock{FatBlockSectors};
+
+    // The sectors from chainStart up to chainEnd are chainFile's and lie one
+    // after another on the device; chainCluster is the cluster chainEnd ends.
+    const FatFile *chainFile = nullptr;
+    uint32_t chainStart = 0, chainEnd = 0, chainCluster = 0;
 
     const FatFile *owner = nullptr; // the file the slots in use were read for
     uint8_t drive = 0;
@@ -159,8 +166,39 @@ bool start(uint32_t sector, uint32_t count)
     return true;
 }
 
+// How many of the `wanted` sectors from next on may be read ahead: those of
+// the rest of the reader's cluster and of the clusters of its chain that
+// follow on, never past the device's last sector. The chain is walked once:
+// what is known of it is kept while the reader goes on in order.
+uint32_t followingSectors(const FatFile *file, uint32_t next, uint32_t wanted)
+{
+    ReadAhead &a = g_ahead;
+    FatVolume *volume = file->volume;
+    const uint32_t perCluster = volume->sectorsPerCluster;
+    if (a.chainFile != file || next < a.chainStart || next > a.chainEnd) {
+        const uint32_t first = fatClusterToSector(volume, file->currentCluster);
+        if (first == 0 || next <= first || next > first + perCluster)
+            return 0;
+        a.chainFile = file;
+        a.chainStart = next;
+        a.chainEnd = first + perCluster;
+        a.chainCluster = file->currentCluster;
+    }
+    while (a.chainEnd - next < wanted) {
+        const uint32_t cluster = fatReadFatEntry(volume, a.chainCluster);
+        if (cluster != a.chainCluster + 1 || fatClusterToSector(volume, cluster) != a.chainEnd)
+            break;
+        a.chainCluster = cluster;
+        a.chainEnd += perCluster;
+    }
+    uint32_t n = a.chainEnd - next < wanted ? a.chainEnd - next : wanted;
+    if (volume->deviceSectors != 0)
+        n = next >= volume->deviceSectors ? 0 : n < volume->deviceSectors - next ? n : volume->deviceSectors - next;
+    return n;
+}
+
 // Keeps every slot busy with the sectors that follow next on the device, up
-// to `ahead` sectors past next.
+// to `ahead` sectors past next, as far as they are the file's.
 void fillAhead(const FatFile *file, uint8_t drive, uint32_t next, uint32_t ahead)
 {
     ReadAhead &a = g_ahead;
@@ -168,6 +206,8 @@ void fillAhead(const FatFile *file, uint8_t drive, uint32_t next, uint32_t ahead
         a.drop();
     a.owner = file;
     a.drive = drive;
+    const uint32_t window = SlotCount * FatReadAheadSectors;
+    ahead = followingSectors(file, next, ahead < window ? ahead : window);
     for (uint32_t held = a.held(); a.used < SlotCount && held < ahead;) {
         const uint32_t count = ahead - held < FatReadAheadSectors ? ahead - held : FatReadAheadSectors;
         if (!start(next + held, count))
@@ -191,12 +231,13 @@ DriveResult fatReadRun(const FatFile *file, uint8_t drive, uint8_t *out, uint32_
         a.drop();
         result = fatDriveRead(drive, out + done * FatSectorSize, sector + done, count - done);
     }
-    fatLastReadSector = sector;
     a.streamFile = file;
     a.streamDrive = drive;
     a.streamNext = sector + count;
     if (result == DriveOk && inOrder && ahead > 0)
         fillAhead(file, drive, sector + count, ahead);
+    // Last, as the chain's FAT sectors that fillAhead read are recorded too.
+    fatLastReadSector = sector;
     return result;
 }
 

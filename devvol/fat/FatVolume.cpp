@@ -140,6 +140,11 @@ FatResult mountVolume(FatVolume *volume, int number, bool writeAccess)
         return FatDeviceNotReady;
     if (writeAccess && (status & DriveWriteProtected))
         return FatReadOnlyMedium;
+    // The read-ahead never asks for sectors past the device's end.
+    uint32_t deviceSectors = 0;
+    volume->deviceSectors = fatDriveControl(volume->drive, DriveGetSectorCount, &deviceSectors) == DriveOk
+                                ? deviceSectors
+                                : 0;
 
     uint32_t volumeStart;
     FatResult result = locateBootRecord(volume, &volumeStart);

@@ -38,6 +38,7 @@ struct FatVolume {
     uint32_t rootStart;          // FAT12/16: first root sector; FAT32: root cluster
     uint32_t dataStart;
     uint32_t windowSector;
+    uint32_t deviceSectors;      // what the driver reports for the device; 0 when it reports nothing
 };
 
 // Registers (null: unregisters) the object for the path's volume; mounts at once when

@@ -105,6 +105,8 @@ struct Frame {
 
 class JsonEmitter {
 public:
+    static constexpr int32_t kMaxIndentLevel = 50;
+
     JsonEmitter(StringBuffer &out, _zdJsonEmitParams &params) : m_out(out), m_params(params) {}
 
     bool emitObject(_zdJsonObject *object);
@@ -118,11 +120,14 @@ private:
             return true;
         return (!m_params.crlf || m_out.put('\r')) && m_out.put('\n');
     }
+    // Capped at 50 levels, as the XML writer does: deeper lines start where
+    // level 50 does, so the output stays in proportion to the document.
     bool indent()
     {
         if (m_params.compact || m_params.indentLevel <= 0)
             return true;
-        return m_out.fill(' ', uint32_t(m_params.indentLevel) * 2);
+        const int32_t level = m_params.indentLevel < kMaxIndentLevel ? m_params.indentLevel : kMaxIndentLevel;
+        return m_out.fill(' ', uint32_t(level) * 2);
     }
     // An object or array that starts a fresh line is indented first.
     bool indentFreshLine() { return m_out.fromEnd(1) != '\n' || indent(); }

@@ -14,6 +14,11 @@ void appendEscaped(StringBuffer &out, const char *p, uint32_t n, bool quotes)
         case '&': entity = "&amp;"; break;
         case '"': entity = quotes ? "&quot;" : nullptr; break;
         case '\'': entity = quotes ? "&apos;" : nullptr; break;
+        // A reader turns raw TAB, LF and CR in a value into blanks, and CR in
+        // text into LF: as references they come back as they were.
+        case '\t': entity = quotes ? "&#9;" : nullptr; break;
+        case '\n': entity = quotes ? "&#10;" : nullptr; break;
+        case '\r': entity = "&#13;"; break;
         default: continue;
         }
         if (!entity)

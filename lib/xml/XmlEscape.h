@@ -1,4 +1,5 @@
-// Escaping of XML text: & < > always, the two quotes too inside attribute values.
+// Escaping of XML text: & < > and CR always; the two quotes, TAB and LF too
+// inside attribute values.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,7 @@ DriveResult readSectors(uint8_t lun, uint8_t *buffer, uint32_t sector, uint32_t 
     std::lock_guard<std::mutex> hold(g_readLock);
     MemoryDisk &disk = g_disks[lun];
     disk.reads.push_back(sector);
+    disk.readRuns.emplace_back(sector, count);
     if (!inRange(disk, sector, count))
         return DriveError;
     for (uint32_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace devvol_test {
@@ -21,6 +22,7 @@ struct MemoryDisk {
     std::unordered_map<uint32_t, std::array<uint8_t, 512>> sectors; // absent: zeros
     std::set<uint32_t> failReads, failWrites;
     std::vector<uint32_t> reads;    // first sector of every read
+    std::vector<std::pair<uint32_t, uint32_t>> readRuns; // first sector and count of every read
     uint32_t writes = 0;
     uint32_t initializeCalls = 0;
 

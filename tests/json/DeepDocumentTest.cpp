@@ -52,3 +52,31 @@ TEST(JsonDeepDocument, MillionNestedObjectsCloneAndDelete)
     EXPECT_TRUE(obj->DeleteAt(0));
     EXPECT_EQ(emit(*obj), "{}");
 }
+
+// Indentation stops growing at 50 levels, so 100,000 nested arrays emit in
+// proportion to their depth instead of to its square.
+TEST(JsonDeepDocument, IndentedEmitCapsTheIndentationAt50Levels)
+{
+    constexpr int depth = 100000;
+    const std::string text = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    JsonObj obj;
+    ASSERT_TRUE(load(*obj, text));
+    const std::string out = emit(*obj, false, false);
+    EXPECT_LT(out.size(), size_t(depth) * 2 * 110);
+    size_t widest = 0, lines = 0, at60 = 0;
+    for (size_t start = 0; start < out.size(); ++lines) {
+        const size_t end = out.find('\n', start);
+        const size_t blanks = out.find_first_not_of(' ', start) - start;
+        widest = std::max(widest, blanks);
+        if (lines == 60)
+            at60 = blanks;
+        start = end == std::string::npos ? out.size() : end + 1;
+    }
+    EXPECT_EQ(widest, 100u);
+    EXPECT_EQ(at60, 100u);
+    EXPECT_EQ(lines, size_t(depth) * 2 + 2);
+    // Re-read, the indented text is the same document.
+    JsonObj back;
+    ASSERT_TRUE(load(*back, out));
+    EXPECT_EQ(emit(*back), text);
+}

@@ -54,6 +54,7 @@ const char *const kRoundTrips[] = {
     "<a><b><c><d><e>deep</e></d></c></b></a>",
     "<r><x><![CDATA[<not markup> & ]]></x><y>\xE6\x97\xA5\xE6\x9C\xAC</y></r>",
     "<r z=\"last\" a=\"first\" m=\"mid\"><t>tab\tand spaces</t></r>",
+    "<r a=\"x&#9;y&#10;z&#13;w\" b=\"&#13;&#10;\"><t>p&#13;q&#13;&#10;r</t></r>",
 };
 
 class RoundTrip : public testing::TestWithParam<const char *> {};
@@ -104,7 +105,8 @@ TEST_P(RoundTrip, SameTreeAsElementTree)
     freeDoc(root);
 }
 
-const char *const kRoundTripNames[] = {"EntitiesAndQuotes", "Records", "Nested", "CdataAndCjk", "AttributeOrder"};
+const char *const kRoundTripNames[] = {"EntitiesAndQuotes", "Records", "Nested", "CdataAndCjk", "AttributeOrder",
+                                            "WhitespaceReferences"};
 
 std::string roundTripName(const testing::TestParamInfo<const char *> &info) { return kRoundTripNames[info.index]; }
 
@@ -157,6 +159,8 @@ const EncodingCase kEncodings[] = {
     {"Utf8WithMark", "UTF-8", "utf-8", "\xEF\xBB\xBF", "caf\xC3\xA9 \xE2\x82\xAC"},
     {"Utf16Le", "UTF-16LE", "UTF-16", "\xFF\xFE", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
     {"Utf16Be", "UTF-16BE", "UTF-16", "\xFE\xFF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    {"Utf16LeWithoutMark", "UTF-16LE", "UTF-16", "", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    {"Utf16BeWithoutMark", "UTF-16BE", "UTF-16BE", "", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
     {"Latin1", "ISO-8859-1", "ISO-8859-1", "", "caf\xC3\xA9 na\xC3\xAFve"},
     {"ShiftJis", "SHIFT_JIS", "Shift_JIS", "", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
 };
@@ -201,6 +205,28 @@ TEST(XmlPeers, SaveWritesDeclaredCharset)
         const zdtest::CommandResult back = zdtest::runCommand("iconv -f " + std::string(charset) + " -t UTF-8 " + out.path);
         EXPECT_EQ(back.status, 0);
         EXPECT_NE(back.out.find(std::string("<r>") + text + "</r>"), std::string::npos) << back.out;
+    }
+}
+
+// A document declared UTF-16 is saved without a mark unless asked; it loads again all the same.
+TEST(XmlPeers, SavedUtf16ReadsBack)
+{
+    for (const char *charset : {"utf-16", "utf-16be"}) {
+        XmlHandle x;
+        XString doc((std::string("<?xml version=\"1.0\" encoding=\"") + charset + "\"?><r a=\"\xC3\xA9\">\xE2\x82\xAC</r>").c_str());
+        ASSERT_TRUE(x->LoadXml(doc));
+        TempFile out(".xml");
+        XString path(out.path.c_str());
+        ASSERT_TRUE(x->SaveXml(path));
+        const std::string saved = out.read();
+        ASSERT_GE(saved.size(), 4u);
+        EXPECT_EQ(saved.substr(0, 4), std::string(charset[6] ? "\0<\0?" : "<\0?\0", 4)) << charset;
+        XmlHandle back;
+        ASSERT_TRUE(back->LoadXmlFile(path)) << charset;
+        EXPECT_STREQ(back->getContentPtr(), "\xE2\x82\xAC") << charset;
+        StringBuffer a;
+        back->getAttrValue("a", a);
+        EXPECT_STREQ(a.getString(), "\xC3\xA9") << charset;
     }
 }
 

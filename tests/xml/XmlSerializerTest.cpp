@@ -40,8 +40,12 @@ TEST(XmlSerializer, EscapingRules)
     TreeNode *quotes = TreeNode::appendNewChildWithContent(root, "q", "a\"b'c&<>");
     quotes->addAttributeBytes("v", 1, "a<\"b\">&'c'", 10, false, false);
     TreeNode::appendNewChild(root, "");
+    // TAB, LF and CR: references in a value, CR alone in text.
+    TreeNode::appendNewChildWithContent(root, "w", "t\tl\nc\r")->addAttributeBytes("v", 1, "t\tl\nc\r", 6, false,
+                                                                                     false);
     EXPECT_EQ(emit(root, true, true),
-              "<r><q v=\"a&lt;&quot;b&quot;&gt;&amp;&apos;c&apos;\">a\"b'c&amp;&lt;&gt;</q><nothing /></r>");
+              "<r><q v=\"a&lt;&quot;b&quot;&gt;&amp;&apos;c&apos;\">a\"b'c&amp;&lt;&gt;</q><nothing />"
+              "<w v=\"t&#9;l&#10;c&#13;\">t\tl\nc&#13;</w></r>");
     freeDoc(root);
 }
 

@@ -51,9 +51,15 @@ bool DataBuffer::convertXmlToUtf8(LogBase &log)
 {
     if (!m_data)
         return false;
-    if (m_size >= 2 && ((m_data[0] == 0xFF && m_data[1] == 0xFE) || (m_data[0] == 0xFE && m_data[1] == 0xFF))) {
+    // UTF-16 by its byte-order mark, or without one by the "<?" it starts
+    // with (XML 1.0 Appendix F), as a document declared UTF-16 is saved.
+    const bool littleEndian = m_size >= 2 && m_data[0] == 0xFF && m_data[1] == 0xFE;
+    const bool bigEndian = m_size >= 2 && m_data[0] == 0xFE && m_data[1] == 0xFF;
+    const bool bareLittle = m_size >= 4 && std::memcmp(m_data, "<\0?\0", 4) == 0;
+    const bool bareBig = m_size >= 4 && std::memcmp(m_data, "\0<\0?", 4) == 0;
+    if (littleEndian || bigEndian || bareLittle || bareBig) {
         DataBuffer utf8;
-        convert(m_data[0] == 0xFF ? 1200 : 1201, kUtf8, *this, utf8);
+        convert(littleEndian || bareLittle ? 1200 : 1201, kUtf8, *this, utf8);
         takeDb(utf8);
         return true;
     }

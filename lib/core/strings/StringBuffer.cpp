@@ -234,6 +234,13 @@ bool StringBuffer::appendN(const void *bytes, uint32_t n)
     return true;
 }
 
+bool StringBuffer::appendWithNuls(const void *bytes, uint32_t n)
+{
+    if (!isValidObject())
+        return false;
+    return !bytes || n == 0 || appendBytes(static_cast<const char *>(bytes), n, n);
+}
+
 bool StringBuffer::appendChar2(char a, char b)
 {
     const char bytes[2] = {a, b};

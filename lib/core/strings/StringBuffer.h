@@ -74,6 +74,8 @@ public:
     bool append(const char *text);
     // n bytes, then trailing NUL bytes are dropped from the length.
     bool appendN(const void *bytes, uint32_t n);
+    // n bytes, every NUL among them counted: for text whose NULs are characters.
+    bool appendWithNuls(const void *bytes, uint32_t n);
     bool appendChar(char c)
     {
         if (m_tagByte != kTagByte || (m_length + 2 > (m_heap ? m_capacity : kInlineLimit) && !ensureRoom(1)))

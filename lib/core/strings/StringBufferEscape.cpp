@@ -139,7 +139,8 @@ struct Stage {
     }
     void flush()
     {
-        ok = ok && out.appendN(bytes, n);
+        // An escaped NUL is a character of the text, wherever it falls.
+        ok = ok && out.appendWithNuls(bytes, n);
         n = 0;
     }
 };

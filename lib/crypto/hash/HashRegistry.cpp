@@ -144,12 +144,10 @@ uint32_t _zdHash::hashLen(int id)
 
 int _zdHash::hashIdFromOid(const StringBuffer &text)
 {
-    if (text.getSize() == 0)
-        return kHashSha1;
     for (auto &e : kOids)
         if (std::strcmp(text.getString(), e.text) == 0)
             return e.id;
-    return kHashInvalid;
+    return kHashSha1;
 }
 
 void _zdHash::hashPieces(const unsigned char *const *p, const uint32_t *n, uint32_t count, int id,

@@ -8,7 +8,7 @@
 
 // Hash ids used throughout the library.
 enum : int32_t {
-    kHashInvalid = 0, // what the name and OID lookups give for an unknown name
+    kHashInvalid = 0, // what the name lookup gives for an unknown name
     kHashSha1 = 1,
     kHashSha384 = 2,
     kHashSha512 = 3,
@@ -47,7 +47,7 @@ public:
         return true;
     }
     static uint32_t hashLen(int id);
-    // The id whose OID text equals text exactly; 1 for an empty text, kHashInvalid otherwise.
+    // The id whose OID text equals text exactly; 1 (SHA-1) for any other text.
     static int hashIdFromOid(const StringBuffer &text);
 
     // Appends hashLen(id) bytes; nothing when out cannot grow.

@@ -267,9 +267,11 @@ bool Pkcs1::encodePss(const unsigned char *hash, uint32_t hashLen, int hashId, u
 }
 
 bool Pkcs1::verifyPss(const unsigned char *hash, uint32_t hashLen, int hashId, const unsigned char *em, uint32_t emLen,
-                      uint32_t modBits)
+                      uint32_t modBits, int mgfHashId, int saltLen)
 {
-    if (!hashKnown(hashId) || hashLen != _zdHash::hashLen(hashId) || modBits < 2)
+    if (mgfHashId == 0)
+        mgfHashId = hashId;
+    if (!hashKnown(hashId) || !hashKnown(mgfHashId) || hashLen != _zdHash::hashLen(hashId) || modBits < 2)
         return false;
     const uint32_t emBits = modBits - 1, hLen = hashLen;
     if (emLen != (emBits + 7) / 8 || emLen < hLen + 2 || em[emLen - 1] != 0xBC)
@@ -280,18 +282,20 @@ bool Pkcs1::verifyPss(const unsigned char *hash, uint32_t hashLen, int hashId, c
     const uint32_t dbLen = emLen - hLen - 1;
     std::vector<unsigned char> db(em, em + dbLen);
     const unsigned char *h = em + dbLen;
-    mgf1Xor(h, hLen, hashId, db.data(), dbLen);
+    mgf1Xor(h, hLen, mgfHashId, db.data(), dbLen);
     db[0] &= uint8_t(0xFF >> (8 * emLen - emBits));
     uint32_t i = 0;
     while (i < dbLen && db[i] == 0)
         ++i;
     if (i >= dbLen || db[i] != 0x01)
         return false;
-    const uint32_t saltLen = dbLen - i - 1;
+    const uint32_t found = dbLen - i - 1;
+    if (saltLen >= 0 && found != uint32_t(saltLen))
+        return false;
     static const unsigned char zeros[8] = {};
     unsigned char check[64];
     const unsigned char *pieces[3] = {zeros, hash, db.data() + i + 1};
-    const uint32_t lengths[3] = {8, hLen, saltLen};
-    _zdHash::hashPieces(pieces, lengths, saltLen ? 3 : 2, hashId, check);
+    const uint32_t lengths[3] = {8, hLen, found};
+    _zdHash::hashPieces(pieces, lengths, found ? 3 : 2, hashId, check);
     return std::memcmp(check, h, hLen) == 0;
 }

@@ -44,9 +44,10 @@ public:
     // EMSA-PSS over emBits = modBits - 1 bits, emLen = ceil(emBits / 8).
     static bool encodePss(const unsigned char *hash, uint32_t hashLen, int hashId, uint32_t modBits, uint32_t saltLen,
                           DataBuffer &out, LogBase &log);
-    // Verification; the salt length is recovered from the encoding.
+    // Verification. MGF1 runs over mgfHashId (0: hashId); the salt must be
+    // saltLen bytes long (-1: any length, recovered from the encoding).
     static bool verifyPss(const unsigned char *hash, uint32_t hashLen, int hashId, const unsigned char *em,
-                          uint32_t emLen, uint32_t modBits);
+                          uint32_t emLen, uint32_t modBits, int mgfHashId = 0, int saltLen = -1);
 
     // MGF1 (RFC 8017 B.2.1): mask bytes XORed into dst.
     static void mgf1Xor(const unsigned char *seed, uint32_t seedLen, int hashId, unsigned char *dst, uint32_t n);

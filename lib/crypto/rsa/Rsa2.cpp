@@ -243,7 +243,7 @@ bool Rsa2::unsignSslSig(const DataBuffer &sig, const rsa_key &key, DataBuffer &o
 }
 
 bool Rsa2::verifyRsaPss(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,
-                        int hashId, const rsa_key &key, LogBase &log)
+                        int hashId, const rsa_key &key, LogBase &log, int mgfHashId, int saltLen)
 {
     DataBuffer em;
     if (!recoverBlock(sig, sigLen, key, em, log))
@@ -255,7 +255,7 @@ bool Rsa2::verifyRsaPss(const unsigned char *sig, uint32_t sigLen, const unsigne
     for (uint32_t i = 0; i < skip; ++i)
         if (em.getData()[i] != 0)
             return false;
-    if (!Pkcs1::verifyPss(hash, hashLen, hashId, em.getData() + skip, emLen, modBits)) {
+    if (!Pkcs1::verifyPss(hash, hashLen, hashId, em.getData() + skip, emLen, modBits, mgfHashId, saltLen)) {
         log.logError("RSASSA-PSS signature verification failed.");
         return false;
     }

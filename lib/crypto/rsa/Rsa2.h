@@ -28,8 +28,9 @@ public:
                              const rsa_key &key, int padding, int hashId, DataBuffer &out, LogBase &log);
     // The TLS form: padding 1, no hash.
     static bool unsignSslSig(const DataBuffer &sig, const rsa_key &key, DataBuffer &out, LogBase &log);
+    // RSASSA-PSS; mgfHashId and saltLen as Pkcs1::verifyPss takes them.
     static bool verifyRsaPss(const unsigned char *sig, uint32_t sigLen, const unsigned char *hash, uint32_t hashLen,
-                             int hashId, const rsa_key &key, LogBase &log);
+                             int hashId, const rsa_key &key, LogBase &log, int mgfHashId = 0, int saltLen = -1);
     // Type-1 padding over the bytes as given (no DigestInfo added).
     static bool signSslSig(const unsigned char *bytes, uint32_t n, const rsa_key &key, DataBuffer &out, LogBase &log);
     // RSASSA-PSS with a random salt of min(hLen, emLen - hLen - 2) bytes.

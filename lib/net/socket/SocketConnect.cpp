@@ -73,10 +73,9 @@ bool ZandrelSocket::normalizeHostForConnect(StringBuffer &host, SocketParams &sp
         host.removeChar('[');
         host.removeChar(']');
     }
-    if (host.equalsIgnoreCase("localhost")) {
-        m_remoteAddress.setString("127.0.0.1");
+    // The remote address is written by the road that connects, once it has the address.
+    if (host.equalsIgnoreCase("localhost"))
         host.setString("127.0.0.1");
-    }
     if (!host.isEmpty())
         return true;
     sp.m_connectFailReason = 1;

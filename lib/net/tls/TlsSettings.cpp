@@ -97,20 +97,35 @@ void _clsTls::setNegotiated(const char *version, const char *suite)
     m_negotiatedSuite.setString(suite ? suite : "");
 }
 
-bool _clsTls::clientCertUnavailable(const char *method)
+bool _clsTls::clientCertUnavailable(const char *method, const char *missing)
 {
     CritSecExitor lock(this);
     enterMethod(method);
     m_clientChain = nullptr;
-    log().logError("Client certificates need the certificate layer, which this build of the library does not include.");
+    log().logError(missing);
     logSuccessFailure(false);
     log().leaveContext();
     return false;
 }
 
-bool _clsTls::SetSslClientCert(ClsCert *) { return clientCertUnavailable("SetSslClientCert"); }
-bool _clsTls::SetSslClientCertPem(XString &, XString &) { return clientCertUnavailable("SetSslClientCertPem"); }
-bool _clsTls::SetSslClientCertPfx(XString &, XString &) { return clientCertUnavailable("SetSslClientCertPfx"); }
+namespace {
+
+constexpr const char *kNoTlsEngine =
+    "Client certificates are presented by the TLS engine, which this build of the library does not include yet.";
+
+} // namespace
+
+bool _clsTls::SetSslClientCert(ClsCert *) { return clientCertUnavailable("SetSslClientCert", kNoTlsEngine); }
+bool _clsTls::SetSslClientCertPem(XString &, XString &)
+{
+    return clientCertUnavailable("SetSslClientCertPem", kNoTlsEngine);
+}
+bool _clsTls::SetSslClientCertPfx(XString &, XString &)
+{
+    return clientCertUnavailable("SetSslClientCertPfx",
+                                 "A client certificate from a PFX file needs the PKCS#12 container and the TLS engine, "
+                                 "which this build of the library does not include yet.");
+}
 
 bool _clsTls::checkRsaKeySize(int32_t bits, LogBase &log)
 {

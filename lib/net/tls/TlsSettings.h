@@ -53,7 +53,7 @@ public:
     static const char *negotiatedVersionName(int32_t major, int32_t minor);
 
 private:
-    bool clientCertUnavailable(const char *method);
+    bool clientCertUnavailable(const char *method, const char *missing);
 
     SharedCertChain *m_clientChain = nullptr;
     XString m_pinSet;

@@ -45,22 +45,27 @@ bool toSevenBitAnsi(const char *text, StringBuffer &out)
     return true;
 }
 
-// An OID child at the end of a path of child indexes, or null.
-Asn1 *oidAt(Asn1 *node, std::initializer_list<int> path)
+// The hash of an AlgorithmIdentifier SEQUENCE: its first child's OID, mapped
+// and logged; 0 when the node has no OID or names a hash the registry lacks.
+int hashIdOf(Asn1 *algId, const char *tag, LogBase &log)
 {
-    for (int i : path) {
-        node = node ? node->getSubItem(i) : nullptr;
-    }
-    return node && node->isOid() ? node : nullptr;
-}
-
-int hashIdOf(Asn1 *oid, const char *tag, LogBase &log)
-{
+    Asn1 *oid = algId && algId->isSequence() ? algId->getSubItem(0) : nullptr;
     StringBuffer text;
-    oid->getOidString(text);
+    if (!oid || !oid->isOid() || !oid->getOidString(text))
+        return 0;
     log.logDataSb(tag, text);
     const int id = _zdHash::hashIdFromOid(text);
-    return id == kHashInvalid ? kHashSha1 : id;
+    // The registry answers SHA-1 for an OID it does not know.
+    return id != kHashSha1 || text.equals("1.3.14.3.2.26") ? id : 0;
+}
+
+// The one child of a context-specific [tag] element of the parameters.
+Asn1 *explicitField(Asn1 *field, uint32_t tag)
+{
+    if (!field || field->tagClass() != 2 || field->tagNumber() != tag || field->isPrimitive() ||
+        field->numSubItems() != 1)
+        return nullptr;
+    return field->getSubItem(0);
 }
 
 } // namespace
@@ -119,10 +124,14 @@ bool Asn1::toT61Text(const char *text, StringBuffer &out)
     return out.appendN(t61.getData(), n);
 }
 
+// RSASSA-PSS-params (RFC 4055): every field is optional, tagged [0] to [3] in
+// that order; an absent field takes its default (SHA-1, MGF1 with SHA-1, a
+// 20-byte salt, trailer 1).
 bool Asn1::parseRsaSsaPssParams(Asn1 *algId, int &hashId, int &mgfHashId, int &saltLen, LogBase &log)
 {
     LogContextExitor ctx(log, "parseRsaSsaPssParams");
-    hashId = mgfHashId = saltLen = 0;
+    hashId = mgfHashId = kHashSha1;
+    saltLen = 20;
     if (!algId)
         return false;
     Asn1 *oid = algId->getSubItem(0);
@@ -133,21 +142,34 @@ bool Asn1::parseRsaSsaPssParams(Asn1 *algId, int &hashId, int &mgfHashId, int &s
         return false;
     }
     Asn1 *params = algId->getSubItem(1);
-    if (!params)
+    if (!params || !params->isSequence() || params->isPrimitive())
         return false;
-    Asn1 *hash = oidAt(params, {0, 0, 0});
-    if (!hash)
-        return false;
-    hashId = hashIdOf(hash, "rsaSsaPssHashAlgOid", log);
-    Asn1 *mgfHash = oidAt(params, {1, 0, 1, 0});
-    if (!mgfHash)
-        return false;
-    mgfHashId = hashIdOf(mgfHash, "rsaSsaPssMaskGenAlgOid", log);
-    saltLen = 32;
-    Asn1 *salt = params->getSubItem(2);
-    if (salt && salt->getSubItem(0)) {
-        saltLen = salt->getSubItem(0)->getIntValue();
-        log.logDataLong("saltLen", saltLen);
+    const int n = params->numSubItems();
+    int i = 0;
+    if (Asn1 *hash = explicitField(params->getSubItem(i), 0)) {
+        hashId = hashIdOf(hash, "rsaSsaPssHashAlgOid", log);
+        ++i;
     }
-    return true;
+    if (Asn1 *mgf = explicitField(params->getSubItem(i), 1)) {
+        StringBuffer mgfOid;
+        if (!mgf->isSequence() || !mgf->getSubItem(0) || !mgf->getSubItem(0)->getOidString(mgfOid) ||
+            !mgfOid.equals("1.2.840.113549.1.1.8"))
+            return false;
+        mgfHashId = hashIdOf(mgf->getSubItem(1), "rsaSsaPssMaskGenAlgOid", log);
+        ++i;
+    }
+    if (Asn1 *salt = explicitField(params->getSubItem(i), 2)) {
+        if (!salt->isInteger() || salt->contentLength() > 2 || !salt->getInt(saltLen))
+            return false;
+        log.logDataLong("saltLen", saltLen);
+        ++i;
+    }
+    if (Asn1 *trailer = explicitField(params->getSubItem(i), 3)) {
+        int value = 0;
+        if (!trailer->isInteger() || trailer->contentLength() != 1 || !trailer->getInt(value) || value != 1)
+            return false;
+        ++i;
+    }
+    // Anything left over, or a hash the registry does not have, is not a parameter set we can check.
+    return i == n && hashId != 0 && mgfHashId != 0;
 }

@@ -55,8 +55,7 @@ bool AlgorithmIdentifier::loadXml(ClsXml &xml, LogBase &log)
         if (xml.zandrelPath("sequence|contextSpecific|sequence|oid|*", text, quiet)) {
             if (log.m_verboseLogging)
                 log.logDataXString("pss_or_oaep_hashAlg", text);
-            const int id = _zdHash::hashIdFromOid(text.getUtf8Sb());
-            m_rsaPaddingHashAlg = id == kHashInvalid ? 1 : id;
+            m_rsaPaddingHashAlg = _zdHash::hashIdFromOid(text.getUtf8Sb());
         }
         return true;
     }

@@ -75,8 +75,10 @@ bool CertDerParts::split(const unsigned char *der, uint32_t n)
     if (!cert.enter(0, 16) || !cert.take(tbs, t) || t.tag != 16 || !cert.take(outerAlgId, t) || t.tag != 16)
         return false;
     DerSlice bits;
-    if (!cert.take(bits, t) || t.tag != 3 || t.constructed || t.dataLen < 1 || bits.p[t.headerLen] != 0)
+    // Unused bits are kept for the signature check to refuse: the certificate still loads.
+    if (!cert.take(bits, t) || t.tag != 3 || t.constructed || t.dataLen < 1 || bits.p[t.headerLen] > 7)
         return false;
+    signatureUnusedBits = bits.p[t.headerLen];
     signature.p = bits.p + t.headerLen + 1;
     signature.n = t.dataLen - 1;
     Cursor inner{tbs.p, tbs.n};

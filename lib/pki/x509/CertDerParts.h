@@ -20,6 +20,7 @@ struct CertDerParts {
     DerSlice innerAlgId; // tbsCertificate.signature, the whole element
     DerSlice outerAlgId; // Certificate.signatureAlgorithm, the whole element
     DerSlice signature;  // the BIT STRING's bytes after the unused-bits byte
+    uint8_t signatureUnusedBits = 0; // that byte: a signature is whole bytes, so anything but 0 fails it
     DerSlice spki;       // subjectPublicKeyInfo, the whole element
     DerSlice keyBits;    // its subjectPublicKey bytes after the unused-bits byte
 

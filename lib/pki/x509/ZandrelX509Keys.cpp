@@ -64,21 +64,24 @@ bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, L
 
 bool verifyRsaPss(const CertDerParts &parts, const rsa_key &key, LogBase &log)
 {
-    int hashId = kHashSha1, mgfHashId = kHashSha1, saltLen = 32;
+    int hashId = kHashSha1, mgfHashId = kHashSha1, saltLen = 20;
     Asn1 *algId = Asn1::decodeDerToAsn(parts.outerAlgId.p, parts.outerAlgId.n, log);
-    if (!algId || !Asn1::parseRsaSsaPssParams(algId, hashId, mgfHashId, saltLen, log))
-        log.logError("Failed to parse RSASSA-PSS params.");
+    const bool parsed = algId && Asn1::parseRsaSsaPssParams(algId, hashId, mgfHashId, saltLen, log);
     if (algId)
         algId->release();
-    if (hashId == kHashMd2 || hashId == kHashMd5 || mgfHashId != hashId) {
+    // Parameters that cannot be read leave nothing to check the signature against.
+    if (!parsed) {
+        log.logError("Failed to parse RSASSA-PSS params.");
+        return false;
+    }
+    if (hashId == kHashMd2 || hashId == kHashMd5 || mgfHashId == kHashMd2 || mgfHashId == kHashMd5) {
         log.logError("Unsupported RSASSA-PSS hash parameters.");
         return false;
     }
     DataBuffer digest;
     _zdHash::doHash(parts.tbs.p, parts.tbs.n, hashId, digest);
-    DataBuffer unused;
-    if (!Rsa2::unsignSslSig(parts.signature.p, parts.signature.n, digest.getData(), digest.getSize(), key, 3,
-                            hashId, unused, log)) {
+    if (!Rsa2::verifyRsaPss(parts.signature.p, parts.signature.n, digest.getData(), digest.getSize(), hashId, key, log,
+                            mgfHashId, saltLen)) {
         log.logError("Failed to unsign certificate signature.");
         return false;
     }
@@ -201,6 +204,10 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         log.logData("CertSignatureAlgorithmOid", sigOid.getString());
     if (sigOid.getSize() == 0) {
         log.logError("Failed to get signature algorithm OID.");
+        return false;
+    }
+    if (parts.signatureUnusedBits) {
+        log.logError("The certificate's signature BIT STRING declares unused bits.");
         return false;
     }
     // RFC 5280 4.1.1.2: the signed copy of the algorithm must be the same.

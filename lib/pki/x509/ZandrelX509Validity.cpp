@@ -7,6 +7,7 @@
 #include "os/time/CalendarMath.h"
 #include "os/time/ZandrelSysTime.h"
 #include "pki/x509/ZandrelX509.h"
+#include "xml/ClsXml.h"
 
 namespace {
 
@@ -74,18 +75,31 @@ bool ZandrelX509::getGeneralizedTimeAt(const char *path, ZandrelSysTime &out, Lo
     return parseAsnTime(text.getString(), true, out);
 }
 
-// notBefore (index 0) or notAfter (1): UTCTime, else GeneralizedTime.
+// notBefore (index 0) or notAfter (1), each read by its own tag: either field
+// may be a UTCTime or a GeneralizedTime, whatever the other one is.
 bool ZandrelX509::validityTime(int index, ZandrelSysTime &out, LogBase &log)
 {
     CritSecExitor lock(*this);
-    if (getUtcTimeAt(index ? "sequence|sequence[2]|utctime[1]|*" : "sequence|sequence[2]|utctime|*", out, log))
-        return true;
-    if (log.m_verboseLogging)
-        log.logInfo("Checking for generalized date/time format...");
-    if (getGeneralizedTimeAt(index ? "sequence|sequence[2]|[1]|*" : "sequence|sequence[2]|[0]|*", out, log)) {
+    const char *field = index ? "sequence|sequence[2]|[1]" : "sequence|sequence[2]|[0]";
+    StringBuffer path(field);
+    path.append("|$");
+    StringBuffer tag;
+    if (navigate(path.getString()))
+        tree->getTag(tag);
+    toRoot();
+    path.setString(field);
+    path.append("|*");
+    if (tag.equals("utctime")) {
+        if (getUtcTimeAt(path.getString(), out, log))
+            return true;
+    } else {
         if (log.m_verboseLogging)
-            log.logInfo("Found generalized date/time.");
-        return true;
+            log.logInfo("Checking for generalized date/time format...");
+        if (getGeneralizedTimeAt(path.getString(), out, log)) {
+            if (log.m_verboseLogging)
+                log.logInfo("Found generalized date/time.");
+            return true;
+        }
     }
     log.logError(index ? "Failed to get X509 certificate Valid-To date/timme"
                        : "Failed to get X509 certificate Valid-From date/timme");

@@ -108,6 +108,33 @@ TEST(StringBufferEscape, JsonUnescape)
     }
 }
 
+// An escaped NUL is kept wherever it falls: first, last, and on either side
+// of the decoder's 200-byte staging blocks.
+TEST(StringBufferEscape, JsonUnescapeKeepsNulEverywhere)
+{
+    for (size_t before : {size_t(0), size_t(1), size_t(198), size_t(199), size_t(200), size_t(201), size_t(399)}) {
+        for (size_t after : {size_t(0), size_t(1), size_t(250)}) {
+            const std::string text = std::string(before, 'a') + "\\u0000" + std::string(after, 'b');
+            StringBuffer out;
+            EXPECT_TRUE(StringBuffer::decodeJsonEscapes(text.data(), uint32_t(text.size()), out));
+            EXPECT_EQ(bytesOf(out), std::string(before, 'a') + std::string(1, '\0') + std::string(after, 'b'))
+                << before << " before, " << after << " after";
+        }
+    }
+    StringBuffer two;
+    EXPECT_TRUE(StringBuffer::decodeJsonEscapes("\\u0000\\u0000", 12, two));
+    EXPECT_EQ(bytesOf(two), std::string(2, '\0'));
+}
+
+TEST(StringBufferEscape, AppendNDropsTrailingNulsAppendWithNulsKeepsThem)
+{
+    StringBuffer n, all;
+    EXPECT_TRUE(n.appendN("ab\0\0", 4));
+    EXPECT_TRUE(all.appendWithNuls("ab\0\0", 4));
+    EXPECT_EQ(n.getSize(), 2u);
+    EXPECT_EQ(bytesOf(all), std::string("ab\0\0", 4));
+}
+
 TEST(StringBufferEscape, Trimming)
 {
     StringBuffer ws(" \t ab \r\n");

@@ -3,6 +3,8 @@
 // and a connection the server dropped after its keep-alive time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,14 +35,46 @@ public:
     }
     std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(m_fx.port()) + path; }
     int port() const { return m_fx.port(); }
-    // Requests per connection serial, from the access log.
-    std::map<std::string, int> connections() const
+    // Requests per connection serial, from the access log. nginx writes a
+    // request's line after its response has gone out, so this waits (10 s at
+    // most) until the log holds as many whole lines as requests were made.
+    std::map<std::string, int> connections(int requests) const
     {
         std::map<std::string, int> out;
-        std::ifstream in(m_fx.path("w/access.log"));
-        for (std::string line; std::getline(in, line);)
-            ++out[line.substr(0, line.find(' '))];
-        return out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            out.clear();
+            int lines = 0;
+            std::ifstream in(m_fx.path("w/access.log"), std::ios::binary);
+            const std::string log((std::istreambuf_iterator<char>(in)), {});
+            for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+                ++out[log.substr(start, log.find(' ', start) - start)];
+            if (lines >= requests || std::chrono::steady_clock::now() > until)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Waits (10 s at most) until nginx has closed its side of our connection
+    // to it: the kernel then shows that socket in CLOSE_WAIT.
+    bool closedByServer() const
+    {
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", unsigned(m_fx.port()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream tcp("/proc/net/tcp");
+            std::string line;
+            std::getline(tcp, line);
+            while (std::getline(tcp, line)) {
+                std::istringstream fields(line);
+                std::string slot, local, peer, state;
+                fields >> slot >> local >> peer >> state;
+                if (peer == remote && state == "08")
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
 private:
@@ -77,7 +111,7 @@ TEST(Nginx, HundredRequestsOnOneKeptAliveConnection)
         ASSERT_TRUE(e.post(n.port(), "/api", "{\"i\":1}", body)) << e.logText();
         ASSERT_EQ(text(body), "{\"ok\":true}");
     }
-    const auto conns = n.connections();
+    const auto conns = n.connections(100);
     ASSERT_EQ(conns.size(), 1u);
     EXPECT_EQ(conns.begin()->second, 100);
 }
@@ -158,10 +192,10 @@ TEST(Nginx, ConnectionDroppedAfterKeepAliveTimeIsReplaced)
     Engine e;
     DataBuffer body;
     ASSERT_TRUE(e.get(n.url("/short/a.txt"), body));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(n.closedByServer()) << "nginx kept the connection past its keep-alive time";
     ASSERT_TRUE(e.get(n.url("/short/a.txt"), body)) << e.logText();
     EXPECT_EQ(text(body), "short lived");
-    EXPECT_EQ(n.connections().size(), 2u);
+    EXPECT_EQ(n.connections(2).size(), 2u);
 }
 
 } // namespace

@@ -57,8 +57,31 @@ INSTANTIATE_TEST_SUITE_P(Roads, ConnectRoad,
                                            ConnectCase{"LocalhostWithoutAddressInfo", "localhost", false, false,
                                                        "127.0.0.1"},
                                            ConnectCase{"SchemePrefixStripped", "http://127.0.0.1/", false, true,
-                                                       "127.0.0.1"}),
+                                                       "127.0.0.1"},
+                                           ConnectCase{"LocalhostWithSlash", "localhost/", false, true, "127.0.0.1"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Each road that cleans "localhost" up writes the remote address once.
+TEST(PlainTcp, LocalhostRemoteAddressIsWrittenOnce)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "echo", {});
+    ASSERT_GT(port, 0);
+    using Road = bool (ZandrelSocket::*)(StringBuffer &, int32_t, _clsTcp &, SocketParams &, LogBase &);
+    const struct {
+        const char *name;
+        Road road;
+        const char *host;
+    } roads[] = {{"connectSocket", &ZandrelSocket::connectSocket, "localhost/"},
+                 {"connect_ipv6_or_ipv4", &ZandrelSocket::connect_ipv6_or_ipv4, "localhost"},
+                 {"connect_ipv4", &ZandrelSocket::connect_ipv4, "localhost"}};
+    for (const auto &r : roads) {
+        PlainConnection pc;
+        StringBuffer host(r.host);
+        ASSERT_TRUE((pc.sock.*r.road)(host, port, pc.settings, pc.sp, pc.log)) << r.name;
+        EXPECT_STREQ(pc.sock.remoteAddressText().getString(), "127.0.0.1") << r.name;
+    }
+}
 
 TEST(PlainTcp, RefusedConnectIsReasonSeven)
 {

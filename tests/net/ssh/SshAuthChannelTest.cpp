@@ -246,3 +246,33 @@ TEST(SshChannels, ServerRekeysUnderLoad)
     }
     EXPECT_TRUE(rest.equalsBytes(data.getData(), 200000));
 }
+
+// zlib@openssh.com starts after USERAUTH_SUCCESS; compressible and random
+// data then echo intact through the running streams of both directions.
+TEST(SshChannels, DelayedCompressionAfterLogin)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Compression yes"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressNone));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    EXPECT_EQ(c.t->outgoing().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    const int32_t ch =
+        c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp, c.sp, c.log);
+    ASSERT_GE(ch, 100) << c.errors();
+    DataBuffer data, back;
+    data.appendCharN('z', 300000);
+    ASSERT_TRUE(ZandrelRand::genRandomBytes(300000, data));
+    ASSERT_TRUE(echo(c, ch, data, back)) << c.errors();
+    EXPECT_EQ(sha256Of(back), sha256Of(data));
+    EXPECT_TRUE(sshd.waitForLog("compression: zlib@openssh.com")) << sshd.log();
+}

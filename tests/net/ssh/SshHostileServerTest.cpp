@@ -208,3 +208,35 @@ TEST(SshHostileServer, KexInitChoices)
         EXPECT_TRUE(c.log.hasData(row.logged) || c.log.hasError(row.logged)) << c.errors();
     }
 }
+
+// One byte altered in the first packet under the new keys, for every MAC and
+// for chacha20-poly1305: the client ends with DISCONNECT 5 and delivers nothing.
+TEST(SshHostileServer, AlteredPacketsAfterNewKeysEndTheConnection)
+{
+    std::vector<std::vector<std::string>> rows = {{"Ciphers chacha20-poly1305@openssh.com"}};
+    for (const char *mac : {"hmac-sha1", "hmac-sha1-96", "hmac-md5", "hmac-sha2-256", "hmac-sha2-512"})
+        rows.push_back({"Ciphers aes128-ctr", std::string("MACs ") + mac});
+    rows.push_back({"Ciphers aes256-cbc", "MACs hmac-sha2-256"});
+    for (const auto &config : rows) {
+        SCOPED_TRACE(config.back());
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, config), "");
+        PeerProcess relay;
+        ASSERT_TRUE(relay.start({"/usr/bin/python3", PeerProcess::fixture("ssh_flip_relay.py"), "--to",
+                                 std::to_string(sshd.port())}));
+        const int port = relay.readPort();
+        ASSERT_GT(port, 0);
+        SshClient c;
+        c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+        c.t->setHostname("127.0.0.1");
+        c.t->setPort(static_cast<uint32_t>(port));
+        ASSERT_TRUE(c.t->sshConnectAndSetup(c.settings, c.sp, c.log)) << c.errors();
+        EXPECT_FALSE(c.serviceAccepted());
+        EXPECT_TRUE(c.log.hasError("MAC of the received packet is invalid.") ||
+                    c.log.hasError("Poly1305 mac is invalid."))
+            << c.errors();
+        EXPECT_TRUE(c.log.hasData("disconnectReason=5"));
+        EXPECT_TRUE(sshd.waitForLog("Received disconnect from 127.0.0.1")) << sshd.log();
+        EXPECT_NE(sshd.log().find(":5: Packet error"), std::string::npos) << sshd.log();
+    }
+}

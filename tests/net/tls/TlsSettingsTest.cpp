@@ -1,5 +1,5 @@
 // TLS settings: protocol-version names, the RSA minimum from the cipher list,
-// and the client certificate that needs the certificate layer.
+// and the client certificates that wait for the TLS engine.
 #include <gtest/gtest.h>
 
 #include "net/tls/TlsSettings.h"
@@ -81,15 +81,33 @@ TEST(TlsSettings, ChecksAndCopies)
     EXPECT_STREQ(_clsTls::negotiatedVersionName(2, 0), "NONE");
 }
 
-TEST(TlsSettings, ClientCertificateNeedsCertificateLayer)
+// Until the TLS engine stands, client certificates are refused with what is missing named.
+TEST(TlsSettings, ClientCertificateNeedsTheTlsEngine)
 {
-    _clsTls tls;
-    XString path("/nonexistent.pfx"), pw("x");
-    EXPECT_FALSE(tls.SetSslClientCertPfx(path, pw));
-    EXPECT_EQ(tls.getClientCertChain(), nullptr);
-    XString text;
-    tls.get_LastLogText(text);
-    EXPECT_NE(std::string(text.getUtf8()).find("Failed."), std::string::npos) << text.getUtf8();
+    XString path("/nonexistent.pfx"), pw("x"), pem("-----BEGIN CERTIFICATE-----"), none;
+    const struct {
+        const char *name;
+        bool (*call)(_clsTls &, XString &, XString &, XString &);
+        const char *missing;
+    } cases[] = {
+        {"Pfx", [](_clsTls &t, XString &p, XString &w, XString &) { return t.SetSslClientCertPfx(p, w); },
+         "needs the PKCS#12 container and the TLS engine"},
+        {"Pem", [](_clsTls &t, XString &, XString &w, XString &m) { return t.SetSslClientCertPem(m, w); },
+         "presented by the TLS engine"},
+        {"Cert", [](_clsTls &t, XString &, XString &, XString &) { return t.SetSslClientCert(nullptr); },
+         "presented by the TLS engine"},
+    };
+    for (const auto &c : cases) {
+        _clsTls tls;
+        EXPECT_FALSE(c.call(tls, path, pw, pem)) << c.name;
+        EXPECT_EQ(tls.getClientCertChain(), nullptr);
+        XString text;
+        tls.get_LastLogText(text);
+        const std::string log = text.getUtf8();
+        EXPECT_NE(log.find(c.missing), std::string::npos) << c.name << log;
+        EXPECT_EQ(log.find("certificate layer"), std::string::npos) << log;
+        EXPECT_NE(log.find("Failed."), std::string::npos) << log;
+    }
 }
 
 } // namespace

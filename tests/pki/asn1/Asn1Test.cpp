@@ -222,31 +222,38 @@ TEST(Asn1Construct, TagNamesAndTextFilters)
     EXPECT_STREQ(out.getString(), "plain");
 }
 
+// RFC 4055: each absent field takes its default (SHA-1, MGF1 with SHA-1, salt 20).
 TEST(Asn1Construct, RsaSsaPssParameters)
 {
-    // SHA-256 in both places, no salt element.
-    Released alg{Asn1::newSequence()};
-    alg.node->appendSubItem(Asn1::newOid("1.2.840.113549.1.1.10"));
-    Asn1 *params = Asn1::newSequence();
-    Asn1 *c0 = Asn1::newContextConstructed(0), *h0 = Asn1::newSequence();
-    h0->appendSubItem(Asn1::newOid("2.16.840.1.101.3.4.2.1"));
-    c0->appendSubItem(h0);
-    Asn1 *c1 = Asn1::newContextConstructed(1), *mgf = Asn1::newSequence(), *h1 = Asn1::newSequence();
-    mgf->appendSubItem(Asn1::newOid("1.2.840.113549.1.1.8"));
-    h1->appendSubItem(Asn1::newOid("2.16.840.1.101.3.4.2.1"));
-    mgf->appendSubItem(h1);
-    c1->appendSubItem(mgf);
-    params->appendSubItem(c0);
-    params->appendSubItem(c1);
-    alg.node->appendSubItem(params);
-    int hashId, mgfId, salt;
-    LogNull log;
-    ASSERT_TRUE(Asn1::parseRsaSsaPssParams(alg.node, hashId, mgfId, salt, log));
-    EXPECT_EQ(hashId, 7);
-    EXPECT_EQ(mgfId, 7);
-    EXPECT_EQ(salt, 32);
-    Released empty{Asn1::newSequence()};
-    empty.node->appendSubItem(Asn1::newOid("1.2.840.113549.1.1.10"));
-    empty.node->appendSubItem(Asn1::newSequence());
-    EXPECT_FALSE(Asn1::parseRsaSsaPssParams(empty.node, hashId, mgfId, salt, log));
+    const struct {
+        const char *name, *der;
+        bool ok;
+        int hashId, mgfId, salt;
+    } cases[] = {
+        {"empty", "300d06092a864886f70d01010a3000", true, 1, 1, 20},
+        {"hash only", "301e06092a864886f70d01010a3011a00f300d06096086480165030402010500", true, 7, 1, 20},
+        {"salt only", "301206092a864886f70d01010a3005a203020130", true, 1, 1, 48},
+        {"all explicit",
+         "304606092a864886f70d01010a3039a00f300d06096086480165030402010500a11c301a06092a864886f70d010108300d06096086"
+         "480165030402010500a203020120a303020101",
+         true, 7, 7, 32},
+        {"trailer 2", "301206092a864886f70d01010a3005a303020102", false, 0, 0, 0},
+        {"out of order", "302306092a864886f70d01010a3016a203020120a00f300d06096086480165030402010500", false, 0, 0, 0},
+        {"SHA-224", "301e06092a864886f70d01010a3011a00f300d06096086480165030402040500", false, 0, 0, 0},
+        {"not MGF1", "302706092a864886f70d01010a301aa118301606092a864886f70d010109300906052b0e03021a0500", false, 0, 0,
+         0},
+        {"no parameters", "300b06092a864886f70d01010a", false, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        Released alg{decodeHex(c.der)};
+        ASSERT_NE(alg.node, nullptr) << c.name;
+        int hashId = -1, mgfId = -1, salt = -1;
+        LogNull log;
+        EXPECT_EQ(Asn1::parseRsaSsaPssParams(alg.node, hashId, mgfId, salt, log), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(hashId, c.hashId) << c.name;
+            EXPECT_EQ(mgfId, c.mgfId) << c.name;
+            EXPECT_EQ(salt, c.salt) << c.name;
+        }
+    }
 }

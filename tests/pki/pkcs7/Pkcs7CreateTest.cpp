@@ -207,6 +207,37 @@ TEST(Pkcs7Create, RefusedSignatures)
     EXPECT_TRUE(log.has("Certificate does not have the associated private key."));
 }
 
+TEST(Pkcs7Create, ASwappedSignerCertificateDoesNotVerify)
+{
+    // Signed with rsa's key, but naming (and embedding) rsa2's certificate.
+    LogNull quiet;
+    DataBuffer der = fixture("rsa2.der"), key = fixture("rsa.key.der");
+    Certificate *cert = Certificate::certCreateFromDer(der.getData(), der.getSize(), nullptr, quiet);
+    ASSERT_NE(cert, nullptr);
+    ASSERT_TRUE(cert->setPrivateKeyDer(key, quiet));
+    ExtPtrArray certs;
+    certs.setOwnsItems(true);
+    certs.appendObject(CertificateHolder::createFromCert(cert, quiet));
+    _clsCades cades;
+    pkcs7test::Sources sources;
+    DataBuffer content = fixture("c300.bin"), sig;
+    MemoryDataSource src;
+    src.setSourceData(content.getData(), content.getSize());
+    pkitest::RecordingLog log;
+    ASSERT_TRUE(Pkcs7::createPkcs7Signature(src, true, false, kHashSha256, false, false, cades, certs, *sources.certs,
+                                            sig, log));
+    Pkcs7 p7;
+    bool revert = false;
+    ASSERT_TRUE(p7.loadPkcs7Der(sig, false, nullptr, 0, revert, sources.certs, log));
+    MemoryDataSource again;
+    again.setSourceData(content.getData(), content.getSize());
+    EXPECT_FALSE(p7.verifyDetachedSignature(again, *sources.certs, log));
+    EXPECT_TRUE(log.has("Authenticated attributes DER digest does not match the decrypted digest.") ||
+                log.has("Failed to RSA unsign digest."))
+        << log.m_text;
+    EXPECT_TRUE(log.has("Failed to verify signature."));
+}
+
 struct EnvelopeCase {
     const char *name;
     int cipherId;

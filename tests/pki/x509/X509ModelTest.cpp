@@ -182,14 +182,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"Generalized2050", "20500101000000Z", true, 2050, 1, 1, 0, 0, 0}),
     [](const ::testing::TestParamInfo<TimeCase> &i) { return std::string(i.param.name); });
 
-TEST(X509Model, GeneralizedTimeAfter2049)
+// Either field may be a UTCTime or a GeneralizedTime, whatever the other is.
+TEST(X509Model, ValidityInAllFourTimeForms)
 {
     X509_REQUIRE_FIXTURES();
-    LogNull log;
-    Model late(fixture("late.der"));
-    ZandrelSysTime to;
-    ASSERT_TRUE(late->getValidTo(to, log));
-    EXPECT_GE(to.year, 2050);
+    X509_REQUIRE_PKITS("ValidGeneralizedTimenotBeforeDateTest4EE");
+    const struct {
+        const char *form;
+        Bytes der;
+        int from[6], to[6];
+    } cases[] = {
+        {"utc/utc", fixture("root.der"), {2024, 1, 1, 0, 0, 0}, {2033, 12, 29, 0, 0, 0}},
+        {"utc/generalized", fixture("late.der"), {2024, 1, 1, 0, 0, 0}, {2053, 12, 24, 0, 0, 0}},
+        {"generalized/utc", pkitest::readFile(pkitsPath("ValidGeneralizedTimenotBeforeDateTest4EE")),
+         {2002, 1, 1, 12, 1, 0}, {2030, 12, 31, 8, 30, 0}},
+        {"generalized/generalized", fixture("later.der"), {2051, 3, 4, 5, 6, 7}, {2052, 3, 3, 5, 6, 7}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        Model m(c.der);
+        ASSERT_TRUE(m.loaded);
+        LogNull log;
+        ZandrelSysTime from, to;
+        ASSERT_TRUE(m->getValidFrom(from, log));
+        ASSERT_TRUE(m->getValidTo(to, log));
+        const ZandrelSysTime *got[2] = {&from, &to};
+        const int *want[2] = {c.from, c.to};
+        for (int i = 0; i < 2; ++i) {
+            const int fields[6] = {got[i]->year, got[i]->month, got[i]->day, got[i]->hour, got[i]->minute, got[i]->second};
+            EXPECT_EQ(std::vector<int>(fields, fields + 6), std::vector<int>(want[i], want[i] + 6)) << (i ? "notAfter" : "notBefore");
+        }
+    }
 }
 
 // The clock is moved with faketime: a child process of this binary reads it.
@@ -251,8 +274,8 @@ TEST(X509Summary, PassesXmllintAndInflatesToTheDer)
         std::ofstream(path) << xml.getUtf8();
         EXPECT_EQ(pkitest::shell("xmllint --noout " + path + " 2>&1"), 0) << xml.getUtf8();
         const std::string check =
-            "python3 -c \"import base64,re,sys,zlib; x=open('" + path + "').read(); "
-            "b=base64.b64decode(re.search(r'<compressedDer>(.*?)</compressedDer>', x, re.S).group(1)); "
+            "python3 -c \"import base64,sys,zlib,xml.etree.ElementTree as E; "
+            "b=base64.b64decode(E.parse('" + path + "').getroot().find('.//compressedDer').text); "
             "sys.exit(0 if zlib.decompress(b, -15) == open('" + fixtureDir() + "/" + file + "','rb').read() else 1)\"";
         EXPECT_EQ(pkitest::shell(check), 0) << file;
         const bool noSki = std::string(file) == "multi.der";

@@ -82,6 +82,12 @@ inline void activateRoots(std::initializer_list<const char *> files)
     TrustedRoots::replaceAll(list, log);
 }
 
+// PKITS certificates, from Debian's python3-cryptography-vectors.
+inline std::string pkitsPath(const std::string &name)
+{
+    return "/usr/lib/python3/dist-packages/cryptography_vectors/x509/PKITS_data/certs/" + name + ".crt";
+}
+
 inline std::vector<std::string> splitTabs(const std::string &line)
 {
     std::vector<std::string> f;
@@ -93,5 +99,9 @@ inline std::vector<std::string> splitTabs(const std::string &line)
 }
 
 } // namespace x509test
+
+#define X509_REQUIRE_PKITS(name)                                                                                 \
+    ASSERT_FALSE(pkitest::readFile(x509test::pkitsPath(name)).empty())                                                \
+        << "PKITS certificate " << name << " not found: run tools/setup-debian.sh (python3-cryptography-vectors)"
 
 #define X509_REQUIRE_FIXTURES() ASSERT_FALSE(x509test::fixtureDir().empty()) << "make_fixtures.py failed (python3-cryptography, openssl)"

@@ -42,6 +42,42 @@ TEST_F(X509Verify, RsaChainSignatures)
     EXPECT_TRUE(wrong.has("Failed to unsign certificate signature.")) << wrong.m_text;
 }
 
+// Absent RSASSA-PSS parameters take their defaults; the salt length named is the one checked.
+TEST_F(X509Verify, PssParameterFormsAgreeWithOpensslVerify)
+{
+    const struct {
+        const char *stem;
+        bool valid;
+    } cases[] = {{"pssempty", true},    {"psshashonly", true},  {"psssaltonly", true},
+                 {"pssexplicit", true}, {"psssaltwrong", false}};
+    const std::string dir = fixtureDir() + "/";
+    for (const auto &c : cases) {
+        RecordingLog log;
+        EXPECT_EQ(verify((std::string(c.stem) + ".der").c_str(), "root.der", log), c.valid) << c.stem << log.m_text;
+        const std::string cmd = "openssl verify -CAfile " + dir + "root.pem " + dir + c.stem + ".pem >/dev/null 2>&1";
+        EXPECT_EQ(pkitest::shell(cmd) == 0, c.valid) << cmd;
+    }
+}
+
+// A signature BIT STRING with unused bits: the certificate loads, its signature fails.
+TEST_F(X509Verify, PkitsBadSignedCaLoadsAndItsSignatureFails)
+{
+    X509_REQUIRE_PKITS("BadSignedCACert");
+    Model anchor(pkitest::readFile(pkitsPath("TrustAnchorRootCertificate")));
+    Model bad(pkitest::readFile(pkitsPath("BadSignedCACert")));
+    Model good(pkitest::readFile(pkitsPath("GoodCACert")));
+    ASSERT_TRUE(anchor.loaded && bad.loaded && good.loaded);
+    XString cn;
+    LogNull quiet;
+    bad->getSubjectCN(cn, quiet);
+    EXPECT_STREQ(cn.getUtf8(), "Bad Signed CA");
+    RecordingLog log;
+    EXPECT_FALSE(bad->verifyCertSignature(anchor.x, log));
+    EXPECT_TRUE(log.has("declares unused bits")) << log.m_text;
+    RecordingLog ok;
+    EXPECT_TRUE(good->verifyCertSignature(anchor.x, ok)) << ok.m_text;
+}
+
 TEST_F(X509Verify, AnIssuerKeepsItsKeyUntilItIsReloaded)
 {
     Model leaf(fixture("leaf.der")), issuer(fixture("inter.der"));
@@ -89,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         Forgery{"RootNameAndSkiOtherKey", "fakeroot.der", nullptr, "is not the same as the public key"},
         Forgery{"PartOfRootName", "partroot.der", nullptr, "This is not a trusted root certificate."},
         Forgery{"E3GarbageAfterDigestInfo", "e3garbage.der", "e3issuer.der", "Failed to verify certificate's signature."},
+        Forgery{"DigestInfoNamesUnknownHash", "e3unknownhash.der", "e3issuer.der",
+                "Failed to verify certificate's signature."},
         Forgery{"InnerOuterAlgorithmMismatch", "mismatch.der", "root.der", "differs from the outer one"},
         Forgery{"EcdsaFlippedByte", "ecflipped.der", "ec521ca.der", "x509 ECC signature is invalid."},
         Forgery{"DsaFlippedByte", "dsaflipped.der", "dsaroot.der", "DSA signature is invalid."},

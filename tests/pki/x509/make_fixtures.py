@@ -95,6 +95,9 @@ save(aki_serial_only, "akiserial")
 late = build(name((NameOID.COMMON_NAME, "late")), root_name, leaf_key.public_key(), root_key, serial=8,
              days=365 * 30)
 save(late, "late")
+# Both dates after 2049: both GeneralizedTime.
+save(build(name((NameOID.COMMON_NAME, "later")), root_name, leaf_key.public_key(), root_key, serial=9,
+           days=365, not_before=datetime.datetime(2051, 3, 4, 5, 6, 7, tzinfo=datetime.timezone.utc)), "later")
 # Debian's cryptography cannot sign with PSS; openssl makes that leaf.
 with open(f"{OUT}/pss.key", "wb") as f:
     f.write(leaf_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
@@ -140,17 +143,26 @@ save(e3, "e3issuer")
 victim = build(name((NameOID.COMMON_NAME, "e3 victim")), e3_name, leaf_key.public_key(), e3_key, serial=16)
 der = bytearray(victim.public_bytes(serialization.Encoding.DER))
 tbs = victim.tbs_certificate_bytes
-digest_info = bytes.fromhex("3031300d060960864801650304020105000420") + hashlib.sha256(tbs).digest()
 k = 256
-garbage = b"\x55" * 8
-em = b"\x00\x01" + b"\xff" * (k - 3 - len(digest_info) - len(garbage)) + b"\x00" + digest_info + garbage
-n = e3_key.private_numbers().public_numbers.n
-d = e3_key.private_numbers().d
-sig = pow(int.from_bytes(em, "big"), d, n).to_bytes(k, "big")
-old = victim.signature
-pos = der.rfind(old)
-der[pos:pos + k] = sig
-save_der(bytes(der), "e3garbage")
+
+
+def e3_signed(digest_info, garbage, stem):
+    """The victim with a type-1 block of our own making, signed with the e=3 issuer's key."""
+    em = b"\x00\x01" + b"\xff" * (k - 3 - len(digest_info) - len(garbage)) + b"\x00" + digest_info + garbage
+    n = e3_key.private_numbers().public_numbers.n
+    d = e3_key.private_numbers().d
+    sig = pow(int.from_bytes(em, "big"), d, n).to_bytes(k, "big")
+    out = bytearray(der)
+    pos = out.rfind(victim.signature)
+    out[pos:pos + k] = sig
+    save_der(bytes(out), stem)
+
+
+e3_signed(bytes.fromhex("3031300d060960864801650304020105000420") + hashlib.sha256(tbs).digest(), b"\x55" * 8,
+          "e3garbage")
+# A DigestInfo that names a hash the library does not have (SHA-224) over the right SHA-256 digest.
+e3_signed(bytes.fromhex("3031300d060960864801650304020405000420") + hashlib.sha256(tbs).digest(), b"",
+          "e3unknownhash")
 
 # A negative serial, through openssl.
 subprocess.run(["openssl", "req", "-x509", "-new", "-key", f"{OUT}/root.key", "-subj", "/CN=negative",
@@ -261,3 +273,30 @@ ed_leaf = (x509.CertificateBuilder().subject_name(name((NameOID.COMMON_NAME, "ed
            .not_valid_after(NOW + datetime.timedelta(days=3650)).sign(ed_key, None))
 save(ed_leaf, "edleaf")
 flip_last("edleaf", "edflipped")
+
+# RSASSA-PSS parameter forms, signed by openssl: an empty SEQUENCE (all
+# defaults), a hash alone (MGF1 with SHA-1, salt 20), a salt alone, all explicit.
+from cryptography.hazmat.primitives.asymmetric import padding  # noqa: E402
+
+
+def pss_leaf(stem, md, *sigopts):
+    opts = ["-sigopt", "rsa_padding_mode:pss"]
+    for o in sigopts:
+        opts += ["-sigopt", o]
+    subprocess.run(["openssl", "x509", "-req", "-in", f"{OUT}/pss.csr", "-CA", f"{OUT}/root.pem", "-CAkey",
+                    f"{OUT}/root.key", "-set_serial", "9", "-days", "3650", md] + opts + ["-out", f"{OUT}/{stem}.pem"],
+                   check=True, capture_output=True)
+    with open(f"{OUT}/{stem}.pem", "rb") as f:
+        cert = x509.load_pem_x509_certificate(f.read())
+    save(cert, stem)
+    return cert
+
+
+pss_leaf("pssempty", "-sha1", "rsa_pss_saltlen:20")
+pss_leaf("psshashonly", "-sha256", "rsa_pss_saltlen:20", "rsa_mgf1_md:sha1")
+pss_leaf("psssaltonly", "-sha1", "rsa_pss_saltlen:32")
+explicit = pss_leaf("pssexplicit", "-sha384", "rsa_pss_saltlen:48")
+# The explicit form's parameters name a 48-byte salt; this signature has 20.
+short_salt = root_key.sign(explicit.tbs_certificate_bytes,
+                           padding.PSS(mgf=padding.MGF1(hashes.SHA384()), salt_length=20), hashes.SHA384())
+save(x509.load_der_x509_certificate(resign(explicit, short_salt)), "psssaltwrong")
