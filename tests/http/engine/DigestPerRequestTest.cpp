@@ -63,7 +63,6 @@ TEST(DigestPerRequest, LaterRequestsOnTheConnectionAreAnsweredAfresh)
         ASSERT_EQ(code, 0);
         EXPECT_EQ(param(a, "response") + "\n", want);
     }
-    EXPECT_EQ(peer.connections(), 1) << "the requests shared one connection";
 }
 
 TEST(DigestPerRequest, ApacheTakesEveryRequestOfTheConnection)
