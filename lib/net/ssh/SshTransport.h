@@ -71,6 +71,9 @@ public:
     bool sshSetupConnection(_clsTcp &settings, SocketParams &sp, LogBase &log);
     bool readServerVersion(SocketParams &sp, LogBase &log);
 
+    // This transport runs through a channel of the other one (SSH over SSH).
+    bool useSshTunnel(SshTransport *other);
+
     // ----- packets (SshTransportPackets.cpp) -----
     bool sendPacket(const char *name, const char *text, const DataBuffer &payload, uint32_t &totalSize,
                     SocketParams &sp, LogBase &log);

@@ -276,3 +276,30 @@ TEST(SshChannels, DelayedCompressionAfterLogin)
     EXPECT_EQ(sha256Of(back), sha256Of(data));
     EXPECT_TRUE(sshd.waitForLog("compression: zlib@openssh.com")) << sshd.log();
 }
+
+// The banner reaches the "authbanner" property; sshd's keep-alive requests
+// are answered while a read waits 5 s, so sshd keeps the connection.
+TEST(SshChannels, BannerAndKeepAlives)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    std::ofstream(sshd.file("banner")) << "Authorised use only.\n";
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Banner " + sshd.file("banner"), "ClientAliveInterval 1",
+                                       "ClientAliveCountMax 2"}),
+              "");
+    SshClient c;
+    const int32_t ch = loggedInChannel(c, sshd, echoPort);
+    ASSERT_GE(ch, 100) << c.errors();
+    StringBuffer banner;
+    c.t->getStringProp("authbanner", banner);
+    EXPECT_EQ(std::string(banner.getString()), "Authorised use only.\n");
+    EXPECT_FALSE(c.t->waitForChannelData(ch, 5000, c.sp, c.log));
+    EXPECT_TRUE(c.log.hasInfo("[SSH] Received GLOBAL_REQUEST"));
+    DataBuffer data, back;
+    data.appendStr("still connected");
+    EXPECT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
+    EXPECT_TRUE(back.equals(data));
+    EXPECT_EQ(sshd.log().find("Timeout, client not responding"), std::string::npos);
+}
