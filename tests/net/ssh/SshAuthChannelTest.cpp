@@ -345,3 +345,41 @@ TEST(SshAuth, KeyboardInteractiveThroughXml)
     EXPECT_TRUE(c.t->continueKeyboardAuth(answers, xml, c.sp, c.log)) << c.errors();
     EXPECT_EQ(std::string(xml.getUtf8()), "<success>USERAUTH success</success>");
 }
+
+// An expired password (chage -d 0) changed during a keyboard-interactive
+// login with the "|old|new|" form, on an account of its own that the test
+// makes and removes.
+TEST(SshAuth, ForcedPasswordChange)
+{
+    const std::string user = "zdsshchg";
+    const std::string oldPw = "Zd-old-Pw-31x", newPw = "Qm-new-Vt-84y";
+    zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop);
+    ASSERT_TRUE(zdtest::runCommand("useradd -M -d /nonexistent -s /bin/sh " + user, {}, zdtest::Stderr::Merge).ok());
+    struct Remove {
+        std::string user;
+        ~Remove() { zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop); }
+    } remove{user};
+    ASSERT_TRUE(zdtest::runCommand("chpasswd", user + ":" + oldPw + "\n", zdtest::Stderr::Merge).ok());
+    ASSERT_TRUE(zdtest::runCommand("chage -d 0 " + user, {}, zdtest::Stderr::Merge).ok());
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    XString name, change;
+    name.setFromUtf8(user.c_str());
+    change.setFromUtf8(("|" + oldPw + "|" + newPw + "|").c_str());
+    {
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        int reason = -1;
+        bool asked = false;
+        EXPECT_TRUE(c.t->sshAuthenticatePw(name, change, reason, c.sp, c.log, asked)) << c.errors();
+        EXPECT_TRUE(asked);
+    }
+    SshClient again;
+    ASSERT_TRUE(setUpTo(again, sshd));
+    XString pw;
+    pw.setFromUtf8(newPw.c_str());
+    int reason = -1;
+    bool asked = false;
+    EXPECT_TRUE(again.t->sshAuthenticatePw(name, pw, reason, again.sp, again.log, asked)) << again.errors();
+    EXPECT_FALSE(asked);
+}
