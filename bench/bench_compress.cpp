@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/PairedTiming.h"
 #include "compress/ZandrelBzip2.h"
 #include "compress/ZandrelDeflate.h"
 #include "os/checksum/ZipCRC.h"
@@ -330,42 +331,61 @@ void Bzip2CompressLibbz2(benchmark::State &state)
     setCounters(state, data.size(), packed.size());
 }
 
-void Bzip2DecompressOurs(benchmark::State &state)
+// Expands packed into out with our decoder; false unless it gives expected bytes.
+bool oursExpand(const Bytes &packed, Bytes &out, size_t expected)
+{
+    ZandrelBzip2 bz;
+    uint32_t n = static_cast<uint32_t>(out.size());
+    return bz.decompressMemory(out.data(), &n, packed.data(), static_cast<uint32_t>(packed.size())) && n == expected;
+}
+
+bool libbz2Expand(const Bytes &packed, Bytes &out)
+{
+    unsigned int n = static_cast<unsigned int>(out.size());
+    return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &n,
+                                      const_cast<char *>(reinterpret_cast<const char *>(packed.data())),
+                                      static_cast<unsigned int>(packed.size()), 0, 0) == BZ_OK;
+}
+
+template <class Expand> void bzip2DecompressRun(benchmark::State &state, const char *what, Expand &&expand)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
-    Bytes packed = libbz2Compress(data, 9);
+    const Bytes packed = libbz2Compress(data, 9);
     Bytes out(data.size());
-    auto expand = [&] {
-        ZandrelBzip2 bz;
-        uint32_t n = static_cast<uint32_t>(out.size());
-        return bz.decompressMemory(out.data(), &n, packed.data(), static_cast<uint32_t>(packed.size())) &&
-               n == data.size();
-    };
-    if (!benchcheck::check(state, expand() && out == data, "bzip2-expanded bytes differ from the input"))
+    if (!benchcheck::check(state, expand(packed, out, data.size()) && out == data,
+                           std::string(what) + "-expanded bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!expand())
-            state.SkipWithError("bzip2 decompress failed");
+        if (!expand(packed, out, data.size()))
+            state.SkipWithError("decompress failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
+void Bzip2DecompressOurs(benchmark::State &state) { bzip2DecompressRun(state, "bzip2", oursExpand); }
+
 void Bzip2DecompressLibbz2(benchmark::State &state)
 {
+    bzip2DecompressRun(state, "libbz2", [](const Bytes &packed, Bytes &out, size_t) { return libbz2Expand(packed, out); });
+}
+
+// Both decoders in turns on the same stream (bench/PairedTiming.h); "ratio" is ours over libbz2's.
+void Bzip2DecompressPaired(benchmark::State &state)
+{
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
-    Bytes packed = libbz2Compress(data, 9);
-    Bytes out(data.size());
-    auto expand = [&] {
-        unsigned int n = static_cast<unsigned int>(out.size());
-        return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &n,
-                                          reinterpret_cast<char *>(packed.data()),
-                                          static_cast<unsigned int>(packed.size()), 0, 0) == BZ_OK;
-    };
-    if (!benchcheck::check(state, expand() && out == data, "libbz2-expanded bytes differ from the input"))
+    const Bytes packed = libbz2Compress(data, 9);
+    Bytes ours(data.size()), theirs(data.size());
+    if (!benchcheck::check(state, oursExpand(packed, ours, data.size()) && ours == data,
+                           "bzip2-expanded bytes differ from the input") ||
+        !benchcheck::check(state, libbz2Expand(packed, theirs) && theirs == data,
+                           "libbz2-expanded bytes differ from the input"))
         return;
-    for (auto _ : state)
-        if (!expand())
-            state.SkipWithError("libbz2 decompress failed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    bool ok = true;
+    benchcheck::timePaired(
+        state, [&] { ok = oursExpand(packed, ours, data.size()) && ok; },
+        [&] { ok = libbz2Expand(packed, theirs) && ok; });
+    if (!ok)
+        state.SkipWithError("decompress failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * data.size()));
 }
 
 } // namespace
@@ -380,4 +400,5 @@ BENCHMARK(Bzip2CompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2CompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bzip2DecompressPaired)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHCHECK_MAIN()

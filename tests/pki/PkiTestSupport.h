@@ -60,6 +60,19 @@ inline bool havePeer(const char *program)
     return shell(std::string("command -v ") + program + " >/dev/null 2>&1") == 0;
 }
 
+// A fixture folder under the build tree made by a generator script (given the
+// folder), shared by every test process under a lock; list.txt, written last,
+// marks a complete folder. Empty, with the generator's output in failure, when
+// it cannot be made.
+inline std::string madeFixtureDir(const std::string &name, const std::string &script, std::string &failure)
+{
+    const std::string d = std::string(ZD_BINARY_DIR) + "/" + name;
+    const std::string s = std::string(ZD_SOURCE_DIR) + "/" + script;
+    const std::string cmd = "mkdir -p " + d + " && flock " + d + "/.lock sh -c 'test " + d + "/list.txt -nt " + s +
+                            " || sh " + s + " " + d + "' 2>&1";
+    return shell(cmd, &failure) == 0 ? d : std::string();
+}
+
 // A log that keeps every line, for checking messages.
 class RecordingLog : public LogBase {
 public:

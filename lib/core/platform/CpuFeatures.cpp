@@ -34,7 +34,7 @@ uint32_t detect()
         if (b & bit_BMI2) found |= kCpuBmi2;
         if (b & bit_ADX) found |= kCpuAdx;
         if (b & bit_SHA) found |= kCpuShaNi;
-        bool avx512 = osZmm && (b & bit_AVX512F) && (b & bit_AVX512BW);
+        bool avx512 = osZmm && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
         if (avx512) found |= kCpuAvx512;
         if (avx512 && (b & bit_AVX512IFMA)) found |= kCpuIfma512;
         if (avx512 && (c & bit_VAES)) found |= kCpuVaes512;

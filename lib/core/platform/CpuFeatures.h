@@ -17,7 +17,7 @@ enum CpuFeature : uint32_t {
     kCpuVaes512 = 1u << 7,
     // AVX-512 (F, BW) with VPCLMULQDQ, and the ZMM registers saved.
     kCpuVpclmul512 = 1u << 8,
-    // AVX-512 F and BW with the ZMM registers saved.
+    // AVX-512 F, BW and VL with the ZMM registers saved.
     kCpuAvx512 = 1u << 9,
     // ADCX/ADOX (with MULX from BMI2: the big-integer kernels).
     kCpuAdx = 1u << 10,

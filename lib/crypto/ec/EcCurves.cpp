@@ -76,7 +76,7 @@ const EcGroup *EcGroup::forCurve(int id)
     case kP256: {
         using zandrel::crypto::cpuHas;
         if (cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx)) {
-            static const ecc::EcGroupImpl<4, ecc::P256FieldAdx> adx(kParamsP256);
+            static const ecc::EcGroupImpl<4, ecc::P256FieldAdx, ecc::MontField<4, true>> adx(kParamsP256);
             return &adx;
         }
         static const ecc::EcGroupImpl<4, ecc::P256Field> g(kParamsP256);
@@ -91,6 +91,10 @@ const EcGroup *EcGroup::forCurve(int id)
         return &g;
     }
     case kSecp256k1: {
+        if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx)) {
+            static const ecc::EcGroupImpl<4, ecc::MontField<4, true>, ecc::MontField<4, true>> adx(kParamsSecp256k1);
+            return &adx;
+        }
         static const ecc::EcGroupImpl<4> g(kParamsSecp256k1);
         return &g;
     }

@@ -23,7 +23,8 @@ void hexToBytes(const char *hex, unsigned char *out, uint32_t len);
 
 // Fp: the field of coordinates, MontField<N> or one with the same interface
 // specialised to its prime.
-template <int N, class Fp = MontField<N>> class EcGroupImpl : public EcGroup {
+// Fn: the field of scalars (the group order), a MontField of N limbs.
+template <int N, class Fp = MontField<N>, class Fn = MontField<N>> class EcGroupImpl : public EcGroup {
     struct Point {
         Fe<N> x, y, z;
     };
@@ -642,7 +643,7 @@ private:
     }
 
     Fp m_fp;
-    MontField<N> m_fn;
+    Fn m_fn;
     uint32_t m_len;
     uint32_t m_orderBits = 0;
     unsigned char m_order[kMaxBytes] = {};

@@ -59,7 +59,159 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     row[N] = hi + c;
 }
 
-template <int N> class MontField {
+#if defined(__x86_64__)
+// One row of the four-limb MULX products below: w0..w4 += a * b[off / 8] on
+// the two carry chains, the carry out into f (zeroed first, which clears the flags).
+#define ZD_MONT4_FIRST_ROW \
+    "movq 0(%[b]), %%rdx\n\t" \
+    "mulxq 0(%[a]), %[R0], %[R1]\n\t" \
+    "mulxq 8(%[a]), %[lo], %[R2]\n\t" \
+    "addq %[lo], %[R1]\n\t" \
+    "mulxq 16(%[a]), %[lo], %[R3]\n\t" \
+    "adcq %[lo], %[R2]\n\t" \
+    "mulxq 24(%[a]), %[lo], %[R4]\n\t" \
+    "adcq %[lo], %[R3]\n\t" \
+    "adcq $0, %[R4]\n\t"
+#define ZD_MONT4_ROW(off, w0, w1, w2, w3, w4, f) \
+    "movq " #off "(%[b]), %%rdx\n\t" \
+    "xorl %k[" #f "], %k[" #f "]\n\t" \
+    "mulxq 0(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w0 "]\n\t" \
+    "adoxq %[hi], %[" #w1 "]\n\t" \
+    "mulxq 8(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w1 "]\n\t" \
+    "adoxq %[hi], %[" #w2 "]\n\t" \
+    "mulxq 16(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w2 "]\n\t" \
+    "adoxq %[hi], %[" #w3 "]\n\t" \
+    "mulxq 24(%[a]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w3 "]\n\t" \
+    "adoxq %[hi], %[" #w4 "]\n\t" \
+    "adcxq %[" #f "], %[" #w4 "]\n\t" \
+    "adoxq %[" #f "], %[" #f "]\n\t" \
+    "adcq $0, %[" #f "]\n\t"
+
+// The registers of both: the six of the window and a product's two halves.
+#define ZD_MONT4_OUTPUTS                                                                                               \
+    [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5), [lo] "=&r"(lo),    \
+        [hi] "=&r"(hi)
+
+// The end of both: the window R4, R5, R0, R1 (R2 above) is below 2p, and p
+// (its limbs as operand texts) comes off unless that borrows.
+#define ZD_MONT4_SUBTRACT(p0, p1, p2, p3) \
+    "movq %[R4], %[lo]\n\t" \
+    "movq %[R5], %[hi]\n\t" \
+    "movq %[R0], %%rdx\n\t" \
+    "movq %[R1], %[R3]\n\t" \
+    "subq " p0 ", %[lo]\n\t" \
+    "sbbq " p1 ", %[hi]\n\t" \
+    "sbbq " p2 ", %%rdx\n\t" \
+    "sbbq " p3 ", %[R3]\n\t" \
+    "sbbq $0, %[R2]\n\t" \
+    "cmovncq %[lo], %[R4]\n\t" \
+    "cmovncq %[hi], %[R5]\n\t" \
+    "cmovncq %%rdx, %[R0]\n\t" \
+    "cmovncq %[R3], %[R1]\n\t"
+
+// r = a * b / 2^256 mod p, fully reduced, for any odd 4-limb p with n0 =
+// -p^-1 mod 2^64, with MULX and ADCX/ADOX (the caller checks the processor
+// has them): a row of a * b[i], then m * p for m = low limb * n0, on a
+// window of six registers that moves up one limb a round; each round's m
+// clears the window's low limb, which then serves as the zero the carries need.
+__attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, const u64 *b, const u64 *p, const u64 &n0)
+{
+    u64 R0, R1, R2, R3, R4, R5, lo, hi;
+    __asm__(
+        ZD_MONT4_FIRST_ROW
+        "movq %[R0], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[R5], %k[R5]\n\t"
+        "mulxq 0(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R0]\n\t"
+        "adoxq %[hi], %[R1]\n\t"
+        "mulxq 8(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R1]\n\t"
+        "adoxq %[hi], %[R2]\n\t"
+        "mulxq 16(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R2]\n\t"
+        "adoxq %[hi], %[R3]\n\t"
+        "mulxq 24(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "adcxq %[R0], %[R4]\n\t"
+        "adoxq %[R0], %[R5]\n\t"
+        "adcxq %[R0], %[R5]\n\t"
+        ZD_MONT4_ROW(8, R1, R2, R3, R4, R5, R0)
+        "movq %[R1], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[lo], %k[lo]\n\t"
+        "mulxq 0(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R1]\n\t"
+        "adoxq %[hi], %[R2]\n\t"
+        "mulxq 8(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R2]\n\t"
+        "adoxq %[hi], %[R3]\n\t"
+        "mulxq 16(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 24(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "adcxq %[R1], %[R5]\n\t"
+        "adoxq %[R1], %[R0]\n\t"
+        "adcxq %[R1], %[R0]\n\t"
+        ZD_MONT4_ROW(16, R2, R3, R4, R5, R0, R1)
+        "movq %[R2], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[lo], %k[lo]\n\t"
+        "mulxq 0(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R2]\n\t"
+        "adoxq %[hi], %[R3]\n\t"
+        "mulxq 8(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 16(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "mulxq 24(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R5]\n\t"
+        "adoxq %[hi], %[R0]\n\t"
+        "adcxq %[R2], %[R0]\n\t"
+        "adoxq %[R2], %[R1]\n\t"
+        "adcxq %[R2], %[R1]\n\t"
+        ZD_MONT4_ROW(24, R3, R4, R5, R0, R1, R2)
+        "movq %[R3], %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "xorl %k[lo], %k[lo]\n\t"
+        "mulxq 0(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R3]\n\t"
+        "adoxq %[hi], %[R4]\n\t"
+        "mulxq 8(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R4]\n\t"
+        "adoxq %[hi], %[R5]\n\t"
+        "mulxq 16(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R5]\n\t"
+        "adoxq %[hi], %[R0]\n\t"
+        "mulxq 24(%[p]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[R0]\n\t"
+        "adoxq %[hi], %[R1]\n\t"
+        "adcxq %[R3], %[R1]\n\t"
+        "adoxq %[R3], %[R2]\n\t"
+        "adcxq %[R3], %[R2]\n\t"
+        ZD_MONT4_SUBTRACT("0(%[p])", "8(%[p])", "16(%[p])", "24(%[p])")
+        : ZD_MONT4_OUTPUTS
+        : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "m"(n0), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+          "m"(*reinterpret_cast<const u64(*)[4]>(b)), "m"(*reinterpret_cast<const u64(*)[4]>(p))
+        : "rdx", "cc");
+    r[0] = R4;
+    r[1] = R5;
+    r[2] = R0;
+    r[3] = R1;
+}
+#endif
+
+// kAdx: products of four limbs by montMul4Adx (for processors with MULX and ADX).
+template <int N, bool kAdx = false> class MontField {
 public:
     // modulus: N limbs, least significant first, odd.
     void init(const u64 *modulus)
@@ -88,6 +240,12 @@ public:
     // r = a * b / R mod p (CIOS), each row one add-with-carry chain.
     void mul(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
     {
+#if defined(__x86_64__)
+        if constexpr (kAdx && N == 4) {
+            montMul4Adx(r.v, a.v, b.v, m_p, m_n0);
+            return;
+        }
+#endif
         u64 t[N + 2] = {};
         u64 row[N + 1];
 #pragma GCC unroll 16

@@ -11,26 +11,18 @@
 namespace ecc {
 
 #if defined(__x86_64__)
-// r = a * b / 2^256 mod p with MULX and the two carry chains of ADCX/ADOX
+// r = a * b / 2^256 mod p (fully reduced) with MULX and the two carry chains of ADCX/ADOX
 // (the caller checks the processor has them): one row of a * b[i] and one
 // reduction round per limb, on a window of six registers that moves up one
 // limb a round. A round adds m * p for m the window's low limb, which for
 // this p is m << 32, m >> 32 and m * (2^64 - 2^32 + 1) two limbs up. The
 // limbs of a and b are memory operands too, so that their stores come first.
-inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
+__attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
 {
-    static constexpr u64 kP3 = 0xffffffff00000001ull;
+    static constexpr u64 kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
     u64 R0, R1, R2, R3, R4, R5, lo, hi;
     __asm__(
-        "movq 0(%[b]), %%rdx\n\t"
-        "mulxq 0(%[a]), %[R0], %[R1]\n\t"
-        "mulxq 8(%[a]), %[lo], %[R2]\n\t"
-        "addq %[lo], %[R1]\n\t"
-        "mulxq 16(%[a]), %[lo], %[R3]\n\t"
-        "adcq %[lo], %[R2]\n\t"
-        "mulxq 24(%[a]), %[lo], %[R4]\n\t"
-        "adcq %[lo], %[R3]\n\t"
-        "adcq $0, %[R4]\n\t"
+        ZD_MONT4_FIRST_ROW
         "movq %[R0], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -41,23 +33,7 @@ inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
         "adcq %[hi], %[R4]\n\t"
         "movl $0, %k[R5]\n\t"
         "adcq $0, %[R5]\n\t"
-        "movq 8(%[b]), %%rdx\n\t"
-        "xorl %k[R0], %k[R0]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R1]\n\t"
-        "adoxq %[hi], %[R2]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R2]\n\t"
-        "adoxq %[hi], %[R3]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R3]\n\t"
-        "adoxq %[hi], %[R4]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R4]\n\t"
-        "adoxq %[hi], %[R5]\n\t"
-        "adcxq %[R0], %[R5]\n\t"
-        "adoxq %[R0], %[R0]\n\t"
-        "adcq $0, %[R0]\n\t"
+        ZD_MONT4_ROW(8, R1, R2, R3, R4, R5, R0)
         "movq %[R1], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -67,23 +43,7 @@ inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
         "adcq %[lo], %[R4]\n\t"
         "adcq %[hi], %[R5]\n\t"
         "adcq $0, %[R0]\n\t"
-        "movq 16(%[b]), %%rdx\n\t"
-        "xorl %k[R1], %k[R1]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R2]\n\t"
-        "adoxq %[hi], %[R3]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R3]\n\t"
-        "adoxq %[hi], %[R4]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R4]\n\t"
-        "adoxq %[hi], %[R5]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R5]\n\t"
-        "adoxq %[hi], %[R0]\n\t"
-        "adcxq %[R1], %[R0]\n\t"
-        "adoxq %[R1], %[R1]\n\t"
-        "adcq $0, %[R1]\n\t"
+        ZD_MONT4_ROW(16, R2, R3, R4, R5, R0, R1)
         "movq %[R2], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -93,23 +53,7 @@ inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
         "adcq %[lo], %[R5]\n\t"
         "adcq %[hi], %[R0]\n\t"
         "adcq $0, %[R1]\n\t"
-        "movq 24(%[b]), %%rdx\n\t"
-        "xorl %k[R2], %k[R2]\n\t"
-        "mulxq 0(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R3]\n\t"
-        "adoxq %[hi], %[R4]\n\t"
-        "mulxq 8(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R4]\n\t"
-        "adoxq %[hi], %[R5]\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R5]\n\t"
-        "adoxq %[hi], %[R0]\n\t"
-        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
-        "adcxq %[lo], %[R0]\n\t"
-        "adoxq %[hi], %[R1]\n\t"
-        "adcxq %[R2], %[R1]\n\t"
-        "adoxq %[R2], %[R2]\n\t"
-        "adcq $0, %[R2]\n\t"
+        ZD_MONT4_ROW(24, R3, R4, R5, R0, R1, R2)
         "movq %[R3], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -119,17 +63,15 @@ inline void p256MulAdx(u64 *r, const u64 *a, const u64 *b)
         "adcq %[lo], %[R0]\n\t"
         "adcq %[hi], %[R1]\n\t"
         "adcq $0, %[R2]\n\t"
-        : [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5),
-          [lo] "=&r"(lo), [hi] "=&r"(hi)
-        : [a] "r"(a), [b] "r"(b), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+        ZD_MONT4_SUBTRACT("$-1", "%[p1]", "$0", "%[p3]")
+        : ZD_MONT4_OUTPUTS
+        : [a] "r"(a), [b] "r"(b), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(b))
         : "rdx", "cc");
-    // The window ends on limbs R4, R5, R0, R1 with R2 above them.
     r[0] = R4;
     r[1] = R5;
     r[2] = R0;
     r[3] = R1;
-    r[4] = R2;
 }
 #endif
 
@@ -144,9 +86,7 @@ public:
     {
 #if defined(__x86_64__)
         if constexpr (kAdx) {
-            u64 t[5];
-            p256MulAdx(t, a.v, b.v);
-            finish(r, t[0], t[1], t[2], t[3], t[4]);
+            p256MulAdx(r.v, a.v, b.v);
             return;
         }
 #endif
@@ -268,7 +208,7 @@ private:
     // r = t / 2^256 mod p for t below p * 2^256. Round i adds m * p * 2^(64i)
     // with m = t[i]: the limb of p that is 2^64 - 1 clears t[i] and carries
     // m, which with the limb 2^32 - 1 gives m * 2^32; the next limb is zero.
-    void redc(F &r, u64 *t) const
+    ZD_P256_INLINE void redc(F &r, u64 *t) const
     {
         u64 top = 0;
 #pragma GCC unroll 4
@@ -288,7 +228,7 @@ private:
         finish(r, t[4], t[5], t[6], t[7], top);
     }
     // r = (c:t) - p unless that borrows, else t, for (c:t) below 2p.
-    static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
+    ZD_P256_INLINE static void finish(F &r, u64 t0, u64 t1, u64 t2, u64 t3, u64 c)
     {
         unsigned char b = 0;
         const u64 d0 = subb(t0, kP0, b);

@@ -51,6 +51,8 @@ void sha512CompressPortable(uint64_t st[8], const uint8_t *p, size_t nblocks)
 void sha512Compress(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
 #if defined(__x86_64__)
+    if (cpuHas(kCpuAvx512 | kCpuAvx2 | kCpuBmi2))
+        return sha512CompressAvx512(st, p, nblocks);
     if (cpuHas(kCpuAvx2 | kCpuBmi2))
         return sha512CompressAvx2(st, p, nblocks);
     if (cpuHas(kCpuBmi2))

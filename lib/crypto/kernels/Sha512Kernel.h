@@ -10,6 +10,7 @@ void sha512Compress(uint64_t state[8], const uint8_t *blocks, size_t nblocks);
 
 void sha512CompressPortable(uint64_t state[8], const uint8_t *blocks, size_t nblocks);
 void sha512CompressAvx2(uint64_t state[8], const uint8_t *blocks, size_t nblocks);
+void sha512CompressAvx512(uint64_t state[8], const uint8_t *blocks, size_t nblocks);
 
 extern const uint64_t kSha512RoundConstants[80];
 

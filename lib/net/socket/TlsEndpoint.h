@@ -15,6 +15,7 @@ class LogBase;
 class ProgressMonitor;
 class Socket2;
 class SocketParams;
+class SshTransport;
 class ZandrelSocket;
 
 class TlsEndpoint : public UseCountedObject {
@@ -68,6 +69,12 @@ public:
     bool readToBuffer(uint32_t maxBytes, DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
                       uint32_t &received);
     bool readUntilLf(DataBuffer &buf, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    // ----- SSH (TlsEndpointSsh.cpp) -----
+    // The connection becomes a new Socket2 sharing the SSH transport, without a channel yet.
+    bool useSshTransport(SshTransport *transport);
+    // A direct-tcpip channel of the tunnel to host:port carries the connection.
+    bool openSshChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SocketParams &sp, LogBase &log);
+
     // Exactly count bytes from the tunnel appended to buf; what arrives beyond waits in leftover.
     bool readN_ssh(uint32_t count, DataBuffer &buf, bool noWait, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
 

@@ -33,22 +33,36 @@ bool SshTransport::connectRoad(_clsTcp &settings, ZandrelSocket &sock, SocketPar
     return sock.connectSocket(m_hostname, static_cast<int32_t>(m_port), settings, sp, log);
 }
 
+bool SshTransport::useSshTunnel(SshTransport *other)
+{
+    CritSecExitor lock(this);
+    return other && other != this && m_endpoint.useSshTransport(other);
+}
+
 bool SshTransport::sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(this);
     LogContextExitor ctx(log, "sshConnect");
     sp.clearResultFlags();
     m_isRekey = false;
-    m_endpoint.releaseConnection();
-    ZandrelSocket *sock = new (std::nothrow) ZandrelSocket();
-    if (!sock || !connectRoad(settings, *sock, sp, log)) {
-        delete sock;
-        log.logError("Failed to establish initial TCP/IP connection");
-        log.logDataSb("hostname", m_hostname);
-        log.logDataLong("port", static_cast<int32_t>(m_port));
-        return false;
+    // Through another transport's tunnel the road is a channel of it.
+    if (m_endpoint.hasTunnelSocket()) {
+        if (!m_endpoint.openSshChannel(m_hostname, static_cast<int32_t>(m_port), 32768, sp, log)) {
+            log.logError("Failed to establish initial TCP/IP connection");
+            return false;
+        }
+    } else {
+        m_endpoint.releaseConnection();
+        ZandrelSocket *sock = new (std::nothrow) ZandrelSocket();
+        if (!sock || !connectRoad(settings, *sock, sp, log)) {
+            delete sock;
+            log.logError("Failed to establish initial TCP/IP connection");
+            log.logDataSb("hostname", m_hostname);
+            log.logDataLong("port", static_cast<int32_t>(m_port));
+            return false;
+        }
+        m_endpoint.setOwnedSocket(sock);
     }
-    m_endpoint.setOwnedSocket(sock);
     log.logInfo("Established TCP/IP connection with SSH server");
     m_messageTrace.clear();
     m_endpoint.setTcpNoDelay(true, log);

@@ -133,7 +133,10 @@ private:
     bool setContentLocked(const unsigned char *bytes, uint32_t n);
     static bool decodeLevel(const unsigned char *bytes, uint32_t length, ExtPtrArray &list, uint32_t maxItems,
                             bool deep, uint32_t &consumed, int depth, bool &tooDeep, LogBase &log);
+    // Encoding writes every node straight into the caller's buffer, after one size pass.
     bool encodeLocked(DataBuffer &out, bool keepIndefinite, LogBase &log);
+    bool contentSizeLocked(bool keepIndefinite, uint64_t &size);
+    bool encodedSizeLocked(bool keepIndefinite, uint64_t &size);
 
     ExtPtrArray *m_children = nullptr;
     uint8_t m_class = 0;

@@ -42,13 +42,75 @@ void Asn1::encodeDerLength(uint32_t length, DataBuffer &out)
 bool Asn1::encodeToDer(DataBuffer &out, bool keepIndefinite, LogBase &log)
 {
     CritSecExitor lock(*this);
-    return encodeLocked(out, keepIndefinite, log);
+    // One allocation for the whole encoding: every node writes into out in place.
+    uint64_t size = 0;
+    const uint32_t start = out.getSize();
+    if (encodedSizeLocked(keepIndefinite, size) && size + start <= 0xFFFFFFFFu)
+        out.ensureBuffer(uint32_t(start + size));
+    if (encodeLocked(out, keepIndefinite, log))
+        return true;
+    out.shorten(out.getSize() - start);
+    return false;
+}
+
+namespace {
+
+uint32_t identifierSize(uint32_t tag)
+{
+    uint32_t n = 1;
+    if (tag > 30)
+        for (; tag; tag >>= 7)
+            ++n;
+    return n;
+}
+
+uint32_t lengthSize(uint64_t length)
+{
+    return length <= 127 ? 1 : length > 0xFFFFFF ? 5 : length > 0xFFFF ? 4 : length > 0xFF ? 3 : 2;
+}
+
+} // namespace
+
+bool Asn1::contentSizeLocked(bool keepIndefinite, uint64_t &size)
+{
+    size = 0;
+    if (m_primitive) {
+        size = m_length;
+        return m_length <= 4 || (m_content && m_content->getSize() == m_length);
+    }
+    if (m_deferred) {
+        size = m_deferred->getSize();
+        return true;
+    }
+    if (!ensureChildren())
+        return false;
+    for (int i = 0; i < m_children->getSize(); ++i) {
+        Asn1 *child = getSubItem(i);
+        uint64_t one = 0;
+        if (!child)
+            return false;
+        CritSecExitor childLock(*child);
+        if (!child->encodedSizeLocked(keepIndefinite, one))
+            return false;
+        size += one;
+    }
+    return size <= 0xFFFFFFFFu;
+}
+
+bool Asn1::encodedSizeLocked(bool keepIndefinite, uint64_t &size)
+{
+    uint64_t content = 0;
+    if (!contentSizeLocked(keepIndefinite, content))
+        return false;
+    const bool indefinite = !m_primitive && m_indefinite && keepIndefinite;
+    size = identifierSize(m_tag) + (indefinite ? 1 + content + 2 : lengthSize(content) + content);
+    return true;
 }
 
 bool Asn1::encodeLocked(DataBuffer &out, bool keepIndefinite, LogBase &log)
 {
-    appendIdentifier(m_class, !m_primitive, m_tag, out);
     if (m_primitive) {
+        appendIdentifier(m_class, false, m_tag, out);
         encodeDerLength(m_length, out);
         if (m_length <= 4)
             return out.append(m_inline, m_length);
@@ -62,32 +124,27 @@ bool Asn1::encodeLocked(DataBuffer &out, bool keepIndefinite, LogBase &log)
         }
         return out.appendDb(*m_content);
     }
-    DataBuffer content;
-    content.setSecure(true);
-    if (m_deferred) {
-        if (!content.appendDb(*m_deferred))
-            return false;
-    } else {
-        if (!ensureChildren())
-            return false;
-        bool failed = false;
-        for (int i = 0; i < m_children->getSize(); ++i) {
-            auto *holder = static_cast<RefCountedObjectOwner *>(m_children->elementAt(i));
-            Asn1 *child = holder ? static_cast<Asn1 *>(holder->get()) : nullptr;
-            DataBuffer one;
-            one.setSecure(true);
-            if (!child || !child->encodeToDer(one, keepIndefinite, log) || !content.appendDb(one))
-                failed = true;
-        }
-        if (failed)
-            return false;
-    }
+    uint64_t content = 0;
+    if (!contentSizeLocked(keepIndefinite, content))
+        return false;
+    appendIdentifier(m_class, true, m_tag, out);
     const bool indefinite = m_indefinite && keepIndefinite;
     if (indefinite)
         out.appendChar(0x80);
     else
-        encodeDerLength(content.getSize(), out);
-    if (!out.appendDb(content))
-        return false;
+        encodeDerLength(uint32_t(content), out);
+    if (m_deferred) {
+        if (!out.appendDb(*m_deferred))
+            return false;
+    } else {
+        for (int i = 0; i < m_children->getSize(); ++i) {
+            Asn1 *child = getSubItem(i);
+            if (!child)
+                return false;
+            CritSecExitor childLock(*child);
+            if (!child->encodeLocked(out, keepIndefinite, log))
+                return false;
+        }
+    }
     return !indefinite || (out.appendChar(0) && out.appendChar(0));
 }

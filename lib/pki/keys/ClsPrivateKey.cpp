@@ -3,6 +3,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
+#include "pki/containers/Pkcs8.h"
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/keys/KeyText.h"
 #include "text/ClsMethodScope.h"
@@ -80,16 +81,56 @@ bool ClsPrivateKey::getJwk(XString &out, LogBase &log)
     return m_key.toJwk(true, jwk, log) && out.setFromSbUtf8(jwk);
 }
 
-bool ClsPrivateKey::loadPrivateKey(const DataBuffer &bytes, int format, LogBase &log)
+bool ClsPrivateKey::loadPrivateKey(const DataBuffer &bytes, const XString &password, int format, LogBase &log)
 {
-    if (format == 3)
-        return keytext::waiting("PEM", log);
-    return loadAnyDer(bytes, log);
+    if (format != 3)
+        return loadAnyDer(bytes, log);
+    CritSecExitor lock(this);
+    XString pw;
+    pw.setSecure(true);
+    pw.copyFromX(password);
+    _zdPublicKey loaded;
+    return Pkcs8::pkcs8DerToKey(bytes, pw, loaded, log) && acceptLoaded(loaded, log);
 }
 
-bool ClsPrivateKey::toJksProtectedKey(const XString &, DataBuffer &, LogBase &log)
+bool ClsPrivateKey::toJksProtectedKey(const XString &password, DataBuffer &out, LogBase &log)
 {
-    return keytext::waiting("PKCS#8", log);
+    CritSecExitor lock(this);
+    DataBuffer der;
+    der.setSecure(true);
+    if (!m_key.toPrivKeyDer(false, der, log)) {
+        log.logError("Failed to get PKCS8 bytes.");
+        return false;
+    }
+    XString pw;
+    pw.setSecure(true);
+    pw.copyFromX(password);
+    return Pkcs8::encapsulateJks(der, pw, out, log);
+}
+
+bool ClsPrivateKey::loadAnyDerPw(const DataBuffer &der, XString &password, LogBase &log)
+{
+    CritSecExitor lock(this);
+    password.setSecure(true);
+    _zdPublicKey loaded;
+    return loaded.loadAnyDerPw(der, password, log) && acceptLoaded(loaded, log);
+}
+
+bool ClsPrivateKey::getEncryptedPkcs8(XString &password, DataBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(this);
+    int cipherId = 0, keyBits = 0, ivLen = 0;
+    out.setSecure(true);
+    return _zdPublicKey::pkcs8EncryptionParams(m_pkcs8Cipher.getUtf8(), cipherId, keyBits, ivLen, log) &&
+           m_key.toEncryptedPkcs8Der(password, cipherId, keyBits, ivLen, out, log);
+}
+
+bool ClsPrivateKey::getEncryptedPkcs8Pem(XString &password, StringBuffer &out, LogBase &log)
+{
+    CritSecExitor lock(this);
+    int cipherId = 0, keyBits = 0, ivLen = 0;
+    return _zdPublicKey::pkcs8EncryptionParams(m_pkcs8Cipher.getUtf8(), cipherId, keyBits, ivLen, log) &&
+           m_key.toEncryptedPkcs8Pem(password, cipherId, keyBits, ivLen, out, log);
 }
 
 // --- Properties ---
@@ -185,13 +226,18 @@ bool ClsPrivateKey::LoadEncryptedPemFile(XString &, XString &password)
 {
     return waitingPasswordMethod("LoadEncryptedPemFile", "PEM", password);
 }
-bool ClsPrivateKey::LoadPkcs8Encrypted(DataBuffer &, XString &password)
+bool ClsPrivateKey::LoadPkcs8Encrypted(DataBuffer &der, XString &password)
 {
-    return waitingPasswordMethod("LoadPkcs8Encrypted", "PKCS#8", password);
+    ClsMethodScope scope(*this, "LoadPkcs8Encrypted");
+    return finish(loadAnyDerPw(der, password, log()));
 }
-bool ClsPrivateKey::LoadPkcs8EncryptedFile(XString &, XString &password)
+bool ClsPrivateKey::LoadPkcs8EncryptedFile(XString &path, XString &password)
 {
-    return waitingPasswordMethod("LoadPkcs8EncryptedFile", "PKCS#8", password);
+    ClsMethodScope scope(*this, "LoadPkcs8EncryptedFile");
+    log().logData("path", path.getUtf8());
+    DataBuffer bytes;
+    bytes.setSecure(true);
+    return finish(bytes.loadFileX(path, log()) && loadAnyDerPw(bytes, password, log()));
 }
 bool ClsPrivateKey::LoadPvk(DataBuffer &, XString &password)
 {
@@ -270,25 +316,44 @@ bool ClsPrivateKey::GetJwkThumbprint(XString &hashAlg, XString &out)
     return finish(m_key.getJwkThumbprint(hashAlg.getUtf8(), thumbprint, log()) && out.setFromSbUtf8(thumbprint));
 }
 
-bool ClsPrivateKey::GetPkcs8Encrypted(XString &password, DataBuffer &)
+bool ClsPrivateKey::GetPkcs8Encrypted(XString &password, DataBuffer &out)
 {
-    return waitingPasswordMethod("GetPkcs8Encrypted", "PKCS#8", password);
+    ClsMethodScope scope(*this, "GetPkcs8Encrypted");
+    password.setSecure(true);
+    return finish(getEncryptedPkcs8(password, out, log()));
 }
-bool ClsPrivateKey::GetPkcs8EncryptedPem(XString &password, XString &)
+bool ClsPrivateKey::GetPkcs8EncryptedPem(XString &password, XString &out)
 {
-    return waitingPasswordMethod("GetPkcs8EncryptedPem", "PKCS#8", password);
+    ClsMethodScope scope(*this, "GetPkcs8EncryptedPem");
+    password.setSecure(true);
+    out.setSecure(true);
+    StringBuffer pem;
+    return finish(getEncryptedPkcs8Pem(password, pem, log()) && out.setFromSbUtf8(pem));
 }
-bool ClsPrivateKey::GetPkcs8EncryptedENC(XString &, XString &password, XString &)
+bool ClsPrivateKey::GetPkcs8EncryptedENC(XString &encoding, XString &password, XString &out)
 {
-    return waitingPasswordMethod("GetPkcs8EncryptedENC", "PKCS#8", password);
+    ClsMethodScope scope(*this, "GetPkcs8EncryptedENC");
+    out.setSecure(true);
+    DataBuffer der;
+    StringBuffer text;
+    return finish(getEncryptedPkcs8(password, der, log()) &&
+                  keytext::encodeDer(der, encoding.getUtf8(), text, log()) && out.setFromSbUtf8(text));
 }
-bool ClsPrivateKey::SavePkcs8EncryptedFile(XString &password, XString &)
+bool ClsPrivateKey::SavePkcs8EncryptedFile(XString &password, XString &path)
 {
-    return waitingPasswordMethod("SavePkcs8EncryptedFile", "PKCS#8", password);
+    ClsMethodScope scope(*this, "SavePkcs8EncryptedFile");
+    password.setSecure(true);
+    log().logData("path", path.getUtf8());
+    DataBuffer der;
+    return finish(getEncryptedPkcs8(password, der, log()) && der.saveToFile(path.getUtf8(), &log()));
 }
-bool ClsPrivateKey::SavePkcs8EncryptedPemFile(XString &password, XString &)
+bool ClsPrivateKey::SavePkcs8EncryptedPemFile(XString &password, XString &path)
 {
-    return waitingPasswordMethod("SavePkcs8EncryptedPemFile", "PKCS#8", password);
+    ClsMethodScope scope(*this, "SavePkcs8EncryptedPemFile");
+    password.setSecure(true);
+    log().logData("path", path.getUtf8());
+    StringBuffer pem;
+    return finish(getEncryptedPkcs8Pem(password, pem, log()) && pem.saveToFile(path.getUtf8(), &log()));
 }
 
 bool ClsPrivateKey::saveDerMethod(const char *name, bool traditional, XString &path)

@@ -26,8 +26,14 @@ public:
     bool loadFromKey(const _zdPublicKey &key, LogBase &log);
     bool loadJwk(XString &json, LogBase &log);
     bool getJwk(XString &out, LogBase &log);
-    bool loadPrivateKey(const DataBuffer &bytes, int format, LogBase &log);
+    // Format 3: password-protected PKCS#8 (a key-store entry's key); else plain DER.
+    bool loadPrivateKey(const DataBuffer &bytes, const XString &password, int format, LogBase &log);
     bool toJksProtectedKey(const XString &password, DataBuffer &out, LogBase &log);
+    // Plain or encrypted DER; the password opens encrypted PKCS#8.
+    bool loadAnyDerPw(const DataBuffer &der, XString &password, LogBase &log);
+    // Encrypted PKCS#8 under the Pkcs8Cipher property's cipher.
+    bool getEncryptedPkcs8(XString &password, DataBuffer &out, LogBase &log);
+    bool getEncryptedPkcs8Pem(XString &password, StringBuffer &out, LogBase &log);
 
     // --- Properties ---
     int32_t get_BitLength();

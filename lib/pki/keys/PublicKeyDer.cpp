@@ -6,6 +6,7 @@
 #include "crypto/dsa/DsaKey.h"
 #include "crypto/ec/ZdEccKey.h"
 #include "crypto/rsa/RsaKey.h"
+#include "pki/containers/Pkcs8.h"
 #include "pki/keys/KeyAsn.h"
 #include "pki/keys/ZdPublicKey.h"
 
@@ -251,7 +252,7 @@ bool _zdPublicKey::loadAnyDer(const DataBuffer &der, LogBase &log)
     return loadAnyAsn(*top.node, log);
 }
 
-bool _zdPublicKey::loadAnyDerPw(const DataBuffer &der, const XString &, LogBase &log)
+bool _zdPublicKey::loadAnyDerPw(const DataBuffer &der, const XString &password, LogBase &log)
 {
     LogContextExitor ctx(log, "loadAnyDerPw");
     clearPublicKey();
@@ -259,7 +260,12 @@ bool _zdPublicKey::loadAnyDerPw(const DataBuffer &der, const XString &, LogBase 
     // EncryptedPrivateKeyInfo: SEQUENCE { AlgorithmIdentifier, OCTET STRING }.
     if (top.node && top.node->isSequence() && top.node->numSubItems() == 2 &&
         isKind(top.node->getSubItem(0), &Asn1::isSequence) && isKind(top.node->getSubItem(1), &Asn1::isOctetString)) {
-        log.logError("Encrypted PKCS#8 keys are not supported yet: the PKCS#8 decryption is not part of this build.");
+        XString pw;
+        pw.setSecure(true);
+        pw.copyFromX(password);
+        if (Pkcs8::pkcs8AsnToKey(*top.node, pw, *this, log))
+            return true;
+        log.logError("Failed to decrypt the encrypted PKCS#8 key.");
         return false;
     }
     // Only the reason and the length are logged, never the key bytes.

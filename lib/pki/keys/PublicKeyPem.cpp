@@ -9,6 +9,7 @@
 #include "crypto/cipher/Crypt.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "pki/containers/Pkcs8.h"
 #include "pki/keys/ZdPublicKey.h"
 
 namespace {
@@ -142,10 +143,8 @@ bool _zdPublicKey::toPrivateKeyEncryptedPem(bool traditional, const XString &pas
         log.logError("Not a private key.");
         return false;
     }
-    if (!traditional || isEcc()) {
-        log.logError("Encrypted PKCS#8 PEM is not supported yet: the PKCS#8 encryption is not part of this build.");
-        return false;
-    }
+    if (!traditional || isEcc())
+        return toEncryptedPkcs8Pem(password, cipherId, keyBits, ivLen, out, log);
     const char *dek = dekName(cipherId, keyBits);
     if (!dek || ivLen != (cipherId == kCipherAes ? 16 : 8)) {
         log.logError("Unsupported cipher for an encrypted PEM key.");
@@ -176,5 +175,26 @@ bool _zdPublicKey::toPrivateKeyEncryptedPem(bool traditional, const XString &pas
     headers.appendHexData(iv.getData(), iv.getSize(), false);
     headers.append("\r\n\r\n");
     appendPem(traditionalLabel(*this), headers.getString(), enc, out);
+    return true;
+}
+
+bool _zdPublicKey::toEncryptedPkcs8Der(const XString &password, int cipherId, int keyBits, int ivLen,
+                                       DataBuffer &out, LogBase &log) const
+{
+    DataBuffer der;
+    der.setSecure(true);
+    XString pw;
+    pw.setSecure(true);
+    pw.copyFromX(password);
+    return toPrivKeyDer(false, der, log) && Pkcs8::getPkcs8Encrypted(der, pw, cipherId, keyBits, ivLen, out, log);
+}
+
+bool _zdPublicKey::toEncryptedPkcs8Pem(const XString &password, int cipherId, int keyBits, int ivLen,
+                                       StringBuffer &out, LogBase &log) const
+{
+    DataBuffer der;
+    if (!toEncryptedPkcs8Der(password, cipherId, keyBits, ivLen, der, log))
+        return false;
+    appendPem("ENCRYPTED PRIVATE KEY", nullptr, der, out);
     return true;
 }

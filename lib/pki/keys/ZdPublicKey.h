@@ -59,6 +59,11 @@ public:
     bool toPem(bool flag, StringBuffer &out, LogBase &log) const;
     bool toPrivateKeyEncryptedPem(bool traditional, const XString &password, int cipherId, int keyBits, int ivLen,
                                   StringBuffer &out, LogBase &log) const;
+    // PKCS#8 encrypted with PBES2 (PBKDF2 with HMAC-SHA-1, 2048 iterations) under the cipher.
+    bool toEncryptedPkcs8Der(const XString &password, int cipherId, int keyBits, int ivLen, DataBuffer &out,
+                             LogBase &log) const;
+    bool toEncryptedPkcs8Pem(const XString &password, int cipherId, int keyBits, int ivLen, StringBuffer &out,
+                             LogBase &log) const;
     // The PEM BytesToKey key (MD5) of the password and the first 8 IV bytes, keyLen bytes.
     static bool setOpenSshPassword(const XString &password, const DataBuffer &iv, uint32_t keyLen, DataBuffer &key,
                                    LogBase &log);

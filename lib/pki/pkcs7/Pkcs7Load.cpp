@@ -2,7 +2,9 @@
 // type, and the per-signer authenticated attributes verification hashes.
 #include "pki/pkcs7/Pkcs7.h"
 
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -97,6 +99,63 @@ bool logCertificate(const DataBuffer &der, LogBase &log)
     }
     x->release();
     return true;
+}
+
+
+// One TLV of definite length inside [p, p + avail).
+struct Tlv {
+    const unsigned char *p = nullptr;
+    uint32_t size = 0;   // header and content
+    uint32_t header = 0;
+};
+
+bool readTlv(const unsigned char *p, uint32_t avail, Tlv &t)
+{
+    uint32_t tag = 0, len = 0, hdr = 0, counter = 0;
+    uint8_t cls = 0;
+    bool constructed = false, indefinite = false, eoc = false;
+    LogNull quiet;
+    if (!Der::parseAsnHeader(p, avail, tag, cls, constructed, len, hdr, indefinite, eoc, counter, quiet) ||
+        indefinite || eoc || uint64_t(hdr) + len > avail)
+        return false;
+    t.p = p;
+    t.header = hdr;
+    t.size = hdr + len;
+    return true;
+}
+
+// The SignedData of a DER ContentInfo with only its certificates and signer
+// infos decoded (the other fields stand as NULL): the content, which may be
+// most of the message, is never copied. Null for BER with indefinite
+// lengths, which the caller decodes whole.
+Asn1 *signedDataSkeleton(const DataBuffer &der, LogBase &log)
+{
+    static const unsigned char kSignedDataOid[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+    Tlv top, oid, wrapper, sd;
+    if (!readTlv(der.getData(), der.getSize(), top) ||
+        !readTlv(top.p + top.header, top.size - top.header, oid) || oid.size != sizeof kSignedDataOid ||
+        std::memcmp(oid.p, kSignedDataOid, oid.size) != 0 ||
+        !readTlv(oid.p + oid.size, top.size - top.header - oid.size, wrapper) ||
+        !readTlv(wrapper.p + wrapper.header, wrapper.size - wrapper.header, sd))
+        return nullptr;
+    std::vector<Tlv> fields;
+    for (uint32_t off = sd.header; off < sd.size;) {
+        Tlv f;
+        if (!readTlv(sd.p + off, sd.size - off, f))
+            return nullptr;
+        fields.push_back(f);
+        off += f.size;
+    }
+    Asn1 *skeleton = Asn1::newSequence();
+    for (size_t i = 0; skeleton && i < fields.size(); ++i) {
+        const bool wanted = i == 3 || i + 1 == fields.size();
+        Asn1 *node = wanted ? Asn1::decodeDerToAsn(fields[i].p, fields[i].size, log) : Asn1::newNull();
+        if (!node || !skeleton->appendSubItem(node)) {
+            skeleton->release();
+            return nullptr;
+        }
+    }
+    return skeleton;
 }
 
 } // namespace
@@ -223,10 +282,11 @@ bool Pkcs7::loadPkcs7Xml(StringBuffer &xmlText, ExtPtrArray *outsideList, bool c
 bool Pkcs7::extractCertsFromSignedData(const DataBuffer &der, SystemCerts *systemCerts, LogBase &log)
 {
     LogContextExitor ctx(log, "extractCertsFromSignedData");
+    keyasn::AsnRef skeleton(signedDataSkeleton(der, log));
     uint32_t consumed = 0;
-    keyasn::AsnRef top(Asn1::DecodeToAsn(der.getData(), der.getSize(), consumed, log));
+    keyasn::AsnRef top(skeleton.node ? nullptr : Asn1::DecodeToAsn(der.getData(), der.getSize(), consumed, log));
     int error = 0;
-    Asn1 *sd = signedDataOf(top.node, error);
+    Asn1 *sd = skeleton.node ? skeleton.node : signedDataOf(top.node, error);
     if (!sd) {
         log.logDataLong("extractCertsFromSignedDataAsnError", error);
         return false;

@@ -5,6 +5,7 @@
 
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
+#include "pki/pkcs7/Pkcs7.h"
 #include "pki/pkcs7/Pkcs7Xml.h"
 #include "pki/pkcs7/SignerInfo.h"
 #include "pki/x509/AlgorithmIdentifier.h"
@@ -75,7 +76,13 @@ bool Pkcs7_SignedData::loadContent(ClsXml &xml, ExtPtrArray *outsideList, LogBas
         content.clearData();
         log.logInfo("This is an opaque signature.");
         pkcs7xml::Handle wrapped(info->getChild(1));
-        if (!wrapped || !wrapped->collectBinaryContent(content, outsideList))
+        if (!wrapped)
+            return false;
+        // One OCTET STRING (the DER case): its outside buffer moves here instead of being copied.
+        pkcs7xml::Handle octets(wrapped->getNumChildren() == 1 ? wrapped->getChild(0) : nullptr);
+        const bool single = octets && octets->tagEquals("octets") && octets->getNumChildren() == 0;
+        if (single ? !Pkcs7::getOctetsFromXml(*octets, outsideList, true, content, log)
+                   : !wrapped->collectBinaryContent(content, outsideList))
             return false;
         log.logInfo("Recovered original content.");
         log.logDataUint32("OriginalContentLen", content.getSize());

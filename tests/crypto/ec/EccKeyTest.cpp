@@ -28,7 +28,7 @@ struct CurveCase {
 void PrintTo(const CurveCase &c, std::ostream *os) { *os << c.name << (c.portable ? " (portable)" : ""); }
 
 const CurveCase kCurves[] = {{"secp256r1", 32}, {"secp384r1", 48}, {"secp521r1", 66}, {"secp256k1", 32}};
-const CurveCase kPortableCurves[] = {{"secp256r1", 32, true}};
+const CurveCase kPortableCurves[] = {{"secp256r1", 32, true}, {"secp256k1", 32, true}};
 
 DataBuffer db(const Bytes &b)
 {

@@ -91,4 +91,48 @@ TYPED_TEST(P256FieldTest, InverseMatchesThePortableFieldAndZeroMapsToZero)
     }
 }
 
+// The four-limb MULX product for any odd modulus: the P-256 order, the secp256k1
+// prime and 2^256 - 1, against the portable product at the edges and at random.
+TEST(MontField4Adx, ProductsAndInversesMatchThePortableField)
+{
+    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
+        GTEST_SKIP() << "this processor has no MULX/ADX";
+    const u64 moduli[][4] = {
+        {0xf3b9cac2fc632551ull, 0xbce6faada7179e84ull, 0xffffffffffffffffull, 0xffffffff00000000ull},
+        {0xfffffffefffffc2full, ~0ull, ~0ull, ~0ull},
+        {~0ull, ~0ull, ~0ull, ~0ull},
+    };
+    for (const auto &m : moduli) {
+        ecc::MontField<4> portable;
+        ecc::MontField<4, true> adx;
+        portable.init(m);
+        adx.init(m);
+        std::vector<Fe<4>> v;
+        Fe<4> e{};
+        v.push_back(e);
+        e.v[0] = 1;
+        v.push_back(e);
+        std::memcpy(e.v, m, sizeof(e.v));
+        e.v[0] -= 1;
+        v.push_back(e);
+        for (uint32_t seed = 1; seed <= 100; ++seed) {
+            const cryptotest::Bytes b = cryptotest::pseudoRandom(32, 500 + seed);
+            ecc::MontField<4>::fromBytes(e, b.data(), 32);
+            if (portable.isReduced(e))
+                v.push_back(e);
+        }
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Fe<4> &a = v[i], &b = v[(i * 5 + 1) % v.size()];
+            Fe<4> want, got;
+            portable.mul(want, a, b);
+            adx.mul(got, a, b);
+            ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "product " << i;
+        }
+        Fe<4> want, got;
+        portable.inv(want, v.back());
+        adx.inv(got, v.back());
+        EXPECT_TRUE(ecc::MontField<4>::equal(want, got));
+    }
+}
+
 } // namespace

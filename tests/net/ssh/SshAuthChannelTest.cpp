@@ -10,6 +10,7 @@
 
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "net/ssh/SshMessage.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
@@ -245,4 +246,140 @@ TEST(SshChannels, ServerRekeysUnderLoad)
         ASSERT_TRUE(c.t->readChannelData(ch, rest, r2, c.sp, c.log)) << c.errors();
     }
     EXPECT_TRUE(rest.equalsBytes(data.getData(), 200000));
+}
+
+// zlib@openssh.com starts after USERAUTH_SUCCESS; compressible and random
+// data then echo intact through the running streams of both directions.
+TEST(SshChannels, DelayedCompressionAfterLogin)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Compression yes"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressNone));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    EXPECT_EQ(c.t->outgoing().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    const int32_t ch =
+        c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp, c.sp, c.log);
+    ASSERT_GE(ch, 100) << c.errors();
+    DataBuffer data, back;
+    data.appendCharN('z', 300000);
+    ASSERT_TRUE(ZandrelRand::genRandomBytes(300000, data));
+    ASSERT_TRUE(echo(c, ch, data, back)) << c.errors();
+    EXPECT_EQ(sha256Of(back), sha256Of(data));
+    EXPECT_TRUE(sshd.waitForLog("compression: zlib@openssh.com")) << sshd.log();
+}
+
+// The banner reaches the "authbanner" property; sshd's keep-alive requests
+// are answered while a read waits 5 s, so sshd keeps the connection.
+TEST(SshChannels, BannerAndKeepAlives)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    std::ofstream(sshd.file("banner")) << "Authorised use only.\n";
+    ASSERT_EQ(sshd.start({"ed25519"}, {"Banner " + sshd.file("banner"), "ClientAliveInterval 1",
+                                       "ClientAliveCountMax 2"}),
+              "");
+    SshClient c;
+    const int32_t ch = loggedInChannel(c, sshd, echoPort);
+    ASSERT_GE(ch, 100) << c.errors();
+    StringBuffer banner;
+    c.t->getStringProp("authbanner", banner);
+    EXPECT_EQ(std::string(banner.getString()), "Authorised use only.\n");
+    EXPECT_FALSE(c.t->waitForChannelData(ch, 5000, c.sp, c.log));
+    EXPECT_TRUE(c.log.hasInfo("[SSH] Received GLOBAL_REQUEST"));
+    DataBuffer data, back;
+    data.appendStr("still connected");
+    EXPECT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
+    EXPECT_TRUE(back.equals(data));
+    EXPECT_EQ(sshd.log().find("Timeout, client not responding"), std::string::npos);
+}
+
+TEST(SshAuth, InfoRequestXml)
+{
+    DataBuffer msg;
+    msg.appendChar(60);
+    SshMessage::packString("name", msg);
+    SshMessage::packString("instruction", msg);
+    SshMessage::packString("", msg);
+    SshMessage::packUint32(1, msg);
+    SshMessage::packString("Code <6 digits>:", msg);
+    SshMessage::packBool(false, msg);
+    StringBuffer xml;
+    uint32_t prompts = 0;
+    LogNull log;
+    ASSERT_TRUE(SshTransport::infoRequestToXml(msg, xml, prompts, log));
+    EXPECT_EQ(prompts, 1u);
+    EXPECT_EQ(std::string(xml.getString()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<infoRequest numPrompts=\"1\">\r\n\t<name>name</name>\r\n"
+              "\t<instruction>instruction</instruction>\r\n\t<prompt1 echo=\"0\">Code &lt;6 digits&gt;:</prompt1>\r\n"
+              "</infoRequest>\r\n");
+    msg.shorten(2);
+    EXPECT_FALSE(SshTransport::infoRequestToXml(msg, xml, prompts, log));
+    EXPECT_TRUE(xml.isEmpty());
+}
+
+// The caller answers the PAM prompts through the XML pair.
+TEST(SshAuth, KeyboardInteractiveThroughXml)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    XString user, xml, answers;
+    user.setFromUtf8(SshdPeer::kUser);
+    ASSERT_TRUE(c.t->startKeyboardAuth(user, xml, c.sp, c.log)) << c.errors();
+    EXPECT_NE(std::string(xml.getUtf8()).find("<prompt1 echo=\"0\">Password: </prompt1>"), std::string::npos)
+        << xml.getUtf8();
+    answers.setFromUtf8((std::string("<answers><response1>") + SshdPeer::kPassword + "</response1></answers>").c_str());
+    EXPECT_TRUE(c.t->continueKeyboardAuth(answers, xml, c.sp, c.log)) << c.errors();
+    EXPECT_EQ(std::string(xml.getUtf8()), "<success>USERAUTH success</success>");
+}
+
+// An expired password (chage -d 0) changed during a keyboard-interactive
+// login with the "|old|new|" form, on an account of its own that the test
+// makes and removes.
+TEST(SshAuth, ForcedPasswordChange)
+{
+    const std::string user = "zdsshchg";
+    const std::string oldPw = "Zd-old-Pw-31x", newPw = "Qm-new-Vt-84y";
+    zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop);
+    ASSERT_TRUE(zdtest::runCommand("useradd -M -d /nonexistent -s /bin/sh " + user, {}, zdtest::Stderr::Merge).ok());
+    struct Remove {
+        std::string user;
+        ~Remove() { zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop); }
+    } remove{user};
+    ASSERT_TRUE(zdtest::runCommand("chpasswd", user + ":" + oldPw + "\n", zdtest::Stderr::Merge).ok());
+    ASSERT_TRUE(zdtest::runCommand("chage -d 0 " + user, {}, zdtest::Stderr::Merge).ok());
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    XString name, change;
+    name.setFromUtf8(user.c_str());
+    change.setFromUtf8(("|" + oldPw + "|" + newPw + "|").c_str());
+    {
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        int reason = -1;
+        bool asked = false;
+        EXPECT_TRUE(c.t->sshAuthenticatePw(name, change, reason, c.sp, c.log, asked)) << c.errors();
+        EXPECT_TRUE(asked);
+    }
+    SshClient again;
+    ASSERT_TRUE(setUpTo(again, sshd));
+    XString pw;
+    pw.setFromUtf8(newPw.c_str());
+    int reason = -1;
+    bool asked = false;
+    EXPECT_TRUE(again.t->sshAuthenticatePw(name, pw, reason, again.sp, again.log, asked)) << again.errors();
+    EXPECT_FALSE(asked);
 }

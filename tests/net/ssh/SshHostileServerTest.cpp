@@ -5,6 +5,7 @@
 // sound.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/net/ssh/SshPacketTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
 #include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -207,4 +209,113 @@ TEST(SshHostileServer, KexInitChoices)
                   row.ok);
         EXPECT_TRUE(c.log.hasData(row.logged) || c.log.hasError(row.logged)) << c.errors();
     }
+}
+
+// One byte altered in the first packet under the new keys, for every MAC and
+// for chacha20-poly1305: the client ends with DISCONNECT 5 and delivers nothing.
+TEST(SshHostileServer, AlteredPacketsAfterNewKeysEndTheConnection)
+{
+    std::vector<std::vector<std::string>> rows = {{"Ciphers chacha20-poly1305@openssh.com"}};
+    for (const char *mac : {"hmac-sha1", "hmac-sha1-96", "hmac-md5", "hmac-sha2-256", "hmac-sha2-512"})
+        rows.push_back({"Ciphers aes128-ctr", std::string("MACs ") + mac});
+    rows.push_back({"Ciphers aes256-cbc", "MACs hmac-sha2-256"});
+    for (const auto &config : rows) {
+        SCOPED_TRACE(config.back());
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, config), "");
+        PeerProcess relay;
+        ASSERT_TRUE(relay.start({"/usr/bin/python3", PeerProcess::fixture("ssh_flip_relay.py"), "--to",
+                                 std::to_string(sshd.port())}));
+        const int port = relay.readPort();
+        ASSERT_GT(port, 0);
+        SshClient c;
+        c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+        c.t->setHostname("127.0.0.1");
+        c.t->setPort(static_cast<uint32_t>(port));
+        ASSERT_TRUE(c.t->sshConnectAndSetup(c.settings, c.sp, c.log)) << c.errors();
+        EXPECT_FALSE(c.serviceAccepted());
+        EXPECT_TRUE(c.log.hasError("MAC of the received packet is invalid.") ||
+                    c.log.hasError("Poly1305 mac is invalid."))
+            << c.errors();
+        EXPECT_TRUE(c.log.hasData("disconnectReason=5"));
+        EXPECT_TRUE(sshd.waitForLog("Received disconnect from 127.0.0.1")) << sshd.log();
+        EXPECT_NE(sshd.log().find(":5: Packet error"), std::string::npos) << sshd.log();
+    }
+}
+
+namespace {
+
+// A logged-in client of the scripted server, and its try to open a channel.
+struct MiniServerClient {
+    PeerProcess server;
+    zdtest::TempDir dir;
+    SshClient c;
+    int32_t channel = -1;
+
+    bool start(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv = {"/usr/bin/python3", PeerProcess::fixture("ssh_mini_server.py"),
+                                         "--fingerprint-file", dir.file("fp")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!server.start(argv))
+            return false;
+        const int port = server.readPort();
+        std::ifstream in(dir.file("fp"));
+        std::string fp;
+        in >> fp;
+        c.t->hostKeyPolicy().setExpectedHostKey(fp.c_str());
+        c.t->setHostname("127.0.0.1");
+        c.t->setPort(static_cast<uint32_t>(port));
+        XString user, pw;
+        user.setFromUtf8("anyone");
+        pw.setFromUtf8("x");
+        int reason = 0;
+        bool change = false;
+        return port > 0 && c.t->sshConnectAndSetup(c.settings, c.sp, c.log) &&
+               c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change);
+    }
+    bool open()
+    {
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        uint32_t fail = 0;
+        channel = c.t->openDirectTcpChannel("127.0.0.1", 9, 32768, fail, rp, c.sp, c.log);
+        return channel != -1;
+    }
+};
+
+} // namespace
+
+TEST(SshHostileServer, UnusableOpenConfirmationsFailTheOpen)
+{
+    const struct {
+        const char *mode, *error;
+    } rows[] = {{"short", "Failed to parse CHANNEL_OPEN_CONFIRMATION."},
+                {"tinypacket", "The server's maximum packet size leaves no room for channel data."}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        MiniServerClient m;
+        ASSERT_TRUE(m.start({"--open", row.mode})) << m.c.errors() << m.server.stderrText();
+        EXPECT_FALSE(m.open());
+        EXPECT_TRUE(m.c.log.hasError(row.error)) << m.c.errors();
+        EXPECT_EQ(m.c.t->channels().numOpenChannels(), 0u);
+    }
+}
+
+// IGNORE and DEBUG before the KEXINIT are skipped; a channel whose window
+// starts at 0 waits for the WINDOW_ADJUST and then carries its data.
+TEST(SshHostileServer, PreambleAndZeroWindow)
+{
+    MiniServerClient m;
+    ASSERT_TRUE(m.start({"--preamble", "--window", "0"})) << m.c.errors() << m.server.stderrText();
+    ASSERT_TRUE(m.open()) << m.c.errors();
+    const unsigned char text[] = "after the window opened";
+    ASSERT_TRUE(m.c.t->channelSendData(m.channel, text, 23, m.c.sp, m.c.log)) << m.c.errors();
+    DataBuffer back;
+    while (back.getSize() < 23) {
+        SshReadParams rp;
+        m.c.t->setReadTimeouts(rp);
+        ASSERT_TRUE(m.c.t->readChannelData(m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
+    }
+    EXPECT_TRUE(back.equalsBytes(text, 23));
 }

@@ -53,11 +53,17 @@ std::string exchange(Socket2 &s, const std::string &request, size_t want, Socket
 
 TEST(SshTunnel, HttpRequestThroughAChannel)
 {
-    const int httpPort = PeerProcess::freePort();
+    // The server picks its own port, so no other test can take it first.
     PeerProcess http;
-    ASSERT_TRUE(http.start({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(httpPort),
-                            "--directory", PeerProcess::fixture("")}));
-    ASSERT_TRUE(PeerProcess::waitListening(httpPort));
+    ASSERT_TRUE(http.start({"/usr/bin/python3", "-c",
+                            "import functools, http.server, sys\n"
+                            "h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+                            "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
+                            "print('PORT %d' % s.server_port, flush=True)\n"
+                            "s.serve_forever()\n",
+                            PeerProcess::fixture("")}));
+    const int httpPort = http.readPort();
+    ASSERT_GT(httpPort, 0);
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
     Tunnel t;
@@ -118,4 +124,48 @@ TEST(SshTunnel, UnknownHostFailsTheTunnel)
     EXPECT_FALSE(s->sshAuthenticatePw(user, pw, log, sp));
     EXPECT_TRUE(log.hasError("No SSH connection established!"));
     s->release();
+}
+
+// SSH over SSH: a second transport runs through a channel of the first to
+// the same sshd, logs in and carries an echo of its own.
+TEST(SshTunnel, SshOverSsh)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    Tunnel outer;
+    ASSERT_TRUE(outer.open(sshd));
+    SshTransport *inner = SshTransport::createNewSshTransport();
+    ASSERT_TRUE(inner->useSshTunnel(outer.s->getSshTransport()));
+    inner->setHostname("127.0.0.1");
+    inner->setPort(static_cast<uint32_t>(sshd.port()));
+    inner->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+    _clsTcp settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    ASSERT_TRUE(inner->sshConnectAndSetup(settings, sp, log)) << (log.errors.empty() ? "" : log.errors.back());
+    XString user, pw;
+    user.setFromUtf8(SshdPeer::kUser);
+    pw.setFromUtf8(SshdPeer::kPassword);
+    int reason = 0;
+    bool change = false;
+    ASSERT_TRUE(inner->sshAuthenticatePw(user, pw, reason, sp, log, change));
+    SshReadParams rp;
+    inner->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    const int32_t ch =
+        inner->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp, sp, log);
+    ASSERT_GE(ch, 100);
+    const unsigned char text[] = "nested";
+    ASSERT_TRUE(inner->channelSendData(ch, text, 6, sp, log));
+    DataBuffer back;
+    while (back.getSize() < 6) {
+        SshReadParams r2;
+        inner->setReadTimeouts(r2);
+        ASSERT_TRUE(inner->readChannelData(ch, back, r2, sp, log));
+    }
+    EXPECT_TRUE(back.equalsBytes(text, 6));
+    inner->release();
 }

@@ -152,14 +152,14 @@ TEST_P(KeyForms, EncryptedTraditionalPemDecryptsInOpenssl)
         ASSERT_TRUE(_zdPublicKey::pkcs8EncryptionParams(cipher, id, bits, ivLen, log));
         StringBuffer text;
         const bool ok = key.toPrivateKeyEncryptedPem(true, password, id, bits, ivLen, text, log);
-        if (key.isEcc()) {
-            EXPECT_FALSE(ok) << "EC keys wait for the PKCS#8 encryption";
-            continue;
-        }
         ASSERT_TRUE(ok) << cipher;
         const std::string s = text.getString();
-        EXPECT_NE(s.find("Proc-Type: 4,ENCRYPTED\r\nDEK-Info: "), std::string::npos);
-        EXPECT_NE(s.find(id == kCipherAes ? "AES-" : "DES-EDE3-CBC"), std::string::npos) << cipher;
+        if (key.isEcc()) {
+            EXPECT_EQ(s.find("-----BEGIN ENCRYPTED PRIVATE KEY-----\r\n"), 0u) << "EC keys go as encrypted PKCS#8";
+        } else {
+            EXPECT_NE(s.find("Proc-Type: 4,ENCRYPTED\r\nDEK-Info: "), std::string::npos);
+            EXPECT_NE(s.find(id == kCipherAes ? "AES-" : "DES-EDE3-CBC"), std::string::npos) << cipher;
+        }
         EXPECT_EQ(pkitest::toHex(publicFromOurFile(s, "-passin 'pass:s3cret pass'")), pkitest::toHex(spki)) << cipher;
         EXPECT_TRUE(publicFromOurFile(s, "-passin pass:wrong").empty());
     }

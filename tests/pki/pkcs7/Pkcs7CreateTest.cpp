@@ -21,18 +21,30 @@ namespace {
 using pkcs7test::fixture;
 using pkcs7test::path;
 
-// A certificate with its private key, in a holder list.
-void addSigner(const char *name, ExtPtrArray &list, bool withKey = true)
+// A certificate with the private key of keyName (none for null), in a holder list.
+void addSigner(const char *name, ExtPtrArray &list, const char *keyName)
 {
     LogNull quiet;
     DataBuffer der = fixture(std::string(name) + ".der");
     Certificate *cert = Certificate::certCreateFromDer(der.getData(), der.getSize(), nullptr, quiet);
     ASSERT_NE(cert, nullptr);
-    if (withKey) {
-        DataBuffer key = fixture(std::string(name) + ".key.der");
+    if (keyName) {
+        DataBuffer key = fixture(std::string(keyName) + ".key.der");
         ASSERT_TRUE(cert->setPrivateKeyDer(key, quiet)) << name;
     }
     list.appendObject(CertificateHolder::createFromCert(cert, quiet));
+}
+
+// A signature over c300.bin by the certificates in the list.
+bool signWith(ExtPtrArray &certs, int hashId, bool pss, bool detached, _clsCades &cades, DataBuffer &out,
+              pkitest::RecordingLog &log)
+{
+    pkcs7test::Sources sources;
+    DataBuffer content = fixture("c300.bin");
+    MemoryDataSource src;
+    src.setSourceData(content.getData(), content.getSize());
+    return Pkcs7::createPkcs7Signature(src, detached, pss, hashId, true, true, cades, certs, *sources.certs, out,
+                                       log);
 }
 
 std::string writeOut(const DataBuffer &der)
@@ -65,13 +77,8 @@ bool sign(const SignCase &c, _clsCades &cades, DataBuffer &out, pkitest::Recordi
     ExtPtrArray certs;
     certs.setOwnsItems(true);
     for (const char *s : c.signers)
-        addSigner(s, certs);
-    pkcs7test::Sources sources;
-    DataBuffer content = fixture("c300.bin");
-    MemoryDataSource src;
-    src.setSourceData(content.getData(), content.getSize());
-    return Pkcs7::createPkcs7Signature(src, c.detached, c.pss, c.hashId, true, true, cades, certs, *sources.certs,
-                                       out, log);
+        addSigner(s, certs, s);
+    return signWith(certs, c.hashId, c.pss, c.detached, cades, out, log);
 }
 
 TEST(Pkcs7Create, SignaturesThePeersVerify)
@@ -195,16 +202,36 @@ TEST(Pkcs7Create, RefusedSignatures)
     // A certificate without its key.
     ExtPtrArray certs;
     certs.setOwnsItems(true);
-    addSigner("rsa", certs, false);
+    addSigner("rsa", certs, nullptr);
     _clsCades cades;
-    pkcs7test::Sources sources;
-    DataBuffer content = fixture("c300.bin"), der;
-    MemoryDataSource src;
-    src.setSourceData(content.getData(), content.getSize());
+    DataBuffer der;
     pkitest::RecordingLog log;
-    EXPECT_FALSE(Pkcs7::createPkcs7Signature(src, true, false, kHashSha256, false, false, cades, certs, *sources.certs,
-                                             der, log));
+    EXPECT_FALSE(signWith(certs, kHashSha256, false, true, cades, der, log));
     EXPECT_TRUE(log.has("Certificate does not have the associated private key."));
+}
+
+TEST(Pkcs7Create, ASwappedSignerCertificateDoesNotVerify)
+{
+    // Signed with rsa's key, but naming (and embedding) rsa2's certificate.
+    ExtPtrArray certs;
+    certs.setOwnsItems(true);
+    addSigner("rsa2", certs, "rsa");
+    _clsCades cades;
+    DataBuffer sig;
+    pkitest::RecordingLog log;
+    ASSERT_TRUE(signWith(certs, kHashSha256, false, true, cades, sig, log)) << log.m_text;
+    pkcs7test::Sources sources;
+    DataBuffer content = fixture("c300.bin");
+    Pkcs7 p7;
+    bool revert = false;
+    ASSERT_TRUE(p7.loadPkcs7Der(sig, false, nullptr, 0, revert, sources.certs, log));
+    MemoryDataSource again;
+    again.setSourceData(content.getData(), content.getSize());
+    EXPECT_FALSE(p7.verifyDetachedSignature(again, *sources.certs, log));
+    EXPECT_TRUE(log.has("Authenticated attributes DER digest does not match the decrypted digest.") ||
+                log.has("Failed to RSA unsign digest."))
+        << log.m_text;
+    EXPECT_TRUE(log.has("Failed to verify signature."));
 }
 
 struct EnvelopeCase {
@@ -230,8 +257,8 @@ TEST(Pkcs7Create, EnvelopesOpensslOpens)
         SCOPED_TRACE(c.name);
         ExtPtrArray recipients;
         recipients.setOwnsItems(true);
-        addSigner("rsa2", recipients, false);
-        addSigner("rsa", recipients, false);
+        addSigner("rsa2", recipients, nullptr);
+        addSigner("rsa", recipients, nullptr);
         DataBuffer content = fixture("c300.bin"), der;
         der.appendStr("kept");
         MemoryDataSource src;

@@ -22,13 +22,8 @@ using pkitest::Bytes;
 inline const std::string &fixtureDir()
 {
     static std::string failure;
-    static const std::string dir = [] {
-        const std::string d = std::string(ZD_BINARY_DIR) + "/pkcs7_fixtures";
-        const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/pki/pkcs7/make_fixtures.sh";
-        const std::string cmd = "mkdir -p " + d + " && flock " + d + "/.lock sh -c 'test " + d + "/list.txt -nt " +
-                                script + " || sh " + script + " " + d + "' 2>&1";
-        return pkitest::shell(cmd, &failure) == 0 ? d : std::string();
-    }();
+    static const std::string dir =
+        pkitest::madeFixtureDir("pkcs7_fixtures", "tests/pki/pkcs7/make_fixtures.sh", failure);
     EXPECT_FALSE(dir.empty()) << "make_fixtures.sh failed (is openssl installed?): " << failure;
     return dir;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/strings/XString.h"
+#include "json/ClsJsonObject.h"
 #include "os/io/MemoryDataSource.h"
 #include "pki/pkcs7/Pkcs7SignedData.h"
 #include "pki/x509/Certificate.h"
@@ -61,6 +62,7 @@ TEST(Pkcs7Verify, SignaturesOpensslMade)
         // Negative rows.
         {"rsa_sha256_detached.p7s", "c200.bin", false, "SHA256 message digest does not match."},
         {"md5_detached.p7s", "c300.bin", false, "Signatures made with MD2 or MD5 are not accepted"},
+        {"sha224_detached.p7s", "c300.bin", false, "SHA-224 is not supported by this library."},
     };
     for (const VerifyCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -95,6 +97,13 @@ TEST(Pkcs7Verify, OneContentChangedByOneByte)
     src.setSourceData(content.getData(), content.getSize());
     EXPECT_FALSE(p7.verifyDetachedSignature(src, *sources.certs, log));
     EXPECT_TRUE(log.has("One more more digests did not match."));
+    // The digests the message lists (OpenSSL lists only SHA-256 here) are recorded in the log's JSON.
+    ClsJsonObject *json = log.getJson();
+    ASSERT_NE(json, nullptr);
+    json->put_EmitCompact(true);
+    XString recorded;
+    ASSERT_TRUE(json->Emit(recorded));
+    EXPECT_STREQ(recorded.getUtf8(), "{\"pkcs7\":{\"verify\":{\"digestAlgorithms\":[\"sha256\"]}}}");
     // Verifying again records the same signers, not twice as many.
     EXPECT_EQ(p7.numSignerCerts(), 2);
     src.setSourceData(content.getData(), content.getSize());

@@ -45,6 +45,7 @@ sign dsa_detached.p7s c300.bin -signer dsa.pem -inkey dsa.key -md sha256
 sign two_signers.p7s c300.bin -signer rsa.pem -inkey rsa.key -md sha1 -signer ec.pem -inkey ec.key -md sha256
 sign self_detached.p7s c300.bin -signer self.pem -inkey self.key -md sha256
 sign md5_detached.p7s c300.bin -signer rsa.pem -inkey rsa.key -md md5
+sign sha224_detached.p7s c300.bin -signer rsa.pem -inkey rsa.key -md sha224
 
 enc() { # output, cipher arguments
     out="$1"; shift

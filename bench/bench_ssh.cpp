@@ -1,0 +1,224 @@
+// SSH tunnels beside OpenSSH's client against the same sshd, in the same
+// run: 256 MiB through a direct-tcpip channel to an in-process sink
+// (against "ssh -W" with the same -c and -m), and the set-up of a working
+// tunnel up to the first echoed byte (against "ssh -W" with the same key),
+// median of 20.
+// The "ratio" counter of each pair is our time over OpenSSH's.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "PairedTiming.h"
+#include "core/log/LogBase.h"
+#include "net/socket/SocketParams.h"
+#include "net/socket/TcpSettings.h"
+#include "net/ssh/SshTransport.h"
+#include "pki/keys/ZdPublicKey.h"
+#include "tests/net/ssh/SshdPeer.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+constexpr uint32_t kMiB = 1u << 20;
+
+// Accepts connections; reads each to its end (sink) or echoes it (echo).
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(bool echo) : m_echo(echo)
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        listen(m_listen, 16);
+        socklen_t len = sizeof sa;
+        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+        m_port = ntohs(sa.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LoopbackPeer()
+    {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    void run()
+    {
+        static char buf[1 << 16];
+        while (!m_stop) {
+            const int c = accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ssize_t n;
+            while ((n = recv(c, buf, sizeof buf, 0)) > 0)
+                if (m_echo)
+                    send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+    bool m_echo;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// One sshd for the whole run, with an RSA user key for both clients.
+struct Server {
+    SshdPeer sshd;
+    _zdPublicKey key;
+    std::string keyPath;
+    std::string error;
+
+    Server()
+    {
+        error = sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "LogLevel INFO",
+                                         "Ciphers aes128-ctr,aes256-ctr,chacha20-poly1305@openssh.com",
+                                         "MACs hmac-sha2-256,hmac-sha1"});
+        if (!error.empty())
+            return;
+        keyPath = sshd.file("user_rsa");
+        zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t rsa -f " + keyPath);
+        zdtest::mustRun("cat " + keyPath + ".pub >> " + sshd.file("authorized_keys"));
+        std::ifstream in(keyPath);
+        std::string line, body;
+        while (std::getline(in, line))
+            if (line.rfind("-----", 0) != 0)
+                body += line;
+        DataBuffer der;
+        der.appendEncoded(body.c_str(), "base64");
+        LogNull log;
+        if (!key.loadAnyDer(der, log))
+            error = "cannot load the user key";
+    }
+};
+
+Server &server()
+{
+    static Server s;
+    return s;
+}
+
+// Connect, key exchange, RSA login and one channel to port; -1 on failure.
+int32_t openTunnel(SshTransport &t, const char *cipher, int port, LogBase &log)
+{
+    _clsTcp settings;
+    SocketParams sp(nullptr);
+    t.setHostname("127.0.0.1");
+    t.setPort(static_cast<uint32_t>(server().sshd.port()));
+    t.hostKeyPolicy().setExpectedHostKey(server().sshd.fingerprint("ed25519").c_str());
+    t.setStringProp("forcecipher", cipher);
+    XString user;
+    user.setFromUtf8(SshdPeer::kUser);
+    int reason = 0;
+    if (!t.sshConnectAndSetup(settings, sp, log) || !t.sshAuthenticatePk(user, nullptr, server().key, reason, sp, log))
+        return -1;
+    SshReadParams rp;
+    t.setReadTimeouts(rp);
+    uint32_t fail = 0;
+    return t.openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(port), 32768, fail, rp, sp, log);
+}
+
+std::string sshCommand(const std::string &cipher, const std::string &mac, const std::string &kex, int port)
+{
+    return "ssh -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " +
+           server().keyPath + " -c " + cipher + (mac.empty() ? "" : " -m " + mac) +
+           (kex.empty() ? "" : " -o KexAlgorithms=" + kex) + " -p " + std::to_string(server().sshd.port()) +
+           " -W 127.0.0.1:" + std::to_string(port) + " " + SshdPeer::kUser + "@127.0.0.1";
+}
+
+void throughput(benchmark::State &state, const char *cipher, const char *mac)
+{
+    if (!server().error.empty()) {
+        state.SkipWithError(server().error.c_str());
+        return;
+    }
+    LoopbackPeer sink(false);
+    static DataBuffer data;
+    if (data.isEmpty())
+        data.appendCharN(0x5A, 256 * kMiB);
+    bool ok = true;
+    const auto ours = [&] {
+        SshTransport *t = SshTransport::createNewSshTransport();
+        LogNull log;
+        SocketParams sp(nullptr);
+        const int32_t ch = openTunnel(*t, cipher, sink.port(), log);
+        SshReadParams rp;
+        t->setReadTimeouts(rp);
+        ok = ok && ch != -1 && t->channelSendData(ch, data.getData(), data.getSize(), sp, log) &&
+             t->channelSendEof(ch, sp, log) && t->closeChannel(ch, rp, sp, log);
+        t->release();
+    };
+    const auto peer = [&] {
+        ok = ok && zdtest::runCommand("head -c 268435456 /dev/zero | " + sshCommand(cipher, mac, "", sink.port()))
+                       .ok();
+    };
+    benchcheck::timePaired(state, ours, peer);
+    if (!ok)
+        state.SkipWithError("a transfer failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * 256 * kMiB);
+}
+
+// Both clients agree on curve25519-sha256@libssh.org, the first of ours.
+void setup(benchmark::State &state)
+{
+    if (!server().error.empty()) {
+        state.SkipWithError(server().error.c_str());
+        return;
+    }
+    LoopbackPeer echo(true);
+    bool ok = true;
+    const auto ours = [&] {
+        SshTransport *t = SshTransport::createNewSshTransport();
+        LogNull log;
+        SocketParams sp(nullptr);
+        const int32_t ch = openTunnel(*t, "aes128-ctr", echo.port(), log);
+        const unsigned char byte = 'x';
+        DataBuffer back;
+        SshReadParams rp;
+        t->setReadTimeouts(rp);
+        ok = ok && ch != -1 && t->channelSendData(ch, &byte, 1, sp, log) && t->readChannelData(ch, back, rp, sp, log) &&
+             back.getSize() == 1;
+        t->release();
+    };
+    const auto peer = [&] {
+        ok = ok && zdtest::runCommand("printf x | timeout 10 " + sshCommand("aes128-ctr", "", "curve25519-sha256@libssh.org", echo.port()) +
+                                      " | head -c 1")
+                           .out == "x";
+    };
+    benchcheck::timePaired(state, ours, peer);
+    if (!ok)
+        state.SkipWithError("a set-up failed");
+}
+
+void BM_PairedSshThroughput_Aes128CtrSha256(benchmark::State &state)
+{
+    throughput(state, "aes128-ctr", "hmac-sha2-256");
+}
+void BM_PairedSshThroughput_Chacha20Poly1305(benchmark::State &state)
+{
+    throughput(state, "chacha20-poly1305@openssh.com", "");
+}
+void BM_PairedSshThroughput_Aes256CtrSha1(benchmark::State &state) { throughput(state, "aes256-ctr", "hmac-sha1"); }
+void BM_PairedSshSetup_Curve25519(benchmark::State &state) { setup(state); }
+
+} // namespace
+
+BENCHMARK(BM_PairedSshThroughput_Aes128CtrSha256)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PairedSshThroughput_Chacha20Poly1305)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PairedSshThroughput_Aes256CtrSha1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PairedSshSetup_Curve25519)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+// The body of the SHA-512 vector kernels, compiled once per instruction
+// set: the file that includes it names the kernel (ZD_SHA512_KERNEL), its
+// target (ZD_SHA512_TARGET) and whether that has AVX-512VL (ZD_SHA512_VL). AVX2 computes the message schedule of two
+// blocks at once (one per 128-bit lane, two words of each per step), adds
+// the round constants and leaves the words in memory; the rounds run in
+// scalar code with BMI2, the next pair's schedule woven between them. With
+// AVX-512VL each rotation of the schedule is one instruction instead of two
+// shifts and an or, which leaves the rounds more of the core.
+#pragma once
+
+#if !defined(ZD_SHA512_KERNEL) || !defined(ZD_SHA512_TARGET) || !defined(ZD_SHA512_VL)
+#error "name the kernel and its target before including this file"
+#endif
+
+#include <immintrin.h>
+
+#include "crypto/hash/Sha2Rounds.h"
+#include "crypto/kernels/Sha2TwoLanes.h"
+#include "crypto/kernels/Sha512Kernel.h"
+#include "crypto/kernels/Sha512Traits.h"
+
+namespace zandrel::crypto {
+
+namespace {
+
+#define ZD_SHA512_INLINE __attribute__((target(ZD_SHA512_TARGET), always_inline)) inline
+
+template <int N> ZD_SHA512_INLINE __m256i ror(__m256i x)
+{
+#if ZD_SHA512_VL
+    return _mm256_ror_epi64(x, N);
+#else
+    return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+#endif
+}
+
+// A rotation by whole bytes is one shuffle.
+ZD_SHA512_INLINE __m256i ror8(__m256i x)
+{
+    const __m256i bytes = _mm256_set_epi64x(0x080f0e0d0c0b0a09LL, 0x0007060504030201LL, 0x080f0e0d0c0b0a09LL,
+                                            0x0007060504030201LL);
+    return _mm256_shuffle_epi8(x, bytes);
+}
+
+ZD_SHA512_INLINE __m256i sigma0(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror<1>(x), ror8(x)), _mm256_srli_epi64(x, 7)); }
+
+ZD_SHA512_INLINE __m256i sigma1(__m256i x) { return _mm256_xor_si256(_mm256_xor_si256(ror<19>(x), ror<61>(x)), _mm256_srli_epi64(x, 6)); }
+
+ZD_SHA512_INLINE __m256i loadTwo(const uint8_t *first, const uint8_t *second)
+{
+    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fLL, 0x0001020304050607LL,
+                                               0x08090a0b0c0d0e0fLL, 0x0001020304050607LL);
+    return sha2::loadTwoLanes(first, second, byteSwap);
+}
+
+// The 80 words plus constants of `first` and `second` (which may be the
+// same block) into wk[0..79] and wk[80..159], two words of each per step,
+// so that the steps can run between the rounds of earlier blocks. Words
+// t, t + 1 come from x[i] = W[t - 16 + 2i], W[t - 15 + 2i]; both need only
+// words already known, so a step has no half to wait for.
+struct ScheduleTwo {
+    uint64_t *wk;
+    __m256i x[8];
+    int t = 0;
+
+    __attribute__((target(ZD_SHA512_TARGET))) ScheduleTwo(const uint8_t *first, const uint8_t *second, uint64_t *out)
+        : wk(out)
+    {
+        for (int i = 0; i < 8; ++i)
+            x[i] = loadTwo(first + 16 * i, second + 16 * i);
+    }
+
+    ZD_SHA512_INLINE void step()
+    {
+        // The first eight steps pass the loaded words on, rotating them back into place.
+        __m256i next = x[0];
+        if (t >= 16)
+            next = _mm256_add_epi64(_mm256_add_epi64(x[0], sigma0(_mm256_alignr_epi8(x[1], x[0], 8))),
+                                    _mm256_add_epi64(_mm256_alignr_epi8(x[5], x[4], 8), sigma1(x[7])));
+        for (int i = 0; i < 7; ++i)
+            x[i] = x[i + 1];
+        x[7] = next;
+        __m256i k = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(&kSha512RoundConstants[t])));
+        next = _mm256_add_epi64(next, k);
+        sha2::storeTwoLanes(wk + t, wk + 80 + t, next);
+        t += 2;
+    }
+    // Between each eight rounds of a pair's first block: the 80 words take
+    // forty steps. Spread over both blocks, the eight vectors of words
+    // live longer and the kernel runs 14% slower.
+    __attribute__((target(ZD_SHA512_TARGET))) void operator()(int)
+    {
+        if (t < 80) {
+            step();
+            step();
+            step();
+            step();
+        }
+    }
+    __attribute__((target(ZD_SHA512_TARGET))) void all()
+    {
+        while (t < 80)
+            step();
+    }
+};
+
+#undef ZD_SHA512_INLINE
+
+} // namespace
+
+__attribute__((target(ZD_SHA512_TARGET), flatten)) void ZD_SHA512_KERNEL(uint64_t st[8], const uint8_t *p, size_t nblocks)
+{
+    sha2::compressPairsPrescheduled<Sha512Traits, ScheduleTwo>(st, p, nblocks);
+}
+
+} // namespace zandrel::crypto

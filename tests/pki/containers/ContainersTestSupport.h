@@ -1,0 +1,47 @@
+// Helpers of the container tests: the fixtures (made once per build tree by
+// make_fixtures.sh with OpenSSL) and loading them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
+#include "tests/pki/PkiTestSupport.h"
+
+namespace containertest {
+
+// The test fails with the generator's output when the folder cannot be made.
+inline const std::string &fixtureDir()
+{
+    static std::string failure;
+    static const std::string dir =
+        pkitest::madeFixtureDir("container_fixtures", "tests/pki/containers/make_fixtures.sh", failure);
+    EXPECT_FALSE(dir.empty()) << "make_fixtures.sh failed (is openssl installed?): " << failure;
+    return dir;
+}
+
+inline std::string path(const std::string &file) { return fixtureDir() + "/" + file; }
+
+inline DataBuffer fixture(const std::string &file)
+{
+    const pkitest::Bytes b = pkitest::readFile(path(file));
+    DataBuffer d;
+    d.append(b.data(), uint32_t(b.size()));
+    return d;
+}
+
+inline std::string text(const std::string &file)
+{
+    const pkitest::Bytes b = pkitest::readFile(path(file));
+    return std::string(b.begin(), b.end());
+}
+
+inline void writeFile(const std::string &file, const DataBuffer &data)
+{
+    pkitest::Bytes b(data.getData(), data.getData() + data.getSize());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
+}
+
+} // namespace containertest
