@@ -1,4 +1,5 @@
 #include "platform/registry/RegistryStore.h"
+#include "platform/win32/WholeFile.h"
 
 #include "platform/win32/LastError.h"
 
@@ -92,37 +93,6 @@ std::vector<std::string_view> splitTabs(std::string_view line)
     }
 }
 
-bool readWholeFile(const std::string &path, std::string &out)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        out.append(buf, size_t(n));
-    }
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 int32_t statusFromErrno() { return int32_t(errnoToWin32(errno)); }
 
 int32_t makeDir(const std::string &dir)
@@ -134,20 +104,7 @@ int32_t makeDir(const std::string &dir)
 
 int32_t writeValuesFile(const std::string &dir, const KeyValues &kv)
 {
-    std::string tmp = dir + "/.values.tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return statusFromErrno();
-    bool ok = writeAll(fd, encodeValues(kv)) && ::fsync(fd) == 0;
-    int32_t status = ok ? 0 : statusFromErrno();
-    ::close(fd);
-    if (ok && ::rename(tmp.c_str(), (dir + "/" + kValuesFile).c_str()) != 0) {
-        status = statusFromErrno();
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return status;
+    return wholefile::replaceFile(dir + "/" + kValuesFile, encodeValues(kv), 0600);
 }
 
 // Holds the flock of a key directory, which serialises writers of its values.
@@ -290,7 +247,7 @@ int32_t createKeyDirs(const std::string &folder, int root, const std::vector<std
 KeyValues loadValues(const std::string &dir)
 {
     std::string text;
-    if (!readWholeFile(dir + "/" + kValuesFile, text))
+    if (!wholefile::readWholeFile(dir + "/" + kValuesFile, text))
         return {};
     return decodeValues(text);
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/strings/CStrings.h"
 #include "crypto/hash/Md5.h"
 #include "crypto/rng/ZandrelRand.h"
 #include "http/auth/DigestChallenge.h"
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr const char *kNonceCount = "00000001";
+
+// The parameters of one Authorization value, in the order they are written.
+struct DigestAnswer {
+    StringBuffer login, realm, nonce, uri, algorithm, qop, nc, cnonce, response, opaque;
+    bool hasAlgorithm = false, hasOpaque = false;
+};
 
 // MD5 of the pieces joined by colons.
 void md5Joined(const char *const *pieces, uint32_t count, unsigned char out[16])
@@ -52,6 +59,45 @@ void appendQuoted(StringBuffer &out, const char *name, const char *value)
         out.appendChar(*p);
     }
     out.appendChar('"');
+}
+
+void writeDigestValue(const DigestAnswer &a, StringBuffer &out)
+{
+    out.append("Digest ");
+    appendQuoted(out, "username", a.login.getString());
+    appendQuoted(out.appendChained(", "), "realm", a.realm.getString());
+    appendQuoted(out.appendChained(", "), "nonce", a.nonce.getString());
+    appendQuoted(out.appendChained(", "), "uri", a.uri.getString());
+    if (a.hasAlgorithm)
+        appendQuoted(out.appendChained(", "), "algorithm", a.algorithm.getString());
+    if (!a.qop.isEmpty()) {
+        out.append3(", qop=", a.qop.getString(), ", nc=");
+        out.appendSb(a.nc);
+        appendQuoted(out.appendChained(", "), "cnonce", a.cnonce.getString());
+    }
+    appendQuoted(out.appendChained(", "), "response", a.response.getString());
+    if (a.hasOpaque)
+        appendQuoted(out.appendChained(", "), "opaque", a.opaque.getString());
+}
+
+// The nonce count after nc (eight hexadecimal digits); false when nc is none.
+bool nextNonceCount(const StringBuffer &nc, StringBuffer &out)
+{
+    if (nc.getSize() != 8)
+        return false;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const int d = hexDigitValue(nc.charAt(i));
+        if (d < 0)
+            return false;
+        value = value * 16 + uint32_t(d);
+    }
+    const uint32_t next = value + 1;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(next >> 24), static_cast<unsigned char>(next >> 16),
+                                    static_cast<unsigned char>(next >> 8), static_cast<unsigned char>(next)};
+    char text[9];
+    digestHexLower(bytes, 4, text);
+    return out.setString(text);
 }
 
 } // namespace
@@ -141,50 +187,74 @@ bool calcDigestAuthHeader(const char *login, const char *password, const char *m
         log.logError("No Digest challenge in the WWW-Authenticate value.");
         return false;
     }
-    StringBuffer realm, nonce, algorithm, offeredQop, opaque;
-    parsed.getParam("realm", realm);
-    parsed.getParam("nonce", nonce);
-    const bool hasAlgorithm = parsed.getParam("algorithm", algorithm);
+    DigestAnswer a;
+    StringBuffer offeredQop;
+    parsed.getParam("realm", a.realm);
+    parsed.getParam("nonce", a.nonce);
+    a.hasAlgorithm = parsed.getParam("algorithm", a.algorithm);
     parsed.getParam("qop", offeredQop);
-    const bool hasOpaque = parsed.getParam("opaque", opaque);
-    log.logDataSb("realm", realm);
-    log.logDataSb("nonce", nonce);
-    log.logDataSb("algorithm", algorithm);
+    a.hasOpaque = parsed.getParam("opaque", a.opaque);
+    log.logDataSb("realm", a.realm);
+    log.logDataSb("nonce", a.nonce);
+    log.logDataSb("algorithm", a.algorithm);
     log.logDataSb("qop", offeredQop);
 
-    algorithm.trimWhitespace();
-    if (!algorithm.isEmpty() && !algorithm.equalsIgnoreCase("md5") && !algorithm.equalsIgnoreCase("md5-sess")) {
+    a.algorithm.trimWhitespace();
+    if (!a.algorithm.isEmpty() && !a.algorithm.equalsIgnoreCase("md5") && !a.algorithm.equalsIgnoreCase("md5-sess")) {
         log.logError("Unsupported algorithm for HTTP digest authentication.");
         return false;
     }
-    StringBuffer qop;
-    if (!offeredQop.isEmpty() && !chooseQop(offeredQop, qop)) {
+    if (!offeredQop.isEmpty() && !chooseQop(offeredQop, a.qop)) {
         log.logError("Unsupported qop for HTTP digest authentication.");
         return false;
     }
-    StringBuffer cnonce, response;
-    if (!calcDigestCnonceAndResponse(algorithm.isEmpty() ? "md5" : algorithm.getString(), nonce.getString(), login,
-                                     realm.getString(), password, method, qop.getString(), uri, cnonce, response,
-                                     log))
+    if (!calcDigestCnonceAndResponse(a.algorithm.isEmpty() ? "md5" : a.algorithm.getString(), a.nonce.getString(),
+                                     login, a.realm.getString(), password, method, a.qop.getString(), uri, a.cnonce,
+                                     a.response, log))
         return false;
-
+    a.login.setString(login);
+    a.uri.setString(uri);
+    a.nc.setString(kNonceCount);
     StringBuffer &out = authorization;
-    out.append("Digest ");
-    appendQuoted(out, "username", login);
-    appendQuoted(out.appendChained(", "), "realm", realm.getString());
-    appendQuoted(out.appendChained(", "), "nonce", nonce.getString());
-    appendQuoted(out.appendChained(", "), "uri", uri);
-    if (hasAlgorithm)
-        appendQuoted(out.appendChained(", "), "algorithm", algorithm.getString());
-    if (!qop.isEmpty()) {
-        out.append3(", qop=", qop.getString(), ", nc=");
-        out.append(kNonceCount);
-        appendQuoted(out.appendChained(", "), "cnonce", cnonce.getString());
-    }
-    appendQuoted(out.appendChained(", "), "response", response.getString());
-    if (hasOpaque)
-        appendQuoted(out.appendChained(", "), "opaque", opaque.getString());
+    writeDigestValue(a, out);
     if (log.m_verboseLogging)
         log.logDataSb("AuthorizationHdr", out);
+    return true;
+}
+
+bool nextDigestAuthHeader(const char *previous, const char *password, const char *method, const char *uri,
+                          StringBuffer &authorization, LogBase &log)
+{
+    LogContextExitor ctx(log, "nextDigestAuthHeader");
+    authorization.clear();
+    DigestChallenge parsed;
+    if (!previous || !parsed.parse(previous))
+        return false;
+    DigestAnswer a;
+    parsed.getParam("username", a.login);
+    parsed.getParam("realm", a.realm);
+    parsed.getParam("nonce", a.nonce);
+    a.hasAlgorithm = parsed.getParam("algorithm", a.algorithm);
+    a.hasOpaque = parsed.getParam("opaque", a.opaque);
+    StringBuffer nc;
+    if (parsed.getParam("qop", a.qop)) {
+        parsed.getParam("nc", nc);
+        parsed.getParam("cnonce", a.cnonce);
+        if (!nextNonceCount(nc, a.nc)) {
+            log.logError("The Digest value has no usable nonce count.");
+            return false;
+        }
+    }
+    a.uri.setString(uri ? uri : "");
+    unsigned char ha1[16];
+    calcDigestHA1(a.algorithm.isEmpty() ? "md5" : a.algorithm.getString(), a.login.getString(), a.realm.getString(),
+                  password ? password : "", a.nonce.getString(), a.cnonce.getString(), ha1);
+    char digits[33];
+    calcDigestResponse(ha1, a.nonce.getString(), a.nc.getString(), a.cnonce.getString(), a.qop.getString(),
+                       method ? method : "", a.uri.getString(), digits);
+    std::memset(ha1, 0, sizeof ha1);
+    a.response.setString(digits);
+    writeDigestValue(a, authorization);
+    log.logDataSb("nc", a.nc);
     return true;
 }

@@ -1,7 +1,8 @@
 // HTTP Digest authentication (RFC 2617, RFC 7616): the Authorization value
 // that answers a server's Digest challenge with MD5 or MD5-sess and the
-// quality of protection "auth" or none. Nothing is kept between calls: each
-// makes a fresh client nonce and uses the nonce count 1.
+// quality of protection "auth" or none. The answer to a challenge makes a
+// fresh client nonce and uses the nonce count 1; each later request under the
+// same challenge gets a value of its own with the next nonce count.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,13 @@
 // other than MD5 and MD5-sess, or when the random source fails.
 bool calcDigestAuthHeader(const char *login, const char *password, const char *method, const char *uri,
                           const char *challenge, StringBuffer &authorization, LogBase &log);
+
+// The value for the next request under the challenge that previous (a value
+// made here) answered: its user, realm, nonce, algorithm, qop, client nonce
+// and opaque, the nonce count one higher, and this request's method and uri.
+// False, with authorization empty, when previous is no Digest value.
+bool nextDigestAuthHeader(const char *previous, const char *password, const char *method, const char *uri,
+                          StringBuffer &authorization, LogBase &log);
 
 // A new 8-digit client nonce and the response digits for it.
 bool calcDigestCnonceAndResponse(const char *algorithm, const char *nonce, const char *login, const char *realm,

@@ -155,3 +155,16 @@ bool HttpAuthorization::computeAuthorization(const char *path, const char *verb,
     value.append(b64.getString());
     return true;
 }
+
+void HttpAuthorization::nextRequestValue(StringBuffer &stored, const char *verb, const char *uri, HttpControl &control,
+                                         LogBase &log)
+{
+    if (!stored.beginsWithIgnoreCase("Digest "))
+        return;
+    StringBuffer next;
+    next.setSecure(true);
+    if (!nextDigestAuthHeader(stored.getString(), control.Password.getUtf8(), verb, uri, next, log))
+        next.clear();
+    stored.setSecure(true);
+    stored.setSb(next);
+}

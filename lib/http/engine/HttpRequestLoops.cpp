@@ -34,8 +34,19 @@ struct AuthState {
     bool secondLeg = false;
     bool authOnly = false;
     bool sspiDone = false;
+    // The connection's Digest value was just made for the next request.
+    bool digestFresh = false;
     ZandrelSSPI sspi;
 };
+
+// Every request but the one a Digest answer was made for gets its own value.
+void prepareDigest(HttpConnection &conn, AuthState &auth, const char *verb, const char *uri, HttpControl &control,
+                   LogBase &log)
+{
+    if (!auth.digestFresh)
+        HttpAuthorization::nextRequestValue(conn.authorization, verb, uri, control, log);
+    auth.digestFresh = false;
+}
 
 // How the three loops differ in answering a 401.
 struct AuthRules {
@@ -137,6 +148,7 @@ AuthStep answer401(const AuthRules &rules, const char *path, const char *verb, c
     const StringBuffer &value = conn.authorization;
     if (value.beginsWithIgnoreCase("Digest")) {
         ++auth.passes;
+        auth.digestFresh = true;
         return AuthStep::NextPass;
     }
     if (value.beginsWithIgnoreCase("Basic")) {
@@ -258,6 +270,15 @@ AuthStep urlLoopAuth(const AuthRules &rules, UrlObject &url, const char *verb, H
                      pm, log);
 }
 
+// The URL loops answer a Digest challenge over the path with its query.
+void prepareUrlDigest(HttpConnection &conn, AuthState &auth, const UrlObject &url, const char *verb,
+                      HttpControl &control, LogBase &log)
+{
+    StringBuffer uri;
+    url.getPathWithQuery(uri);
+    prepareDigest(conn, auth, verb, uri.getString(), control, log);
+}
+
 // Moves a URL loop to the redirect target; null when no connection is had.
 HttpConnection *followUrlRedirect(HttpConnPool &pool, HttpConnection *conn, UrlObject &url, const UrlObject &next,
                                   CredentialGuard &guard, HttpControl &control, _clsTls &client, HttpResult &result,
@@ -327,6 +348,12 @@ bool HttpRequestLoops::a_synchronousRequest(HttpConnection *conn, HttpConnPool &
     int redirects = 0;
     for (;;) {
         body.clearData();
+        {
+            StringBuffer path, verb;
+            request.getPath(path);
+            request.getVerb(verb);
+            prepareDigest(*conn, auth, verb.getString(), path.getString(), control, log);
+        }
         StringBuffer authValue(conn->authorization);
         bool exchanged = false;
         for (int proxyTry = 0; !exchanged; ++proxyTry) {
@@ -442,6 +469,7 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
     int redirects = 0;
     for (;;) {
         result.requestPath.setSb(url.path);
+        prepareUrlDigest(*conn, auth, url, "GET", control, log);
         if (!HttpDownload::httpDownloadFile(*conn, url, control, client, localPath, append, resume, result,
                                             bytesAdded, sp, log)) {
             if (redirects > 0)
@@ -491,6 +519,7 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
         body.clearData();
         OutputDataBuffer out(&body);
         result.requestPath.setSb(url.path);
+        prepareUrlDigest(*conn, auth, url, verb.getString(), control, log);
         if (!HttpQuickRequest::quickHttpRequest(*conn, url, verb.getString(), control, client, out, true, result, sp,
                                                 log))
             return false;

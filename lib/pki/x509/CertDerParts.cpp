@@ -6,67 +6,9 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
-#include "pki/asn1/Der.h"
+#include "pki/asn1/DerCursor.h"
 
-namespace {
-
-struct Tlv {
-    uint32_t tag = 0, headerLen = 0, dataLen = 0;
-    uint8_t tagClass = 0;
-    bool constructed = false;
-};
-
-// A definite-length element that fits in the n bytes at p.
-bool readTlv(const unsigned char *p, uint32_t n, Tlv &t)
-{
-    LogNull quiet;
-    bool indefinite = false, eoc = false;
-    uint32_t counter = 0;
-    if (!p || n == 0 ||
-        !Der::parseAsnHeader(p, n, t.tag, t.tagClass, t.constructed, t.dataLen, t.headerLen, indefinite, eoc,
-                             counter, quiet))
-        return false;
-    return !indefinite && !eoc && t.headerLen <= n && t.dataLen <= n - t.headerLen;
-}
-
-// A reader over the elements of one constructed content.
-struct Cursor {
-    const unsigned char *p;
-    uint32_t n;
-
-    bool peek(Tlv &t) const { return readTlv(p, n, t); }
-    // The next element whole; the cursor moves past it.
-    bool take(DerSlice &whole, Tlv &t)
-    {
-        if (!peek(t))
-            return false;
-        whole.p = p;
-        whole.n = t.headerLen + t.dataLen;
-        p += whole.n;
-        n -= whole.n;
-        return true;
-    }
-    // Into the next element when it has the class and tag wanted.
-    bool enter(uint8_t cls, uint32_t tag)
-    {
-        Tlv t;
-        if (!peek(t) || t.tagClass != cls || t.tag != tag || !t.constructed)
-            return false;
-        p += t.headerLen;
-        n = t.dataLen;
-        return true;
-    }
-    bool skip()
-    {
-        DerSlice s;
-        Tlv t;
-        return take(s, t);
-    }
-};
-
-} // namespace
-
-bool DerSlice::equals(const DerSlice &o) const { return n == o.n && p && o.p && std::memcmp(p, o.p, n) == 0; }
+using Cursor = DerCursor;
 
 bool CertDerParts::split(const unsigned char *der, uint32_t n)
 {

@@ -6,14 +6,11 @@
 
 #include <cstdint>
 
+#include "pki/asn1/DerCursor.h"
+
 class ExtPtrArray;
 class LogBase;
 
-struct DerSlice {
-    const unsigned char *p = nullptr;
-    uint32_t n = 0;
-    bool equals(const DerSlice &o) const;
-};
 
 struct CertDerParts {
     DerSlice tbs;        // the whole tbsCertificate element: the signed bytes

@@ -53,11 +53,17 @@ std::string exchange(Socket2 &s, const std::string &request, size_t want, Socket
 
 TEST(SshTunnel, HttpRequestThroughAChannel)
 {
-    const int httpPort = PeerProcess::freePort();
+    // The server picks its own port, so no other test can take it first.
     PeerProcess http;
-    ASSERT_TRUE(http.start({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(httpPort),
-                            "--directory", PeerProcess::fixture("")}));
-    ASSERT_TRUE(PeerProcess::waitListening(httpPort));
+    ASSERT_TRUE(http.start({"/usr/bin/python3", "-c",
+                            "import functools, http.server, sys\n"
+                            "h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+                            "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
+                            "print('PORT %d' % s.server_port, flush=True)\n"
+                            "s.serve_forever()\n",
+                            PeerProcess::fixture("")}));
+    const int httpPort = http.readPort();
+    ASSERT_GT(httpPort, 0);
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
     Tunnel t;

@@ -65,9 +65,15 @@ std::string SshdPeer::start(const std::vector<std::string> &keyTypes, const std:
     const zdtest::CommandResult check = runCommand(sshd + " -t -f " + shellQuote(cfgPath), {}, zdtest::Stderr::Merge);
     if (!check.ok())
         return "sshd -t refused the config: " + check.out;
-    m_port = port ? port : PeerProcess::freePort();
-    if (!m_proc.start({sshd, "-D", "-e", "-f", cfgPath, "-p", std::to_string(m_port)}))
-        return "sshd did not start";
+    // A free port can be taken by another test before sshd binds it: then another one.
+    for (int attempt = 0;; ++attempt) {
+        m_port = port ? port : PeerProcess::freePort();
+        if (!m_proc.start({sshd, "-D", "-e", "-f", cfgPath, "-p", std::to_string(m_port)}))
+            return "sshd did not start";
+        if (port || attempt == 4 || waitForListening())
+            break;
+        m_proc.stop();
+    }
     m_drain = std::thread([this] {
         while (!m_stopDrain) {
             {
@@ -94,6 +100,23 @@ std::string SshdPeer::log()
 {
     std::lock_guard<std::mutex> guard(m_logLock);
     return m_proc.stderrText();
+}
+
+// Before the drain thread runs: sshd either listens or gives up on its port.
+bool SshdPeer::waitForListening()
+{
+    const std::string listening = "Server listening on 127.0.0.1 port " + std::to_string(m_port);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string text = m_proc.stderrText();
+        if (text.find(listening) != std::string::npos)
+            return true;
+        if (text.find("Cannot bind any address") != std::string::npos ||
+            text.find("Address already in use") != std::string::npos)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 bool SshdPeer::waitForLog(const std::string &text)

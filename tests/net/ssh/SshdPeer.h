@@ -35,6 +35,8 @@ public:
     std::string file(const std::string &name) const { return m_dir.file(name); }
 
 private:
+    bool waitForListening();
+
     zdtest::TempDir m_dir;
     PeerProcess m_proc;
     int m_port = 0;

@@ -1,0 +1,57 @@
+// The objects behind the stand-in's handles: a certificate context record
+// (reference counted, its CERT_CONTEXT first so a PCCERT_CONTEXT leads back
+// to it) and a store (reference counted, holding one reference to each of
+// its certificates).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pki/capi/CapiTypes.h"
+
+namespace capi {
+
+struct CapiCert {
+    CERT_CONTEXT ctx{};
+    CERT_INFO info{};
+    std::string der;
+    std::string serialLe;
+    std::string sigOid, keyOid;
+    std::vector<std::string> extOids;
+    std::vector<CERT_EXTENSION> exts;
+    std::map<DWORD, std::string> props; // stored forms
+    std::string thumbHex;               // the file name in a folder store
+    std::atomic<int> refs{1};
+
+    // Parses DER into the record; false for anything but a certificate.
+    bool parse(const unsigned char *bytes, uint32_t n);
+    // The properties as stored beside the DER, and back.
+    std::string encodeProps() const;
+    void decodeProps(const std::string &text);
+};
+
+CapiCert *certOf(PCCERT_CONTEXT ctx);
+CapiCert *newCert(const unsigned char *der, uint32_t n); // null (last error set) when not a certificate
+void releaseCert(CapiCert *c);
+
+enum class StoreKind { Memory, System, File };
+
+struct CapiStore {
+    StoreKind kind = StoreKind::Memory;
+    bool readOnly = false;
+    bool machine = false;
+    std::string folder;   // a system store's folder
+    std::string filePath; // a file store's PEM file
+    std::vector<CapiCert *> certs;
+    std::vector<CapiCert *> bundle; // the CA bundle, for the ROOT stores: never written
+    std::mutex lock;
+    std::atomic<int> refs{1};
+};
+
+// Writes a system store's copy of one certificate (DER and properties).
+bool persistCert(CapiStore &store, CapiCert &c);
+
+} // namespace capi

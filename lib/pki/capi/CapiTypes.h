@@ -1,0 +1,150 @@
+#pragma once
+// The CryptoAPI shapes the certificate code calls: handles, contexts, blobs,
+// the flag values and error codes, as the Win32 calls have them. Written for
+// the stand-in in this folder; the failing calls set the thread's last error
+// (win32::SetLastError).
+#include <cstdint>
+
+#include "platform/win32/WinTypes.h"
+
+namespace capi {
+
+using win32::FILETIME;
+
+struct CapiStore;
+using HCERTSTORE = CapiStore *;
+using HCRYPTPROV = uintptr_t;
+using HCRYPTPROV_LEGACY = uintptr_t;
+
+struct CRYPT_INTEGER_BLOB {
+    DWORD cbData;
+    BYTE *pbData;
+};
+using CERT_NAME_BLOB = CRYPT_INTEGER_BLOB;
+using CRYPT_DATA_BLOB = CRYPT_INTEGER_BLOB;
+using CRYPT_OBJID_BLOB = CRYPT_INTEGER_BLOB;
+using CRYPT_HASH_BLOB = CRYPT_INTEGER_BLOB;
+
+struct CRYPT_BIT_BLOB {
+    DWORD cbData;
+    BYTE *pbData;
+    DWORD cUnusedBits;
+};
+
+struct CRYPT_ALGORITHM_IDENTIFIER {
+    LPSTR pszObjId;
+    CRYPT_OBJID_BLOB Parameters;
+};
+
+struct CERT_PUBLIC_KEY_INFO {
+    CRYPT_ALGORITHM_IDENTIFIER Algorithm;
+    CRYPT_BIT_BLOB PublicKey;
+};
+
+struct CERT_EXTENSION {
+    LPSTR pszObjId;
+    BOOL fCritical;
+    CRYPT_OBJID_BLOB Value;
+};
+
+struct CERT_INFO {
+    DWORD dwVersion;
+    CRYPT_INTEGER_BLOB SerialNumber; // least significant byte first
+    CRYPT_ALGORITHM_IDENTIFIER SignatureAlgorithm;
+    CERT_NAME_BLOB Issuer;
+    FILETIME NotBefore;
+    FILETIME NotAfter;
+    CERT_NAME_BLOB Subject;
+    CERT_PUBLIC_KEY_INFO SubjectPublicKeyInfo;
+    CRYPT_BIT_BLOB IssuerUniqueId;
+    CRYPT_BIT_BLOB SubjectUniqueId;
+    DWORD cExtension;
+    CERT_EXTENSION *rgExtension;
+};
+using PCERT_INFO = CERT_INFO *;
+
+struct CERT_CONTEXT {
+    DWORD dwCertEncodingType;
+    BYTE *pbCertEncoded;
+    DWORD cbCertEncoded;
+    PCERT_INFO pCertInfo;
+    HCERTSTORE hCertStore;
+};
+using PCCERT_CONTEXT = const CERT_CONTEXT *;
+
+struct CRYPT_KEY_PROV_INFO {
+    LPWSTR pwszContainerName;
+    LPWSTR pwszProvName;
+    DWORD dwProvType;
+    DWORD dwFlags;
+    DWORD cProvParam;
+    void *rgProvParam;
+    DWORD dwKeySpec;
+};
+
+// Encodings.
+inline constexpr DWORD X509_ASN_ENCODING = 0x1;
+inline constexpr DWORD PKCS_7_ASN_ENCODING = 0x10000;
+
+// Store providers (the LPCSTR argument of CertOpenStore holds these numbers).
+inline constexpr uintptr_t CERT_STORE_PROV_MEMORY = 2;
+inline constexpr uintptr_t CERT_STORE_PROV_FILE = 3;
+inline constexpr uintptr_t CERT_STORE_PROV_REG = 4;
+inline constexpr uintptr_t CERT_STORE_PROV_FILENAME_W = 8;
+inline constexpr uintptr_t CERT_STORE_PROV_SYSTEM_W = 10;
+
+// Store open flags.
+inline constexpr DWORD CERT_STORE_CREATE_NEW_FLAG = 0x2000;
+inline constexpr DWORD CERT_STORE_OPEN_EXISTING_FLAG = 0x4000;
+inline constexpr DWORD CERT_STORE_READONLY_FLAG = 0x8000;
+inline constexpr DWORD CERT_SYSTEM_STORE_CURRENT_USER = 0x10000;
+inline constexpr DWORD CERT_SYSTEM_STORE_LOCAL_MACHINE = 0x20000;
+inline constexpr DWORD CERT_SYSTEM_STORE_LOCATION_MASK = 0xFF0000;
+inline constexpr DWORD CERT_CLOSE_STORE_CHECK_FLAG = 2;
+
+// Adding.
+inline constexpr DWORD CERT_STORE_ADD_NEW = 1;
+inline constexpr DWORD CERT_STORE_ADD_USE_EXISTING = 2;
+inline constexpr DWORD CERT_STORE_ADD_REPLACE_EXISTING = 3;
+inline constexpr DWORD CERT_STORE_ADD_ALWAYS = 4;
+inline constexpr DWORD CERT_STORE_ADD_NEWER = 6;
+
+// Saving.
+inline constexpr DWORD CERT_STORE_SAVE_AS_STORE = 1;
+inline constexpr DWORD CERT_STORE_SAVE_TO_FILE = 1;
+inline constexpr DWORD CERT_STORE_SAVE_TO_FILENAME_W = 4;
+
+// Find types.
+inline constexpr DWORD CERT_FIND_ANY = 0;
+inline constexpr DWORD CERT_FIND_SHA1_HASH = 0x10000;
+inline constexpr DWORD CERT_FIND_ISSUER_OF = 0xC0000;
+inline constexpr DWORD CERT_FIND_EXISTING = 0xD0000;
+
+// Properties.
+inline constexpr DWORD CERT_KEY_PROV_INFO_PROP_ID = 2;
+inline constexpr DWORD CERT_SHA1_HASH_PROP_ID = 3;
+
+// CertNameToStrW.
+inline constexpr DWORD CERT_SIMPLE_NAME_STR = 1;
+inline constexpr DWORD CERT_OID_NAME_STR = 2;
+inline constexpr DWORD CERT_X500_NAME_STR = 3;
+
+// Key providers and specs.
+inline constexpr DWORD PROV_RSA_FULL = 1;
+inline constexpr DWORD PROV_RSA_AES = 24;
+inline constexpr DWORD AT_KEYEXCHANGE = 1;
+inline constexpr DWORD AT_SIGNATURE = 2;
+inline constexpr DWORD CRYPT_MACHINE_KEYSET = 0x20;
+inline constexpr DWORD CRYPT_SILENT = 0x40;
+
+// Error codes (as the last error).
+inline constexpr DWORD E_INVALIDARG_CODE = 0x80070057;
+inline constexpr DWORD CRYPT_E_NOT_FOUND = 0x80092004;
+inline constexpr DWORD CRYPT_E_EXISTS = 0x80092005;
+inline constexpr DWORD CRYPT_E_ASN1_BADTAG = 0x8009310B;
+inline constexpr DWORD CRYPT_E_NO_MATCH = 0x80092009;
+inline constexpr DWORD ERROR_MORE_DATA_CODE = 234;
+inline constexpr DWORD ERROR_ACCESS_DENIED_CODE = 5;
+inline constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED_CODE = 120;
+
+} // namespace capi

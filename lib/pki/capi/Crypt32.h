@@ -1,0 +1,45 @@
+// The crypt32 certificate calls of the stand-in, in their Win32 shapes. A
+// failing call returns FALSE or null and sets the thread's last error
+// (win32::GetLastError). Stores live in platform/cryptoapi; the ROOT stores
+// also answer the system CA bundle.
+#pragma once
+
+#include "pki/capi/CapiTypes.h"
+
+namespace capi {
+
+// --- Contexts (CertContext.cpp) ---
+PCCERT_CONTEXT CertCreateCertificateContext(DWORD encoding, const BYTE *der, DWORD n);
+PCCERT_CONTEXT CertDuplicateCertificateContext(PCCERT_CONTEXT ctx);
+BOOL CertFreeCertificateContext(PCCERT_CONTEXT ctx);
+// Size first (data null), then the bytes; ERROR_MORE_DATA when the buffer is short.
+BOOL CertGetCertificateContextProperty(PCCERT_CONTEXT ctx, DWORD propId, void *data, DWORD *size);
+// Null data removes the property. CERT_KEY_PROV_INFO_PROP_ID takes a CRYPT_KEY_PROV_INFO,
+// any other id a CRYPT_DATA_BLOB.
+BOOL CertSetCertificateContextProperty(PCCERT_CONTEXT ctx, DWORD propId, DWORD flags, const void *data);
+
+// --- Names (CertNameToStr.cpp) ---
+// X.500 text of an encoded Name; returns the characters written including the NUL (1 on failure).
+DWORD CertNameToStrW(DWORD encoding, const CERT_NAME_BLOB *name, DWORD strType, LPWSTR out, DWORD outChars);
+
+// --- Stores (CertStore.cpp) ---
+// provider: CERT_STORE_PROV_MEMORY, _SYSTEM_W (para: the wide store name), _FILENAME_W (para: the
+// wide path of a PEM file). The registry provider is not part of this build.
+HCERTSTORE CertOpenStore(uintptr_t provider, DWORD encoding, HCRYPTPROV_LEGACY prov, DWORD flags,
+                         const void *para);
+BOOL CertCloseStore(HCERTSTORE store, DWORD flags);
+HCERTSTORE CertDuplicateStore(HCERTSTORE store);
+PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT previous);
+PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, DWORD encoding, DWORD findFlags, DWORD findType,
+                                          const void *para, PCCERT_CONTEXT previous);
+PCCERT_CONTEXT CertGetSubjectCertificateFromStore(HCERTSTORE store, DWORD encoding, const CERT_INFO *id);
+BOOL CertAddEncodedCertificateToStore(HCERTSTORE store, DWORD encoding, const BYTE *der, DWORD n,
+                                      DWORD disposition, PCCERT_CONTEXT *added);
+BOOL CertAddCertificateContextToStore(HCERTSTORE store, PCCERT_CONTEXT ctx, DWORD disposition,
+                                      PCCERT_CONTEXT *added);
+// Consumes the context (also on failure).
+BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT ctx);
+// Only the PEM form to a file name (CERT_STORE_SAVE_TO_FILENAME_W, para: wide path) is written.
+BOOL CertSaveStore(HCERTSTORE store, DWORD encoding, DWORD saveAs, DWORD saveTo, const void *para, DWORD flags);
+
+} // namespace capi

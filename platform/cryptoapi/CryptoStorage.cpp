@@ -1,0 +1,138 @@
+#include "platform/cryptoapi/CryptoStorage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepages/Base64Codec.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WholeFile.h"
+
+namespace cryptoapi::storage {
+
+namespace {
+
+constexpr const char *kDefaultBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+bool endsWith(const std::string &s, const std::string &tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> cryptoFolder()
+{
+    if (const char *dir = std::getenv("ZANDREL_CRYPTO_DIR"); dir && *dir)
+        return std::string(dir);
+    if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::string(data) + "/zandrel";
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/zandrel";
+    return std::nullopt;
+}
+
+std::optional<std::string> systemStoreFolder(bool machine, const std::string &storeName)
+{
+    auto root = cryptoFolder();
+    if (!root || storeName.empty())
+        return std::nullopt;
+    return *root + (machine ? "/stores/machine/" : "/stores/user/") + win32::regstore::escapeComponent(storeName);
+}
+
+std::vector<StoredCert> loadStoreFolder(const std::string &folder)
+{
+    std::vector<StoredCert> out;
+    DIR *d = ::opendir(folder.c_str());
+    if (!d)
+        return out;
+    std::vector<std::string> names;
+    while (dirent *e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (endsWith(n, ".cer"))
+            names.push_back(n.substr(0, n.size() - 4));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        StoredCert c;
+        c.name = n;
+        if (!win32::wholefile::readWholeFile(folder + "/" + n + ".cer", c.der) || c.der.empty())
+            continue;
+        win32::wholefile::readWholeFile(folder + "/" + n + ".props", c.props);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+int32_t makeFolders(const std::string &folder)
+{
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/')
+            continue;
+        const std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return int32_t(win32::errnoToWin32(errno));
+    }
+    return 0;
+}
+
+int32_t writeStoredCert(const std::string &folder, const StoredCert &cert)
+{
+    if (int32_t st = makeFolders(folder))
+        return st;
+    if (int32_t st = win32::wholefile::replaceFile(folder + "/" + cert.name + ".cer", cert.der, 0600))
+        return st;
+    const std::string props = folder + "/" + cert.name + ".props";
+    if (cert.props.empty())
+        return (::unlink(props.c_str()) == 0 || errno == ENOENT) ? 0 : int32_t(win32::errnoToWin32(errno));
+    return win32::wholefile::replaceFile(props, cert.props, 0600);
+}
+
+int32_t removeStoredCert(const std::string &folder, const std::string &name)
+{
+    const std::string base = folder + "/" + name;
+    if (::unlink((base + ".cer").c_str()) != 0)
+        return int32_t(win32::errnoToWin32(errno));
+    ::unlink((base + ".props").c_str());
+    return 0;
+}
+
+std::vector<std::string> pemCertificates(const std::string &text)
+{
+    static const std::string kBegin = "-----BEGIN CERTIFICATE-----";
+    static const std::string kEnd = "-----END CERTIFICATE-----";
+    std::vector<std::string> out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t b = text.find(kBegin, pos);
+        if (b == std::string::npos)
+            break;
+        const size_t body = b + kBegin.size();
+        const size_t e = text.find(kEnd, body);
+        if (e == std::string::npos)
+            break;
+        std::string der(base64codec::decodedBound(e - body), '\0');
+        der.resize(base64codec::decode(text.data() + body, e - body, reinterpret_cast<unsigned char *>(der.data())));
+        if (!der.empty())
+            out.push_back(std::move(der));
+        pos = e + kEnd.size();
+    }
+    return out;
+}
+
+std::vector<std::string> caBundleCertificates()
+{
+    const char *set = std::getenv("ZANDREL_CA_BUNDLE");
+    const std::string path = set ? set : kDefaultBundle;
+    std::string text;
+    if (path.empty() || !win32::wholefile::readWholeFile(path, text))
+        return {};
+    return pemCertificates(text);
+}
+
+} // namespace cryptoapi::storage

@@ -1,0 +1,47 @@
+#pragma once
+// Storage of the CryptoAPI stand-in: certificate stores and the system CA
+// bundle. Nothing here parses a certificate; lib/pki/capi does.
+//
+// Layout under the crypto folder (ZANDREL_CRYPTO_DIR, else
+// $XDG_DATA_HOME/zandrel, else ~/.local/share/zandrel; folders 0700):
+//   stores/{user,machine}/<store name>/<SHA-1 hex>.cer    one DER certificate
+//   stores/{user,machine}/<store name>/<SHA-1 hex>.props  its properties
+// Store names are kept lower-cased and escaped as registry key names are.
+// The "ROOT" stores also answer the CA bundle: ZANDREL_CA_BUNDLE names it
+// (empty for none), else /etc/ssl/certs/ca-certificates.crt.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cryptoapi::storage {
+
+struct StoredCert {
+    std::string name;  // the file name without its extension
+    std::string der;
+    std::string props; // the properties file, as written
+};
+
+std::optional<std::string> cryptoFolder();
+
+// The folder of a system store; nothing without a crypto folder.
+std::optional<std::string> systemStoreFolder(bool machine, const std::string &storeName);
+
+// Every certificate of a store folder, by file name; a missing folder holds none.
+std::vector<StoredCert> loadStoreFolder(const std::string &folder);
+
+// Creates the folder and its parents (0700). Returns a Win32 status.
+int32_t makeFolders(const std::string &folder);
+
+// Writes or removes one certificate of a store folder. Win32 status.
+int32_t writeStoredCert(const std::string &folder, const StoredCert &cert);
+int32_t removeStoredCert(const std::string &folder, const std::string &name);
+
+// The CA bundle's certificates as DER, in file order; none when it is unset,
+// empty or unreadable.
+std::vector<std::string> caBundleCertificates();
+
+// The DER of every "CERTIFICATE" block of PEM text.
+std::vector<std::string> pemCertificates(const std::string &text);
+
+} // namespace cryptoapi::storage

@@ -1,0 +1,63 @@
+#include "platform/win32/WholeFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/win32/LastError.h"
+
+namespace win32::wholefile {
+
+bool readWholeFile(const std::string &path, std::string &out)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return n == 0;
+        }
+        out.append(buf, size_t(n));
+    }
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+int32_t replaceFile(const std::string &path, std::string_view data, unsigned mode)
+{
+    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return int32_t(errnoToWin32(errno));
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    int32_t status = ok ? 0 : int32_t(errnoToWin32(errno));
+    ::close(fd);
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        status = int32_t(errnoToWin32(errno));
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return status;
+}
+
+} // namespace win32::wholefile

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and replacements for the file-backed stand-ins: a file is
+// rewritten through a temporary file beside it, synced and renamed over the
+// old one, so a reader sees the old or the new content, never a mix.
+#include <string>
+#include <string_view>
+
+namespace win32::wholefile {
+
+// Appends the whole file to out; false (errno set) when it cannot be read.
+bool readWholeFile(const std::string &path, std::string &out);
+
+// Writes all bytes to an open descriptor; false on a write error.
+bool writeAll(int fd, std::string_view data);
+
+// Replaces path by data (mode for a new file); returns a Win32 status (0 on success).
+int32_t replaceFile(const std::string &path, std::string_view data, unsigned mode);
+
+} // namespace win32::wholefile
