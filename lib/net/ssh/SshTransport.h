@@ -139,6 +139,12 @@ public:
     bool sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason, SocketParams &sp,
                            LogBase &log);
     static bool parsePasswordChange(const StringBuffer &text, StringBuffer &oldPw, StringBuffer &newPw);
+    // The caller-driven keyboard-interactive exchange (SshKeyboardAuth.cpp): xml
+    // receives an <infoRequest> to answer, <success>...</success> or <error>...</error>.
+    bool startKeyboardAuth(XString &user, XString &xml, SocketParams &sp, LogBase &log);
+    // One plain text answer, or an XML text whose root holds response1, response2, ...
+    bool continueKeyboardAuth(XString &responses, XString &xml, SocketParams &sp, LogBase &log);
+    static bool infoRequestToXml(const DataBuffer &payload, StringBuffer &xml, uint32_t &numPrompts, LogBase &log);
 
     // ----- host key (SshHostKeyVerify.cpp) -----
     bool verifyHostKey(LogBase &log);
@@ -213,6 +219,8 @@ private:
     bool keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
                              int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
     void authSucceeded();
+    bool getKeyboardAuthResponse(bool nested, XString &xml, SocketParams &sp, LogBase &log);
+    bool sendInfoResponses(const std::vector<std::string> &responses, SocketParams &sp, LogBase &log);
 
     // SshKexInit.cpp
     bool chooseCipher(uint32_t &id, const std::vector<std::string> &server, LogBase &log);

@@ -10,6 +10,7 @@
 
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rng/ZandrelRand.h"
+#include "net/ssh/SshMessage.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
@@ -302,4 +303,83 @@ TEST(SshChannels, BannerAndKeepAlives)
     EXPECT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
     EXPECT_TRUE(back.equals(data));
     EXPECT_EQ(sshd.log().find("Timeout, client not responding"), std::string::npos);
+}
+
+TEST(SshAuth, InfoRequestXml)
+{
+    DataBuffer msg;
+    msg.appendChar(60);
+    SshMessage::packString("name", msg);
+    SshMessage::packString("instruction", msg);
+    SshMessage::packString("", msg);
+    SshMessage::packUint32(1, msg);
+    SshMessage::packString("Code <6 digits>:", msg);
+    SshMessage::packBool(false, msg);
+    StringBuffer xml;
+    uint32_t prompts = 0;
+    LogNull log;
+    ASSERT_TRUE(SshTransport::infoRequestToXml(msg, xml, prompts, log));
+    EXPECT_EQ(prompts, 1u);
+    EXPECT_EQ(std::string(xml.getString()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<infoRequest numPrompts=\"1\">\r\n\t<name>name</name>\r\n"
+              "\t<instruction>instruction</instruction>\r\n\t<prompt1 echo=\"0\">Code &lt;6 digits&gt;:</prompt1>\r\n"
+              "</infoRequest>\r\n");
+    msg.shorten(2);
+    EXPECT_FALSE(SshTransport::infoRequestToXml(msg, xml, prompts, log));
+    EXPECT_TRUE(xml.isEmpty());
+}
+
+// The caller answers the PAM prompts through the XML pair.
+TEST(SshAuth, KeyboardInteractiveThroughXml)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    XString user, xml, answers;
+    user.setFromUtf8(SshdPeer::kUser);
+    ASSERT_TRUE(c.t->startKeyboardAuth(user, xml, c.sp, c.log)) << c.errors();
+    EXPECT_NE(std::string(xml.getUtf8()).find("<prompt1 echo=\"0\">Password: </prompt1>"), std::string::npos)
+        << xml.getUtf8();
+    answers.setFromUtf8((std::string("<answers><response1>") + SshdPeer::kPassword + "</response1></answers>").c_str());
+    EXPECT_TRUE(c.t->continueKeyboardAuth(answers, xml, c.sp, c.log)) << c.errors();
+    EXPECT_EQ(std::string(xml.getUtf8()), "<success>USERAUTH success</success>");
+}
+
+// An expired password (chage -d 0) changed during a keyboard-interactive
+// login with the "|old|new|" form, on an account of its own that the test
+// makes and removes.
+TEST(SshAuth, ForcedPasswordChange)
+{
+    const std::string user = "zdsshchg";
+    const std::string oldPw = "Zd-old-Pw-31x", newPw = "Qm-new-Vt-84y";
+    zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop);
+    ASSERT_TRUE(zdtest::runCommand("useradd -M -d /nonexistent -s /bin/sh " + user, {}, zdtest::Stderr::Merge).ok());
+    struct Remove {
+        std::string user;
+        ~Remove() { zdtest::runCommand("userdel " + user, {}, zdtest::Stderr::Drop); }
+    } remove{user};
+    ASSERT_TRUE(zdtest::runCommand("chpasswd", user + ":" + oldPw + "\n", zdtest::Stderr::Merge).ok());
+    ASSERT_TRUE(zdtest::runCommand("chage -d 0 " + user, {}, zdtest::Stderr::Merge).ok());
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {"PasswordAuthentication no"}), "");
+    XString name, change;
+    name.setFromUtf8(user.c_str());
+    change.setFromUtf8(("|" + oldPw + "|" + newPw + "|").c_str());
+    {
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        int reason = -1;
+        bool asked = false;
+        EXPECT_TRUE(c.t->sshAuthenticatePw(name, change, reason, c.sp, c.log, asked)) << c.errors();
+        EXPECT_TRUE(asked);
+    }
+    SshClient again;
+    ASSERT_TRUE(setUpTo(again, sshd));
+    XString pw;
+    pw.setFromUtf8(newPw.c_str());
+    int reason = -1;
+    bool asked = false;
+    EXPECT_TRUE(again.t->sshAuthenticatePw(name, pw, reason, again.sp, again.log, asked)) << again.errors();
+    EXPECT_FALSE(asked);
 }
