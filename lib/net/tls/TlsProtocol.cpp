@@ -100,30 +100,26 @@ void TlsProtocol::ensureSecurityParams(LogBase &log)
         resetState(true, false, log);
 }
 
-void TlsProtocol::setCurrentWriteParams(TlsSecurityParams *params)
+void TlsProtocol::installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params)
 {
     CritSecExitor lock(this);
-    if (params == m_currentWriteParams)
+    if (params == current)
         return;
     // The set is handed over: the pending slot no longer owns it.
-    if (params == m_pendingWriteParams)
-        m_pendingWriteParams = nullptr;
-    delete m_currentWriteParams;
-    m_currentWriteParams = params;
+    if (params == pending)
+        pending = nullptr;
+    delete current;
+    current = params;
     if (params)
         params->resetSeqNum();
 }
 
+void TlsProtocol::setCurrentWriteParams(TlsSecurityParams *params)
+{
+    installCurrent(m_currentWriteParams, m_pendingWriteParams, params);
+}
+
 void TlsProtocol::setCurrentReadParams(TlsSecurityParams *params)
 {
-    CritSecExitor lock(this);
-    if (params == m_currentReadParams)
-        return;
-    // The set is handed over: the pending slot no longer owns it.
-    if (params == m_pendingReadParams)
-        m_pendingReadParams = nullptr;
-    delete m_currentReadParams;
-    m_currentReadParams = params;
-    if (params)
-        params->resetSeqNum();
+    installCurrent(m_currentReadParams, m_pendingReadParams, params);
 }

@@ -113,6 +113,7 @@ public:
     TlsRawRecord m_record;
 
 private:
+    void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();
 };
