@@ -78,16 +78,18 @@ bool MontContext::init(const Nat &modulus)
 bool MontContext::initIfma()
 {
     const size_t bits = bitLength(m_modulus);
-    // R = 2^(52 digits) must exceed 4n; whole vectors of eight digits.
-    const size_t digits = ((bits + 2 + 51) / 52 + 7) & ~size_t(7);
+    // R = 2^(52 rounds) must exceed 4n; the values take whole vectors of eight
+    // digits, but the products only as many rounds as R needs (20, not 24, for 1024 bits).
+    const size_t rounds = (bits + 2 + 51) / 52, digits = (rounds + 7) & ~size_t(7);
     if (bits < 512 || digits > 80)
         return false;
     m_kernel = Kernel::Ifma;
     m_k = digits;
+    m_rounds = rounds;
     m_n.assign(digits, 0);
     toDigits52(m_n.data(), m_modulus, digits);
     Nat r2, rr;
-    shiftLeft(r2, Nat{1}, 2 * 52 * digits);
+    shiftLeft(r2, Nat{1}, 2 * 52 * rounds);
     divmod(nullptr, &rr, r2, m_modulus);
     m_rr.assign(digits, 0);
     toDigits52(m_rr.data(), rr, digits);
@@ -98,7 +100,7 @@ bool MontContext::initIfma()
 void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 {
     switch (m_kernel) {
-    case Kernel::Ifma: return montMulIfma(r, a, b, m_n.data(), m_n0, m_k);
+    case Kernel::Ifma: return montMulIfma(r, a, b, m_n.data(), m_n0, m_k, m_rounds);
     case Kernel::Adx: return montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
     default: return montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
     }
@@ -209,15 +211,7 @@ struct SecretPower {
             const size_t bit = win * size_t(w) + size_t(b);
             value = (value << 1) | ((e[bit / 64] >> (bit % 64)) & 1);
         }
-        u64 *__restrict out = pick.data();
-        const u64 *__restrict entry = table.data();
-        const size_t words = k;
-        std::memset(out, 0, sizeof(u64) * words);
-        for (size_t idx = 0; idx < count; ++idx, entry += words) {
-            const u64 mask = eqMask(idx, value);
-            for (size_t j = 0; j < words; ++j)
-                out[j] |= entry[j] & mask;
-        }
+        ctx.select(pick.data(), table.data(), count, value);
     }
 
     const MontContext &ctx;
@@ -256,15 +250,29 @@ void runWindows(SecretPower *const *powers, int n, size_t expBits)
 
 } // namespace
 
+void MontContext::select(u64 *out, const u64 *table, size_t count, u64 index) const
+{
+    if (m_kernel == Kernel::Ifma)
+        return selectIfma(out, table, count, m_k, index);
+    u64 *__restrict dst = out;
+    const u64 *__restrict entry = table;
+    std::memset(dst, 0, sizeof(u64) * m_k);
+    for (size_t idx = 0; idx < count; ++idx, entry += m_k) {
+        const u64 mask = eqMask(idx, index);
+        for (size_t j = 0; j < m_k; ++j)
+            dst[j] |= entry[j] & mask;
+    }
+}
+
 bool MontContext::pairable(const MontContext &x, const MontContext &y)
 {
-    return x.m_kernel == Kernel::Ifma && y.m_kernel == Kernel::Ifma && x.m_k == y.m_k;
+    return x.m_kernel == Kernel::Ifma && y.m_kernel == Kernel::Ifma && x.m_k == y.m_k && x.m_rounds == y.m_rounds;
 }
 
 void MontContext::mulPair(const MontContext &x, u64 *rx, const u64 *ax, const u64 *bx, const MontContext &y, u64 *ry,
                           const u64 *ay, const u64 *by)
 {
-    montMulIfmaPair({rx, ax, bx, x.m_n.data(), x.m_n0}, {ry, ay, by, y.m_n.data(), y.m_n0}, x.m_k);
+    montMulIfmaPair({rx, ax, bx, x.m_n.data(), x.m_n0}, {ry, ay, by, y.m_n.data(), y.m_n0}, x.m_k, x.m_rounds);
 }
 
 void powSecret(Nat &r, const Nat &base, const Nat &exp, size_t expBits, const MontContext &ctx)

@@ -23,6 +23,8 @@ public:
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
     void fromMont(Nat &r, const u64 *a, u64 *scratch) const;
     size_t scratchLimbs() const { return 2 * m_k + 2; }
+    // out = entry index of count entries of k words, reading every entry alike.
+    void select(u64 *out, const u64 *table, size_t count, u64 index) const;
     // Two contexts whose products run together in one kernel call (IFMA, equal lengths).
     static bool pairable(const MontContext &x, const MontContext &y);
     static void mulPair(const MontContext &x, u64 *rx, const u64 *ax, const u64 *bx, const MontContext &y, u64 *ry,
@@ -37,6 +39,7 @@ private:
     Nat m_n; // the modulus in k words of the kernel's form
     Nat m_rr; // R^2 mod n, the same form
     u64 m_n0 = 0; // -n^-1 mod 2^64
+    size_t m_rounds = 0; // IFMA: the digits R = 2^(52 rounds) spans, at most m_k
     Kernel m_kernel = Kernel::Portable;
 };
 

@@ -1,7 +1,8 @@
 // Almost-Montgomery multiplication on 52-bit digits with AVX-512 IFMA (after
 // Gueron and Krasnov): eight digits per vector, the products' low and high
 // halves added in separate steps, the accumulator shifted down one digit per
-// digit of b. Inputs below 2n give a result below 2n when 2^(52L) > 4n.
+// digit of b. Inputs below 2n give a result below 2n when 2^(52L) > 4n, for
+// L the digits taken from b (the rounds), which may be fewer than the vectors hold.
 #include "crypto/bignum/MpMontKernel.h"
 
 #include <type_traits>
@@ -20,6 +21,8 @@ template <int V, int P> struct Amm {
     const u64 *a[P], *b[P], *n[P];
     u64 n0[P];
     u64 *r[P];
+    // Digits of b taken, at most 8V: the digits above are zero in every operand.
+    int rounds;
 
     __attribute__((target("avx512f,avx512ifma"))) void run() const
     {
@@ -32,7 +35,7 @@ template <int V, int P> struct Amm {
             }
             acc[p][V] = _mm512_setzero_si512();
         }
-        for (int i = 0; i < 8 * V; ++i) {
+        for (int i = 0; i < rounds; ++i) {
             __m512i bi[P], mv[P];
             u64 low[P], m[P];
             for (int p = 0; p < P; ++p) {
@@ -74,11 +77,12 @@ template <int V, int P> struct Amm {
     }
 };
 
-template <int P> void dispatch(const MontOperands *ops, size_t digits)
+template <int P> void dispatch(const MontOperands *ops, size_t digits, size_t rounds)
 {
     auto go = [&](auto vectors) {
         constexpr int V = decltype(vectors)::value;
         Amm<V, P> amm;
+        amm.rounds = int(rounds);
         for (int p = 0; p < P; ++p) {
             amm.a[p] = ops[p].a;
             amm.b[p] = ops[p].b;
@@ -103,16 +107,30 @@ template <int P> void dispatch(const MontOperands *ops, size_t digits)
 
 } // namespace
 
-void montMulIfma(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t digits)
+__attribute__((target("avx512f"))) void selectIfma(u64 *out, const u64 *table, size_t count, size_t digits,
+                                                   u64 index)
 {
-    const MontOperands op{r, a, b, n, n0};
-    dispatch<1>(&op, digits);
+    const __m512i want = _mm512_set1_epi64(static_cast<long long>(index));
+    for (size_t j = 0; j < digits; j += 8) {
+        __m512i acc = _mm512_setzero_si512();
+        for (size_t idx = 0; idx < count; ++idx) {
+            const __mmask8 hit = _mm512_cmpeq_epi64_mask(_mm512_set1_epi64(static_cast<long long>(idx)), want);
+            acc = _mm512_mask_mov_epi64(acc, hit, _mm512_loadu_si512(table + idx * digits + j));
+        }
+        _mm512_storeu_si512(out + j, acc);
+    }
 }
 
-void montMulIfmaPair(const MontOperands &first, const MontOperands &second, size_t digits)
+void montMulIfma(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t digits, size_t rounds)
+{
+    const MontOperands op{r, a, b, n, n0};
+    dispatch<1>(&op, digits, rounds);
+}
+
+void montMulIfmaPair(const MontOperands &first, const MontOperands &second, size_t digits, size_t rounds)
 {
     const MontOperands ops[2] = {first, second};
-    dispatch<2>(ops, digits);
+    dispatch<2>(ops, digits, rounds);
 }
 
 } // namespace mpnat

@@ -47,15 +47,18 @@ AVX2 inline Limbs mulR(const Limbs &h, const Limbs &r, const Limbs &s)
     d2 = mulAdd(mulAdd(mulAdd(mulAdd(d2, x[1], r.v[1]), x[2], r.v[0]), x[3], s.v[4]), x[4], s.v[3]);
     d3 = mulAdd(mulAdd(mulAdd(mulAdd(d3, x[1], r.v[2]), x[2], r.v[1]), x[3], r.v[0]), x[4], s.v[4]);
     d4 = mulAdd(mulAdd(mulAdd(mulAdd(d4, x[1], r.v[3]), x[2], r.v[2]), x[3], r.v[1]), x[4], r.v[0]);
+    // Two carry chains at once, as in the AVX-512 kernel: d1 and d4 end
+    // below 2^26 + 2^11, the others below 2^26.
     const __m256i m26 = mask26();
-    __m256i c;
-    c = _mm256_srli_epi64(d0, 26); d0 = _mm256_and_si256(d0, m26); d1 = _mm256_add_epi64(d1, c);
-    c = _mm256_srli_epi64(d1, 26); d1 = _mm256_and_si256(d1, m26); d2 = _mm256_add_epi64(d2, c);
-    c = _mm256_srli_epi64(d2, 26); d2 = _mm256_and_si256(d2, m26); d3 = _mm256_add_epi64(d3, c);
+    __m256i c, k;
     c = _mm256_srli_epi64(d3, 26); d3 = _mm256_and_si256(d3, m26); d4 = _mm256_add_epi64(d4, c);
+    k = _mm256_srli_epi64(d0, 26); d0 = _mm256_and_si256(d0, m26); d1 = _mm256_add_epi64(d1, k);
     c = _mm256_srli_epi64(d4, 26); d4 = _mm256_and_si256(d4, m26);
     d0 = _mm256_add_epi64(d0, _mm256_add_epi64(c, _mm256_slli_epi64(c, 2)));
-    c = _mm256_srli_epi64(d0, 26); d0 = _mm256_and_si256(d0, m26); d1 = _mm256_add_epi64(d1, c);
+    k = _mm256_srli_epi64(d1, 26); d1 = _mm256_and_si256(d1, m26); d2 = _mm256_add_epi64(d2, k);
+    c = _mm256_srli_epi64(d2, 26); d2 = _mm256_and_si256(d2, m26); d3 = _mm256_add_epi64(d3, c);
+    k = _mm256_srli_epi64(d0, 26); d0 = _mm256_and_si256(d0, m26); d1 = _mm256_add_epi64(d1, k);
+    c = _mm256_srli_epi64(d3, 26); d3 = _mm256_and_si256(d3, m26); d4 = _mm256_add_epi64(d4, c);
     return Limbs{{d0, d1, d2, d3, d4}};
 }
 

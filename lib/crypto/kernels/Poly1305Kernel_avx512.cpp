@@ -49,15 +49,20 @@ AVX512 inline Limbs8 mulR(const Limbs8 &h, const Limbs8 &r, const Limbs8 &s)
     d2 = mulAdd(mulAdd(mulAdd(mulAdd(d2, x[1], r.v[1]), x[2], r.v[0]), x[3], s.v[4]), x[4], s.v[3]);
     d3 = mulAdd(mulAdd(mulAdd(mulAdd(d3, x[1], r.v[2]), x[2], r.v[1]), x[3], r.v[0]), x[4], s.v[4]);
     d4 = mulAdd(mulAdd(mulAdd(mulAdd(d4, x[1], r.v[3]), x[2], r.v[2]), x[3], r.v[1]), x[4], r.v[0]);
+    // Two carry chains at once (3 to 4 and 0 to 1, then 4 to 0 and 1 to 2,
+    // then 2 to 3 and 0 to 1, then 3 to 4): four steps deep instead of
+    // seven. Every limb ends below 2^26 but d1 and d4, which stay below
+    // 2^26 + 2^11, as the next multiplication and the final sum allow.
     const __m512i m26 = _mm512_set1_epi64(0x3ffffff);
-    __m512i c;
-    c = _mm512_srli_epi64(d0, 26); d0 = _mm512_and_si512(d0, m26); d1 = _mm512_add_epi64(d1, c);
-    c = _mm512_srli_epi64(d1, 26); d1 = _mm512_and_si512(d1, m26); d2 = _mm512_add_epi64(d2, c);
-    c = _mm512_srli_epi64(d2, 26); d2 = _mm512_and_si512(d2, m26); d3 = _mm512_add_epi64(d3, c);
+    __m512i c, k;
     c = _mm512_srli_epi64(d3, 26); d3 = _mm512_and_si512(d3, m26); d4 = _mm512_add_epi64(d4, c);
+    k = _mm512_srli_epi64(d0, 26); d0 = _mm512_and_si512(d0, m26); d1 = _mm512_add_epi64(d1, k);
     c = _mm512_srli_epi64(d4, 26); d4 = _mm512_and_si512(d4, m26);
     d0 = _mm512_add_epi64(d0, _mm512_add_epi64(c, _mm512_slli_epi64(c, 2)));
-    c = _mm512_srli_epi64(d0, 26); d0 = _mm512_and_si512(d0, m26); d1 = _mm512_add_epi64(d1, c);
+    k = _mm512_srli_epi64(d1, 26); d1 = _mm512_and_si512(d1, m26); d2 = _mm512_add_epi64(d2, k);
+    c = _mm512_srli_epi64(d2, 26); d2 = _mm512_and_si512(d2, m26); d3 = _mm512_add_epi64(d3, c);
+    k = _mm512_srli_epi64(d0, 26); d0 = _mm512_and_si512(d0, m26); d1 = _mm512_add_epi64(d1, k);
+    c = _mm512_srli_epi64(d3, 26); d3 = _mm512_and_si512(d3, m26); d4 = _mm512_add_epi64(d4, c);
     return Limbs8{{d0, d1, d2, d3, d4}};
 }
 

@@ -300,3 +300,14 @@ bool SshTransport::waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParam
             return false;
     }
 }
+
+bool SshTransport::channelExitStatus(int32_t n, uint32_t &status)
+{
+    CritSecExitor lock(this);
+    SshChannel *c = m_channels.checkoutChannel(n);
+    SshChannelReturn giveBack(m_channels, c);
+    if (!c || !c->receivedExitStatus)
+        return false;
+    status = c->exitStatus;
+    return true;
+}

@@ -120,6 +120,32 @@ public:
     // A "direct-tcpip" channel to host:port; its client number, or -1.
     int32_t openDirectTcpChannel(const char *host, uint32_t port, uint32_t maxPacketSize, uint32_t &failReason,
                                  SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // A "session" channel; its client number, or -1.
+    int32_t openSessionChannel(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // Requests on open channel n (SshChannelRequests.cpp); true only on SUCCESS.
+    bool sendReqEnv(int32_t n, XString &name, XString &value, SshReadParams &rp, SocketParams &sp, LogBase &log,
+                    bool &disconnected);
+    bool sendReqPty(int32_t n, XString &term, uint32_t widthChars, uint32_t heightRows, uint32_t widthPixels,
+                    uint32_t heightPixels, const std::vector<std::string> &modeNames,
+                    const std::vector<uint32_t> &modeValues, SshReadParams &rp, SocketParams &sp, LogBase &log,
+                    bool &disconnected);
+    bool sendReqX11Forwarding(int32_t n, bool singleConnection, XString &protocol, XString &cookie, uint32_t screen,
+                              SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected);
+    bool sendReqShell(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected);
+    bool sendReqExec(int32_t n, const DataBuffer &command, SshReadParams &rp, SocketParams &sp, LogBase &log,
+                     bool &disconnected);
+    bool sendReqSubsystem(int32_t n, XString &name, SshReadParams &rp, SocketParams &sp, LogBase &log,
+                          bool &disconnected);
+    // Sent without waiting, to the server's channel number.
+    bool sendReqSignal(uint32_t recipient, XString &signal, SocketParams &sp, LogBase &log);
+    bool sendReqWindowChange(uint32_t recipient, uint32_t widthChars, uint32_t heightRows, uint32_t widthPixels,
+                             uint32_t heightPixels, SocketParams &sp, LogBase &log);
+    static bool isTerminalModeName(const char *name);
+    // Opcode and uint32 value of each known mode name, then the end byte 0.
+    static void encodeTerminalModes(const std::vector<std::string> &names, const std::vector<uint32_t> &values,
+                                    DataBuffer &out);
+    // The exit status of channel n once received; false before.
+    bool channelExitStatus(int32_t n, uint32_t &status);
     bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
     // Data of channel n appended to out: what is waiting, else what the next messages bring.
     bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);

@@ -1,7 +1,6 @@
 // The certificate object: at most one certificate, through a holder, and its
-// own certificate source. Loading and export are here; PFX files, key
-// containers and the Windows stores wait for the PKCS#12 containers and the
-// CryptoAPI bridge. A load fails when its input is not a certificate.
+// own certificate source. Loading and export are here; key containers and
+// the Windows stores wait for the CryptoAPI bridge. A load fails when its input is not a certificate.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +41,11 @@ public:
     bool SetFromEncoded(XString &text);
     bool LoadByEmailAddress(XString &email);
     bool LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex);
+    // PFX (ClsCertPfx.cpp): the source is replaced even when no certificate comes out.
+    bool LoadPfxFile(XString &path, XString &password);
+    bool LoadPfxData(DataBuffer &bytes, XString &password);
+    bool LoadPfxData2(DataBuffer &bytes, XString &password);
+    bool loadPfxData(const DataBuffer &pfx, XString &password, LogBase &log);
 
     // --- Export ---
     bool GetEncoded(XString &out);

@@ -43,3 +43,14 @@ BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT ctx);
 BOOL CertSaveStore(HCERTSTORE store, DWORD encoding, DWORD saveAs, DWORD saveTo, const void *para, DWORD flags);
 
 } // namespace capi
+
+// --- Extensions (CertExtensions.cpp) ---
+namespace capi {
+
+// The first bytes of the key-usage bits; FALSE (last error 0) without the extension.
+BOOL CertGetIntendedKeyUsage(DWORD encoding, const CERT_INFO *info, BYTE *usage, DWORD n);
+
+// The value bytes of the first extension with the OID; null when absent.
+const CERT_EXTENSION *CertFindExtension(const char *oid, DWORD count, const CERT_EXTENSION *extensions);
+
+} // namespace capi

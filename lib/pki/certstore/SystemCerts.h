@@ -10,6 +10,8 @@
 #include "pki/certstore/CertRepository.h"
 
 class Certificate;
+class CertificateHolder;
+class Pkcs12;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
@@ -31,6 +33,12 @@ public:
     bool addCertificate_2(Certificate *cert, LogBase &log);
     bool addCertDer(const DataBuffer &der, LogBase &log);
     bool mergeSysCerts(SystemCerts &other, LogBase &log);
+    // Every certificate of the container (SystemCertsPfx.cpp); outHolder, when
+    // given, gets a new holder of the first with a private key, else of the first.
+    bool addPkcs12(Pkcs12 &pfx, CertificateHolder **outHolder, LogBase &log);
+    // Loads the PFX with the password (null: no MAC check) and adds it as above.
+    bool addPfxSource(const DataBuffer &pfxDer, const char *passwordUtf8, CertificateHolder **outHolder,
+                      LogBase &log);
 
     // --- Look-ups ---
     Certificate *findCertificate(const char *serialHex, const char *issuerCn, const char *issuerDn, LogBase &log);

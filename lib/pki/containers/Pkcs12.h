@@ -1,18 +1,56 @@
-// The password side of PKCS#12 (RFC 7292): the key derivation of appendix B,
-// the password-based encryption built on it, and the check of a PFX's
-// MacData. The container itself (reading and writing PFX files) comes with
-// the PKCS#12 reader; these routines are what it and the PKCS#7 layer share.
+// The PKCS#12 (PFX, RFC 7292) container: certificates and private keys, each
+// with its bag attributes, loaded from PFX DER; and the password side the
+// PKCS#7 layer shares: the key derivation of appendix B, the password-based
+// encryption built on it, and the check of a PFX's MacData.
 #pragma once
 
 #include <cstdint>
 
+#include "core/containers/ExtPtrArray.h"
+#include "core/containers/ZdHashMap.h"
+#include "core/objects/ZandrelCritSec.h"
+
+class Certificate;
+class ClsXml;
 class DataBuffer;
 class LogBase;
+class SafeBagAttributes;
+class UnshroudedKey2;
 class XString;
+namespace zandrel { class StringBuffer; }
 
-class Pkcs12 {
+class Pkcs12 : public ZandrelCritSec {
 public:
-    virtual ~Pkcs12() = default;
+    Pkcs12();
+    virtual ~Pkcs12();
+    Pkcs12(const Pkcs12 &) = delete;
+    Pkcs12 &operator=(const Pkcs12 &) = delete;
+
+    // --- Loading (Pkcs12Read.cpp) ---
+    // Replaces the content. False also when a key of the file could not be
+    // loaded (each such bag is logged); what was read stays.
+    bool pkcs12FromDb(const DataBuffer &pfxDer, const char *passwordUtf8, bool &revertToCryptoApi, LogBase &log);
+
+    // --- Content (Pkcs12.cpp); certificates and keys handed out are borrowed ---
+    void clearPkcs12();
+    int32_t numCerts() const { return m_certs.getSize(); }
+    Certificate *certAt(int32_t index, LogBase &log) const;
+    int32_t numPrivateKeys() const { return m_keys.getSize(); }
+    UnshroudedKey2 *privateKeyAt(int32_t index) const;
+    // A copy for the caller, or null.
+    UnshroudedKey2 *copyPrivateKeyAt(int32_t index) const;
+    void copyPrivateKeys(ExtPtrArray &out) const;
+    static void keyHashBase64(const DataBuffer &der, zandrel::StringBuffer &out);
+    void rememberKeyHash(const DataBuffer &der);
+    bool hasKeyHash(const DataBuffer &der) const;
+    // Takes the key; a duplicate (same traditional DER) is deleted. False only for null.
+    bool addPrivateKeyIfNew(UnshroudedKey2 *key, LogBase &log);
+    bool certAlreadyPresent(Certificate *cert, LogBase &log);
+    // The chain of a key being added: the first certificate takes the key's
+    // local key id and is always added, the others unless their subject is known.
+    bool mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, LogBase &log);
+    Certificate *findCertByLocalKeyId(const DataBuffer &id) const;
+    void populateWithKeys(LogBase &log);
 
     // ID bytes of the derivation: cipher key, IV, MAC key.
     enum : unsigned char { kIdKey = 1, kIdIv = 2, kIdMac = 3 };
@@ -46,7 +84,24 @@ public:
     static bool isCutByOldRule(XString &password);
 
 private:
+    bool loadPkcs12Inner(const DataBuffer &pfxDer, const char *passwordUtf8, bool &revertToCryptoApi, LogBase &log);
+    bool getAuthenticatedSafe(ClsXml &pfx, DataBuffer &out);
+    bool processContentInfo(ClsXml &info, const char *passwordUtf8, bool &revertToCryptoApi, LogBase &log);
+    bool processSafeContents(const DataBuffer &der, const char *passwordUtf8, LogBase &log);
+    bool processSafeBag(ClsXml &bag, const char *passwordUtf8, bool &ignored, LogBase &log);
+    bool processCertBag(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log);
+    bool processKeyBag(ClsXml &bag, bool shrouded, const char *passwordUtf8, SafeBagAttributes &attrs,
+                       LogBase &log);
+    bool keepKey(const DataBuffer &pkcs8, SafeBagAttributes &attrs, LogBase &log);
+    static void getSafeBagAttributes(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log);
+    void rememberSubjects(LogBase &log);
+
     static bool cryptOnce(bool encrypting, XString &password, bool nullPassword, bool cutForm, const char *hashName,
                           int cipherId, int keyBits, int ivLen, const DataBuffer &salt, int iterations,
                           DataBuffer &in, DataBuffer &out, LogBase &log);
+
+    _zdHashMap m_known;
+    ExtPtrArray m_certs; // CertificateHolder
+    ExtPtrArray m_keys;  // UnshroudedKey2
+    int32_t m_keyFailures = 0;
 };

@@ -1,5 +1,6 @@
-// The check of a PFX's MacData: HMAC-SHA-1 over the authenticated safe's data
-// under the key derived from the password (RFC 7292 B.4).
+// The check of a PFX's MacData: HMAC over the authenticated safe's data under
+// the key derived from the password (RFC 7292 B.4), with the MAC's digest:
+// SHA-1, or the SHA-2 digest OpenSSL 3 writes by default.
 #include "pki/containers/Pkcs12.h"
 
 #include "core/buffers/DataBuffer.h"
@@ -28,14 +29,39 @@ void digestedData(Asn1 &octets, DataBuffer &out, LogBase &log)
     }
 }
 
-bool macMatches(XString &password, bool nullPassword, bool cutForm, const DataBuffer &salt, int iterations,
-                const DataBuffer &data, const DataBuffer &stored, DataBuffer &computed, LogBase &log)
+struct MacHash {
+    const char *oid;
+    const char *name;
+    int id;
+    uint32_t size;
+};
+
+const MacHash kMacHashes[] = {
+    {"1.3.14.3.2.26", "sha1", kHashSha1, 20},
+    {"2.16.840.1.101.3.4.2.1", "sha256", kHashSha256, 32},
+    {"2.16.840.1.101.3.4.2.2", "sha384", kHashSha384, 48},
+    {"2.16.840.1.101.3.4.2.3", "sha512", kHashSha512, 64},
+};
+
+// SHA-1 when the OID is absent or unknown.
+const MacHash &macHashOf(const StringBuffer &oid)
+{
+    for (const MacHash &h : kMacHashes)
+        if (oid.equals(h.oid))
+            return h;
+    return kMacHashes[0];
+}
+
+bool macMatches(XString &password, bool nullPassword, bool cutForm, const MacHash &hash, const DataBuffer &salt,
+                int iterations, const DataBuffer &data, const DataBuffer &stored, DataBuffer &computed, LogBase &log)
 {
     DataBuffer key;
-    if (!Pkcs12::deriveKey(password, nullPassword, salt, Pkcs12::kIdMac, iterations, "sha1", 20, key, log, cutForm))
+    key.setSecure(true);
+    if (!Pkcs12::deriveKey(password, nullPassword, salt, Pkcs12::kIdMac, iterations, hash.name, hash.size, key, log,
+                           cutForm))
         return false;
     computed.clearData();
-    Hmac::doHMAC(data.getData(), data.getSize(), key.getData(), int(key.getSize()), kHashSha1, computed);
+    Hmac::doHMAC(data.getData(), data.getSize(), key.getData(), int(key.getSize()), hash.id, computed);
     return computed.equals(stored);
 }
 
@@ -100,7 +126,8 @@ bool Pkcs12::verifyHmacIntegrity(const DataBuffer &pfxDer, const char *passwordU
     log.logDataLong("numIterations", iterations);
 
     StringBuffer macOid;
-    macData->getOidAtPath("11", macOid);
+    macData->getOidAtPath("111", macOid);
+    const MacHash &hash = macHashOf(macOid);
     log.logDataSb("macHashOid", macOid);
     DataBuffer stored;
     Asn1 *digestInfo = macData->getSubItem(0);
@@ -111,10 +138,10 @@ bool Pkcs12::verifyHmacIntegrity(const DataBuffer &pfxDer, const char *passwordU
     XString password;
     password.setFromUtf8(passwordUtf8);
     DataBuffer computed;
-    bool ok = macMatches(password, nullPassword, false, salt, iterations, data, stored, computed, log);
+    bool ok = macMatches(password, nullPassword, false, hash, salt, iterations, data, stored, computed, log);
     if (!ok && isCutByOldRule(password)) {
         log.logInfo("Retrying with the password cut to its first 32 characters, as older writers derived the keys.");
-        ok = macMatches(password, nullPassword, true, salt, iterations, data, stored, computed, log);
+        ok = macMatches(password, nullPassword, true, hash, salt, iterations, data, stored, computed, log);
     }
     if (ok) {
         log.logInfo("Password and HMAC verified.");

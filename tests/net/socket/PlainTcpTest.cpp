@@ -210,11 +210,13 @@ TEST_P(PeerEnds, DataThenTheRightFlag)
 {
     const EndCase &c = GetParam();
     PeerProcess peer;
-    const int port = startTcpPeer(peer, "send", {"--data", "payload", "--then", c.then});
+    // The peer sends and ends only after our "go": a reset that came while
+    // the connect was still being confirmed would fail the connect instead.
+    const int port = startTcpPeer(peer, "send", {"--data", "payload", "--then", c.then, "--await", "2"});
     ASSERT_GT(port, 0);
     PlainConnection pc;
     ASSERT_TRUE(pc.connect("127.0.0.1", port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(pc.send("go"));
     const std::string got = pc.recvAll();
     if (std::string(c.then) != "reset") {
         EXPECT_EQ(got, "payload");

@@ -383,3 +383,58 @@ TEST(SshAuth, ForcedPasswordChange)
     EXPECT_TRUE(again.t->sshAuthenticatePw(name, pw, reason, again.sp, again.log, asked)) << again.errors();
     EXPECT_FALSE(asked);
 }
+
+// A session channel: env is refused (sshd accepts none by default), exec
+// runs, its output, exit status and EOF arrive; terminal modes encode.
+TEST(SshChannels, SessionExec)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    const int32_t ch = c.t->openSessionChannel(rp, c.sp, c.log);
+    ASSERT_GE(ch, 100) << c.errors();
+    XString name, value;
+    name.setFromUtf8("ZD_NAME");
+    value.setFromUtf8("x");
+    bool disconnected = false;
+    EXPECT_FALSE(c.t->sendReqEnv(ch, name, value, rp, c.sp, c.log, disconnected));
+    EXPECT_TRUE(c.log.hasError("Received FAILURE response to env request."));
+    DataBuffer command;
+    command.appendStr("echo from-exec; exit 3");
+    ASSERT_TRUE(c.t->sendReqExec(ch, command, rp, c.sp, c.log, disconnected)) << c.errors();
+    DataBuffer out;
+    for (;;) {
+        SshReadParams r2;
+        c.t->setReadTimeouts(r2);
+        ASSERT_TRUE(c.t->readChannelData(ch, out, r2, c.sp, c.log)) << c.errors();
+        if (r2.receivedEof || r2.receivedClose)
+            break;
+    }
+    // The exit status comes with the CLOSE that follows the EOF.
+    for (bool closed = false; !closed;) {
+        SshReadParams r3;
+        c.t->setReadTimeouts(r3);
+        r3.waitChannelNum = ch;
+        ASSERT_TRUE(c.t->sshReadMessage(r3, c.sp, c.log)) << c.errors();
+        closed = r3.receivedClose;
+    }
+    EXPECT_NE(std::string(reinterpret_cast<const char *>(out.getData()), out.getSize()).find("from-exec\n"),
+              std::string::npos);
+    uint32_t status = 0;
+    EXPECT_TRUE(c.t->channelExitStatus(ch, status));
+    EXPECT_EQ(status, 3u);
+    SshReadParams closeRp;
+    c.t->setReadTimeouts(closeRp);
+    EXPECT_TRUE(c.t->closeChannel(ch, closeRp, c.sp, c.log)) << c.errors();
+
+    DataBuffer modes;
+    SshTransport::encodeTerminalModes({"echo", "bogus", "TTY_OP_OSPEED"}, {1, 2, 38400}, modes);
+    const unsigned char expected[] = {53, 0, 0, 0, 1, 129, 0, 0, 0x96, 0, 0};
+    EXPECT_TRUE(modes.equalsBytes(expected, sizeof expected));
+    EXPECT_TRUE(SshTransport::isTerminalModeName("vintr"));
+}

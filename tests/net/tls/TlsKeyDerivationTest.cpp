@@ -11,10 +11,13 @@
 
 #include "net/tls/TlsCipherSuite.h"
 #include "net/tls/TlsKeyDerivation.h"
+#include "tests/net/tls/TlsTestBytes.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using tlstest::Bytes;
+using tlstest::hex;
+using tlstest::pattern;
 namespace kd = TlsKeyDerivation;
 
 const std::map<std::string, std::string> kAnswers = {
@@ -39,22 +42,6 @@ const std::map<std::string, std::string> kAnswers = {
     {"tls12 prf sha256 vector", "e3f229ba727be17b8d122620557cd453c2aab21d07c3d495329b52d4e61edb5a6b301791e90d35c9c9a46b4e14baf9af0fa022f7077def17abfd3797c0564bab4fbc91666e9def9b97fce34f796789baa48082d122ee42c5a72e5a5110fff70187347b66"},
     {"tls12 prf sha384 vector", "7b0c18e9ced410ed1804f2cfa34a336a1c14dffb4900bb5fd7942107e81c83cde9ca0faa60be9fe34f82b1233c9146a0e534cb400fed2700884f9dc236f80edd8bfa961144c9e8d792eca722a7b32fc3d416d473ebc2c5fd4abfdad05d9184259b5bf8cd4d90fa0d31e2dec479e4f1a26066f2eea9a69236a3e52655c9e9aee691c8f3a26854308d5eaa3be85e0990703d73e56f"},
 };
-
-Bytes hex(const std::string &h)
-{
-    Bytes b;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        b.push_back(static_cast<unsigned char>(std::stoul(h.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-Bytes pattern(size_t n, unsigned start)
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = static_cast<unsigned char>(start + 7 * i);
-    return b;
-}
 
 const Bytes kClientRandom = pattern(32, 0x11), kServerRandom = pattern(32, 0x80), kMaster = pattern(48, 0x23),
             kTranscript = pattern(300, 0x05);

@@ -35,4 +35,45 @@ p8 md5_des -v1 PBE-MD5-DES $legacy
 p8 sha1_des -v1 PBE-SHA1-DES $legacy
 o pkcs8 -topk8 -in ec.key -passout pass:secret -v2 aes-128-cbc -v2prf hmacWithSHA1 -outform DER -out p8_ec.der
 
+# A CA, an intermediate and a leaf for the RSA key.
+o req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -subj "/CN=Test Container CA/O=Zandrel Tests"
+o req -new -newkey rsa:2048 -nodes -keyout int.key -out int.csr -subj "/CN=Test Intermediate/O=Zandrel Tests"
+printf 'basicConstraints=critical,CA:TRUE\n' > ca.ext
+o x509 -req -in int.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out int.pem -days 3650 -extfile ca.ext
+o req -new -key rsa.key -out leaf.csr -subj "/CN=Test Leaf/O=Zandrel Tests/OU=A/OU=B"
+o x509 -req -in leaf.csr -CA int.pem -CAkey int.key -CAcreateserial -out leaf.pem -days 3650
+cat int.pem ca.pem > chain.pem
+cat ca.pem int.pem > chain_rootfirst.pem
+
+# PFX files: name, then the pkcs12 arguments (password "secret" unless given).
+pfx() {
+    name="$1"; shift
+    o pkcs12 -export -in leaf.pem -inkey rsa.key -out "$name.pfx" "$@"
+}
+pfx legacy -legacy -certfile chain.pem -name "my key" -CSP "Microsoft Enhanced Cryptographic Provider v1.0" -passout pass:secret
+pfx rootfirst -legacy -certfile chain_rootfirst.pem -passout pass:secret
+pfx default -certfile chain.pem -passout pass:secret
+pfx sha1_3des -keypbe PBE-SHA1-3DES -certpbe NONE -macalg sha1 -passout pass:secret
+pfx nomac -legacy -nomac -passout pass:secret
+pfx empty -legacy -passout pass:
+pfx keybag -legacy -keypbe NONE -certpbe NONE -passout pass:secret
+o genpkey -algorithm ed25519 -out ed.key
+o req -x509 -new -key ed.key -out ed.pem -days 3650 -subj "/CN=Ed Leaf"
+o pkcs12 -export -legacy -in ed.pem -inkey ed.key -out ed.pfx -passout pass:secret
+
+# PEM: traditional encrypted keys (LF, and CR LF for one), bundles, p7b, pkcs12 -nodes.
+for c in des3 aes128 aes192 aes256; do
+    o rsa -in rsa.key -traditional -$c -passout pass:secret -out "trad_rsa_$c.pem"
+    o dsa -in dsa.key -$c -passout pass:secret -out "trad_dsa_$c.pem"
+    o ec -in ec.key -$c -passout pass:secret -out "trad_ec_$c.pem"
+done
+sed 's/$/\r/' trad_rsa_aes256.pem > trad_rsa_aes256_crlf.pem
+o req -new -key ec.key -out ec.csr -subj "/CN=Request"
+o pkey -in ec.key -pubout -out ec.pub.pem
+cat leaf.pem int.pem rsa.key ec.csr ec.pub.pem ca.pem > bundle.pem
+o crl2pkcs7 -nocrl -certfile chain.pem -out chain.p7b.pem
+o crl2pkcs7 -nocrl -certfile chain.pem -outform DER -out chain.p7b
+o pkcs12 -legacy -in legacy.pfx -passin pass:secret -nodes -out legacy_nodes.pem
+for f in leaf int ca; do o x509 -in $f.pem -outform DER -out $f.der; done
+
 ls > list.txt

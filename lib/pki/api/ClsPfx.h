@@ -1,0 +1,45 @@
+// The PFX object: one PKCS#12 container, loaded from bytes, a file or
+// encoded text; its certificates and keys handed out as new objects. Every
+// certificate that enters the content also goes to the object's source, so
+// that chains can be built from them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/objects/ClsBase.h"
+#include "pki/certstore/SystemCerts.h"
+#include "pki/containers/Pkcs12.h"
+
+class ClsCert;
+class ClsPrivateKey;
+class DataBuffer;
+class XString;
+
+class ClsPfx : public ClsBase, public SystemCertsHolder {
+public:
+    static constexpr int32_t kClassId = 15;
+
+    ClsPfx();
+    ~ClsPfx() override = default;
+    static ClsPfx *createNewCls();
+
+    // --- Loading ---
+    bool LoadPfxBytes(DataBuffer &bytes, XString &password);
+    bool LoadPfxFile(XString &path, XString &password);
+    bool LoadPfxEncoded(XString &text, XString &encoding, XString &password);
+
+    // --- Content; the objects handed out are new and the caller's ---
+    int32_t get_NumCerts();
+    int32_t get_NumPrivateKeys();
+    ClsCert *GetCert(int32_t index);
+    ClsPrivateKey *GetPrivateKey(int32_t index);
+    ClsCert *getCert(int32_t index, LogBase &log);
+    ClsPrivateKey *pfxGetPrivateKey(int32_t index, LogBase &log);
+    void addCertsToSystemCerts(int32_t first, LogBase &log);
+    Pkcs12 &getPkcs12() { return m_pkcs12; }
+
+private:
+    bool loadPfx(DataBuffer &bytes, XString &password, LogBase &log);
+
+    Pkcs12 m_pkcs12;
+};

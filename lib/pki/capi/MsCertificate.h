@@ -1,0 +1,89 @@
+// One CryptoAPI certificate context, owned through one reference, and the
+// certificate data read from it; the static readers serve the store searches
+// on bare contexts. CspKeyInfo names a CryptoAPI private key.
+#pragma once
+
+#include <cstdint>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/objects/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "core/strings/XString.h"
+#include "pki/capi/CapiTypes.h"
+
+class LogBase;
+
+class CspKeyInfo {
+public:
+    void copyFrom(const CspKeyInfo &o);
+    void clear();
+
+    StringBuffer providerName;
+    StringBuffer containerName;
+    int32_t providerType = 0;
+    bool machineKeyset = false;
+    bool silent = false;
+    bool keyExchange = true;
+};
+
+class MsCertificate : public ZandrelObject {
+public:
+    MsCertificate() = default;
+    ~MsCertificate() override;
+    MsCertificate(const MsCertificate &) = delete;
+    MsCertificate &operator=(const MsCertificate &) = delete;
+
+    static MsCertificate *createNew();
+    static MsCertificate *msCert_createFromDer(const unsigned char *der, uint32_t n, LogBase &log);
+
+    // --- The context ---
+    void initializeCert(capi::PCCERT_CONTEXT ctx, bool duplicate, LogBase &log);
+    capi::PCCERT_CONTEXT getCertContext() const { return m_ctx; }
+    void detachContext() { m_ctx = nullptr; }
+
+    // --- Certificate data ---
+    bool getDer(DataBuffer &out, LogBase *log) const;
+    bool saveDerToFile(XString &path, LogBase *log) const;
+    void getIssuerDn(XString &out);
+    void getSubjectDn(XString &out) { out.copyFromX(m_subjectDn); }
+    void loadIssuerDn(XString &out) const { issuerDnOfContext(m_ctx, out); }
+    void loadSubjectDn(XString &out) const { subjectDnOfContext(m_ctx, out); }
+    void getSerialHex(XString &out) const { serialHexOfContext(m_ctx, out); }
+    bool getThumbprint(DataBuffer &out) const { return thumbprintOfContext(m_ctx, out); }
+    void getThumbprintHex(XString &out) const;
+    void getRfc822Name(XString &out) { out.copyFromX(m_rfc822Name); }
+    capi::PCERT_INFO getCertInfo() const { return m_ctx ? m_ctx->pCertInfo : nullptr; }
+    const capi::CRYPT_ALGORITHM_IDENTIFIER *getSignatureAlgorithmId() const;
+    uint32_t getVersion() const { return m_ctx ? m_ctx->pCertInfo->dwVersion : 0; }
+    // Seconds since 1970-01-01 UTC; nothing without a context.
+    void getNotBefore(int64_t &out) const;
+    void getNotAfter(int64_t &out) const;
+    void getPublicKeyAlgorithm(StringBuffer &out) const;
+    void getSignatureAlgorithm(StringBuffer &out) const;
+    uint8_t getIntendedKeyUsage() const;
+
+    // --- Over any context ---
+    static void issuerDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
+    static void subjectDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
+    static void certNameToText(const capi::CERT_NAME_BLOB &name, XString &out);
+    static void serialHexOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
+    static void serialHexOfContext(capi::PCCERT_CONTEXT ctx, StringBuffer &out);
+    static bool thumbprintOfContext(capi::PCCERT_CONTEXT ctx, DataBuffer &out);
+    static void rfc822NameOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
+    static void keyIdsOfContext(capi::PCCERT_CONTEXT ctx, DataBuffer &subjectKeyId, DataBuffer &authorityKeyId);
+    static void emailProtectionEkuOfContext(capi::PCCERT_CONTEXT ctx, bool &hasEku, bool &emailProtection);
+    static bool isOutsideValidity(capi::PCCERT_CONTEXT ctx);
+    static void reverseBuffer(DataBuffer &db);
+    static int64_t fileTimeToUnix(const capi::FILETIME &ft);
+
+private:
+    void loadExtensions();
+    // Whether the context holds encoded bytes; what is the start of the error logged when not.
+    bool hasEncoded(const char *what, LogBase *log) const;
+    static void appendAlgorithmName(const char *oid, StringBuffer &out);
+
+    capi::PCCERT_CONTEXT m_ctx = nullptr;
+    XString m_issuerDn;
+    XString m_subjectDn;
+    XString m_rfc822Name;
+};
