@@ -25,6 +25,8 @@
 namespace {
 
 constexpr uint64_t kGiB = 1ull << 30;
+// A response head is never longer than the engine allows.
+constexpr uint64_t kMaxHead = 256 * 1024;
 
 // GET answers with kGiB bytes; any other request has its body read and answered 200.
 class LoopbackHttp {
@@ -157,7 +159,7 @@ void BM_Download_LoggedSocket2(benchmark::State &state)
         StringBuffer req("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
         DataBuffer header;
-        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, 30000, x.sp, x.log);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, kMaxHead, 30000, x.sp, x.log);
         OutputNull sink;
         if (!x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log))
             state.SkipWithError("download failed");
@@ -183,7 +185,7 @@ void BM_Upload_LoggedSocket2(benchmark::State &state)
         if (!x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp))
             state.SkipWithError("upload failed");
         DataBuffer answer;
-        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, 30000, x.sp, x.log);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, kMaxHead, 30000, x.sp, x.log);
         x.ls.close(false, false, 100, x.log, nullptr);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));

@@ -4,7 +4,6 @@
 
 #include "api/WrapperCalls.h"
 #include "api/ZdTask.h"
-#include "core/tasks/ClsTask.h"
 #include "http/client/ClsHttpResponse.h"
 #include "os/time/ZandrelSysTime.h"
 
@@ -39,18 +38,7 @@ ZdHttpResponse *ZdHttpResponse::createNew() { return new (std::nothrow) ZdHttpRe
 
 void ZdHttpResponse::attachImpl(ClsHttpResponse *impl) { m_core.attach(impl); }
 
-bool ZdHttpResponse::adoptTaskResult(ZdTask &task)
-{
-    auto *t = dynamic_cast<ClsTask *>(task.getImpl());
-    ClsBase *result = t ? t->GetResultObject(Resp::kClassId) : nullptr;
-    if (!result)
-        return false;
-    if (result != m_core.impl()) {
-        result->addRef();
-        m_core.attach(result);
-    }
-    return true;
-}
+bool ZdHttpResponse::adoptTaskResult(ZdTask &task) { return adoptTaskObject(task, Resp::kClassId); }
 
 void ZdHttpResponse::resetContent()
 {
