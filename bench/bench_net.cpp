@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LoopbackListener.h"
 #include "core/log/LogBase.h"
 #include "net/socket/LoggedSocket2.h"
 #include "net/socket/SocketParams.h"
@@ -25,23 +26,15 @@
 namespace {
 
 constexpr uint64_t kGiB = 1ull << 30;
+// A response head is never longer than the engine allows.
+constexpr uint64_t kMaxHead = 256 * 1024;
 
 // GET answers with kGiB bytes; any other request has its body read and answered 200.
 class LoopbackHttp {
 public:
     LoopbackHttp()
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-        listen(m_listen, 128);
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = benchpeer::listenOnLoopback(128, m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~LoopbackHttp()
@@ -157,7 +150,7 @@ void BM_Download_LoggedSocket2(benchmark::State &state)
         StringBuffer req("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
         DataBuffer header;
-        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, 30000, x.sp, x.log);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, kMaxHead, 30000, x.sp, x.log);
         OutputNull sink;
         if (!x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log))
             state.SkipWithError("download failed");
@@ -183,7 +176,7 @@ void BM_Upload_LoggedSocket2(benchmark::State &state)
         if (!x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp))
             state.SkipWithError("upload failed");
         DataBuffer answer;
-        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, 30000, x.sp, x.log);
+        x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, kMaxHead, 30000, x.sp, x.log);
         x.ls.close(false, false, 100, x.log, nullptr);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));

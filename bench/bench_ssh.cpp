@@ -13,9 +13,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
 #include "PairedTiming.h"
 #include "core/log/LogBase.h"
 #include "net/socket/SocketParams.h"
@@ -34,15 +37,7 @@ class LoopbackPeer {
 public:
     explicit LoopbackPeer(bool echo) : m_echo(echo)
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-        listen(m_listen, 16);
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = benchpeer::listenOnLoopback(16, m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~LoopbackPeer()
@@ -83,11 +78,11 @@ struct Server {
     std::string keyPath;
     std::string error;
 
-    Server()
+    explicit Server(const char *kex)
     {
         error = sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "LogLevel INFO",
                                          "Ciphers aes128-ctr,aes256-ctr,chacha20-poly1305@openssh.com",
-                                         "MACs hmac-sha2-256,hmac-sha1"});
+                                         "MACs hmac-sha2-256,hmac-sha1", std::string("KexAlgorithms ") + kex});
         if (!error.empty())
             return;
         keyPath = sshd.file("user_rsa");
@@ -106,25 +101,29 @@ struct Server {
     }
 };
 
-Server &server()
+// One sshd per key exchange, each started on first use.
+Server &server(const char *kex = "curve25519-sha256@libssh.org")
 {
-    static Server s;
-    return s;
+    static std::map<std::string, std::unique_ptr<Server>> servers;
+    std::unique_ptr<Server> &s = servers[kex];
+    if (!s)
+        s = std::make_unique<Server>(kex);
+    return *s;
 }
 
 // Connect, key exchange, RSA login and one channel to port; -1 on failure.
-int32_t openTunnel(SshTransport &t, const char *cipher, int port, LogBase &log)
+int32_t openTunnel(Server &srv, SshTransport &t, const char *cipher, int port, LogBase &log)
 {
     _clsTcp settings;
     SocketParams sp(nullptr);
     t.setHostname("127.0.0.1");
-    t.setPort(static_cast<uint32_t>(server().sshd.port()));
-    t.hostKeyPolicy().setExpectedHostKey(server().sshd.fingerprint("ed25519").c_str());
+    t.setPort(static_cast<uint32_t>(srv.sshd.port()));
+    t.hostKeyPolicy().setExpectedHostKey(srv.sshd.fingerprint("ed25519").c_str());
     t.setStringProp("forcecipher", cipher);
     XString user;
     user.setFromUtf8(SshdPeer::kUser);
     int reason = 0;
-    if (!t.sshConnectAndSetup(settings, sp, log) || !t.sshAuthenticatePk(user, nullptr, server().key, reason, sp, log))
+    if (!t.sshConnectAndSetup(settings, sp, log) || !t.sshAuthenticatePk(user, nullptr, srv.key, reason, sp, log))
         return -1;
     SshReadParams rp;
     t.setReadTimeouts(rp);
@@ -132,11 +131,10 @@ int32_t openTunnel(SshTransport &t, const char *cipher, int port, LogBase &log)
     return t.openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(port), 32768, fail, rp, sp, log);
 }
 
-std::string sshCommand(const std::string &cipher, const std::string &mac, const std::string &kex, int port)
+std::string sshCommand(Server &srv, const std::string &cipher, const std::string &mac, int port)
 {
     return "ssh -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " +
-           server().keyPath + " -c " + cipher + (mac.empty() ? "" : " -m " + mac) +
-           (kex.empty() ? "" : " -o KexAlgorithms=" + kex) + " -p " + std::to_string(server().sshd.port()) +
+           srv.keyPath + " -c " + cipher + (mac.empty() ? "" : " -m " + mac) + " -p " + std::to_string(srv.sshd.port()) +
            " -W 127.0.0.1:" + std::to_string(port) + " " + SshdPeer::kUser + "@127.0.0.1";
 }
 
@@ -155,7 +153,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         SshTransport *t = SshTransport::createNewSshTransport();
         LogNull log;
         SocketParams sp(nullptr);
-        const int32_t ch = openTunnel(*t, cipher, sink.port(), log);
+        const int32_t ch = openTunnel(server(), *t, cipher, sink.port(), log);
         SshReadParams rp;
         t->setReadTimeouts(rp);
         ok = ok && ch != -1 && t->channelSendData(ch, data.getData(), data.getSize(), sp, log) &&
@@ -163,7 +161,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         t->release();
     };
     const auto peer = [&] {
-        ok = ok && zdtest::runCommand("head -c 268435456 /dev/zero | " + sshCommand(cipher, mac, "", sink.port()))
+        ok = ok && zdtest::runCommand("head -c 268435456 /dev/zero | " + sshCommand(server(), cipher, mac, sink.port()))
                        .ok();
     };
     benchcheck::timePaired(state, ours, peer);
@@ -172,11 +170,12 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * 256 * kMiB);
 }
 
-// Both clients agree on curve25519-sha256@libssh.org, the first of ours.
-void setup(benchmark::State &state)
+// The sshd allows the one key exchange, so both clients agree on it.
+void setup(benchmark::State &state, const char *kex, const char *cipher)
 {
-    if (!server().error.empty()) {
-        state.SkipWithError(server().error.c_str());
+    Server &srv = server(kex);
+    if (!srv.error.empty()) {
+        state.SkipWithError(srv.error.c_str());
         return;
     }
     LoopbackPeer echo(true);
@@ -185,7 +184,7 @@ void setup(benchmark::State &state)
         SshTransport *t = SshTransport::createNewSshTransport();
         LogNull log;
         SocketParams sp(nullptr);
-        const int32_t ch = openTunnel(*t, "aes128-ctr", echo.port(), log);
+        const int32_t ch = openTunnel(srv, *t, cipher, echo.port(), log);
         const unsigned char byte = 'x';
         DataBuffer back;
         SshReadParams rp;
@@ -195,7 +194,7 @@ void setup(benchmark::State &state)
         t->release();
     };
     const auto peer = [&] {
-        ok = ok && zdtest::runCommand("printf x | timeout 10 " + sshCommand("aes128-ctr", "", "curve25519-sha256@libssh.org", echo.port()) +
+        ok = ok && zdtest::runCommand("printf x | timeout 20 " + sshCommand(srv, cipher, "", echo.port()) +
                                       " | head -c 1")
                            .out == "x";
     };
@@ -213,7 +212,16 @@ void BM_PairedSshThroughput_Chacha20Poly1305(benchmark::State &state)
     throughput(state, "chacha20-poly1305@openssh.com", "");
 }
 void BM_PairedSshThroughput_Aes256CtrSha1(benchmark::State &state) { throughput(state, "aes256-ctr", "hmac-sha1"); }
-void BM_PairedSshSetup_Curve25519(benchmark::State &state) { setup(state); }
+void BM_PairedSshSetup_Curve25519(benchmark::State &state)
+{
+    setup(state, "curve25519-sha256@libssh.org", "aes128-ctr");
+}
+void BM_PairedSshSetup_EcdhP256(benchmark::State &state) { setup(state, "ecdh-sha2-nistp256", "aes128-ctr"); }
+// A 4096-bit group: aes256 asks for 256 bits of strength.
+void BM_PairedSshSetup_GexSha256Aes256(benchmark::State &state)
+{
+    setup(state, "diffie-hellman-group-exchange-sha256", "aes256-ctr");
+}
 
 } // namespace
 
@@ -221,4 +229,6 @@ BENCHMARK(BM_PairedSshThroughput_Aes128CtrSha256)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PairedSshThroughput_Chacha20Poly1305)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PairedSshThroughput_Aes256CtrSha1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PairedSshSetup_Curve25519)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_PairedSshSetup_EcdhP256)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_PairedSshSetup_GexSha256Aes256)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 # the CPU features and peer versions the results depend on. The build takes
 # ZD_BUILD_JOBS jobs (default 6: the machine is shared). ZD_BENCH_NO_SHA_EXT=1
 # runs our SHA kernels and OpenSSL's as on a CPU without the SHA extensions.
+# ZD_BENCH_CPU_FEATURES keeps only those CPU features for our kernels (0: the
+# portable code; 0x440: MULX/ADX without AVX-512); OPENSSL_ia32cap masks the peer's.
 # ZD_BENCH_ARGS go to every benchmark program (e.g. --benchmark_repetitions=5).
 # Exits non-zero when a benchmark fails, e.g. when a pair's outputs differ.
 set -euo pipefail

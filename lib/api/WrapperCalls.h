@@ -6,7 +6,8 @@
 //   getBytes                              bytes property X
 //   callFlag                              method with a flag result
 //   callKept                              method whose answer leaves the flag false
-//   callDone                              method without a result that reports success
+//   callDone                              method that reports success whatever it answers
+//   callPlain                             method that never touches the flag
 //   callText / textRing                   method with a text result and its ring form
 //   callNew                               method that returns a new public object
 // Every member checks that the implementation lives (a dead or missing one
@@ -33,8 +34,10 @@
 #include "api/ZdClassWithCallbacks.h"
 #include "api/ZdMultiByteBase.h"
 #include "api/ZdString.h"
+#include "core/buffers/ClsBinData.h"
 #include "core/objects/ClsBase.h"
 #include "core/progress/ProgressEvent.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 
 template <typename M> struct _zdMemberOf;
@@ -102,17 +105,44 @@ template <> struct _zdPublicArg<ZdByteData &> {
     DataBuffer *db;
 };
 
-// Another public wrapper: its implementation, as the class the member names.
+// What a member that takes a plain buffer reaches inside a holder object:
+// the bytes of a binary-data object, the text of a string builder.
+template <typename T> struct _zdInnerOf;
+template <> struct _zdInnerOf<DataBuffer> {
+    static DataBuffer &of(ClsBase *obj) { return dynamic_cast<ClsBinData &>(*obj).data(); }
+};
+template <> struct _zdInnerOf<XString> {
+    static XString &of(ClsBase *obj) { return dynamic_cast<ClsStringBuilder &>(*obj).text(); }
+};
+
+// Another public wrapper: its implementation, as the class the member names,
+// or the buffer inside it.
 template <typename W> struct _zdPublicArg<W &, std::enable_if_t<std::is_base_of_v<ZdMultiByteBase, W>>> {
     struct Impl {
         ClsBase *obj;
         // The member list pairs each wrapper with its own implementation class.
-        template <typename T> operator T &() const { return *dynamic_cast<T *>(obj); }
+        template <typename T> operator T &() const
+        {
+            if constexpr (std::is_base_of_v<ClsBase, T>)
+                return *dynamic_cast<T *>(obj);
+            else
+                return _zdInnerOf<T>::of(obj);
+        }
     };
     explicit _zdPublicArg(W &w) : impl{w.checkedImpl()} {}
     bool ready(const ZdMultiByteBase &) { return impl.obj != nullptr; }
     Impl get() const { return impl; }
     Impl impl;
+};
+
+// A plain record that the implementation reads or fills (a date, a time
+// structure), passed as it is.
+template <typename T>
+struct _zdPublicArg<T &, std::enable_if_t<std::is_trivially_copyable_v<T> && std::is_class_v<T>>> {
+    explicit _zdPublicArg(T &r) : record(r) {}
+    bool ready(const ZdMultiByteBase &) { return true; }
+    T &get() { return record; }
+    T &record;
 };
 
 // The event sink of one call: a router over the wrapper's callback object
@@ -140,9 +170,10 @@ auto invokeMember(const W &w, Impl &impl, H &&...held)
     }
 }
 
-// The method frame: the live implementation, the flag cleared, the arguments
-// converted; then done(what M answered) is the result. neutral when a check fails.
-template <auto M, typename R, typename W, typename Done, typename... A>
+// The method frame: the live implementation, the flag cleared (unless the
+// member is one that never touches it), the arguments converted; then
+// done(what M answered) is the result. neutral when a check fails.
+template <auto M, bool ClearsFlag = true, typename R, typename W, typename Done, typename... A>
 R methodFrame(W &w, R neutral, Done &&done, A &&...args)
 {
     using Impl = typename _zdMemberOf<decltype(M)>::Class;
@@ -150,7 +181,8 @@ R methodFrame(W &w, R neutral, Done &&done, A &&...args)
     if (!impl)
         return neutral;
     std::tuple<_zdPublicArg<_zdArgKey<A>>...> held(std::forward<A>(args)...);
-    w.put_LastCallSucceeded(false);
+    if constexpr (ClearsFlag)
+        w.put_LastCallSucceeded(false);
     return std::apply(
         [&](auto &...h) -> R {
             if (!(h.ready(w) && ...))
@@ -181,10 +213,23 @@ template <auto M, typename R, typename W, typename... A> R callKept(W &w, R neut
     return methodFrame<M>(w, neutral, answer, std::forward<A>(args)...);
 }
 
-// M has no result and still reports success: the flag reads true after it.
+// M's answer as it comes, the flag untouched: for members that forward
+// without reporting, which still answer neutral without a live object.
+template <auto M, typename R, typename W, typename... A> R callPlain(W &w, R neutral, A &&...args)
+{
+    auto answer = [](auto &&...v) -> R {
+        if constexpr (sizeof...(v) == 0)
+            return R{};
+        else
+            return R(v...);
+    };
+    return methodFrame<M, false>(w, neutral, answer, std::forward<A>(args)...);
+}
+
+// M reports success whatever it answers: the flag reads true after it.
 template <auto M, typename W, typename... A> void callDone(W &w, A &&...args)
 {
-    auto record = [&] {
+    auto record = [&](auto &&...) {
         w.put_LastCallSucceeded(true);
         return true;
     };

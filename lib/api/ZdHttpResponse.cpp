@@ -3,8 +3,9 @@
 #include <new>
 
 #include "api/WrapperCalls.h"
+#include "api/ZdBinData.h"
+#include "api/ZdStringBuilder.h"
 #include "api/ZdTask.h"
-#include "core/tasks/ClsTask.h"
 #include "http/client/ClsHttpResponse.h"
 #include "os/time/ZandrelSysTime.h"
 
@@ -39,18 +40,7 @@ ZdHttpResponse *ZdHttpResponse::createNew() { return new (std::nothrow) ZdHttpRe
 
 void ZdHttpResponse::attachImpl(ClsHttpResponse *impl) { m_core.attach(impl); }
 
-bool ZdHttpResponse::adoptTaskResult(ZdTask &task)
-{
-    auto *t = dynamic_cast<ClsTask *>(task.getImpl());
-    ClsBase *result = t ? t->GetResultObject(Resp::kClassId) : nullptr;
-    if (!result)
-        return false;
-    if (result != m_core.impl()) {
-        result->addRef();
-        m_core.attach(result);
-    }
-    return true;
-}
+bool ZdHttpResponse::adoptTaskResult(ZdTask &task) { return adoptTaskObject(task, Resp::kClassId); }
 
 void ZdHttpResponse::resetContent()
 {
@@ -97,6 +87,9 @@ void ZdHttpResponse::get_Date(win32::SYSTEMTIME &out)
         copyLocal(date, out);
     }
 }
+
+bool ZdHttpResponse::GetBodyBd(ZdBinData &out) { return callFlag<&Resp::GetBodyBd>(*this, out); }
+bool ZdHttpResponse::GetBodySb(ZdStringBuilder &out) { return callFlag<&Resp::GetBodySb>(*this, out); }
 
 void ZdHttpResponse::getBody(ZdByteData &out)
 {

@@ -1,6 +1,8 @@
 #include "api/ZdMultiByteBase.h"
 
 #include "api/ZdString.h"
+#include "api/ZdTask.h"
+#include "core/tasks/ClsTask.h"
 #include "core/objects/ClsBase.h"
 #include "core/strings/XString.h"
 
@@ -141,4 +143,17 @@ const char *ZdMultiByteBase::resultText(ZdString *s) const
     if (!s)
         return nullptr;
     return m_utf8 ? s->getUtf8() : s->getAnsi();
+}
+
+bool ZdMultiByteBase::adoptTaskObject(ZdTask &task, int32_t classId)
+{
+    auto *t = dynamic_cast<ClsTask *>(task.getImpl());
+    ClsBase *result = t ? t->GetResultObject(classId) : nullptr;
+    if (!result)
+        return false;
+    if (result != m_core.impl()) {
+        result->addRef();
+        m_core.attach(result);
+    }
+    return true;
 }

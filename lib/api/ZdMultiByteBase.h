@@ -9,6 +9,8 @@
 #include "api/WrapperCore.h"
 #include "api/ZdObject.h"
 
+class ZdTask;
+
 class ZdMultiByteBase : public ZdObject {
 public:
     static constexpr uint32_t kWrapperTag = 0x81F0CA3B;
@@ -73,6 +75,11 @@ public:
     }
 
 protected:
+    // Takes the task's object result of classId in place of the held
+    // implementation, with a reference of its own; false (nothing changed)
+    // when the task holds no such result.
+    bool adoptTaskObject(ZdTask &task, int32_t classId);
+
     _zdWrapperCore m_core;
 
 private:

@@ -13,6 +13,8 @@ namespace zandrel {
 class StringBuffer;
 }
 
+class ZdStringArray;
+
 class ZdString : public ZdObject {
 public:
     // Empty text, ANSI mode.
@@ -114,6 +116,22 @@ public:
     ZdString *charAtStr(int i) { return substring(i, 1); }
     ZdString *getBetween3(const char *m1, const char *m2, const char *m3);
     ZdString *getBetween3W(const wchar_t *m1, const wchar_t *m2, const wchar_t *m3);
+
+    // --- Splitting the UTF-8 bytes into a new list (Unique off) the caller
+    // deletes; null without text or memory ---
+    // Inside double quotes (exceptDoubleQuoted) and after a backslash
+    // (exceptEscaped) a delimiter does not cut; the quotes and backslashes
+    // stay in the parts.
+    ZdStringArray *split(char delim, bool exceptDoubleQuoted, bool exceptEscaped, bool keepEmpty);
+    // Any byte of delims cuts; split2W takes the set in the ANSI code page.
+    ZdStringArray *split2(const char *delims, bool exceptDoubleQuoted, bool exceptEscaped, bool keepEmpty);
+    ZdStringArray *split2W(const wchar_t *delims, bool exceptDoubleQuoted, bool exceptEscaped, bool keepEmpty);
+    // At spaces, tabs, CR and LF outside quotes and escapes; no empty parts.
+    ZdStringArray *splitAtWS();
+    // White space ends a part and each punctuation byte is a part of its own,
+    // outside quotes and escapes; no empty parts. tokenizeW takes the set as UTF-8.
+    ZdStringArray *tokenize(const char *punctuation);
+    ZdStringArray *tokenizeW(const wchar_t *punctuation);
 
     // --- Script counters: UTF-16 units in each class ---
     int countLatinChars() { return countScript(0); }

@@ -39,6 +39,13 @@ inline void add(Fe &r, const Fe &a, const Fe &b)
     carry(r);
 }
 
+// The sum without the carry: limbs below 2^53, for the input of a product only.
+inline void addLoose(Fe &r, const Fe &a, const Fe &b)
+{
+    for (int i = 0; i < 5; ++i)
+        r.v[i] = a.v[i] + b.v[i];
+}
+
 // a - b + 4p keeps every limb positive.
 inline void sub(Fe &r, const Fe &a, const Fe &b)
 {
@@ -53,16 +60,10 @@ inline void neg(Fe &r, const Fe &a)
     sub(r, fromInt(0), a);
 }
 
-inline void mul(Fe &r, const Fe &a, const Fe &b)
+// The five column sums of a product carried down to limbs below 2^52 (the
+// top column's carry folded back times 19).
+inline void carryColumns(Fe &r, u128 t0, u128 t1, u128 t2, u128 t3, u128 t4)
 {
-    const u64 a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3], a4 = a.v[4];
-    const u64 b0 = b.v[0], b1 = b.v[1], b2 = b.v[2], b3 = b.v[3], b4 = b.v[4];
-    const u64 b1_19 = b1 * 19, b2_19 = b2 * 19, b3_19 = b3 * 19, b4_19 = b4 * 19;
-    u128 t0 = (u128)a0 * b0 + (u128)a1 * b4_19 + (u128)a2 * b3_19 + (u128)a3 * b2_19 + (u128)a4 * b1_19;
-    u128 t1 = (u128)a0 * b1 + (u128)a1 * b0 + (u128)a2 * b4_19 + (u128)a3 * b3_19 + (u128)a4 * b2_19;
-    u128 t2 = (u128)a0 * b2 + (u128)a1 * b1 + (u128)a2 * b0 + (u128)a3 * b4_19 + (u128)a4 * b3_19;
-    u128 t3 = (u128)a0 * b3 + (u128)a1 * b2 + (u128)a2 * b1 + (u128)a3 * b0 + (u128)a4 * b4_19;
-    u128 t4 = (u128)a0 * b4 + (u128)a1 * b3 + (u128)a2 * b2 + (u128)a3 * b1 + (u128)a4 * b0;
     t1 += (u64)(t0 >> 51);
     t2 += (u64)(t1 >> 51);
     t3 += (u64)(t2 >> 51);
@@ -77,9 +78,30 @@ inline void mul(Fe &r, const Fe &a, const Fe &b)
     r.v[4] = (u64)t4 & kMask;
 }
 
+// Limbs of a and b below 2^53: the top column times 19 then fits a word.
+inline void mul(Fe &r, const Fe &a, const Fe &b)
+{
+    const u64 a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3], a4 = a.v[4];
+    const u64 b0 = b.v[0], b1 = b.v[1], b2 = b.v[2], b3 = b.v[3], b4 = b.v[4];
+    const u64 b1_19 = b1 * 19, b2_19 = b2 * 19, b3_19 = b3 * 19, b4_19 = b4 * 19;
+    carryColumns(r, (u128)a0 * b0 + (u128)a1 * b4_19 + (u128)a2 * b3_19 + (u128)a3 * b2_19 + (u128)a4 * b1_19,
+                 (u128)a0 * b1 + (u128)a1 * b0 + (u128)a2 * b4_19 + (u128)a3 * b3_19 + (u128)a4 * b2_19,
+                 (u128)a0 * b2 + (u128)a1 * b1 + (u128)a2 * b0 + (u128)a3 * b4_19 + (u128)a4 * b3_19,
+                 (u128)a0 * b3 + (u128)a1 * b2 + (u128)a2 * b1 + (u128)a3 * b0 + (u128)a4 * b4_19,
+                 (u128)a0 * b4 + (u128)a1 * b3 + (u128)a2 * b2 + (u128)a3 * b1 + (u128)a4 * b0);
+}
+
+// The product's columns with each cross term once, doubled: 15 products, not 25
+// (limbs below 2^53 as for mul).
 inline void sqr(Fe &r, const Fe &a)
 {
-    mul(r, a, a);
+    const u64 a0 = a.v[0], a1 = a.v[1], a2 = a.v[2], a3 = a.v[3], a4 = a.v[4];
+    const u64 d0 = 2 * a0, d1 = 2 * a1, d2 = 2 * a2, d3 = 2 * a3, a3_19 = 19 * a3, a4_19 = 19 * a4;
+    carryColumns(r, (u128)a0 * a0 + (u128)d1 * a4_19 + (u128)d2 * a3_19,
+                 (u128)d0 * a1 + (u128)d2 * a4_19 + (u128)a3 * a3_19,
+                 (u128)d0 * a2 + (u128)a1 * a1 + (u128)d3 * a4_19,
+                 (u128)d0 * a3 + (u128)d1 * a2 + (u128)a4 * a4_19,
+                 (u128)d0 * a4 + (u128)d1 * a3 + (u128)a2 * a2);
 }
 
 inline void mulSmall(Fe &r, const Fe &a, u64 k)

@@ -37,23 +37,24 @@ void _zdCurve25519b::scalarMult(const unsigned char *scalar32, const unsigned ch
         cswap(z2, z3, swap);
         swap = bit;
         Fe A, AA, B, BB, E, C, D, DA, CB, t0;
-        add(A, x2, z2);
+        // The sums feed only products, which take them uncarried.
+        addLoose(A, x2, z2);
         sqr(AA, A);
         sub(B, x2, z2);
         sqr(BB, B);
         sub(E, AA, BB);
-        add(C, x3, z3);
+        addLoose(C, x3, z3);
         sub(D, x3, z3);
         mul(DA, D, A);
         mul(CB, C, B);
-        add(t0, DA, CB);
+        addLoose(t0, DA, CB);
         sqr(x3, t0);
         sub(t0, DA, CB);
         sqr(t0, t0);
         mul(z3, x1, t0);
         mul(x2, AA, BB);
         mulSmall(t0, E, 121665);
-        add(t0, AA, t0);
+        addLoose(t0, AA, t0);
         mul(z2, E, t0);
     }
     cswap(x2, x3, swap);

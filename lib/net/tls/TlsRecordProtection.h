@@ -22,6 +22,7 @@ enum : int32_t {
     kTlsAlertUnexpectedMessage = 10,
     kTlsAlertBadRecordMac = 20,
     kTlsAlertRecordOverflow = 22,
+    kTlsAlertIllegalParameter = 47,
     kTlsAlertDecodeError = 50,
     kTlsAlertInternalError = 80,
 };

@@ -34,13 +34,17 @@ bool ClsDtObj::Serialize(XString &out)
 
 bool ClsDtObj::Deserialize(XString &text)
 {
-    int32_t flag = 0;
-    int32_t *const outs[7] = {&m_year, &m_month, &m_day, &m_hour, &m_minute, &m_second, &flag};
-    const int n = scanFields(text.getUtf8(), "%d %d %d %d %d %d %d", outs, 7);
-    if (n < 7) {
-        m_utc = false;
+    // Read into a copy: a text short of seven numbers leaves the parts as they were.
+    int32_t v[7] = {};
+    int32_t *const outs[7] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]};
+    if (scanFields(text.getUtf8(), "%d %d %d %d %d %d %d", outs, 7) < 7)
         return false;
-    }
-    m_utc = flag != 0;
+    m_year = v[0];
+    m_month = v[1];
+    m_day = v[2];
+    m_hour = v[3];
+    m_minute = v[4];
+    m_second = v[5];
+    m_utc = v[6] != 0;
     return true;
 }

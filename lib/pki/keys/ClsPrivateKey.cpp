@@ -3,6 +3,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
+#include "pki/api/ClsPem.h"
 #include "pki/containers/Pkcs8.h"
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/keys/KeyText.h"
@@ -216,15 +217,43 @@ bool ClsPrivateKey::waitingPasswordMethod(const char *name, const char *what, XS
     return waitingMethod(name, what);
 }
 
-bool ClsPrivateKey::LoadPem(XString &) { return waitingMethod("LoadPem", "PEM"); }
-bool ClsPrivateKey::LoadPemFile(XString &) { return waitingMethod("LoadPemFile", "PEM"); }
-bool ClsPrivateKey::LoadEncryptedPem(XString &, XString &password)
+bool ClsPrivateKey::loadPemText(const char *text, XString &password, LogBase &log)
 {
-    return waitingPasswordMethod("LoadEncryptedPem", "PEM", password);
+    CritSecExitor lock(this);
+    password.setSecure(true);
+    _zdPublicKey loaded;
+    return ClsPem::loadFirstKey(text, password, true, loaded, log) && acceptLoaded(loaded, log);
 }
-bool ClsPrivateKey::LoadEncryptedPemFile(XString &, XString &password)
+
+bool ClsPrivateKey::loadPemMethod(const char *name, XString *path, XString &textOrPath, XString &password)
 {
-    return waitingPasswordMethod("LoadEncryptedPemFile", "PEM", password);
+    ClsMethodScope scope(*this, name);
+    password.setSecure(true);
+    if (!path)
+        return finish(loadPemText(textOrPath.getUtf8(), password, log()));
+    log().logData("path", path->getUtf8());
+    StringBuffer text;
+    text.setSecure(true);
+    return finish(text.loadFileUtf8(*path, &log()) && loadPemText(text.getString(), password, log()));
+}
+
+bool ClsPrivateKey::LoadPem(XString &text)
+{
+    XString none;
+    return loadPemMethod("LoadPem", nullptr, text, none);
+}
+bool ClsPrivateKey::LoadPemFile(XString &path)
+{
+    XString none;
+    return loadPemMethod("LoadPemFile", &path, path, none);
+}
+bool ClsPrivateKey::LoadEncryptedPem(XString &text, XString &password)
+{
+    return loadPemMethod("LoadEncryptedPem", nullptr, text, password);
+}
+bool ClsPrivateKey::LoadEncryptedPemFile(XString &path, XString &password)
+{
+    return loadPemMethod("LoadEncryptedPemFile", &path, path, password);
 }
 bool ClsPrivateKey::LoadPkcs8Encrypted(DataBuffer &der, XString &password)
 {

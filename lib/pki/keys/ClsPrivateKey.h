@@ -99,6 +99,9 @@ private:
     bool saveDerMethod(const char *name, bool traditional, XString &path);
     bool savePemMethod(const char *name, bool traditional, XString &path);
     bool waitingMethod(const char *name, const char *what);
+    bool loadPemText(const char *text, XString &password, LogBase &log);
+    // path null: textOrPath is the PEM text.
+    bool loadPemMethod(const char *name, XString *path, XString &textOrPath, XString &password);
     bool waitingPasswordMethod(const char *name, const char *what, XString &password);
     // Replaces the held key with loaded's when it holds a private key.
     bool acceptLoaded(_zdPublicKey &loaded, LogBase &log);

@@ -74,9 +74,7 @@ bool ClsPublicKey::loadText(const StringBuffer &text, LogBase &log)
         ok = loaded.loadAnyXml(text, log);
     } else if (*p == '{') {
         ok = loaded.loadJwk(text, log);
-    } else if (StringBuffer(p).beginsWith("-----BEGIN ")) {
-        ok = keytext::waiting("PEM", log);
-    } else if (StringBuffer(p).beginsWith("ssh-") || StringBuffer(p).beginsWith("ecdsa-") ||
+    } else if (StringBuffer(p).beginsWith("-----BEGIN ") || StringBuffer(p).beginsWith("ssh-") || StringBuffer(p).beginsWith("ecdsa-") ||
                StringBuffer(p).beginsWith("---- BEGIN SSH2")) {
         ok = loaded.loadPem(false, p, log);
     } else {
@@ -143,15 +141,25 @@ bool ClsPublicKey::LoadOpenSslDerFile(XString &path) { return loadFileMethod("Lo
 bool ClsPublicKey::LoadRsaDerFile(XString &path) { return loadFileMethod("LoadRsaDerFile", path); }
 bool ClsPublicKey::LoadXmlFile(XString &path) { return loadFileMethod("LoadXmlFile", path); }
 
-bool ClsPublicKey::waitingMethod(const char *name, const char *what)
+bool ClsPublicKey::loadPemMethod(const char *name, XString &text)
 {
     ClsMethodScope scope(*this, name);
-    return finish(keytext::waiting(what, log()));
+    _zdPublicKey loaded;
+    return finish(loaded.loadPem(false, text.getUtf8(), log()) && acceptLoaded(loaded, log()));
 }
 
-bool ClsPublicKey::LoadOpenSslPem(XString &) { return waitingMethod("LoadOpenSslPem", "PEM"); }
-bool ClsPublicKey::LoadPkcs1Pem(XString &) { return waitingMethod("LoadPkcs1Pem", "PEM"); }
-bool ClsPublicKey::LoadOpenSslPemFile(XString &) { return waitingMethod("LoadOpenSslPemFile", "PEM"); }
+bool ClsPublicKey::LoadOpenSslPem(XString &text) { return loadPemMethod("LoadOpenSslPem", text); }
+bool ClsPublicKey::LoadPkcs1Pem(XString &text) { return loadPemMethod("LoadPkcs1Pem", text); }
+
+bool ClsPublicKey::LoadOpenSslPemFile(XString &path)
+{
+    ClsMethodScope scope(*this, "LoadOpenSslPemFile");
+    log().logData("path", path.getUtf8());
+    StringBuffer text;
+    _zdPublicKey loaded;
+    return finish(text.loadFileUtf8(path, &log()) && loaded.loadPem(false, text.getString(), log()) &&
+                  acceptLoaded(loaded, log()));
+}
 
 // --- Writing ---
 

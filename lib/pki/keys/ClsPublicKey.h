@@ -75,7 +75,7 @@ private:
     bool getEncMethod(const char *name, bool pkcs1, XString &encoding, XString &out);
     bool saveDerMethod(const char *name, bool pkcs1, XString &path);
     bool savePemMethod(const char *name, bool pkcs1, XString &path);
-    bool waitingMethod(const char *name, const char *what);
+    bool loadPemMethod(const char *name, XString &text);
 
     _zdPublicKey m_key;
 };

@@ -12,6 +12,7 @@
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "net/ssh/SshMessage.h"
+#include "pki/api/ClsPem.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "text/coding/ContentCoding.h"
 
@@ -98,8 +99,8 @@ bool _zdPublicKey::loadPem(bool, const char *text, LogBase &log)
         return false;
     }
     if (std::strstr(text, "-----BEGIN ")) {
-        log.logError("PEM keys are not supported yet: the PEM container is not part of this build.");
-        return false;
+        XString none;
+        return ClsPem::loadFirstKey(text, none, false, *this, log);
     }
     StringBuffer type, b64;
     if (!rfc4716Body(text, b64) && !opensshBody(text, type, b64)) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/log/LogBase.h"
+#include "crypto/bignum/ZandrelMp.h"
+#include "crypto/curve25519/Fe25519.h"
 #include "crypto/curve25519/ZdCurve25519b.h"
 #include "crypto/ed25519/ZdEd25519.h"
 #include "tests/crypto/CryptoTestUtil.h"
@@ -12,6 +15,67 @@
 using cryptotest::Bytes;
 using cryptotest::fromHex;
 using cryptotest::toHex;
+
+namespace {
+
+// The value of five limbs at 51-bit steps (each any size below 2^64) as a number.
+void limbValue(const fe25519::Fe &a, mp_int &out)
+{
+    const unsigned char two51[7] = {0x08, 0, 0, 0, 0, 0, 0};
+    mp_int base, limb;
+    ZandrelMp::readUnsignedBin(base, two51, sizeof two51);
+    ZandrelMp::setInt(out, 0);
+    for (int i = 4; i >= 0; --i) {
+        unsigned char be[8];
+        for (int j = 0; j < 8; ++j)
+            be[j] = (unsigned char)(a.v[i] >> (56 - 8 * j));
+        ZandrelMp::readUnsignedBin(limb, be, 8);
+        ZandrelMp::mul(out, base, out);
+        ZandrelMp::add(out, limb, out);
+    }
+}
+
+} // namespace
+
+// Products and squares of limbs up to the loose bound the ladder's sums reach
+// (2^53 - 1), against the same product of the numbers modulo 2^255 - 19.
+TEST(Fe25519, ProductsAndSquaresOfLooseLimbs)
+{
+    mp_int p;
+    ASSERT_EQ(ZandrelMp::readRadix(p, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 16), MP_OKAY);
+    const uint64_t top = (uint64_t(1) << 53) - 1;
+    std::vector<fe25519::Fe> values = {{{top, top, top, top, top}}, {{0, 0, 0, 0, top}}, {{top, 0, 0, 0, 0}}};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const Bytes b = cryptotest::pseudoRandom(40, seed);
+        fe25519::Fe f;
+        for (int i = 0; i < 5; ++i) {
+            uint64_t v = 0;
+            for (int j = 0; j < 8; ++j)
+                v = (v << 8) | b[size_t(8 * i + j)];
+            f.v[i] = v & top;
+        }
+        values.push_back(f);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const fe25519::Fe &a = values[i], &b = values[(i * 3 + 1) % values.size()];
+        mp_int va, vb, want, got;
+        limbValue(a, va);
+        limbValue(b, vb);
+        fe25519::Fe r;
+        unsigned char out[32];
+        for (bool square : {false, true}) {
+            ZandrelMp::mulmod(va, square ? va : vb, p, want);
+            if (square)
+                fe25519::sqr(r, a);
+            else
+                fe25519::mul(r, a, b);
+            fe25519::toBytes(out, r);
+            std::reverse(out, out + 32); // little-endian
+            ZandrelMp::readUnsignedBin(got, out, 32);
+            EXPECT_EQ(ZandrelMp::compare(got, want), 0) << (square ? "square " : "product ") << i;
+        }
+    }
+}
 
 TEST(X25519, Rfc7748Vectors)
 {

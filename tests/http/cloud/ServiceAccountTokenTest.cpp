@@ -68,4 +68,32 @@ TEST(ServiceAccountToken, PublicCallsNeedClaimsAndKey)
     c->release();
 }
 
+// With a certificate that holds its key the calls sign and post, and the
+// token comes back.
+TEST(ServiceAccountToken, CertificateFromPfxSignsAndPosts)
+{
+    zdtest::TempDir dir;
+    ClsCert *c = certtest::selfSignedCertFromPfx(dir);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->get_HasPrivateKey());
+    using enginetest::sized;
+    const std::string json = "Content-Type: application/json\r\n";
+    enginetest::ScriptedPeer peer;
+    ASSERT_TRUE(peer.start({{"/token", {sized("200 OK", "{\"access_token\":\"one\"}", json)}}}));
+    ClsHttp *http = ClsHttp::createNew();
+    ClsHashtable *claims = ClsHashtable::createNewCls();
+    claims->insertUtf8("iss", "svc@example");
+    claims->insertUtf8("scope", "s");
+    claims->insertUtf8("aud", peer.url("/token").c_str());
+    XString token;
+    EXPECT_TRUE(http->G_SvcOauthAccessToken2(*claims, 3600, *c, token, nullptr)) << logOf(*http);
+    EXPECT_STREQ(token.getUtf8(), "one");
+    claims->release();
+    http->release();
+    ASSERT_EQ(peer.requests().size(), 1u);
+    const std::string body = enginetest::loggedField(peer.requests().back(), "body");
+    EXPECT_NE(body.find("assertion="), std::string::npos) << body;
+    c->release();
+}
+
 } // namespace

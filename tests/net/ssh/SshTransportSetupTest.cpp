@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "tests/net/ProxyPeers.h"
 #include "tests/net/ssh/SshTestSupport.h"
 
 namespace {
@@ -92,5 +95,37 @@ TEST(SshTransportSetup, CiphersAndMacs)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.logged[0]);
         runRow(row);
+    }
+}
+
+// The TCP road through SOCKS5, SOCKS4 and HTTP CONNECT proxies.
+TEST(SshTransportSetup, ThroughProxies)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    TempDir dir;
+    for (int road = 0; road < 3; ++road) {
+        SCOPED_TRACE(road);
+        ProxyPeer proxy;
+        const bool started = road == 0   ? startMicrosocks(proxy)
+                             : road == 1 ? startDanted(proxy, dir, 1)
+                                         : startTinyproxy(proxy, dir, sshd.port());
+        ASSERT_TRUE(started) << proxy.error;
+        SshClient c;
+        XString host;
+        host.setFromUtf8("127.0.0.1");
+        if (road < 2) {
+            c.settings.put_SocksVersion(road == 0 ? 5 : 4);
+            c.settings.put_SocksHostname(host);
+            c.settings.put_SocksPort(proxy.port);
+        } else {
+            c.settings.put_HttpProxyHostname(host);
+            c.settings.put_HttpProxyPort(proxy.port);
+        }
+        c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+        ASSERT_TRUE(c.setUp(sshd)) << c.errors();
+        EXPECT_TRUE(c.serviceAccepted());
+        const char *context = road == 0 ? "SOCKS5" : road == 1 ? "SOCKS4" : "httpProxyConnect";
+        EXPECT_NE(std::find(c.log.contexts.begin(), c.log.contexts.end(), context), c.log.contexts.end());
     }
 }

@@ -61,4 +61,19 @@ o genpkey -algorithm ed25519 -out ed.key
 o req -x509 -new -key ed.key -out ed.pem -days 3650 -subj "/CN=Ed Leaf"
 o pkcs12 -export -legacy -in ed.pem -inkey ed.key -out ed.pfx -passout pass:secret
 
+# PEM: traditional encrypted keys (LF, and CR LF for one), bundles, p7b, pkcs12 -nodes.
+for c in des3 aes128 aes192 aes256; do
+    o rsa -in rsa.key -traditional -$c -passout pass:secret -out "trad_rsa_$c.pem"
+    o dsa -in dsa.key -$c -passout pass:secret -out "trad_dsa_$c.pem"
+    o ec -in ec.key -$c -passout pass:secret -out "trad_ec_$c.pem"
+done
+sed 's/$/\r/' trad_rsa_aes256.pem > trad_rsa_aes256_crlf.pem
+o req -new -key ec.key -out ec.csr -subj "/CN=Request"
+o pkey -in ec.key -pubout -out ec.pub.pem
+cat leaf.pem int.pem rsa.key ec.csr ec.pub.pem ca.pem > bundle.pem
+o crl2pkcs7 -nocrl -certfile chain.pem -out chain.p7b.pem
+o crl2pkcs7 -nocrl -certfile chain.pem -outform DER -out chain.p7b
+o pkcs12 -legacy -in legacy.pfx -passin pass:secret -nodes -out legacy_nodes.pem
+for f in leaf int ca; do o x509 -in $f.pem -outform DER -out $f.der; done
+
 ls > list.txt

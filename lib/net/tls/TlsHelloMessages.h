@@ -1,0 +1,54 @@
+// The two hello messages as the engine keeps them: versions, random,
+// session id, the suites and compression, and the extensions it reads.
+#pragma once
+
+#include <cstdint>
+
+#include "core/buffers/DataBuffer.h"
+#include "net/tls/TlsHandshakeMessage.h"
+
+// What both hellos carry.
+class TlsHello : public TlsHandshakeMessage {
+public:
+    explicit TlsHello(int32_t type) : TlsHandshakeMessage(type) {}
+
+    int32_t m_majorVersion = 0;
+    int32_t m_minorVersion = 0;
+    // 32 bytes.
+    DataBuffer m_random;
+    // 0 to 32 bytes.
+    DataBuffer m_sessionId;
+    bool m_statusRequest = false;
+    bool m_renegotiationInfo = false;
+    // The verify data inside renegotiation_info.
+    DataBuffer m_renegotiatedConnection;
+    bool m_signatureAlgorithms = false;
+};
+
+class TlsClientHello : public TlsHello {
+public:
+    TlsClientHello() : TlsHello(kTlsHsClientHello) {}
+    static TlsClientHello *createNew();
+
+    // The hello offers the suite with these two bytes.
+    bool offersSuite(unsigned char hi, unsigned char lo) const;
+
+    // Two bytes per suite, in the client's order.
+    DataBuffer m_cipherSuites;
+    DataBuffer m_compressionMethods;
+    // The elliptic_curves extension lists secp256r1, secp384r1, secp521r1, secp256k1.
+    bool m_curveP256 = false;
+    bool m_curveP384 = false;
+    bool m_curveP521 = false;
+    bool m_curveSecp256k1 = false;
+};
+
+class TlsServerHello : public TlsHello {
+public:
+    TlsServerHello() : TlsHello(kTlsHsServerHello) {}
+    static TlsServerHello *createNew();
+
+    uint8_t m_suiteHi = 0;
+    uint8_t m_suiteLo = 0;
+    uint8_t m_compressionMethod = 0;
+};

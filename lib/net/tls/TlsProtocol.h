@@ -1,0 +1,130 @@
+// The engine state of one TLS connection, client or server: versions, the
+// negotiated suite, the messages and transcript of the current handshake,
+// the secrets, and the four record-protection sets (pending and current, one
+// per direction). The object is its own recursive lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/objects/ZandrelCritSec.h"
+#include "core/objects/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "net/tls/TlsCipherSuite.h"
+#include "net/tls/TlsRawRecord.h"
+
+class LogBase;
+class TlsCertificateRequest;
+class TlsCertificates;
+class TlsClientHello;
+class TlsClientKeyExchange;
+class TlsFinished;
+class TlsHandshakeMessage;
+class TlsSecurityParams;
+class TlsServerHello;
+class TlsServerKeyExchange;
+class TlsSessionInfo;
+class _zdStringTable;
+
+class TlsProtocol : public ZandrelCritSec, public ZandrelObject {
+public:
+    TlsProtocol();
+    ~TlsProtocol() override;
+    TlsProtocol(const TlsProtocol &) = delete;
+    TlsProtocol &operator=(const TlsProtocol &) = delete;
+
+    // Drops the handshake's messages, secrets and parameter sets; with
+    // newParams creates fresh sets, with resetCaNames drops (and, with both,
+    // recreates) the acceptable CA names. Versions, suite, transcript and the
+    // saved verify data stay.
+    void resetState(bool newParams, bool resetCaNames, LogBase &log);
+    // The repair step before a handshake: fresh sets when a current one is missing.
+    void ensureSecurityParams(LogBase &log);
+    // Installs a set (handed over, normally the pending one, whose slot is
+    // then empty) as current, counting from 0.
+    void setCurrentWriteParams(TlsSecurityParams *params);
+    void setCurrentReadParams(TlsSecurityParams *params);
+    void releaseHandshakeMessages();
+
+    // Receives each whole handshake message (type, body); false stops the record.
+    using HandshakeDispatch = std::function<bool(int32_t type, const unsigned char *body, uint32_t len)>;
+    // Cuts the content of a handshake record, after what an earlier record left
+    // over, into whole messages: each enters the transcript (HelloRequest and a
+    // converted SSL 2.0 hello excepted) and goes to dispatch; an incomplete one
+    // waits in m_partialHandshake. A message announced above 256 KiB, or an empty
+    // one of a type that needs a body, is refused (alert decode_error).
+    bool assembleHandshake(const TlsRawRecord &record, const HandshakeDispatch &dispatch, int32_t &alert,
+                           LogBase &log);
+
+    // --- Secrets and Finished (alert names the alert the caller sends on failure, or 0) ---
+    const unsigned char *getClientRandom() const;
+    const unsigned char *getServerRandom(LogBase &log) const;
+    bool computeMasterSecret(LogBase &log);
+    bool deriveKeys(bool isClient, int32_t &alert, LogBase &log);
+    // The verify data of the client's (clientSender) or the server's Finished.
+    // wholeTranscript false stops at m_finishedTranscriptLen when that is set:
+    // the transcript as it was before the peer's Finished arrived.
+    bool calcFinished(bool wholeTranscript, bool clientSender, unsigned char *out, uint32_t &outLen,
+                      int32_t &alert, LogBase &log);
+    // A new Finished of this side over the whole transcript.
+    bool buildFinished(bool isClient, int32_t &alert, LogBase &log);
+    // False when there is no ServerHello (the rest is stored all the same).
+    bool saveSessionInfo(TlsSessionInfo &info);
+
+    bool m_closeNotifyReceived = false;
+    int32_t m_reqMajorVersion = 3;
+    int32_t m_reqMinorVersion = 3;
+    bool m_exactVersion = false;
+    int32_t m_minMinorVersion = 0;
+    int32_t m_majorVersion = 0;
+    int32_t m_minorVersion = 0;
+    TlsCipherSuite m_cipherSuite;
+    bool m_renegotiating = false;
+    bool m_allowDhe = true;
+    bool m_allowEcdhe = true;
+    bool m_allowGcm = true;
+    StringBuffer m_sniHostName;
+    int32_t m_minRsaKeySize = 512;
+    bool m_isServer = false;
+    int32_t m_alertLevel = 0;
+    int32_t m_alertDescription = 0;
+    TlsSecurityParams *m_pendingReadParams = nullptr;
+    TlsSecurityParams *m_pendingWriteParams = nullptr;
+    bool m_sessionResumed = false;
+    DataBuffer m_preMasterSecret;
+    bool m_preMasterIsRsa = true;
+    DataBuffer m_masterSecret;
+    DataBuffer m_handshakeMessages;
+    uint32_t m_certVerifyTranscriptLen = 0;
+    uint32_t m_finishedTranscriptLen = 0;
+    bool m_peerSecureRenegotiation = false;
+    DataBuffer m_savedClientVerifyData;
+    DataBuffer m_savedServerVerifyData;
+    _zdStringTable *m_acceptableCaNames = nullptr;
+    TlsServerHello *m_serverHello = nullptr;
+    TlsHandshakeMessage *m_serverHelloDone = nullptr;
+    TlsCertificates *m_serverCertificates = nullptr;
+    TlsCertificateRequest *m_certificateRequest = nullptr;
+    TlsServerKeyExchange *m_serverKeyExchange = nullptr;
+    TlsFinished *m_serverFinished = nullptr;
+    TlsCertificates *m_clientCertificates = nullptr;
+    TlsClientHello *m_clientHello = nullptr;
+    int32_t m_keyExchangeKind = 1;
+    TlsClientKeyExchange *m_clientKeyExchange = nullptr;
+    TlsFinished *m_clientFinished = nullptr;
+    bool m_handshakeComplete = false;
+    TlsSecurityParams *m_currentReadParams = nullptr;
+    TlsSecurityParams *m_currentWriteParams = nullptr;
+    DataBuffer m_partialHandshake;
+    DataBuffer m_appData;
+    DataBuffer *m_appDataTarget = nullptr;
+    bool m_ccsReceived = false;
+    uint8_t m_ccsValue = 0;
+    TlsRawRecord m_record;
+
+private:
+    void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
+    void createParams();
+    void deleteParams();
+};

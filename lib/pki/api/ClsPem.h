@@ -1,0 +1,76 @@
+// The PEM object and the PEM reader the key loaders and the PFX object use:
+// private keys (each with its bag attributes), public keys, certificates and
+// certificate requests read from PEM text, bare base64 key DER and P7B.
+// Every certificate read also goes to the object's source.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/objects/ClsBase.h"
+#include "core/strings/XString.h"
+#include "pki/certstore/SystemCerts.h"
+
+class ClsCert;
+class DataBuffer;
+class ProgressMonitor;
+class UnshroudedKey2;
+class _zdPublicKey;
+
+class ClsPem : public ClsBase, public SystemCertsHolder {
+public:
+    static constexpr int32_t kClassId = 36;
+
+    ClsPem();
+    ~ClsPem() override = default;
+    static ClsPem *createNewCls();
+
+    // --- Public (ClsPem.cpp) ---
+    bool LoadPem(XString &text, XString &password);
+    bool LoadPemFile(XString &path, XString &password);
+    bool LoadP7b(DataBuffer &der);
+    bool Clear();
+    bool get_AppendOnLoad();
+    void put_AppendOnLoad(bool on);
+    int32_t get_NumPrivateKeys();
+    int32_t get_NumPublicKeys();
+    int32_t get_NumCerts();
+    int32_t get_NumCsrs();
+    ClsCert *GetCert(int32_t index);
+
+    // --- Reading (ClsPemRead.cpp) ---
+    bool loadPem(XString &text, XString &password, ProgressMonitor *progress, LogBase &log);
+    bool loadP7b(const DataBuffer &der, ProgressMonitor *progress, LogBase &log);
+    bool clearItems();
+
+    // --- Keys for the key loaders ---
+    bool loadPrivateKey(int32_t index, _zdPublicKey &out, LogBase &log);
+    bool loadPublicKey(int32_t index, _zdPublicKey &out, LogBase &log);
+    bool getFirstValidPublicKey(_zdPublicKey &out, LogBase &log);
+    bool getFirstValidPrivateKey(_zdPublicKey &out, LogBase &log);
+    UnshroudedKey2 *getPrivateKey(int32_t index);
+    // What the key loaders read PEM through: the first usable private key (or,
+    // without wantPrivate, the first public key, else the first private key's).
+    static bool loadFirstKey(const char *text, XString &password, bool wantPrivate, _zdPublicKey &out, LogBase &log);
+    Certificate *certAt(int32_t index, LogBase &log);
+
+private:
+    bool addPemItem(const StringBuffer &label, const StringBuffer &body, const char *bagAttrs, const char *keyAttrs,
+                    XString &password, LogBase &log);
+    bool addPrivateKeyItem(const StringBuffer &body, const char *bagAttrs, const char *keyAttrs, XString &password,
+                           LogBase &log);
+    bool addCertItem(const StringBuffer &body, const char *bagAttrs, LogBase &log);
+    bool addCertDer(const DataBuffer &der, LogBase &log);
+    bool loadP7bInner(const DataBuffer &der, ProgressMonitor *progress, LogBase &log);
+    bool loadBareKeyDer(XString &text, LogBase &log);
+    static bool decryptPem(const StringBuffer &body, XString &password, DataBuffer &out, LogBase &log);
+    static bool parseDekInfo(StringBuffer &body, XString &cipher, DataBuffer &iv, DataBuffer &encrypted, LogBase &log);
+
+    bool m_appendOnLoad = false;
+    ExtPtrArray m_privateKeys; // UnshroudedKey2
+    ExtPtrArray m_publicKeys;  // UnshroudedKey2 holding a public key
+    ExtPtrArray m_certs;       // CertificateHolder
+    ExtPtrArraySb m_csrs;
+    XString m_publicKeyForm;
+    XString m_privateKeyForm;
+};
