@@ -5,12 +5,15 @@
 #include <new>
 
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 
 std::atomic<int32_t> SshChannel::s_nextClientChannelNum{100};
 
 SshChannel::~SshChannel()
 {
+    m_tag = 0;
     clientChannelNum = -1;
+    serverChannelNum = static_cast<uint32_t>(-1);
     dataPickup.secureClear();
     exDataPickup.secureClear();
 }
@@ -18,6 +21,41 @@ SshChannel::~SshChannel()
 SshChannel *SshChannel::createNew() { return new (std::nothrow) SshChannel(); }
 
 int32_t SshChannel::takeClientChannelNum() { return s_nextClientChannelNum.fetch_add(1); }
+
+void SshChannel::sshChannelInfo(LogBase &log) const
+{
+    LogContextExitor ctx(log, "sshChannelInfo");
+    log.logDataLong("clientChannelNum", clientChannelNum);
+    log.logDataUint32("serverChannelNum", serverChannelNum);
+    log.logDataSb("channelType", channelType);
+    log.logDataUint32("clientWinSize", clientWinSize);
+    log.logDataUint32("serverWinSize", serverWinSize);
+    log.logDataUint32("dataPickupSize", dataPickup.getSize());
+    log.logDataUint32("exDataPickupSize", exDataPickup.getSize());
+    const struct {
+        const char *tag;
+        bool value;
+    } flags[] = {{"receivedEof", receivedEof},       {"receivedClose", receivedClose},
+                 {"sentClose", sentClose},           {"disconnected", disconnected},
+                 {"receivedExitStatus", receivedExitStatus}, {"receivedExitSignal", receivedExitSignal}};
+    for (const auto &f : flags)
+        log.logDataLong(f.tag, f.value ? 1 : 0);
+    if (receivedExitStatus)
+        log.logDataUint32("m_exitStatus", exitStatus);
+}
+
+bool SshChannel::isChannelDone() const
+{
+    return receivedClose || receivedEof || receivedExitSignal || receivedExitStatus || disconnected;
+}
+
+bool SshChannel::assertValid() const
+{
+    if (m_tag == kTag)
+        return true;
+    Psdk::corruptObjectHook(0);
+    return false;
+}
 
 void SshChannelInfo::setFromChannel(const SshChannel &c)
 {
@@ -57,9 +95,13 @@ SshChannel *ChannelPool::findChannelInList(const std::vector<SshChannel *> &list
 {
     if (n == -1)
         return nullptr;
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (*it && (*it)->clientChannelNum == n)
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (!*it)
+            continue;
+        (*it)->assertValid();
+        if ((*it)->clientChannelNum == n)
             return *it;
+    }
     return nullptr;
 }
 

@@ -22,6 +22,10 @@ public:
     static SshChannel *createNew();
     // The next client channel number, shared by every transport of the process.
     static int32_t takeClientChannelNum();
+    void sshChannelInfo(LogBase &log) const;
+    bool isChannelDone() const;
+    // A wrong tag goes to the corrupt-object hook.
+    bool assertValid() const;
 
     uint32_t checkoutCount = 0;
     bool deleteWhenReturned = false;
@@ -53,7 +57,9 @@ public:
     uint32_t directTcpPort = 0;
 
 private:
+    static constexpr uint32_t kTag = 0xA611CBBC;
     static std::atomic<int32_t> s_nextClientChannelNum;
+    uint32_t m_tag = kTag;
 };
 
 // A value snapshot of a channel's numbers, sizes and flags.

@@ -196,3 +196,33 @@ TEST(SshChannelPool, ToXml)
     EXPECT_EQ(s.find("dataPickupSz=\"0\""), std::string::npos);
     EXPECT_LT(s.find("xxx\" svrChannelNum"), s.size());
 }
+
+TEST(SshChannelPool, ChannelInfoLogAndDone)
+{
+    SshChannel c;
+    c.clientChannelNum = 105;
+    c.serverChannelNum = 2;
+    c.channelType.setString("session");
+    c.dataPickup.append("abcd", 4);
+    EXPECT_FALSE(c.isChannelDone());
+    EXPECT_TRUE(c.assertValid());
+    RecordingLog log;
+    c.sshChannelInfo(log);
+    EXPECT_EQ(log.data, (std::vector<std::string>{
+                            "clientChannelNum=105", "serverChannelNum=2", "channelType=session",
+                            "clientWinSize=2097152", "serverWinSize=0", "dataPickupSize=4", "exDataPickupSize=0",
+                            "receivedEof=0", "receivedClose=0", "sentClose=0", "disconnected=0",
+                            "receivedExitStatus=0", "receivedExitSignal=0"}));
+    c.receivedExitStatus = true;
+    c.exitStatus = 9;
+    log.clearLog();
+    c.sshChannelInfo(log);
+    EXPECT_EQ(log.data.back(), "m_exitStatus=9");
+    EXPECT_TRUE(c.isChannelDone());
+    for (bool SshChannel::*flag : {&SshChannel::receivedClose, &SshChannel::receivedEof,
+                                   &SshChannel::receivedExitSignal, &SshChannel::disconnected}) {
+        SshChannel d;
+        d.*flag = true;
+        EXPECT_TRUE(d.isChannelDone());
+    }
+}
