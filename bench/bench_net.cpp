@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LoopbackListener.h"
 #include "core/log/LogBase.h"
 #include "net/socket/LoggedSocket2.h"
 #include "net/socket/SocketParams.h"
@@ -33,17 +34,7 @@ class LoopbackHttp {
 public:
     LoopbackHttp()
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-        listen(m_listen, 128);
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = benchpeer::listenOnLoopback(128, m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~LoopbackHttp()

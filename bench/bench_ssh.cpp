@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
 #include "PairedTiming.h"
 #include "core/log/LogBase.h"
 #include "net/socket/SocketParams.h"
@@ -36,15 +37,7 @@ class LoopbackPeer {
 public:
     explicit LoopbackPeer(bool echo) : m_echo(echo)
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-        listen(m_listen, 16);
-        socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
+        m_listen = benchpeer::listenOnLoopback(16, m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~LoopbackPeer()

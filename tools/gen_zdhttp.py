@@ -131,10 +131,11 @@ PROPERTY_GROUPS = [
 # false, -1 when the call cannot be made), text (a ZdString output and the
 # ring forms), resp (a new ZdHttpResponse), void. Parameters are
 # "kind:name" with kind s const char* (the default), i int, b bool,
-# y ZdByteData input, Y ZdByteData output, r ZdHttpRequest.
+# y ZdByteData input, Y ZdByteData output, r ZdHttpRequest, d ZdBinData
+# (its bytes sent or filled), q ZdStringBuilder (its text sent or filled).
 
 CPP_TYPES = {'s': 'const char *', 'i': 'int ', 'b': 'bool ', 'y': 'ZdByteData &', 'Y': 'ZdByteData &',
-             'r': 'ZdHttpRequest &'}
+             'r': 'ZdHttpRequest &', 'd': 'ZdBinData &', 'q': 'ZdStringBuilder &'}
 
 
 class M:
@@ -173,10 +174,14 @@ METHOD_GROUPS = [
           note='asks only for the bytes past the end of the existing file'),
         M('DownloadHash', 'text', 'url hashAlgorithm encoding', async_=True,
           note='the digest of the body, encoded'),
+        M('DownloadBd', 'flag', 'url d:bd', note='the body into the binary-data object'),
+        M('DownloadSb', 'flag', 'url charset q:sb', note='the body, read in the charset, into the builder'),
     ]),
     ('Requests whose answer is the body.', [
         M('QuickGet', 'flag', 'url Y:out', async_=True),
         M('QuickGetStr', 'text', 'url', async_=True),
+        M('QuickGetBd', 'flag', 'url d:bd'),
+        M('QuickGetSb', 'flag', 'url q:sb'),
         M('QuickPutStr', 'text', 'url', async_=True),
         M('QuickDeleteStr', 'text', 'url', async_=True),
         M('PostBinary', 'text', 'url y:data contentType b:md5 b:gzip', async_=True),
@@ -193,6 +198,8 @@ METHOD_GROUPS = [
         M('PostXml', 'resp', 'url xmlText charset', async_=True),
         M('PBinary', 'resp', 'verb url y:data contentType b:md5 b:gzip', async_=True),
         M('PText', 'resp', 'verb url text charset contentType b:md5 b:gzip', async_=True),
+        M('PBinaryBd', 'resp', 'verb url d:data contentType b:md5 b:gzip'),
+        M('PTextSb', 'resp', 'verb url q:sb charset contentType b:md5 b:gzip'),
         M('QuickGetObj', 'resp', 'url', async_=True),
         M('SynchronousRequest', 'resp', 'domain i:port b:ssl r:req', async_=True,
           note='the request sent as it is to the host and port'),
@@ -389,11 +396,13 @@ HEADER_TOP = '''// The public HTTP client: a narrow wrapper over one ClsHttp, wh
 // its own, so the task may outlive this object.
 ''' + GENERATED + '''#pragma once
 
+#include "api/ZdBinData.h"
 #include "api/ZdByteData.h"
 #include "api/ZdClassWithCallbacks.h"
 #include "api/ZdHttpRequest.h"
 #include "api/ZdHttpResponse.h"
 #include "api/ZdString.h"
+#include "api/ZdStringBuilder.h"
 #include "api/ZdTask.h"
 
 class ClsHttp;

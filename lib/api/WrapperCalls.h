@@ -34,8 +34,10 @@
 #include "api/ZdClassWithCallbacks.h"
 #include "api/ZdMultiByteBase.h"
 #include "api/ZdString.h"
+#include "core/buffers/ClsBinData.h"
 #include "core/objects/ClsBase.h"
 #include "core/progress/ProgressEvent.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
 
 template <typename M> struct _zdMemberOf;
@@ -103,12 +105,29 @@ template <> struct _zdPublicArg<ZdByteData &> {
     DataBuffer *db;
 };
 
-// Another public wrapper: its implementation, as the class the member names.
+// What a member that takes a plain buffer reaches inside a holder object:
+// the bytes of a binary-data object, the text of a string builder.
+template <typename T> struct _zdInnerOf;
+template <> struct _zdInnerOf<DataBuffer> {
+    static DataBuffer &of(ClsBase *obj) { return dynamic_cast<ClsBinData &>(*obj).data(); }
+};
+template <> struct _zdInnerOf<XString> {
+    static XString &of(ClsBase *obj) { return dynamic_cast<ClsStringBuilder &>(*obj).text(); }
+};
+
+// Another public wrapper: its implementation, as the class the member names,
+// or the buffer inside it.
 template <typename W> struct _zdPublicArg<W &, std::enable_if_t<std::is_base_of_v<ZdMultiByteBase, W>>> {
     struct Impl {
         ClsBase *obj;
         // The member list pairs each wrapper with its own implementation class.
-        template <typename T> operator T &() const { return *dynamic_cast<T *>(obj); }
+        template <typename T> operator T &() const
+        {
+            if constexpr (std::is_base_of_v<ClsBase, T>)
+                return *dynamic_cast<T *>(obj);
+            else
+                return _zdInnerOf<T>::of(obj);
+        }
     };
     explicit _zdPublicArg(W &w) : impl{w.checkedImpl()} {}
     bool ready(const ZdMultiByteBase &) { return impl.obj != nullptr; }

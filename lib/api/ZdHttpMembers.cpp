@@ -288,10 +288,20 @@ const char *ZdHttp::downloadHash(const char *url, const char *hashAlgorithm, con
 {
     return ::textRing<&ClsHttp::DownloadHash>(*this, url, hashAlgorithm, encoding);
 }
+bool ZdHttp::DownloadBd(const char *url, ZdBinData &bd) { return ::callFlag<&ClsHttp::DownloadBd>(*this, url, bd); }
+bool ZdHttp::DownloadSb(const char *url, const char *charset, ZdStringBuilder &sb)
+{
+    return ::callFlag<&ClsHttp::DownloadSb>(*this, url, charset, sb);
+}
 
 bool ZdHttp::QuickGet(const char *url, ZdByteData &out) { return ::callFlag<&ClsHttp::QuickGet>(*this, url, out); }
 bool ZdHttp::QuickGetStr(const char *url, ZdString &out) { return ::callText<&ClsHttp::QuickGetStr>(*this, out, url); }
 const char *ZdHttp::quickGetStr(const char *url) { return ::textRing<&ClsHttp::QuickGetStr>(*this, url); }
+bool ZdHttp::QuickGetBd(const char *url, ZdBinData &bd) { return ::callFlag<&ClsHttp::QuickGetBd>(*this, url, bd); }
+bool ZdHttp::QuickGetSb(const char *url, ZdStringBuilder &sb)
+{
+    return ::callFlag<&ClsHttp::QuickGetSb>(*this, url, sb);
+}
 bool ZdHttp::QuickPutStr(const char *url, ZdString &out) { return ::callText<&ClsHttp::QuickPutStr>(*this, out, url); }
 const char *ZdHttp::quickPutStr(const char *url) { return ::textRing<&ClsHttp::QuickPutStr>(*this, url); }
 bool ZdHttp::QuickDeleteStr(const char *url, ZdString &out)
@@ -368,6 +378,16 @@ ZdHttpResponse *ZdHttp::PText(const char *verb, const char *url, const char *tex
                               const char *contentType, bool md5, bool gzip)
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PText>(*this, verb, url, text, charset, contentType, md5, gzip);
+}
+ZdHttpResponse *ZdHttp::PBinaryBd(const char *verb, const char *url, ZdBinData &data, const char *contentType, bool md5,
+                                  bool gzip)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PBinaryBd>(*this, verb, url, data, contentType, md5, gzip);
+}
+ZdHttpResponse *ZdHttp::PTextSb(const char *verb, const char *url, ZdStringBuilder &sb, const char *charset,
+                                const char *contentType, bool md5, bool gzip)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PTextSb>(*this, verb, url, sb, charset, contentType, md5, gzip);
 }
 ZdHttpResponse *ZdHttp::QuickGetObj(const char *url)
 {

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "api/WrapperCalls.h"
+#include "api/ZdBinData.h"
+#include "api/ZdStringBuilder.h"
 #include "http/client/ClsHttpRequest.h"
 
 using Req = ClsHttpRequest;
@@ -146,6 +148,13 @@ const char *ZdHttpRequest::getUrlEncodedParams() { return textRing<&Req::GetUrlE
 bool ZdHttpRequest::LoadBodyFromBytes(ZdByteData &bytes) { return callFlag<&Req::LoadBodyFromBytes>(*this, bytes); }
 
 bool ZdHttpRequest::LoadBodyFromFile(const char *path) { return callFlag<&Req::LoadBodyFromFile>(*this, path); }
+
+bool ZdHttpRequest::LoadBodyFromBd(ZdBinData &bd) { return callFlag<&Req::LoadBodyFromBd>(*this, bd); }
+
+bool ZdHttpRequest::LoadBodyFromSb(ZdStringBuilder &sb, const char *charset)
+{
+    return callFlag<&Req::LoadBodyFromSb>(*this, sb, charset);
+}
 
 bool ZdHttpRequest::LoadBodyFromString(const char *text, const char *charset)
 {

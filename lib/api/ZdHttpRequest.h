@@ -7,7 +7,9 @@
 #include "api/ZdMultiByteBase.h"
 
 class ClsHttpRequest;
+class ZdBinData;
 class ZdByteData;
+class ZdStringBuilder;
 
 class ZdHttpRequest : public ZdMultiByteBase {
 public:
@@ -89,6 +91,9 @@ public:
     bool LoadBodyFromBytes(ZdByteData &bytes);
     bool LoadBodyFromFile(const char *path);
     bool LoadBodyFromString(const char *text, const char *charset);
+    bool LoadBodyFromBd(ZdBinData &bd);
+    // The builder's text in the charset.
+    bool LoadBodyFromSb(ZdStringBuilder &sb, const char *charset);
     bool RemoveHeader(const char *name);
     bool StreamBodyFromFile(const char *path);
     bool StreamChunkFromFile(const char *path, const char *offset, const char *numBytes);

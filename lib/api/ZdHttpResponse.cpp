@@ -3,6 +3,8 @@
 #include <new>
 
 #include "api/WrapperCalls.h"
+#include "api/ZdBinData.h"
+#include "api/ZdStringBuilder.h"
 #include "api/ZdTask.h"
 #include "http/client/ClsHttpResponse.h"
 #include "os/time/ZandrelSysTime.h"
@@ -85,6 +87,9 @@ void ZdHttpResponse::get_Date(win32::SYSTEMTIME &out)
         copyLocal(date, out);
     }
 }
+
+bool ZdHttpResponse::GetBodyBd(ZdBinData &out) { return callFlag<&Resp::GetBodyBd>(*this, out); }
+bool ZdHttpResponse::GetBodySb(ZdStringBuilder &out) { return callFlag<&Resp::GetBodySb>(*this, out); }
 
 void ZdHttpResponse::getBody(ZdByteData &out)
 {

@@ -10,7 +10,9 @@
 #include "platform/win32/WinTypes.h"
 
 class ClsHttpResponse;
+class ZdBinData;
 class ZdByteData;
+class ZdStringBuilder;
 class ZdTask;
 
 class ZdHttpResponse : public ZdMultiByteBase {
@@ -63,6 +65,9 @@ public:
     void get_Date(win32::SYSTEMTIME &out);
     // out is emptied and receives the body bytes.
     void getBody(ZdByteData &out);
+    // The body bytes, or the body as text, in place of what the object held.
+    bool GetBodyBd(ZdBinData &out);
+    bool GetBodySb(ZdStringBuilder &out);
 
     // --- Methods with a flag result ---
     bool GetCookieDomain(int index, ZdString &out);

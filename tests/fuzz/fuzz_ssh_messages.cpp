@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SshMessageParsers::userAuthInfoRequest(msg, list, flag);
     SshMessageParsers::channelOpenConfirmation(msg, channel);
     SshMessageParsers::channelOpenFailure(msg, a, text);
-    SshMessageParsers::channelRequest(msg, a, text, flag, b);
+    if (SshMessageParsers::channelRequest(msg, a, text, flag, b)) {
+        LogNull quiet;
+        SshMessageParsers::exitSignal(msg, b, channel, quiet);
+    }
     if (SshMessageParsers::channelData(msg, size % 2 == 1, b, c) && (b > size || c > size - b))
         __builtin_trap();
     SshMessageParsers::windowAdjust(msg, a, b);

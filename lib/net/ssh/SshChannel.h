@@ -22,6 +22,10 @@ public:
     static SshChannel *createNew();
     // The next client channel number, shared by every transport of the process.
     static int32_t takeClientChannelNum();
+    void sshChannelInfo(LogBase &log) const;
+    bool isChannelDone() const;
+    // A wrong tag goes to the corrupt-object hook.
+    bool assertValid() const;
 
     uint32_t checkoutCount = 0;
     bool deleteWhenReturned = false;
@@ -46,11 +50,38 @@ public:
     bool receivedExitStatus = false;
     bool receivedExitSignal = false;
     uint32_t exitStatus = 0;
+    StringBuffer exitSignalName;
+    bool coreDumped = false;
+    StringBuffer exitErrorMessage;
     StringBuffer directTcpHost;
     uint32_t directTcpPort = 0;
 
 private:
+    static constexpr uint32_t kTag = 0xA611CBBC;
     static std::atomic<int32_t> s_nextClientChannelNum;
+    uint32_t m_tag = kTag;
+};
+
+// A value snapshot of a channel's numbers, sizes and flags.
+class SshChannelInfo {
+public:
+    virtual ~SshChannelInfo() = default;
+    void setFromChannel(const SshChannel &channel);
+
+    uint32_t clientChannelNum = 0;
+    uint32_t clientMaxPacketSize = 0x8000;
+    uint32_t serverChannelNum = 0;
+    uint32_t serverMaxPacketSize = 0;
+    uint32_t serverInitialWindowSize = 0;
+    uint32_t clientWinSize = SshChannel::kDefaultWindow;
+    uint32_t serverWinSize = 0;
+    bool receivedEof = false;
+    bool receivedClose = false;
+    bool sentEof = false;
+    bool sentClose = false;
+    bool disconnected = false;
+    bool receivedExitStatus = false;
+    bool receivedExitSignal = false;
 };
 
 class ChannelPool : public ZandrelCritSec {
@@ -64,15 +95,29 @@ public:
     // Open list first, then the closed list; a found channel is counted.
     SshChannel *checkoutChannel(int32_t n);
     SshChannel *checkoutOpenChannel(int32_t n);
+    // As checkoutChannel, but a channel the first holding list marks
+    // disconnected gives null and is not counted.
+    SshChannel *checkoutConnectedChannel(int32_t n);
+    SshChannel *checkoutOpenChannelByIndex(uint32_t i);
     void returnSshChannel(SshChannel *channel);
     bool releaseChannel(int32_t n);
     // Moves channels the peer closed to the closed list and deletes the
     // finished ones nobody holds.
     void checkMoveClosed();
     uint32_t numOpenChannels();
+    bool getOpenChannelInfo(int32_t n, SshChannelInfo &info);
+    // The first channel, closed list then open list, that received CLOSE and
+    // whose number is in nums.
+    bool findClosedChannelNum(const std::vector<int32_t> &nums, int32_t &found);
+    // Hands every channel, marked disconnected, to dest; the pool keeps none.
+    void moveAllToDisconnected(std::vector<SshChannel *> &dest);
+    void logChannels(LogBase &log);
+    void toXml(StringBuffer &out);
 
 private:
     static SshChannel *findChannelInList(const std::vector<SshChannel *> &list, int32_t n);
+    static void logChannelList(const char *name, const std::vector<SshChannel *> &list, LogBase &log);
+    static void channelListToXml(const char *name, const std::vector<SshChannel *> &list, StringBuffer &out);
     bool removeClosedChannel(int32_t n);
 
     std::vector<SshChannel *> m_open;

@@ -22,6 +22,20 @@ const char *openFailureMeaning(uint32_t code)
 
 } // namespace
 
+void SshTransport::numberNewChannel(SshChannel &channel)
+{
+    CritSecExitor lock(this);
+    if (channel.channelKind == 1 && stringPropContains("serverversion", "Globalscape")) {
+        SshChannel *zero = m_channels.checkoutChannel(0);
+        m_channels.returnSshChannel(zero);
+        if (!zero) {
+            channel.clientChannelNum = 0;
+            return;
+        }
+    }
+    channel.clientChannelNum = SshChannel::takeClientChannelNum();
+}
+
 bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
                                            SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
@@ -32,7 +46,7 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
     failDescription.clear();
     if (!channel)
         return false;
-    channel->clientChannelNum = SshChannel::takeClientChannelNum();
+    numberNewChannel(*channel);
     sp.clearResultFlags();
     DataBuffer msg;
     msg.appendChar(90);

@@ -114,6 +114,24 @@ bool SshMessageParsers::channelRequest(const DataBuffer &msg, uint32_t &channel,
            SshMessage::parseBool(msg, next, wantReply);
 }
 
+bool SshMessageParsers::exitSignal(const DataBuffer &msg, uint32_t next, SshChannel &channel, LogBase &log)
+{
+    LogContextExitor ctx(log, "parseExitSignal");
+    channel.exitSignalName.clear();
+    channel.exitErrorMessage.clear();
+    if (!SshMessage::parseString(msg, next, channel.exitSignalName))
+        return false;
+    log.logDataSb("signalName", channel.exitSignalName);
+    if (!SshMessage::parseBool(msg, next, channel.coreDumped))
+        return false;
+    log.logDataLong("coreDumped", channel.coreDumped ? 1 : 0);
+    if (!SshMessage::parseString(msg, next, channel.exitErrorMessage))
+        return false;
+    log.logDataSb("errorMessage", channel.exitErrorMessage);
+    channel.receivedExitSignal = true;
+    return true;
+}
+
 bool SshMessageParsers::channelData(const DataBuffer &msg, bool extended, uint32_t &start, uint32_t &length)
 {
     uint32_t idx = 1, channel = 0, code = 0;

@@ -8,6 +8,7 @@
 
 #include "crypto/CoreTypes.h"
 
+class LogBase;
 class SshChannel;
 
 class SshMessageParsers {
@@ -29,6 +30,8 @@ public:
     static bool channelOpenFailure(const DataBuffer &msg, uint32_t &reason, StringBuffer &description);
     static bool channelRequest(const DataBuffer &msg, uint32_t &channel, StringBuffer &type, bool &wantReply,
                                uint32_t &next);
+    // The fields of "exit-signal" after the want-reply flag (at next) into the channel.
+    static bool exitSignal(const DataBuffer &msg, uint32_t next, SshChannel &channel, LogBase &log);
     // The data of CHANNEL_DATA (or, with extended, CHANNEL_EXTENDED_DATA) as a position and length in msg.
     static bool channelData(const DataBuffer &msg, bool extended, uint32_t &start, uint32_t &length);
     static bool windowAdjust(const DataBuffer &msg, uint32_t &channel, uint32_t &bytes);

@@ -234,7 +234,9 @@ bool SshTransport::handleChannelRequest(SshChannel &c, const DataBuffer &payload
         return true;
     }
     if (type.equals("exit-signal")) {
-        c.receivedExitSignal = true;
+        // A signal whose details do not parse still ends the command.
+        if (!SshMessageParsers::exitSignal(payload, next, c, log))
+            c.receivedExitSignal = true;
         return true;
     }
     if (type.containsSubstringNoCase("keepalive") || type.containsSubstringNoCase("keep-alive")) {

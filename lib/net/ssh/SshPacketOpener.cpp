@@ -102,6 +102,31 @@ bool SshPacketOpener::finish(const unsigned char *bytes, uint32_t n, DataBuffer 
     return ok;
 }
 
+bool SshPacketOpener::decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log)
+{
+    const uint32_t padding = packetBody.byteAt(0);
+    if (packetBody.isEmpty() || packetBody.getSize() < padding + 1u)
+        return false;
+    const uint32_t size = packetBody.getSize() - padding - 1;
+    if (size == 0)
+        return true;
+    const unsigned char *p = packetBody.getData() + 1;
+    return m_compression != kSshCompressNone ? inflate(p, size, payload, log) : payload.append(p, size);
+}
+
+bool SshPacketOpener::decryptPacketRemainder(const DataBuffer &received, DataBuffer &out, LogBase &log)
+{
+    if (m_cipher->id == kSshCipherNone)
+        return true;
+    const uint32_t kept = firstBlockSize() - 4;
+    if (received.getSize() < kept || !hasCipher())
+        return false;
+    if (!out.append(received.getData(), kept))
+        return false;
+    const uint32_t rest = received.getSize() - kept;
+    return rest == 0 || runCipher(received.getData() + kept, rest, out, log);
+}
+
 // Fed in small pieces so that no packet inflates far past the limit.
 bool SshPacketOpener::inflate(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log)
 {

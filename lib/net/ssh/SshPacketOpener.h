@@ -19,6 +19,12 @@ public:
     // The remaining bytes; payload receives the message. The sequence number
     // counts every packet whose MAC verified.
     bool finish(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log);
+    // Stand-alone forms over a whole received packet. packetBody starts at the
+    // padding-length byte; its payload is inflated when compression is on.
+    bool decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log);
+    // Keeps the bytes of the first block after the length field and decrypts
+    // the rest, continuing the cipher's running state.
+    bool decryptPacketRemainder(const DataBuffer &received, DataBuffer &out, LogBase &log);
     // After a failure: the DISCONNECT reason to send, 0 when none is called for.
     uint32_t failureReason() const { return m_failureReason; }
 

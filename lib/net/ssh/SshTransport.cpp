@@ -176,6 +176,28 @@ bool SshTransport::setStringProp(const char *name, const char *value)
     return false;
 }
 
+bool SshTransport::stringPropContains(const char *name, const char *text)
+{
+    CritSecExitor lock(this);
+    const Prop prop = propertyOf(name);
+    StringBuffer value;
+    if (prop == Prop::None || !text || !getStringProp(name, value))
+        return false;
+    return prop == Prop::ServerVersion ? value.containsSubstringNoCase(text) : value.containsSubstring(text);
+}
+
+bool SshTransport::isWinSshdServer()
+{
+    CritSecExitor lock(this);
+    return m_serverVersion.containsSubstring("WinSSHD");
+}
+
+bool SshTransport::isWeOnlyDoServer()
+{
+    CritSecExitor lock(this);
+    return m_serverVersion.containsSubstring("WeOnlyDo");
+}
+
 bool SshTransport::ensurePrngSeeded(LogBase &log)
 {
     unsigned char seed[32];

@@ -114,6 +114,10 @@ public:
     bool reKey(SocketParams &sp, LogBase &log);
 
     // ----- channels (SshChannelOpen.cpp, SshChannelData.cpp) -----
+    // The client number of a channel about to be opened: the process-wide
+    // counter, except that a Globalscape server's kind-1 channel takes 0
+    // while no channel 0 is in the pool.
+    void numberNewChannel(SshChannel &channel);
     // Takes ownership of the prepared channel: in the pool on success, deleted on failure.
     bool sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
                                  SshReadParams &rp, SocketParams &sp, LogBase &log);
@@ -178,6 +182,10 @@ public:
     // ----- properties and trace (SshTransport.cpp) -----
     bool getStringProp(const char *name, StringBuffer &out);
     bool setStringProp(const char *name, const char *value);
+    // Case is ignored for the server version only.
+    bool stringPropContains(const char *name, const char *text);
+    bool isWinSshdServer();
+    bool isWeOnlyDoServer();
     void trace(const char *prefix, const char *name, const char *text);
     static void sshMsgTypeName(uint32_t type, StringBuffer &out);
     bool ensurePrngSeeded(LogBase &log);
@@ -200,6 +208,16 @@ public:
     uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
     const SshPacketSealer &outgoing() const { return m_out; }
     const SshPacketOpener &incoming() const { return m_in; }
+    bool decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log)
+    {
+        CritSecExitor lock(this);
+        return m_in.decompressPacketPayload(packetBody, payload, log);
+    }
+    bool decryptPacketRemainder(const DataBuffer &received, DataBuffer &out, LogBase &log)
+    {
+        CritSecExitor lock(this);
+        return m_in.decryptPacketRemainder(received, out, log);
+    }
     bool oldStyleGexRequest() const { return m_oldStyleGexRequest; }
     void getMessageTrace(StringBuffer &out);
     TlsEndpoint &endpoint() { return m_endpoint; }

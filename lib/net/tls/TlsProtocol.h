@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/objects/ZandrelCritSec.h"
@@ -45,6 +46,16 @@ public:
     void setCurrentWriteParams(TlsSecurityParams *params);
     void setCurrentReadParams(TlsSecurityParams *params);
     void releaseHandshakeMessages();
+
+    // Receives each whole handshake message (type, body); false stops the record.
+    using HandshakeDispatch = std::function<bool(int32_t type, const unsigned char *body, uint32_t len)>;
+    // Cuts the content of a handshake record, after what an earlier record left
+    // over, into whole messages: each enters the transcript (HelloRequest and a
+    // converted SSL 2.0 hello excepted) and goes to dispatch; an incomplete one
+    // waits in m_partialHandshake. A message announced above 256 KiB, or an empty
+    // one of a type that needs a body, is refused (alert decode_error).
+    bool assembleHandshake(const TlsRawRecord &record, const HandshakeDispatch &dispatch, int32_t &alert,
+                           LogBase &log);
 
     // --- Secrets and Finished (alert names the alert the caller sends on failure, or 0) ---
     const unsigned char *getClientRandom() const;

@@ -11,6 +11,8 @@
 #include "pki/containers/Pkcs12.h"
 
 class ClsCert;
+class ClsCertChain;
+class UnshroudedKey2;
 class ClsPrivateKey;
 class DataBuffer;
 class XString;
@@ -27,6 +29,16 @@ public:
     bool LoadPfxBytes(DataBuffer &bytes, XString &password);
     bool LoadPfxFile(XString &path, XString &password);
     bool LoadPfxEncoded(XString &text, XString &encoding, XString &password);
+
+    // --- Writing and adding (ClsPfxWrite.cpp) ---
+    bool ToBinary(XString &password, DataBuffer &out);
+    bool ToFile(XString &password, XString &path);
+    bool ToEncodedString(XString &password, XString &encoding, XString &out);
+    bool AddPrivateKey(ClsPrivateKey &key, ClsCertChain &chain);
+    bool pfxToDb(XString &password, DataBuffer &out, LogBase &log);
+    bool addPfxPrivateKey(ClsPrivateKey &key, ClsCertChain &chain, LogBase &log);
+    // Takes the key (deleted on failure); the chain's first certificate is the key's.
+    bool addUnshroudedKey(UnshroudedKey2 *key, ClsCertChain &chain, LogBase &log);
 
     // --- Content; the objects handed out are new and the caller's ---
     int32_t get_NumCerts();

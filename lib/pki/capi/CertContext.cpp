@@ -211,7 +211,7 @@ bool CapiCert::parse(const unsigned char *bytes, uint32_t n)
     der.assign(reinterpret_cast<const char *>(bytes), n);
     const auto *p = reinterpret_cast<const unsigned char *>(der.data());
     DerCursor top{p, n};
-    DerSlice serial, issuer, subject, spkiWhole, extsContent;
+    DerSlice serial, issuer, subject, spkiWhole;
     Tlv t;
     if (!top.enter(0, 16) || !top.enter(0, 16))
         return false;

@@ -10,6 +10,7 @@
 #include "core/containers/ZdHashMap.h"
 #include "core/objects/ZandrelCritSec.h"
 
+class Asn1;
 class Certificate;
 class ClsXml;
 class DataBuffer;
@@ -30,6 +31,14 @@ public:
     // Replaces the content. False also when a key of the file could not be
     // loaded (each such bag is logged); what was read stays.
     bool pkcs12FromDb(const DataBuffer &pfxDer, const char *passwordUtf8, bool &revertToCryptoApi, LogBase &log);
+
+    // --- Writing (Pkcs12Write.cpp): keys under PKCS#12 PBE 3DES, an HMAC-SHA-1 MAC ---
+    bool pkcs12ToDb(XString &password, DataBuffer &out, LogBase &log);
+    bool writeAuthenticatedSafe(XString &password, const char *keyOid, DataBuffer &out, LogBase &log);
+    bool writeCertSafeContents(DataBuffer &out, LogBase &log);
+    bool writePrivateKeySafeContents(XString &password, const char *keyOid, DataBuffer &out, LogBase &log);
+    Asn1 *makeCertSafeBag(Certificate *cert, LogBase &log);
+    Asn1 *makePrivateKeySafeBag(XString &password, const char *keyOid, UnshroudedKey2 *key, LogBase &log);
 
     // --- Content (Pkcs12.cpp); certificates and keys handed out are borrowed ---
     void clearPkcs12();

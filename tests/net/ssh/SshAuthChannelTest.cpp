@@ -404,25 +404,8 @@ TEST(SshChannels, SessionExec)
     bool disconnected = false;
     EXPECT_FALSE(c.t->sendReqEnv(ch, name, value, rp, c.sp, c.log, disconnected));
     EXPECT_TRUE(c.log.hasError("Received FAILURE response to env request."));
-    DataBuffer command;
-    command.appendStr("echo from-exec; exit 3");
-    ASSERT_TRUE(c.t->sendReqExec(ch, command, rp, c.sp, c.log, disconnected)) << c.errors();
     DataBuffer out;
-    for (;;) {
-        SshReadParams r2;
-        c.t->setReadTimeouts(r2);
-        ASSERT_TRUE(c.t->readChannelData(ch, out, r2, c.sp, c.log)) << c.errors();
-        if (r2.receivedEof || r2.receivedClose)
-            break;
-    }
-    // The exit status comes with the CLOSE that follows the EOF.
-    for (bool closed = false; !closed;) {
-        SshReadParams r3;
-        c.t->setReadTimeouts(r3);
-        r3.waitChannelNum = ch;
-        ASSERT_TRUE(c.t->sshReadMessage(r3, c.sp, c.log)) << c.errors();
-        closed = r3.receivedClose;
-    }
+    ASSERT_TRUE(execOnChannel(c, ch, "echo from-exec; exit 3", out)) << c.errors();
     EXPECT_NE(std::string(reinterpret_cast<const char *>(out.getData()), out.getSize()).find("from-exec\n"),
               std::string::npos);
     uint32_t status = 0;

@@ -3,6 +3,7 @@
 // bytes, bad lengths and paddings, inflation bombs).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -300,4 +301,93 @@ TEST(SshPacketLayer, ShortKeysLeaveTheDirectionUnusable)
     uint32_t remaining = 0;
     unsigned char first[4] = {0, 0, 0, 12};
     EXPECT_FALSE(in.openFirstBlock(first, 4, remaining, log));
+}
+
+// The stand-alone payload step over a packet body (padding-length byte on).
+TEST(SshPacketLayer, DecompressPacketPayload)
+{
+    RecordingLog log;
+    SshPacketOpener plain;
+    const struct {
+        std::vector<unsigned char> body;
+        bool ok;
+        std::string payload;
+    } rows[] = {
+        {{}, false, ""},
+        {{4, 'a', 'b', 'c'}, false, ""},              // shorter than the padding it claims
+        {{3, 'x', 'y', 'z'}, true, ""},               // padding only: empty payload
+        {{2, 'h', 'i', '!', 'p', 'p'}, true, "hi!"},  // the padding at the end is left out
+        {{0, 'o', 'k'}, true, "ok"},
+    };
+    for (const auto &row : rows) {
+        DataBuffer body, payload;
+        body.append(row.body.data(), static_cast<uint32_t>(row.body.size()));
+        payload.append("pre", 3);
+        EXPECT_EQ(plain.decompressPacketPayload(body, payload, log), row.ok) << row.body.size();
+        if (row.ok) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(payload.getData()), payload.getSize()),
+                      "pre" + row.payload);
+        }
+    }
+
+    // With compression on, bodies of a sealer's packets inflate in stream order.
+    SshPacketSealer out;
+    SshPacketOpener in;
+    out.setCompression(kSshCompressZlib);
+    in.setCompression(kSshCompressZlib);
+    for (unsigned char seed = 1; seed <= 3; ++seed) {
+        const DataBuffer sent = patterned(700, seed);
+        DataBuffer wire, body, back;
+        ASSERT_TRUE(out.seal(sent, wire, log));
+        body.append(wire.getData() + 4, wire.getSize() - 4);
+        ASSERT_TRUE(in.decompressPacketPayload(body, back, log)) << int(seed);
+        EXPECT_TRUE(back.equals(sent)) << int(seed);
+    }
+    DataBuffer junk, back;
+    junk.append("\x04" "garbage!" "pppp", 13);
+    SshPacketOpener fresh;
+    fresh.setCompression(kSshCompressZlib);
+    EXPECT_FALSE(fresh.decompressPacketPayload(junk, back, log));
+    EXPECT_TRUE(log.hasError("Failed to begin zlib decompression."));
+}
+
+// The stand-alone decryption of what follows the first block, continuing
+// the running cipher state.
+TEST(SshPacketLayer, DecryptPacketRemainder)
+{
+    RecordingLog log;
+    for (uint32_t cipherId : {kSshAes128Ctr, kSshAes256Cbc, kSsh3desCbc}) {
+        SshPacketSealer out;
+        SshPacketOpener in;
+        ASSERT_TRUE(installSshTestKeys(out, cipherId, kSshMacNone, log));
+        ASSERT_TRUE(installSshTestKeys(in, cipherId, kSshMacNone, log));
+        const DataBuffer payload = patterned(100, 5);
+        DataBuffer wire;
+        ASSERT_TRUE(out.seal(payload, wire, log));
+        const uint32_t first = in.firstBlockSize();
+        uint32_t remaining = 0;
+        ASSERT_TRUE(in.openFirstBlock(wire.getData(), first, remaining, log));
+
+        DataBuffer received, got;
+        received.append("KEPT-KEPT-KEPT-K", first - 4); // the caller's already opened bytes
+        received.append(wire.getData() + first, wire.getSize() - first);
+        ASSERT_TRUE(in.decryptPacketRemainder(received, got, log)) << cipherId;
+        ASSERT_EQ(got.getSize(), received.getSize());
+        EXPECT_EQ(std::memcmp(got.getData(), "KEPT-KEPT-KEPT-K", first - 4), 0);
+        // Plain byte `first` of the packet is payload byte first - 5.
+        EXPECT_EQ(std::memcmp(got.getData() + first - 4, payload.getData() + first - 5, 100 - (first - 5)), 0)
+            << cipherId;
+
+        DataBuffer shortOne, none;
+        shortOne.append("abc", 3);
+        EXPECT_FALSE(in.decryptPacketRemainder(shortOne, none, log));
+    }
+    SshPacketOpener clear;
+    DataBuffer any, untouched;
+    any.append("abcdef", 6);
+    EXPECT_TRUE(clear.decryptPacketRemainder(any, untouched, log)) << "nothing to do without a cipher";
+    EXPECT_TRUE(untouched.isEmpty());
+    SshPacketOpener chacha;
+    ASSERT_TRUE(installSshTestKeys(chacha, kSshChachaPoly, kSshMacNone, log));
+    EXPECT_FALSE(chacha.decryptPacketRemainder(any, untouched, log)) << "chacha20-poly1305 has no decryptor";
 }

@@ -44,3 +44,34 @@ struct SshClient {
         return s;
     }
 };
+
+// Runs command on an open session channel: its output until EOF or CLOSE,
+// then waits for the CLOSE that carries the exit status.
+inline bool execOnChannel(SshClient &c, int32_t ch, const char *command, DataBuffer &out)
+{
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    DataBuffer cmd;
+    cmd.appendStr(command);
+    bool disconnected = false;
+    if (!c.t->sendReqExec(ch, cmd, rp, c.sp, c.log, disconnected))
+        return false;
+    bool closed = false;
+    for (bool eof = false; !eof;) {
+        SshReadParams r2;
+        c.t->setReadTimeouts(r2);
+        if (!c.t->readChannelData(ch, out, r2, c.sp, c.log))
+            return false;
+        eof = r2.receivedEof || r2.receivedClose;
+        closed = r2.receivedClose;
+    }
+    while (!closed) {
+        SshReadParams r3;
+        c.t->setReadTimeouts(r3);
+        r3.waitChannelNum = ch;
+        if (!c.t->sshReadMessage(r3, c.sp, c.log))
+            return false;
+        closed = r3.receivedClose;
+    }
+    return true;
+}

@@ -1,0 +1,137 @@
+// PFX files we write, read by OpenSSL, GnuTLS, Python's cryptography and by
+// us: the key paired with its certificate, the attributes, the fixed layout.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/buffers/DataBuffer.h"
+#include "core/strings/XString.h"
+#include "pki/api/ClsCertChain.h"
+#include "pki/api/ClsPfx.h"
+#include "pki/containers/Pkcs12.h"
+#include "pki/jks/UnshroudedKey2.h"
+#include "pki/keys/ClsPrivateKey.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/CertificateHolder.h"
+#include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+using containertest::fixture;
+
+struct Released {
+    void operator()(ClsBase *o) const { ClsBase::releaseIfValid(o); }
+};
+
+const char *kPython = R"(
+import sys
+from cryptography.hazmat.primitives.serialization import pkcs12
+data = open(sys.argv[1], 'rb').read()
+p = pkcs12.load_pkcs12(data, sys.argv[2].encode())
+print(p.key is not None, p.cert is not None, p.cert.certificate.public_key().public_numbers() == p.key.public_key().public_numbers(), len(p.additional_certs))
+)";
+
+std::string written(const std::string &from, const char *password)
+{
+    std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+    DataBuffer in = fixture(from), out;
+    XString pw("secret"), newPw(password);
+    EXPECT_TRUE(pfx->LoadPfxBytes(in, pw));
+    EXPECT_TRUE(pfx->ToBinary(newPw, out));
+    const std::string f = pkitest::tempPath(".pfx");
+    containertest::writeFile(f, out);
+    return f;
+}
+
+TEST(Pkcs12Write, PeersReadWhatWeWrite)
+{
+    for (const char *password : {"newpw", ""}) {
+        SCOPED_TRACE(password);
+        const std::string f = written("legacy.pfx", password);
+        const std::string pass = zdtest::shellQuote(std::string("pass:") + password);
+        std::string info;
+        ASSERT_EQ(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -info -nodes -passin " + pass + " 2>&1", &info),
+                  0)
+            << info;
+        EXPECT_NE(info.find("friendlyName: my key"), std::string::npos) << info;
+        EXPECT_NE(info.find("Microsoft CSP Name: Microsoft Enhanced Cryptographic Provider v1.0"), std::string::npos)
+            << info;
+        EXPECT_NE(info.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
+        EXPECT_NE(info.find("MAC: sha1, Iteration 2000"), std::string::npos) << info;
+        std::string gnutls;
+        EXPECT_EQ(pkitest::shell("certtool --p12-info --inder --infile " + f + " --password " +
+                                     zdtest::shellQuote(password) + " 2>&1",
+                                 &gnutls),
+                  0)
+            << gnutls;
+        std::string py;
+        EXPECT_EQ(pkitest::shell("python3 -c " + zdtest::shellQuote(kPython) + " " + f + " " +
+                                     zdtest::shellQuote(password) + " 2>&1",
+                                 &py),
+                  0)
+            << py;
+        EXPECT_EQ(py, "True True True 2\n");
+        EXPECT_NE(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
+        std::remove(f.c_str());
+    }
+}
+
+TEST(Pkcs12Write, AddedKeyAndChainRoundTrip)
+{
+    LogNull quiet;
+    ClsPrivateKey key;
+    DataBuffer p8 = fixture("rsa.p8.der");
+    ASSERT_TRUE(key.LoadPkcs8(p8));
+    ExtPtrArray holders;
+    holders.setOwnsItems(true);
+    for (const char *f : {"leaf.der", "int.der", "ca.der"}) {
+        DataBuffer der = fixture(f);
+        holders.appendObject(CertificateHolder::createFromDer(der.getData(), der.getSize(), quiet));
+    }
+    std::unique_ptr<ClsCertChain, Released> chain(ClsCertChain::create());
+    ASSERT_TRUE(chain->copyChain(holders, quiet));
+    std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+    ASSERT_TRUE(pfx->AddPrivateKey(key, *chain));
+    XString pw("pw");
+    DataBuffer out;
+    ASSERT_TRUE(pfx->ToBinary(pw, out));
+
+    Pkcs12 back;
+    bool revert = false;
+    ASSERT_TRUE(back.pkcs12FromDb(out, "pw", revert, quiet));
+    ASSERT_EQ(back.numCerts(), 3);
+    XString cn;
+    back.certAt(2, quiet)->getSubjectPart("CN", cn, quiet);
+    EXPECT_STREQ(cn.getUtf8(), "Test Leaf") << "written last to first: the root comes first";
+    EXPECT_EQ(back.privateKeyAt(0)->attributes.localKeyId.getSize(), 16u);
+    EXPECT_TRUE(back.certAt(2, quiet)->hasPrivateKey(false, quiet));
+
+    // Added again: the key is stored once; without a load the subjects are not known, so the chain goes twice.
+    ASSERT_TRUE(pfx->AddPrivateKey(key, *chain));
+    EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
+    EXPECT_EQ(pfx->get_NumCerts(), 6);
+}
+
+TEST(Pkcs12Write, Refusals)
+{
+    LogNull quiet;
+    std::unique_ptr<ClsPfx, Released> empty(ClsPfx::createNewCls());
+    XString pw("pw");
+    DataBuffer out;
+    EXPECT_FALSE(empty->ToBinary(pw, out));
+    XString log;
+    empty->get_LastLogText(log);
+    EXPECT_NE(std::string(log.getUtf8()).find("No certificates are contained within this PKCS12."), std::string::npos);
+
+    ClsPrivateKey key;
+    DataBuffer p8 = fixture("rsa.p8.der");
+    ASSERT_TRUE(key.LoadPkcs8(p8));
+    std::unique_ptr<ClsCertChain, Released> none(ClsCertChain::create());
+    EXPECT_FALSE(empty->AddPrivateKey(key, *none));
+    empty->get_LastLogText(log);
+    EXPECT_NE(std::string(log.getUtf8()).find("Certificate chain is empty."), std::string::npos);
+}
+
+} // namespace
