@@ -129,9 +129,6 @@ TEST(ZdDateTime, ReadersAgreeWithPythonInThreeZonesAcrossDaylightSaving)
         const std::vector<std::string> expected = pythonLines(tz);
         ASSERT_EQ(expected.size(), std::size(kInstants)) << tz;
         for (size_t i = 0; i < std::size(kInstants); ++i) {
-            // The repeated hour's local offset is not read right yet.
-            if (!kInstants[i].localFieldsUnique && std::string(tz) == "America/New_York")
-                continue;
             EXPECT_EQ(ourLine(kInstants[i].t), expected[i]) << tz << " " << kInstants[i].t;
         }
     }
@@ -176,10 +173,13 @@ TEST(ZdDateTime, WritersTakeBackWhatTheReadersGave)
                 {"parts local", true, [&](ZdDateTime &d) { return d.SetFromDtObj(*parts); }, t},
             };
             for (const auto &c : cases) {
-                if ((c.local && !instant.localFieldsUnique))
+                // Local fields alone cannot name an instant in the repeated hour;
+                // texts carrying their offset can.
+                const bool withOffset = std::string(c.form) == "rfc822 local" || std::string(c.form) == "iso local";
+                if (c.local && !instant.localFieldsUnique && !withOffset)
                     continue;
-                // DOS years end with 2037; local seconds past 2037 are not read back yet.
-                if (c.local && t >= kDosEnd && std::string(c.form) != "systemtime local")
+                // DOS years end with 2037.
+                if (t >= kDosEnd && std::string(c.form) == "dos local")
                     continue;
                 ZdDateTime d;
                 d.SetFromUnixTime64(false, 86400);

@@ -46,6 +46,15 @@ void ClsDateTime::convertTo(bool local)
         m_time.toGmtTime();
 }
 
+// The offset is read before the conversion: once the fields are local, the
+// hour that repeats no longer tells which instant they name.
+int32_t ClsDateTime::convertKeepingOffset(bool local)
+{
+    const int32_t minutes = local ? m_time.getUtcOffsetSeconds() / 60 : 0;
+    convertTo(local);
+    return minutes;
+}
+
 void ClsDateTime::setUtcSeconds(bool local, int64_t seconds)
 {
     UnixTime64 u;
@@ -213,9 +222,9 @@ int32_t ClsDateTime::GetIsDst()
 bool ClsDateTime::GetAsRfc822(bool local, XString &out)
 {
     CritSecExitor lock(this);
-    convertTo(local);
+    const int32_t m = convertKeepingOffset(local);
     zandrel::StringBuffer sb;
-    DateParser::formatRfc822(m_time, sb);
+    DateParser::formatRfc822(m_time, m, sb);
     out.setFromUtf8(sb.getString());
     return true;
 }
@@ -249,7 +258,7 @@ bool ClsDateTime::SetFromTimestamp(XString &text)
 bool ClsDateTime::GetAsIso8601(XString &format, bool local, XString &out)
 {
     CritSecExitor lock(this);
-    convertTo(local);
+    const int32_t m = convertKeepingOffset(local);
     std::string s = format.getUtf8();
     replaceAll(s, "YYYY", twoDigits(m_time.year, 4));
     replaceAll(s, "MM", twoDigits(m_time.month, 2));
@@ -259,7 +268,6 @@ bool ClsDateTime::GetAsIso8601(XString &format, bool local, XString &out)
     replaceAll(s, "ss", twoDigits(m_time.second, 2));
     std::string zone = "Z";
     if (local) {
-        const int32_t m = m_time.getUtcOffsetSeconds() / 60;
         if (m != 0) {
             zandrel::StringBuffer z;
             DateParser::appendZoneOffset(m, z);

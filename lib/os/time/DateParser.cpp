@@ -326,14 +326,16 @@ bool DateParser::parseTimestamp(const StringBuffer &textSb, ZandrelSysTime &targ
 
 void DateParser::formatRfc822(ZandrelSysTime &value, StringBuffer &out)
 {
+    formatRfc822(value, value.isLocal ? value.getUtcOffsetSeconds() / 60 : 0, out);
+}
+
+void DateParser::formatRfc822(ZandrelSysTime &value, int32_t offsetMinutes, StringBuffer &out)
+{
     std::string zone = "GMT";
-    if (value.isLocal) {
-        const int32_t m = value.getUtcOffsetSeconds() / 60;
-        if (m != 0) {
-            StringBuffer z;
-            appendZoneOffset(m, z);
-            zone = z.getString();
-        }
+    if (value.isLocal && offsetMinutes != 0) {
+        StringBuffer z;
+        appendZoneOffset(offsetMinutes, z);
+        zone = z.getString();
     }
     if (value.dayOfWeek > 6)
         value.dayOfWeek = 0;
@@ -367,9 +369,11 @@ void DateParser::getTimestamp(ZandrelSysTime &value, bool local, StringBuffer &o
         getTimestampUtc(value, out);
         return;
     }
-    value.toLocalTime();
+    // Offset and instant are taken before the fields turn local, while they
+    // still name one instant.
     const int32_t m = value.getUtcOffsetSeconds() / 60;
     const int64_t t = value.getUnixTime64();
+    value.toLocalTime();
     struct tm lt = {};
     toLocalTimeStruct(&t, &lt);
     setFormatted(out, "%Y-%m-%dT%H:%M:%S", lt, m, true);

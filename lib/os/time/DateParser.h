@@ -22,6 +22,8 @@ public:
     static bool parseTimestamp(const zandrel::StringBuffer &text, ZandrelSysTime &target);
 
     static void formatRfc822(ZandrelSysTime &value, zandrel::StringBuffer &out);
+    // Same, with the zone offset of a local value given by the caller.
+    static void formatRfc822(ZandrelSysTime &value, int32_t offsetMinutes, zandrel::StringBuffer &out);
     static void getTimestamp(ZandrelSysTime &value, bool local, zandrel::StringBuffer &out);
     static void getTimestampUtc(ZandrelSysTime &value, zandrel::StringBuffer &out);
     static void getCurrentGmtRfc822(zandrel::StringBuffer &out);

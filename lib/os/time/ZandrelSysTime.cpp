@@ -164,13 +164,17 @@ void ZandrelSysTime::toGmtTime()
     u.toSysTime(*this);
 }
 
+// A UTC value names one instant, so the zone's offset at that instant is exact
+// (in the hour that repeats, local fields alone cannot tell the two apart).
 int32_t ZandrelSysTime::getUtcOffsetSeconds() const
 {
-    ZandrelSysTime local(*this);
-    local.toLocalTime();
-    ZandrelSysTime asUtc(local);
+    if (!isLocal) {
+        const int64_t t = getUnixTime64();
+        return int32_t(utcToLocalSeconds(t) - t);
+    }
+    ZandrelSysTime asUtc(*this);
     asUtc.isLocal = false;
-    return int32_t(asUtc.getUnixTime64() - local.getUnixTime64());
+    return int32_t(asUtc.getUnixTime64() - getUnixTime64());
 }
 
 int32_t ZandrelSysTime::getDstShiftFromNow() const
