@@ -27,7 +27,7 @@ const struct {
     int64_t t;
     bool localFieldsUnique;
 } kInstants[] = {{1772953199, true}, {1772953200, true}, {1793512799, false}, {1793512800, false},
-                 {946684799, true},  {2147483648, true}};
+                 {946684799, true},  {2147483648, true}, {2208988800, true}, {2240524800, true}};
 
 constexpr int64_t kDosEnd = 2145916800; // 2038-01-01
 
