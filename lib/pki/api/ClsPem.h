@@ -51,6 +51,11 @@ public:
     bool addItem(const char *type, const char *encoding, const char *data, LogBase &log);
     // ", CN=" becomes "/CN=", and so the first separator before each known name.
     static void dnToSlashForm(StringBuffer &dn);
+    // A key's PEM (after its attribute blocks with extendedAttrs), encrypted when alg (lower case) names a cipher.
+    static bool writePrivateKey(UnshroudedKey2 &entry, bool extendedAttrs, bool traditional, const StringBuffer &alg,
+                                XString &password, StringBuffer &out, LogBase &log);
+    // A certificate's PEM, after its attribute block and subject and issuer lines with extendedAttrs.
+    static bool writeCertificate(Certificate &cert, bool extendedAttrs, StringBuffer &out, LogBase &log);
 
     // --- Reading (ClsPemRead.cpp) ---
     bool loadPem(XString &text, XString &password, ProgressMonitor *progress, LogBase &log);
@@ -75,7 +80,7 @@ private:
                            LogBase &log);
     bool addCertItem(const StringBuffer &body, const char *bagAttrs, LogBase &log);
     bool addCertDer(const DataBuffer &der, LogBase &log);
-    bool writeCertificate(Certificate &cert, bool extendedAttrs, StringBuffer &out, LogBase &log);
+
     bool loadP7bInner(const DataBuffer &der, ProgressMonitor *progress, LogBase &log);
     bool loadBareKeyDer(XString &text, LogBase &log);
     static bool decryptPem(const StringBuffer &body, XString &password, DataBuffer &out, LogBase &log);

@@ -50,9 +50,25 @@ void ClsPem::dnToSlashForm(StringBuffer &dn)
     }
 }
 
+bool ClsPem::writePrivateKey(UnshroudedKey2 &entry, bool extendedAttrs, bool traditional, const StringBuffer &alg,
+                             XString &password, StringBuffer &out, LogBase &log)
+{
+    endLine(out);
+    if (extendedAttrs) {
+        entry.attributes.exportPemBagAttributes(out, log);
+        entry.key.keyAttributesText(out, log);
+    }
+    if (alg.getSize() == 0)
+        return entry.key.toPrivateKeyPem(traditional, out, log);
+    int cipherId = 0, keyBits = 0, ivLen = 0;
+    return _zdPublicKey::pkcs8EncryptionParams(alg.getString(), cipherId, keyBits, ivLen, log) &&
+           entry.key.toPrivateKeyEncryptedPem(traditional, password, cipherId, keyBits, ivLen, out, log);
+}
+
 bool ClsPem::writeCertificate(Certificate &cert, bool extendedAttrs, StringBuffer &out, LogBase &log)
 {
     LogContextExitor ctx(log, "certificate");
+    endLine(out);
     XString subject, issuer;
     cert.getSubjectDN(subject, log);
     cert.getIssuerDN(issuer, log);
@@ -100,18 +116,8 @@ bool ClsPem::toPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts
         alg.trimWhitespace();
         alg.toLowerCase();
         for (int32_t i = 0; ok && i < m_privateKeys.getSize(); ++i) {
-            UnshroudedKey2 *entry = static_cast<UnshroudedKey2 *>(m_privateKeys.elementAt(i));
-            endLine(out);
-            if (extendedAttrs) {
-                entry->attributes.exportPemBagAttributes(out, log);
-                entry->key.keyAttributesText(out, log);
-            }
-            int cipherId = 0, keyBits = 0, ivLen = 0;
-            if (alg.getSize() == 0)
-                ok = entry->key.toPrivateKeyPem(pkcs1, out, log);
-            else
-                ok = _zdPublicKey::pkcs8EncryptionParams(alg.getString(), cipherId, keyBits, ivLen, log) &&
-                     entry->key.toPrivateKeyEncryptedPem(pkcs1, password, cipherId, keyBits, ivLen, out, log);
+            ok = writePrivateKey(*static_cast<UnshroudedKey2 *>(m_privateKeys.elementAt(i)), extendedAttrs, pkcs1,
+                                 alg, password, out, log);
         }
     }
     if (ok) {
@@ -128,10 +134,8 @@ bool ClsPem::toPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts
         }
         for (int32_t i = 0; ok && i < count; ++i) {
             Certificate *cert = CertificateHolder::certAt(m_certs, i, log);
-            if (cert) {
-                endLine(out);
+            if (cert)
                 ok = writeCertificate(*cert, extendedAttrs, out, log);
-            }
         }
     }
     outText.setFromSbUtf8(out);
