@@ -16,6 +16,7 @@ SystemCerts::~SystemCerts()
 {
     CritSecExitor lock(*this);
     m_tag = 0;
+    closeStores();
 }
 
 bool SystemCerts::addCertificate_2(Certificate *cert, LogBase &log)
@@ -52,8 +53,15 @@ Certificate *SystemCerts::findCertificate(const char *serialHex, const char *iss
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "findCertificate", log.m_verboseLogging);
-    // The system stores (CryptoAPI bridge) are not available: the repository answers alone.
-    return m_repository.findCertB(serialHex, issuerCn, issuerDn, log);
+    if (Certificate *c = m_repository.findCertB(serialHex, issuerCn, issuerDn, log))
+        return c;
+    for (const char *issuer : {issuerCn, issuerDn}) {
+        XString values, withNames;
+        if (issuer && *issuer && msAddCertBySerialAndIssuerCN(serialHex, issuer, true, values, withNames, log))
+            if (Certificate *c = m_repository.findCertB(serialHex, issuerCn, issuerDn, log))
+                return c;
+    }
+    return nullptr;
 }
 
 ZandrelX509 *SystemCerts::findX509(const char *serialHex, const char *issuerCn, const char *issuerDn, LogBase &log)
@@ -62,17 +70,21 @@ ZandrelX509 *SystemCerts::findX509(const char *serialHex, const char *issuerCn, 
     return c ? c->getX509() : nullptr;
 }
 
-Certificate *SystemCerts::findBySubjectDN(XString &dnValues, XString &, bool, LogBase &log)
+Certificate *SystemCerts::findBySubjectDN(XString &dnValues, XString &dnWithNames, bool noKeyAccess, LogBase &log)
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "findBySubjectDN", log.m_verboseLogging);
-    if (dnValues.isEmpty())
-        return nullptr;
-    if (Certificate *c = m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log))
-        return c;
-    if (addFromTrustedRootsBySubjectDN(dnValues.getUtf8(), log))
-        return m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log);
-    return nullptr;
+    Certificate *last = nullptr;
+    if (!dnValues.isEmpty()) {
+        if (Certificate *c = m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log))
+            return c;
+        if (addFromTrustedRootsBySubjectDN(dnValues.getUtf8(), log))
+            if (Certificate *c = m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log))
+                return c;
+    }
+    if (!dnWithNames.isEmpty() && msAddBySubjectPart("DN", dnWithNames, noKeyAccess, log))
+        last = m_repository.crpFindBySubjectDN(dnValues.getUtf8(), log);
+    return last;
 }
 
 ZandrelX509 *SystemCerts::findBySubjectDN_x509(XString &dnValues, XString &dnWithNames, bool noKeyAccess,
@@ -82,18 +94,24 @@ ZandrelX509 *SystemCerts::findBySubjectDN_x509(XString &dnValues, XString &dnWit
     return c ? c->getX509() : nullptr;
 }
 
-Certificate *SystemCerts::findByEmailAddr(XString &email, bool, LogBase &log)
+Certificate *SystemCerts::findByEmailAddr(XString &email, bool noKeyAccess, LogBase &log)
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "findByEmailAddr", log.m_verboseLogging);
-    return m_repository.crpFindByEmailAddr(email, log);
+    email.toLowerCase();
+    if (Certificate *c = m_repository.crpFindByEmailAddr(email, log))
+        return c;
+    return msFindByEmail(email, noKeyAccess, log) ? m_repository.crpFindByEmailAddr(email, log) : nullptr;
 }
 
 Certificate *SystemCerts::findBySubjectKeyId(const char *keyIdBase64, LogBase &log)
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "findBySubjectKeyId", log.m_verboseLogging);
-    return checkReplaceCaCert(keyIdBase64, m_repository.crpFindBySubjectKeyId(keyIdBase64, log), log);
+    if (Certificate *c = m_repository.crpFindBySubjectKeyId(keyIdBase64, log))
+        return checkReplaceCaCert(keyIdBase64, c, log);
+    return msFindCertBySubjectKeyId(false, keyIdBase64, true, log) ? m_repository.crpFindBySubjectKeyId(keyIdBase64, log)
+                                                                   : nullptr;
 }
 
 bool SystemCerts::addFromTrustedRootsBySubjectDN(const char *dnValues, LogBase &log)

@@ -1,6 +1,6 @@
 // The certificate source of one object: its repository first, then the
-// process-wide trusted roots. The system stores come through the CryptoAPI
-// bridge, which this build does not have: their look-ups find nothing.
+// process-wide trusted roots, then the system stores of the current user and
+// the local machine (SystemCertsMsStores.cpp), opened on first need.
 // Reference counted from 0; certificates handed out are borrowed.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include "pki/certstore/CertRepository.h"
 
 class Certificate;
+class CertificateStore;
+class MsCertificate;
 class CertificateHolder;
 class Pkcs12;
 class DataBuffer;
@@ -68,11 +70,42 @@ public:
 
     CertRepository &repository() { return m_repository; }
 
+    // --- The system stores (SystemCertsMsStores.cpp) ---
+    MsCertificate *msFindMsCertBySerialAndIssuerCN(const char *serialHex, const char *issuer, LogBase &log);
+    bool msAddCertBySerialAndIssuerCN(const char *serialHex, const char *issuer, bool noKeyAccess,
+                                      XString &dnValues, XString &dnWithNames, LogBase &log);
+    bool msFindCertBySubjectKeyId(bool rootsOnly, const char *keyIdBase64, bool noKeyAccess, LogBase &log);
+    bool msFindIssuer(Certificate *cert, bool noKeyAccess, LogBase &log);
+    bool msAddIssuer1(Certificate *cert, bool noKeyAccess, LogBase &log);
+    bool msAddIssuer2(Certificate *cert, bool noKeyAccess, LogBase &log);
+    bool msFindByCommonName(XString &commonName, bool noKeyAccess, XString &dnValues, XString &dnWithNames,
+                            LogBase &log);
+    bool msAddBySubjectPart(const char *part, XString &value, bool noKeyAccess, LogBase &log);
+    bool msFindByEmail(XString &email, bool noKeyAccess, LogBase &log);
+    // Takes over ms (null is refused).
+    bool msAddCert(MsCertificate *ms, bool noKeyAccess, XString &dnValues, XString &dnWithNames, LogBase &log);
+
 private:
     SystemCerts() = default;
+    bool openMyStores(LogBase &log);
+    bool openAddressBookStores(LogBase &log);
+    bool openCaStores(LogBase &log);
+    bool openRootStores(LogBase &log);
+    void closeStores();
+    // The store in slot 0..7 (user MY, machine MY, user and machine ADDRESSBOOK, CA, ROOT), its
+    // pair opened first when needed; null when it does not open.
+    CertificateStore *msStore(int slot, LogBase &log);
 
     uint32_t m_tag = kValidTag;
     CertRepository m_repository;
+    CertificateStore *m_userMyStore = nullptr;
+    CertificateStore *m_machineMyStore = nullptr;
+    CertificateStore *m_userAddressBookStore = nullptr;
+    CertificateStore *m_machineAddressBookStore = nullptr;
+    CertificateStore *m_userCaStore = nullptr;
+    CertificateStore *m_machineCaStore = nullptr;
+    CertificateStore *m_userRootStore = nullptr;
+    CertificateStore *m_machineRootStore = nullptr;
 };
 
 // The mix-in base of every object that finds certificates: one reference to its own source.

@@ -42,17 +42,17 @@ Certificate *SystemCerts::checkReplaceCaCert(const char *keyIdBase64, Certificat
     cert->getSubjectPart("CN", cn, quiet);
     if (!isCaName(cn.getUtf8()))
         return cert;
-    // The self-signed root of the same key would come from the system ROOT stores,
-    // which need the CryptoAPI bridge: the cached certificate answers.
-    if (log.m_verboseLogging) {
-        log.logData("xCN", cn.getUtf8());
-        log.logDataHex("subjectKeyId_hex", sought);
-        log.logDataHex("authKeyId_hex", aki);
-    }
+    log.logData("xCN", cn.getUtf8());
+    log.logDataHex("subjectKeyId_hex", sought);
+    log.logDataHex("authKeyId_hex", aki);
+    // A self-signed root of the same key in a ROOT store wins over a cross-certificate.
+    if (msFindCertBySubjectKeyId(true, keyIdBase64, true, log))
+        if (Certificate *root = m_repository.crpFindBySubjectKeyId(keyIdBase64, log))
+            return root;
     return cert;
 }
 
-Certificate *SystemCerts::sysCertsFindIssuer(Certificate *cert, bool, LogBase &log)
+Certificate *SystemCerts::sysCertsFindIssuer(Certificate *cert, bool noKeyAccess, LogBase &log)
 {
     CritSecExitor lock(*this);
     LogContextExitor ctx(log, "sysCertsFindIssuer", log.m_verboseLogging);
@@ -87,6 +87,9 @@ Certificate *SystemCerts::sysCertsFindIssuer(Certificate *cert, bool, LogBase &l
             if (Certificate *found = m_repository.certReposFindIssuer(cert, log))
                 return found;
     }
+    if (msFindIssuer(cert, noKeyAccess, log))
+        if (Certificate *found = m_repository.certReposFindIssuer(cert, log))
+            return found;
     if (log.m_verboseLogging)
         log.logError("Did not find issuer in MS certificate stores.");
     return nullptr;

@@ -15,6 +15,7 @@
 
 class Asn1;
 class ClsXml;
+class CertificateStore;
 class LogBase;
 class SystemCerts;
 class ZandrelSysTime;
@@ -113,6 +114,7 @@ public:
     bool getSpkiFingerprint(const StringBuffer &hashName, const StringBuffer &encoding, XString &out, LogBase &log);
     bool matchesPinSet(XString &pinSet, LogBase &log);
     bool isFoundInAnyTrustedCaRootsStore(LogBase &log);
+    bool isInCertStore(CertificateStore &store, LogBase &log);
     // Whether rootDer, a trusted root found under this certificate's subject
     // DN, is this certificate or one with the same public key.
     bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);

@@ -10,6 +10,8 @@
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/capi/CertificateStore.h"
+#include "pki/capi/MsCertificate.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/CertDerParts.h"
 #include "pki/x509/CertKeySignature.h"
@@ -296,7 +298,40 @@ bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
 bool ZandrelX509::isFoundInAnyTrustedCaRootsStore(LogBase &log)
 {
     LogContextExitor ctx(log, "isFoundInAnyTrustedCaRootsStore", log.m_verboseLogging);
-    log.logError("The system root stores are not available: the CryptoAPI bridge is not built.");
+    for (bool machine : {false, true}) {
+        CertificateStore *store = CertificateStore::openCertStore(machine, L"ROOT", true, log);
+        const bool found = store && isInCertStore(*store, log);
+        delete store;
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+bool ZandrelX509::isInCertStore(CertificateStore &store, LogBase &log)
+{
+    // A root found by its key identifier or name counts only with this certificate's
+    // public key: both are plain text a forged certificate can copy.
+    auto sameKey = [&](MsCertificate *found) {
+        DataBuffer mine, theirs;
+        CertDerParts parts;
+        const bool same = found && found->getDer(theirs, nullptr) && getSpkiDer(mine, log) &&
+                          parts.split(theirs.getData(), theirs.getSize()) &&
+                          parts.spki.equals(DerSlice{mine.getData(), mine.getSize()});
+        delete found;
+        return same;
+    };
+    StringBuffer ski;
+    if (getSubjectKeyIdentifier(ski, log) && ski.getSize() > 0 &&
+        sameKey(store.findCertBySubjectKeyId(ski.getString(), true, log))) {
+        log.logData("foundRootBySubjectKeyID", ski.getString());
+        return true;
+    }
+    XString dn;
+    if (getDN(true, true, dn, log) && sameKey(store.findCertBySubjectPart("DN", dn, false, false, log))) {
+        log.logData("foundRootBySubjectDN", dn.getUtf8());
+        return true;
+    }
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "core/strings/XString.h"
 #include "pki/api/ClsTrustedRoots.h"
 #include "pki/x509/CertificateHolder.h"
+#include "tests/pki/capi/CapiTestSupport.h"
 #include "tests/pki/x509/X509TestSupport.h"
 
 using namespace x509test;
@@ -30,6 +31,8 @@ bool rootVerifies(const Bytes &der)
 
 TEST(ClsTrustedRootsTest, ActivateTheSystemBundleThenDeactivate)
 {
+    // No system store vouches for a root here: only the activation trusts them.
+    capitest::CryptoFolder noSystemRoots;
     Roots roots;
     XString bundle("/etc/ssl/certs/ca-certificates.crt");
     ASSERT_TRUE(roots->LoadCaCertsPem(bundle));
