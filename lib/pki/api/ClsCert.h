@@ -41,6 +41,7 @@ public:
     bool loadFromBinary(const unsigned char *bytes, uint32_t n, LogBase &log);
     bool SetFromEncoded(XString &text);
     bool LoadByEmailAddress(XString &email);
+    bool LoadByCommonName(XString &commonName);
     bool LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex);
     // PFX (ClsCertPfx.cpp): the source is replaced even when no certificate comes out.
     bool LoadPfxFile(XString &path, XString &password);
