@@ -35,6 +35,9 @@ public:
     bool ToFile(XString &password, XString &path);
     bool ToEncodedString(XString &password, XString &encoding, XString &out);
     bool AddPrivateKey(ClsPrivateKey &key, ClsCertChain &chain);
+    // The certificate with its private key, and with its chain when asked.
+    bool AddCert(ClsCert &cert, bool includeChain);
+    bool addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log);
     bool ToPem(XString &out);
     bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
                  XString &password, XString &out);
