@@ -45,6 +45,12 @@ enum class _zdHttpAsync {
     S3_UploadBytes,
     S3_UploadFile,
     S3_UploadString,
+    DownloadBd,
+    DownloadSb,
+    QuickGetBd,
+    QuickGetSb,
+    PBinaryBd,
+    PTextSb,
 };
 
 extern const _zdAsyncMethod kHttpAsyncMethods[];

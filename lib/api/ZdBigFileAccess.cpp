@@ -27,8 +27,7 @@ bool ZdBigFileAccess::readChunk(int64_t offset, int count, ZdByteData &out)
     if (!m_impl || !db || offset < 0 || count <= 0)
         return false;
     LogNull log;
-    const unsigned char *bytes = m_impl->getBytesAt(static_cast<uint64_t>(offset), static_cast<uint32_t>(count), log);
-    return bytes && db->append(bytes, static_cast<uint32_t>(count));
+    return m_impl->appendBytesAt(static_cast<uint64_t>(offset), static_cast<uint32_t>(count), *db, log);
 }
 
 int64_t ZdBigFileAccess::getFileSize() { return m_impl ? m_impl->getSize64() : 0; }

@@ -515,4 +515,12 @@ public:
                                const char *objectName);
     ZdTask *S3_UploadStringAsync(const char *text, const char *charset, const char *contentType, const char *bucket,
                                  const char *objectName);
+    ZdTask *DownloadBdAsync(const char *url, ZdBinData &bd);
+    ZdTask *DownloadSbAsync(const char *url, const char *charset, ZdStringBuilder &sb);
+    ZdTask *QuickGetBdAsync(const char *url, ZdBinData &bd);
+    ZdTask *QuickGetSbAsync(const char *url, ZdStringBuilder &sb);
+    ZdTask *PBinaryBdAsync(const char *verb, const char *url, ZdBinData &data, const char *contentType, bool md5,
+                           bool gzip);
+    ZdTask *PTextSbAsync(const char *verb, const char *url, ZdStringBuilder &sb, const char *charset,
+                         const char *contentType, bool md5, bool gzip);
 };

@@ -127,3 +127,29 @@ ZdTask *ZdHttp::S3_UploadStringAsync(const char *text, const char *charset, cons
 {
     return startHttpAsync(*this, _zdHttpAsync::S3_UploadString, text, charset, contentType, bucket, objectName);
 }
+ZdTask *ZdHttp::DownloadBdAsync(const char *url, ZdBinData &bd)
+{
+    return startHttpAsync(*this, _zdHttpAsync::DownloadBd, url, bd.getImpl());
+}
+ZdTask *ZdHttp::DownloadSbAsync(const char *url, const char *charset, ZdStringBuilder &sb)
+{
+    return startHttpAsync(*this, _zdHttpAsync::DownloadSb, url, charset, sb.getImpl());
+}
+ZdTask *ZdHttp::QuickGetBdAsync(const char *url, ZdBinData &bd)
+{
+    return startHttpAsync(*this, _zdHttpAsync::QuickGetBd, url, bd.getImpl());
+}
+ZdTask *ZdHttp::QuickGetSbAsync(const char *url, ZdStringBuilder &sb)
+{
+    return startHttpAsync(*this, _zdHttpAsync::QuickGetSb, url, sb.getImpl());
+}
+ZdTask *ZdHttp::PBinaryBdAsync(const char *verb, const char *url, ZdBinData &data, const char *contentType, bool md5,
+                               bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PBinaryBd, verb, url, data.getImpl(), contentType, md5, gzip);
+}
+ZdTask *ZdHttp::PTextSbAsync(const char *verb, const char *url, ZdStringBuilder &sb, const char *charset,
+                             const char *contentType, bool md5, bool gzip)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PTextSb, verb, url, sb.getImpl(), charset, contentType, md5, gzip);
+}

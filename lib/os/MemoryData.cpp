@@ -1,5 +1,7 @@
 #include "os/MemoryData.h"
 
+#include <cstdint>
+
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "os/fs/FileSys.h"
@@ -16,10 +18,10 @@ constexpr uint32_t kScanBlock = 20000;
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // Empties out and makes room for count bytes; false, logged with the failure code, without it.
-bool emptyWithRoom(DataBuffer &out, uint32_t count, int32_t failCode, LogBase &log)
+// Room for count more bytes after what out holds.
+bool roomAfter(DataBuffer &out, uint32_t count, int32_t failCode, LogBase &log)
 {
-    out.clearData();
-    if (!out.ensureBuffer(count)) {
+    if (count > UINT32_MAX - out.getSize() || !out.ensureBuffer(out.getSize() + count)) {
         log.logMemoryFailure(failCode, int32_t(count));
         return false;
     }
@@ -60,20 +62,27 @@ bool FileAccess::seekTo(uint64_t address, LogBase *log)
 
 bool FileAccess::readExact(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log)
 {
+    out.clearData();
+    return readAppend(address, count, out, log);
+}
+
+bool FileAccess::readAppend(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log)
+{
     if (!isOpen() || !seekTo(address, &log))
         return false;
-    if (!emptyWithRoom(out, count, 1060, log))
+    const uint32_t had = out.getSize();
+    if (!roomAfter(out, count, 1060, log))
         return false;
     uint32_t got = 0;
     bool eof = false;
-    if (!m_handle.readBytes(out.getData(), count, got, eof, &log))
+    if (!m_handle.readBytes(out.getData() + had, count, got, eof, &log))
         return false;
     m_position += got;
     if (got < count) {
         log.logError("File access error: did not read full requested amount of data.");
         return false;
     }
-    out.setSize(count);
+    out.setSize(had + count);
     return true;
 }
 
@@ -106,7 +115,8 @@ bool FileAccess::readUpToEx(uint64_t address, uint32_t count, DataBuffer &out, b
     endOfFile = false;
     if (!isOpen() || !seekTo(address, nullptr))
         return false;
-    if (!emptyWithRoom(out, count, 1061, log))
+    out.clearData();
+    if (!roomAfter(out, count, 1061, log))
         return false;
     uint32_t got = 0;
     if (!m_handle.readBytes(out.getData(), count, got, endOfFile, &log))
@@ -214,6 +224,14 @@ const unsigned char *MemoryData::getBytesAt(uint64_t address, uint32_t count, Lo
     m_windowAddress = address;
     m_windowLength = count;
     return m_window.getData();
+}
+
+bool MemoryData::appendBytesAt(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log)
+{
+    if (m_fileMode)
+        return m_file.readAppend(address, count, out, log);
+    const unsigned char *bytes = getBytesAt(address, count, log);
+    return bytes && out.append(bytes, count);
 }
 
 const unsigned char *MemoryData::getBytesUpTo(uint64_t address, uint32_t count, uint32_t &received, LogBase &log)

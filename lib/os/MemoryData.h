@@ -23,6 +23,8 @@ public:
     int64_t getFileSize64() { return m_handle.fileSize64(nullptr); }
     bool seekTo(uint64_t address, LogBase *log);
     bool readExact(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log);
+    // Appends the count bytes at address to out; nothing appended on failure.
+    bool readAppend(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log);
     bool readUpTo(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log);
     bool readUpToEx(uint64_t address, uint32_t count, DataBuffer &out, bool &endOfFile, LogBase &log);
     bool scanForUint32(uint64_t &address, uint32_t value, DataBuffer &out);
@@ -54,6 +56,10 @@ public:
     {
         return getBytesAt(address, count, log);
     }
+    // Appends the count bytes at address to out, read straight into it from a
+    // file (the window is left as it was); false, nothing appended, when they
+    // are not all there.
+    bool appendBytesAt(uint64_t address, uint32_t count, DataBuffer &out, LogBase &log);
     const unsigned char *getBytesUpTo(uint64_t address, uint32_t count, uint32_t &received, LogBase &log);
     bool getUint32At(uint64_t address, unsigned char out[4], LogBase &log);
     const unsigned char *findUint32(uint64_t &address, uint32_t value);

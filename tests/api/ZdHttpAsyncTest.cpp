@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "api/HttpAsyncAdapters.h"
+#include "api/ZdBinData.h"
 #include "api/ZdByteData.h"
 #include "api/ZdHttp.h"
+#include "api/ZdStringBuilder.h"
 #include "core/tasks/ClsTask.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -98,6 +100,23 @@ const Call kCalls[] = {
      [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_UploadFileAsync("p", "t", "b", "o"); }},
     {"S3_UploadString", "sssss",
      [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.S3_UploadStringAsync("x", "utf-8", "t", "b", "o"); }},
+    // The task holds its own reference of the holder object.
+    {"DownloadBd", "so", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdBinData bd; return h.DownloadBdAsync("u", bd); }},
+    {"DownloadSb", "sso",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdStringBuilder sb; return h.DownloadSbAsync("u", "utf-8", sb); }},
+    {"QuickGetBd", "so", [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdBinData bd; return h.QuickGetBdAsync("u", bd); }},
+    {"QuickGetSb", "so",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdStringBuilder sb; return h.QuickGetSbAsync("u", sb); }},
+    {"PBinaryBd", "ssosbb",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) {
+         ZdBinData bd;
+         return h.PBinaryBdAsync("PUT", "u", bd, "t", false, false);
+     }},
+    {"PTextSb", "ssossbb",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) {
+         ZdStringBuilder sb;
+         return h.PTextSbAsync("PUT", "u", sb, "utf-8", "t", false, false);
+     }},
 };
 
 const _zdAsyncMethod *adapterRow(const std::string &name)
@@ -241,6 +260,31 @@ TEST_F(ZdHttpAsyncPeer, ResultsByKind)
     EXPECT_STREQ(noResponse->resultType(), "object");
     ZdHttpResponse nothing(0);
     EXPECT_FALSE(nothing.adoptTaskResult(*noResponse));
+}
+
+// The task fills or sends the caller's holder object when it runs.
+TEST_F(ZdHttpAsyncPeer, HolderObjectsAreTheCallersOwn)
+{
+    ZdHttp http;
+    ZdBinData bd;
+    std::unique_ptr<ZdTask> download(http.DownloadBdAsync(url("/file").c_str(), bd));
+    EXPECT_EQ(bd.get_NumBytes(), 0);
+    runOnPool(*download);
+    EXPECT_TRUE(download->GetResultBool());
+    EXPECT_EQ(bd.get_NumBytes(), int(payload.size()));
+
+    ZdStringBuilder sb;
+    std::unique_ptr<ZdTask> text(http.QuickGetSbAsync(url("/json").c_str(), sb));
+    runOnPool(*text);
+    EXPECT_TRUE(text->GetResultBool());
+    EXPECT_STREQ(sb.getAsString(), "{\"ok\":1}");
+
+    std::unique_ptr<ZdTask> sent(http.PTextSbAsync("POST", url("/json").c_str(), sb, "utf-8", "text/plain", false, false));
+    runOnPool(*sent);
+    ZdHttpResponse response(0);
+    ASSERT_TRUE(response.adoptTaskResult(*sent));
+    EXPECT_EQ(response.statusCode(), 200);
+    EXPECT_EQ(loggedField(peer.requests().back(), "body"), "{\\\"ok\\\":1}");
 }
 
 TEST_F(ZdHttpAsyncPeer, TheTaskOutlivesTheClientWrapper)

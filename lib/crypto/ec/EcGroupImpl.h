@@ -244,28 +244,40 @@ private:
     }
 
     // R = P + Q for any projective P, Q (R may alias either).
-    void add(Point &R, const Point &P, const Point &Q) const
+    // With kQAffine, Q's Z is 1 and not read (Q is then never the point at
+    // infinity): X1 Z2 + X2 Z1 and Y1 Z2 + Y2 Z1 take one product each.
+    template <bool kQAffine = false> void add(Point &R, const Point &P, const Point &Q) const
     {
         const Fp &f = m_fp;
         Fe<N> t0, t1, t2, t3, t4, t5, X3, Y3, Z3;
         f.mul(t0, P.x, Q.x);
         f.mul(t1, P.y, Q.y);
-        f.mul(t2, P.z, Q.z);
+        if constexpr (kQAffine)
+            t2 = P.z;
+        else
+            f.mul(t2, P.z, Q.z);
         f.add(t3, P.x, P.y);
         f.add(t4, Q.x, Q.y);
         f.mul(t3, t3, t4);
         f.add(t4, t0, t1);
         f.sub(t3, t3, t4);
-        f.add(t4, P.x, P.z);
-        f.add(t5, Q.x, Q.z);
-        f.mul(t4, t4, t5);
-        f.add(t5, t0, t2);
-        f.sub(t4, t4, t5);
-        f.add(t5, P.y, P.z);
-        f.add(X3, Q.y, Q.z);
-        f.mul(t5, t5, X3);
-        f.add(X3, t1, t2);
-        f.sub(t5, t5, X3);
+        if constexpr (kQAffine) {
+            f.mul(t4, Q.x, P.z);
+            f.add(t4, t4, P.x);
+            f.mul(t5, Q.y, P.z);
+            f.add(t5, t5, P.y);
+        } else {
+            f.add(t4, P.x, P.z);
+            f.add(t5, Q.x, Q.z);
+            f.mul(t4, t4, t5);
+            f.add(t5, t0, t2);
+            f.sub(t4, t4, t5);
+            f.add(t5, P.y, P.z);
+            f.add(X3, Q.y, Q.z);
+            f.mul(t5, t5, X3);
+            f.add(X3, t1, t2);
+            f.sub(t5, t5, X3);
+        }
         mulA(Z3, t4);
         f.mul(X3, m_b3, t2);
         f.add(Z3, X3, Z3);
@@ -575,7 +587,8 @@ private:
             add(R, R, T);
         }
     }
-    // Fixed-base table: entry 16w + j holds j * 16^w * G.
+    // Fixed-base table: entry 16w + j holds j * 16^w * G in affine form (Z = 1),
+    // entry 16w, which would be the point at infinity, G: its sum is not kept.
     void buildComb()
     {
         const int windows = int(m_len * 8 + kWindow - 1) / kWindow;
@@ -583,23 +596,47 @@ private:
         Point base = m_g;
         for (int w = 0; w < windows; ++w) {
             buildTable(base, &m_comb[size_t(w) * kTable]);
+            m_comb[size_t(w) * kTable] = m_g;
             for (int j = 0; j < kWindow; ++j)
                 dbl(base, base);
         }
+        // One inversion for all entries (Montgomery's trick): x = X / Z, y = Y / Z.
+        std::vector<Fe<N>> prefix(m_comb.size());
+        prefix[0] = m_comb[0].z;
+        for (size_t i = 1; i < m_comb.size(); ++i)
+            m_fp.mul(prefix[i], prefix[i - 1], m_comb[i].z);
+        Fe<N> inv, zi;
+        m_fp.inv(inv, prefix.back());
+        for (size_t i = m_comb.size(); i-- > 0;) {
+            if (i) {
+                m_fp.mul(zi, inv, prefix[i - 1]);
+                m_fp.mul(inv, inv, m_comb[i].z);
+            } else {
+                zi = inv;
+            }
+            m_fp.mul(m_comb[i].x, m_comb[i].x, zi);
+            m_fp.mul(m_comb[i].y, m_comb[i].y, zi);
+            m_comb[i].z = m_fp.one();
+        }
     }
-    // k * G: one table addition per window and no doublings.
+    // k * G: one mixed addition per window and no doublings; a zero digit's sum
+    // is computed and dropped by mask like any other.
     void combMult(const unsigned char *k, Point &R) const
     {
         Fe<N> s;
         MontField<N>::fromBytes(s, k, m_len);
         const int windows = int(m_comb.size() / kTable);
         infinity(R);
-        Point T;
+        Point T, S;
         for (int w = 0; w < windows; ++w) {
             const int i = w * kWindow;
             const unsigned digit = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
             selectEntry(T, &m_comb[size_t(w) * kTable], digit);
-            add(R, R, T);
+            add<true>(S, R, T);
+            const u64 keep = (digit + kTable - 1) >> kWindow; // 1 unless the digit is 0
+            MontField<N>::select(R.x, S.x, keep);
+            MontField<N>::select(R.y, S.y, keep);
+            MontField<N>::select(R.z, S.z, keep);
         }
     }
     // True when x(P) mod n equals r, compared as X == r Z (and (r + n) Z when

@@ -307,6 +307,14 @@ public:
     ClsHttpResponse *PostJson3(XString &url, XString &contentType, ClsJsonObject &json, ProgressEvent *progress);
     bool QuickGetBd(XString &url, DataBuffer &out, ProgressEvent *progress);
     bool QuickGetSb(XString &url, XString &out, ProgressEvent *progress);
+    // The same calls over the holder objects themselves, for a task that
+    // fills or sends the caller's object when it runs.
+    bool quickGetIntoBd(XString &url, ClsBinData &bd, ProgressEvent *progress);
+    bool quickGetIntoSb(XString &url, ClsStringBuilder &sb, ProgressEvent *progress);
+    ClsHttpResponse *pBinaryFromBd(XString &verb, XString &url, ClsBinData &bd, XString &contentType, bool md5,
+                                   bool gzip, ProgressEvent *progress);
+    ClsHttpResponse *pTextFromSb(XString &verb, XString &url, ClsStringBuilder &sb, XString &charset,
+                                 XString &contentType, bool md5, bool gzip, ProgressEvent *progress);
 
     // The service-account access token, the assertion signed with the certificate's private key.
     bool G_SvcOauthAccessToken(XString &iss, XString &scope, XString &sub, int32_t seconds, ClsCert &cert,

@@ -2,9 +2,11 @@
 // text or byte bodies under any verb, with optional Content-MD5 and gzip.
 #include "http/client/ClsHttp.h"
 
+#include "core/buffers/ClsBinData.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "core/strings/ClsStringBuilder.h"
 #include "http/client/ClsHttpResponse.h"
 #include "http/client/HttpBgMethodIds.h"
 #include "http/client/HttpBodySource.h"
@@ -212,4 +214,16 @@ ClsHttpResponse *ClsHttp::PostJson3(XString &url, XString &contentType, ClsJsonO
     if (response)
         response->setDomainFromUrl(url.getUtf8(), log());
     return response;
+}
+
+ClsHttpResponse *ClsHttp::pBinaryFromBd(XString &verb, XString &url, ClsBinData &bd, XString &contentType, bool md5,
+                                        bool gzip, ProgressEvent *progress)
+{
+    return PBinaryBd(verb, url, bd.data(), contentType, md5, gzip, progress);
+}
+
+ClsHttpResponse *ClsHttp::pTextFromSb(XString &verb, XString &url, ClsStringBuilder &sb, XString &charset,
+                                      XString &contentType, bool md5, bool gzip, ProgressEvent *progress)
+{
+    return PTextSb(verb, url, sb.text(), charset, contentType, md5, gzip, progress);
 }

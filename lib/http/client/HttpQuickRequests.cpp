@@ -139,6 +139,16 @@ bool ClsHttp::DownloadSb(XString &url, XString &charset, ClsStringBuilder &sb, P
     return ok;
 }
 
+bool ClsHttp::quickGetIntoBd(XString &url, ClsBinData &bd, ProgressEvent *progress)
+{
+    return QuickGetBd(url, bd.data(), progress);
+}
+
+bool ClsHttp::quickGetIntoSb(XString &url, ClsStringBuilder &sb, ProgressEvent *progress)
+{
+    return QuickGetSb(url, sb.text(), progress);
+}
+
 bool ClsHttp::QuickGetSb(XString &url, XString &out, ProgressEvent *progress)
 {
     CritSecExitor lock(this);

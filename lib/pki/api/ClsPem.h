@@ -37,6 +37,25 @@ public:
     int32_t get_NumCerts();
     int32_t get_NumCsrs();
     ClsCert *GetCert(int32_t index);
+    // Writing (ClsPemWrite.cpp)
+    bool ToPem(XString &out);
+    bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
+                 XString &password, XString &out);
+    bool AddItem(XString &type, XString &encoding, XString &data);
+    void get_PrivateKeyForm(XString &out);
+    void put_PrivateKeyForm(XString &form);
+    void get_PublicKeyForm(XString &out);
+    void put_PublicKeyForm(XString &form);
+    bool toPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg, XString &password,
+               XString &out, LogBase &log);
+    bool addItem(const char *type, const char *encoding, const char *data, LogBase &log);
+    // ", CN=" becomes "/CN=", and so the first separator before each known name.
+    static void dnToSlashForm(StringBuffer &dn);
+    // A key's PEM (after its attribute blocks with extendedAttrs), encrypted when alg (lower case) names a cipher.
+    static bool writePrivateKey(UnshroudedKey2 &entry, bool extendedAttrs, bool traditional, const StringBuffer &alg,
+                                XString &password, StringBuffer &out, LogBase &log);
+    // A certificate's PEM, after its attribute block and subject and issuer lines with extendedAttrs.
+    static bool writeCertificate(Certificate &cert, bool extendedAttrs, StringBuffer &out, LogBase &log);
 
     // --- Reading (ClsPemRead.cpp) ---
     bool loadPem(XString &text, XString &password, ProgressMonitor *progress, LogBase &log);
@@ -61,6 +80,7 @@ private:
                            LogBase &log);
     bool addCertItem(const StringBuffer &body, const char *bagAttrs, LogBase &log);
     bool addCertDer(const DataBuffer &der, LogBase &log);
+
     bool loadP7bInner(const DataBuffer &der, ProgressMonitor *progress, LogBase &log);
     bool loadBareKeyDer(XString &text, LogBase &log);
     static bool decryptPem(const StringBuffer &body, XString &password, DataBuffer &out, LogBase &log);

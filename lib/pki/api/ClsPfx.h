@@ -35,6 +35,14 @@ public:
     bool ToFile(XString &password, XString &path);
     bool ToEncodedString(XString &password, XString &encoding, XString &out);
     bool AddPrivateKey(ClsPrivateKey &key, ClsCertChain &chain);
+    // The certificate with its private key, and with its chain when asked.
+    bool AddCert(ClsCert &cert, bool includeChain);
+    bool addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log);
+    bool ToPem(XString &out);
+    bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
+                 XString &password, XString &out);
+    bool pfxToPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
+                  XString &password, XString &out, LogBase &log);
     bool pfxToDb(XString &password, DataBuffer &out, LogBase &log);
     bool addPfxPrivateKey(ClsPrivateKey &key, ClsCertChain &chain, LogBase &log);
     // Takes the key (deleted on failure); the chain's first certificate is the key's.

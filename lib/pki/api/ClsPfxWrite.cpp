@@ -3,8 +3,12 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
+#include "pki/x509/CertificateHolder.h"
+#include "pki/api/ClsPem.h"
 #include "pki/api/ClsPfx.h"
+#include "pki/x509/Certificate.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "text/ClsMethodScope.h"
@@ -88,4 +92,89 @@ bool ClsPfx::addUnshroudedKey(UnshroudedKey2 *key, ClsCertChain &chain, LogBase 
         return false;
     addCertsToSystemCerts(before, log);
     return true;
+}
+
+bool ClsPfx::pfxToPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
+                      XString &password, XString &outText, LogBase &log)
+{
+    CritSecExitor lock(this);
+    password.setSecure(true);
+    outText.clear();
+    outText.setSecure(true);
+    StringBuffer out, alg(encryptAlg.getUtf8());
+    out.setSecure(true);
+    alg.trimWhitespace();
+    alg.toLowerCase();
+    bool ok = true;
+    if (!noKeys) {
+        log.logDataLong("numKeys", m_pkcs12.numPrivateKeys());
+        for (int32_t i = 0; ok && i < m_pkcs12.numPrivateKeys(); ++i) {
+            ok = ClsPem::writePrivateKey(*m_pkcs12.privateKeyAt(i), extendedAttrs, false, alg, password, out, log);
+        }
+    }
+    if (ok && !noCerts) {
+        int32_t count = m_pkcs12.numCerts();
+        log.logDataLong("numCerts", count);
+        if (noCaCerts && count > 1) {
+            log.logInfo("Only exporting the client cert...");
+            count = 1;
+        }
+        for (int32_t i = 0; ok && i < count; ++i)
+            if (Certificate *cert = m_pkcs12.certAt(i, log))
+                ok = ClsPem::writeCertificate(*cert, extendedAttrs, out, log);
+    }
+    outText.setFromSbUtf8(out);
+    return ok;
+}
+
+bool ClsPfx::ToPem(XString &out)
+{
+    ClsMethodScope scope(*this, "ToPem");
+    XString none, nopw;
+    const bool ok = pfxToPem(false, false, false, false, none, nopw, out, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPfx::ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
+                     XString &password, XString &out)
+{
+    ClsMethodScope scope(*this, "ToPemEx");
+    log().logDataLong("bExtendedAttrs", extendedAttrs);
+    log().logDataLong("bNoKeys", noKeys);
+    log().logDataLong("bNoCerts", noCerts);
+    log().logDataLong("bNoCaCerts", noCaCerts);
+    log().logDataXString("encryptAlg", encryptAlg);
+    const bool ok = pfxToPem(extendedAttrs, noKeys, noCerts, noCaCerts, encryptAlg, password, out, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPfx::addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log)
+{
+    CritSecExitor lock(this);
+    ClsCertChain *chain = nullptr;
+    if (includeChain) {
+        chain = cert.getCertChain(mustReachRoot, log);
+    } else if (Certificate *c = cert.getCertificate()) {
+        chain = ClsCertChain::create();
+        ExtPtrArray holders;
+        holders.setOwnsItems(true);
+        holders.appendObject(CertificateHolder::createFromCert(c, log));
+        if (chain)
+            chain->copyChain(holders, log);
+    }
+    ClsPrivateKey *key = chain ? cert.exportPrivateKey(log) : nullptr;
+    const bool ok = key && addPfxPrivateKey(*key, *chain, log);
+    ClsBase::releaseIfValid(key);
+    ClsBase::releaseIfValid(chain);
+    return ok;
+}
+
+bool ClsPfx::AddCert(ClsCert &cert, bool includeChain)
+{
+    ClsMethodScope scope(*this, "AddCert");
+    const bool ok = addCert(cert, includeChain, false, log());
+    logSuccessFailure(ok);
+    return ok;
 }

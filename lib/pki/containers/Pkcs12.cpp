@@ -162,3 +162,19 @@ void Pkcs12::rememberSubjects(LogBase &log)
             m_known.insertKey(dn.getUtf8());
     }
 }
+
+bool Pkcs12::exportItemBagAttributes(bool key, int32_t index, StringBuffer &out, LogBase &log)
+{
+    if (key) {
+        UnshroudedKey2 *k = privateKeyAt(index);
+        if (!k)
+            return false;
+        if (k->attributes.hasAny())
+            return k->attributes.exportPemBagAttributes(out, log) && k->key.keyAttributesText(out, log);
+        return true;
+    }
+    Certificate *cert = certAt(index, log);
+    if (!cert)
+        return false;
+    return !cert->bagAttributes().hasAny() || cert->bagAttributes().exportPemBagAttributes(out, log);
+}

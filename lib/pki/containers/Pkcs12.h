@@ -59,6 +59,8 @@ public:
     // local key id and is always added, the others unless their subject is known.
     bool mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, LogBase &log);
     Certificate *findCertByLocalKeyId(const DataBuffer &id) const;
+    // The PEM attribute text of a key (bag then key attributes) or a certificate; false for no such item.
+    bool exportItemBagAttributes(bool key, int32_t index, zandrel::StringBuffer &out, LogBase &log);
     void populateWithKeys(LogBase &log);
 
     // ID bytes of the derivation: cipher key, IV, MAC key.

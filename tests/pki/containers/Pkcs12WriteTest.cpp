@@ -134,4 +134,36 @@ TEST(Pkcs12Write, Refusals)
     EXPECT_NE(std::string(log.getUtf8()).find("Certificate chain is empty."), std::string::npos);
 }
 
+TEST(Pkcs12Write, PemOfThePfx)
+{
+    LogNull quiet;
+    std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+    DataBuffer in = fixture("legacy.pfx");
+    XString pw("secret"), alg("aes256"), none, out, plain;
+    ASSERT_TRUE(pfx->LoadPfxBytes(in, pw));
+    StringBuffer attrs;
+    ASSERT_TRUE(pfx->getPkcs12().exportItemBagAttributes(true, 0, attrs, quiet));
+    EXPECT_NE(std::string(attrs.getString()).find("    friendlyName: my key\r\n"), std::string::npos);
+    EXPECT_FALSE(pfx->getPkcs12().exportItemBagAttributes(false, 3, attrs, quiet));
+
+    ASSERT_TRUE(pfx->ToPemEx(true, false, false, false, alg, pw, out));
+    const std::string s = out.getUtf8();
+    EXPECT_NE(s.find("Bag Attributes\r\n"), std::string::npos);
+    EXPECT_NE(s.find("-----BEGIN ENCRYPTED PRIVATE KEY-----\r\n"), std::string::npos);
+    EXPECT_NE(s.find("subject=/CN=Test Leaf/O=Zandrel Tests/OU=A, OU=B\r\n"), std::string::npos) << s;
+    const std::string f = pkitest::tempPath(".pem");
+    std::ofstream(f) << s;
+    EXPECT_EQ(pkitest::shell("openssl pkey -in " + f + " -passin pass:secret -noout 2>&1"), 0);
+    std::remove(f.c_str());
+
+    ASSERT_TRUE(pfx->ToPem(plain));
+    const std::string p = plain.getUtf8();
+    EXPECT_EQ(p.find("Bag Attributes"), std::string::npos);
+    EXPECT_NE(p.find("-----BEGIN PRIVATE KEY-----\r\n"), std::string::npos);
+    size_t certs = 0;
+    for (size_t at = 0; (at = p.find("-----BEGIN CERTIFICATE-----", at)) != std::string::npos; ++at)
+        ++certs;
+    EXPECT_EQ(certs, 3u);
+}
+
 } // namespace
