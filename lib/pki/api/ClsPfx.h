@@ -12,6 +12,7 @@
 
 class ClsCert;
 class ClsCertChain;
+class ClsPem;
 class UnshroudedKey2;
 class ClsPrivateKey;
 class DataBuffer;
@@ -29,6 +30,9 @@ public:
     bool LoadPfxBytes(DataBuffer &bytes, XString &password);
     bool LoadPfxFile(XString &path, XString &password);
     bool LoadPfxEncoded(XString &text, XString &encoding, XString &password);
+    // Every private key of the PEM with its chain; at least one key is needed.
+    bool LoadPem(XString &text, XString &password);
+    bool loadClsPem(ClsPem &pem, LogBase &log);
 
     // --- Writing and adding (ClsPfxWrite.cpp) ---
     bool ToBinary(XString &password, DataBuffer &out);

@@ -178,3 +178,41 @@ bool ClsPfx::AddCert(ClsCert &cert, bool includeChain)
     logSuccessFailure(ok);
     return ok;
 }
+
+bool ClsPfx::loadClsPem(ClsPem &pem, LogBase &log)
+{
+    CritSecExitor lock(this);
+    m_pkcs12.clearPkcs12();
+    if (pem.get_NumPrivateKeys() == 0) {
+        log.logError("At least one private key must be present in the PEM to convert to PKCS12/PFX");
+        return false;
+    }
+    for (int32_t i = 0; i < pem.get_NumPrivateKeys(); ++i) {
+        UnshroudedKey2 *key = UnshroudedKey2::createNew();
+        if (!key || !pem.loadPrivateKey(i, key->key, log)) {
+            delete key;
+            return false;
+        }
+        // The PEM's bag attributes (friendly name) travel with the key.
+        key->attributes.copyFrom(pem.getPrivateKey(i)->attributes);
+        ClsCertChain *chain = pem.getPrivateKeyChain(i, log);
+        const bool ok = chain && addUnshroudedKey(key, *chain, log);
+        if (!chain)
+            delete key;
+        ClsBase::releaseIfValid(chain);
+        if (!ok)
+            return false;
+    }
+    addCertsToSystemCerts(0, log);
+    return true;
+}
+
+bool ClsPfx::LoadPem(XString &text, XString &password)
+{
+    ClsMethodScope scope(*this, "LoadPem");
+    password.setSecure(true);
+    ClsPem pem;
+    const bool ok = pem.loadPem(text, password, nullptr, log()) && loadClsPem(pem, log());
+    logSuccessFailure(ok);
+    return ok;
+}
