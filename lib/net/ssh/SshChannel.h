@@ -53,6 +53,8 @@ public:
     StringBuffer exitSignalName;
     bool coreDumped = false;
     StringBuffer exitErrorMessage;
+    StringBuffer x11OriginatorAddress;
+    uint32_t x11OriginatorPort = 0;
     StringBuffer directTcpHost;
     uint32_t directTcpPort = 0;
 

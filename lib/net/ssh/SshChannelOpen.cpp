@@ -36,6 +36,25 @@ void SshTransport::numberNewChannel(SshChannel &channel)
     channel.clientChannelNum = SshChannel::takeClientChannelNum();
 }
 
+void SshTransport::buildChannelOpen(const SshChannel &channel, const StringBuffer &originatorIp,
+                                    uint32_t originatorPort, DataBuffer &msg)
+{
+    msg.appendChar(90);
+    SshMessage::packSb(channel.channelType, msg);
+    SshMessage::packUint32(static_cast<uint32_t>(channel.clientChannelNum), msg);
+    SshMessage::packUint32(channel.clientInitialWindowSize, msg);
+    SshMessage::packUint32(channel.clientMaxPacketSize, msg);
+    if (channel.channelType.equals("x11")) {
+        SshMessage::packSb(channel.x11OriginatorAddress, msg);
+        SshMessage::packUint32(channel.x11OriginatorPort, msg);
+    } else if (channel.channelType.equals("direct-tcpip")) {
+        SshMessage::packSb(channel.directTcpHost, msg);
+        SshMessage::packUint32(channel.directTcpPort, msg);
+        SshMessage::packSb(originatorIp, msg);
+        SshMessage::packUint32(originatorPort, msg);
+    }
+}
+
 bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
                                            SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
@@ -48,21 +67,12 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
         return false;
     numberNewChannel(*channel);
     sp.clearResultFlags();
-    DataBuffer msg;
-    msg.appendChar(90);
-    SshMessage::packSb(channel->channelType, msg);
-    SshMessage::packUint32(static_cast<uint32_t>(channel->clientChannelNum), msg);
-    SshMessage::packUint32(channel->clientInitialWindowSize, msg);
-    SshMessage::packUint32(channel->clientMaxPacketSize, msg);
-    if (channel->channelType.equals("direct-tcpip")) {
-        StringBuffer ip;
-        int32_t port = 0;
+    StringBuffer ip;
+    int32_t port = 0;
+    if (channel->channelType.equals("direct-tcpip"))
         m_endpoint.getSockName(ip, port, log);
-        SshMessage::packSb(channel->directTcpHost, msg);
-        SshMessage::packUint32(channel->directTcpPort, msg);
-        SshMessage::packSb(ip, msg);
-        SshMessage::packUint32(static_cast<uint32_t>(port), msg);
-    }
+    DataBuffer msg;
+    buildChannelOpen(*channel, ip, static_cast<uint32_t>(port), msg);
     if (!sendMessage("CHANNEL_OPEN", channel->channelType.getString(), msg, sp, log)) {
         log.logError("Error sending open channel request");
         return false;

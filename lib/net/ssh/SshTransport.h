@@ -25,7 +25,10 @@
 #include "net/ssh/SshReadParams.h"
 
 class LogBase;
+class ProgressMonitor;
 class SocketParams;
+class ZandrelFdSet;
+class ZandrelSocket;
 class _clsTcp;
 class _zdPublicKey;
 
@@ -121,6 +124,10 @@ public:
     // Takes ownership of the prepared channel: in the pool on success, deleted on failure.
     bool sshTransportOpenChannel(SshChannel *channel, uint32_t &failReason, StringBuffer &failDescription,
                                  SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // CHANNEL_OPEN for the channel; the originator address and port are those
+    // a "direct-tcpip" open carries.
+    static void buildChannelOpen(const SshChannel &channel, const StringBuffer &originatorIp,
+                                 uint32_t originatorPort, DataBuffer &msg);
     // A "direct-tcpip" channel to host:port; its client number, or -1.
     int32_t openDirectTcpChannel(const char *host, uint32_t port, uint32_t maxPacketSize, uint32_t &failReason,
                                  SshReadParams &rp, SocketParams &sp, LogBase &log);
@@ -190,6 +197,34 @@ public:
     static void sshMsgTypeName(uint32_t type, StringBuffer &out);
     bool ensurePrngSeeded(LogBase &log);
     void getIncomingAlgorithms(StringBuffer &cipher, StringBuffer &mac, StringBuffer &compression);
+
+    // ----- the TCP connection (SshTransportSocket.cpp) -----
+    bool getPeerName(StringBuffer &ip, int32_t &port);
+    bool getSockName(StringBuffer &ip, int32_t &port, LogBase &log);
+    // The address text the socket connected to; empty without a socket.
+    void getRemoteIpAddress(StringBuffer &out);
+    bool isConnected(LogBase &log);
+    bool isSocketInvalid();
+    bool socketExists(LogBase &log);
+    // Made when missing.
+    ZandrelSocket *getSocket();
+    int getSocketHandle();
+    bool addToFdSet(ZandrelFdSet &set, int32_t id);
+    bool isSetInFdSet(ZandrelFdSet &set);
+    bool waitReadableSocket(uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool waitWriteableSocket(uint32_t timeoutMs, bool poll, bool forConnect, SocketParams &sp, LogBase &log);
+    void setTcpNoDelay(bool on, LogBase &log);
+    bool setKeepAlive(bool on, LogBase &log);
+    void setRecvBufSize(uint32_t bytes, LogBase &log);
+    void setSendBufSize(uint32_t bytes, LogBase &log);
+    void setRecvThrottle(int32_t bytesPerSec);
+    void setSendThrottle(int32_t bytesPerSec);
+    void logSocketOptions(LogBase &log);
+    void setPerfEvents(bool on);
+    void resetPerfMon(bool receiving, LogBase &log);
+    void beginPerfChunk(bool receiving, LogBase &log);
+    void endPerfChunk(bool receiving, ProgressMonitor *pm, LogBase &log);
+    void forcePerfUpdate(bool receiving, ProgressMonitor *pm, LogBase &log);
 
     // ----- settings -----
     void setHostname(const char *host) { m_hostname.setString(host); }

@@ -177,6 +177,23 @@ bool ClsCert::LoadByEmailAddress(XString &email)
     return ok;
 }
 
+bool ClsCert::LoadByCommonName(XString &commonName)
+{
+    ClsMethodScope scope(*this, "LoadByCommonName");
+    log().logData("commonName", commonName.getUtf8());
+    dropCertificate(true);
+    SystemCerts *sc = getSystemCerts();
+    XString dnValues, dnWithNames;
+    Certificate *c = nullptr;
+    if (sc && sc->msFindByCommonName(commonName, m_avoidWindowsPkAccess, dnValues, dnWithNames, log()))
+        c = sc->findBySubjectDN(dnValues, dnWithNames, m_avoidWindowsPkAccess, log());
+    const bool ok = c && (m_holder = CertificateHolder::createFromCert(c, log())) != nullptr;
+    if (!c)
+        log().logError("Failed to find certificate.");
+    logSuccessFailure(ok);
+    return ok;
+}
+
 bool ClsCert::LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex)
 {
     ClsMethodScope scope(*this, "LoadByIssuerAndSerialNumber");

@@ -12,6 +12,7 @@
 class Certificate;
 class CertificateHolder;
 class ClsCertChain;
+class ClsPrivateKey;
 class ClsDateTime;
 class DataBuffer;
 class LogBase;
@@ -40,6 +41,7 @@ public:
     bool loadFromBinary(const unsigned char *bytes, uint32_t n, LogBase &log);
     bool SetFromEncoded(XString &text);
     bool LoadByEmailAddress(XString &email);
+    bool LoadByCommonName(XString &commonName);
     bool LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex);
     // PFX (ClsCertPfx.cpp): the source is replaced even when no certificate comes out.
     bool LoadPfxFile(XString &path, XString &password);
@@ -104,6 +106,16 @@ public:
 
     // --- Keys, chains and verification ---
     bool get_HasPrivateKey();
+    // The private key kept with the certificate (ClsCertPrivateKey.cpp).
+    ClsPrivateKey *ExportPrivateKey();
+    ClsPrivateKey *exportPrivateKey(LogBase &log);
+    bool SetPrivateKey(ClsPrivateKey &key);
+    bool setPrivateKey(ClsPrivateKey &key, LogBase &log);
+    bool GetPrivateKeyPem(XString &out);
+    bool SetPrivateKeyPem(XString &pem);
+    bool ExportToPfxData(XString &password, bool includeChain, DataBuffer &out);
+    bool ExportToPfxFile(XString &path, XString &password, bool includeChain);
+    bool exportToPfx(XString &password, bool includeChain, DataBuffer &out, LogBase &log);
     ClsCertChain *GetCertChain();
     ClsCertChain *getCertChain(bool mustReachRoot, LogBase &log);
     // Builds and verifies the chain to a root once per loaded certificate.

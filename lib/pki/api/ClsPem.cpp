@@ -6,6 +6,8 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "pki/api/ClsCert.h"
+#include "pki/api/ClsCertChain.h"
+#include "pki/x509/Certificate.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/x509/CertificateHolder.h"
 #include "text/ClsMethodScope.h"
@@ -179,4 +181,26 @@ bool ClsPem::loadFirstKey(const char *text, XString &password, bool wantPrivate,
         return true;
     log.logError(wantPrivate ? "No private key was found in the PEM." : "No key was found in the PEM.");
     return false;
+}
+
+ClsCertChain *ClsPem::getPrivateKeyChain(int32_t index, LogBase &log)
+{
+    CritSecExitor lock(this);
+    SystemCerts *sources = getSystemCerts();
+    if (!sources) {
+        log.logError("No certs available for building a cert chain.");
+        return nullptr;
+    }
+    UnshroudedKey2 *key = getPrivateKey(index);
+    StringBuffer id;
+    if (!key || !key->key.getKeyIdBase64(id, log) || id.getSize() == 0)
+        return nullptr;
+    for (int32_t i = 0; i < m_certs.getSize(); ++i) {
+        Certificate *cert = certAt(i, log);
+        StringBuffer modulus;
+        if (cert && cert->getKeyModulus(modulus, log) && modulus.equalsIgnoreCase(id.getString()))
+            return Certificate::constructCertChain(cert, *sources, false, log);
+    }
+    log.logError("Failed to find/build certificate chain for a private key.");
+    return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "pki/certstore/SystemCerts.h"
 
 class ClsCert;
+class ClsCertChain;
 class DataBuffer;
 class ProgressMonitor;
 class UnshroudedKey2;
@@ -72,6 +73,8 @@ public:
     // without wantPrivate, the first public key, else the first private key's).
     static bool loadFirstKey(const char *text, XString &password, bool wantPrivate, _zdPublicKey &out, LogBase &log);
     Certificate *certAt(int32_t index, LogBase &log);
+    // The chain of the certificate whose public key is the key's, built from the object's source; new, or null.
+    ClsCertChain *getPrivateKeyChain(int32_t index, LogBase &log);
 
 private:
     bool addPemItem(const StringBuffer &label, const StringBuffer &body, const char *bagAttrs, const char *keyAttrs,

@@ -12,6 +12,7 @@
 
 class ClsCert;
 class ClsCertChain;
+class ClsPem;
 class UnshroudedKey2;
 class ClsPrivateKey;
 class DataBuffer;
@@ -29,12 +30,18 @@ public:
     bool LoadPfxBytes(DataBuffer &bytes, XString &password);
     bool LoadPfxFile(XString &path, XString &password);
     bool LoadPfxEncoded(XString &text, XString &encoding, XString &password);
+    // Every private key of the PEM with its chain; at least one key is needed.
+    bool LoadPem(XString &text, XString &password);
+    bool loadClsPem(ClsPem &pem, LogBase &log);
 
     // --- Writing and adding (ClsPfxWrite.cpp) ---
     bool ToBinary(XString &password, DataBuffer &out);
     bool ToFile(XString &password, XString &path);
     bool ToEncodedString(XString &password, XString &encoding, XString &out);
     bool AddPrivateKey(ClsPrivateKey &key, ClsCertChain &chain);
+    // The certificate with its private key, and with its chain when asked.
+    bool AddCert(ClsCert &cert, bool includeChain);
+    bool addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log);
     bool ToPem(XString &out);
     bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
                  XString &password, XString &out);

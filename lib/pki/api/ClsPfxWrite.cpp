@@ -3,7 +3,9 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
+#include "pki/x509/CertificateHolder.h"
 #include "pki/api/ClsPem.h"
 #include "pki/api/ClsPfx.h"
 #include "pki/x509/Certificate.h"
@@ -144,6 +146,73 @@ bool ClsPfx::ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCer
     log().logDataLong("bNoCaCerts", noCaCerts);
     log().logDataXString("encryptAlg", encryptAlg);
     const bool ok = pfxToPem(extendedAttrs, noKeys, noCerts, noCaCerts, encryptAlg, password, out, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPfx::addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log)
+{
+    CritSecExitor lock(this);
+    ClsCertChain *chain = nullptr;
+    if (includeChain) {
+        chain = cert.getCertChain(mustReachRoot, log);
+    } else if (Certificate *c = cert.getCertificate()) {
+        chain = ClsCertChain::create();
+        ExtPtrArray holders;
+        holders.setOwnsItems(true);
+        holders.appendObject(CertificateHolder::createFromCert(c, log));
+        if (chain)
+            chain->copyChain(holders, log);
+    }
+    ClsPrivateKey *key = chain ? cert.exportPrivateKey(log) : nullptr;
+    const bool ok = key && addPfxPrivateKey(*key, *chain, log);
+    ClsBase::releaseIfValid(key);
+    ClsBase::releaseIfValid(chain);
+    return ok;
+}
+
+bool ClsPfx::AddCert(ClsCert &cert, bool includeChain)
+{
+    ClsMethodScope scope(*this, "AddCert");
+    const bool ok = addCert(cert, includeChain, false, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPfx::loadClsPem(ClsPem &pem, LogBase &log)
+{
+    CritSecExitor lock(this);
+    m_pkcs12.clearPkcs12();
+    if (pem.get_NumPrivateKeys() == 0) {
+        log.logError("At least one private key must be present in the PEM to convert to PKCS12/PFX");
+        return false;
+    }
+    for (int32_t i = 0; i < pem.get_NumPrivateKeys(); ++i) {
+        UnshroudedKey2 *key = UnshroudedKey2::createNew();
+        if (!key || !pem.loadPrivateKey(i, key->key, log)) {
+            delete key;
+            return false;
+        }
+        // The PEM's bag attributes (friendly name) travel with the key.
+        key->attributes.copyFrom(pem.getPrivateKey(i)->attributes);
+        ClsCertChain *chain = pem.getPrivateKeyChain(i, log);
+        const bool ok = chain && addUnshroudedKey(key, *chain, log);
+        if (!chain)
+            delete key;
+        ClsBase::releaseIfValid(chain);
+        if (!ok)
+            return false;
+    }
+    addCertsToSystemCerts(0, log);
+    return true;
+}
+
+bool ClsPfx::LoadPem(XString &text, XString &password)
+{
+    ClsMethodScope scope(*this, "LoadPem");
+    password.setSecure(true);
+    ClsPem pem;
+    const bool ok = pem.loadPem(text, password, nullptr, log()) && loadClsPem(pem, log());
     logSuccessFailure(ok);
     return ok;
 }

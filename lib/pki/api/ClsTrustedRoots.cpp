@@ -43,6 +43,13 @@ bool ClsTrustedRoots::Activate()
     return ok;
 }
 
+bool ClsTrustedRoots::sysActivate(LogBase &log)
+{
+    LogContextExitor ctx(log, "sysActivate");
+    log.logDataLong("numTrustedRoots", m_roots.getSize());
+    return SysTrustedRoots::replaceAll(m_roots, log);
+}
+
 bool ClsTrustedRoots::Deactivate()
 {
     ClsMethodScope scope(*this, "Deactivate");

@@ -1,6 +1,7 @@
 // The trusted-roots object: an application collects root certificates and
-// activates them as the process-wide explicit roots. Java key stores and the
-// system-roots hand-over wait for the key stores and the CryptoAPI bridge.
+// activates them as the process-wide explicit roots, or hands them over as the
+// roots taken from the system stores (sysActivate). Java key stores wait for
+// the key stores.
 #pragma once
 
 #include "core/containers/ExtPtrArray.h"
@@ -34,6 +35,8 @@ public:
     void put_TrustSystemCaRoots(bool on);
 
     // --- Internal ---
+    // Replaces the roots taken from the system stores by copies of the collection (no object lock).
+    bool sysActivate(LogBase &log);
     bool loadCaCertsPem(XString &path, LogBase &log);
     bool addCert(ClsCert &cert, LogBase &log);
     // der is moved into the collection; a key already present is kept as it is.

@@ -24,6 +24,9 @@ struct CapiCert {
     std::vector<CERT_EXTENSION> exts;
     std::map<DWORD, std::string> props; // stored forms
     std::string thumbHex;               // the file name in a folder store
+    // Read once at parse: searches by key identifier compare them for every
+    // certificate of a store, the CA bundle's among them.
+    std::string subjectKeyId, authorityKeyId;
     std::atomic<int> refs{1};
 
     // Parses DER into the record; false for anything but a certificate.
@@ -47,6 +50,7 @@ struct CapiStore {
     std::string filePath; // a file store's PEM file
     std::vector<CapiCert *> certs;
     std::vector<CapiCert *> bundle; // the CA bundle, for the ROOT stores: never written
+    size_t lastEnumerated = 0;      // where enumeration's last answer stood, under lock
     std::mutex lock;
     std::atomic<int> refs{1};
 };

@@ -204,6 +204,20 @@ bool answer(const std::string &bytes, void *data, DWORD *size)
     return true;
 }
 
+// The subject key identifier's octets and the authority key identifier's keyIdentifier.
+void readKeyIds(CapiCert &rec)
+{
+    DerSlice v;
+    const CERT_EXTENSION *e = CertFindExtension("2.5.29.14", DWORD(rec.exts.size()), rec.exts.data());
+    DerCursor ski{e ? e->Value.pbData : nullptr, e ? e->Value.cbData : 0};
+    if (ski.takeContent(0, 4, v))
+        rec.subjectKeyId.assign(reinterpret_cast<const char *>(v.p), v.n);
+    e = CertFindExtension("2.5.29.35", DWORD(rec.exts.size()), rec.exts.data());
+    DerCursor aki{e ? e->Value.pbData : nullptr, e ? e->Value.cbData : 0};
+    if (aki.enter(0, 16) && aki.takeContent(2, 0, v))
+        rec.authorityKeyId.assign(reinterpret_cast<const char *>(v.p), v.n);
+}
+
 } // namespace
 
 bool CapiCert::parse(const unsigned char *bytes, uint32_t n)
@@ -247,6 +261,7 @@ bool CapiCert::parse(const unsigned char *bytes, uint32_t n)
         if (!tbs.enter(2, 3) || !tbs.enter(0, 16) || !readExtensions(tbs, *this))
             return false;
     }
+    readKeyIds(*this);
     serialLe.assign(reinterpret_cast<const char *>(serial.p), serial.n);
     std::reverse(serialLe.begin(), serialLe.end());
     info.SerialNumber.cbData = serial.n;

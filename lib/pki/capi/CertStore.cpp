@@ -107,6 +107,14 @@ size_t indexOf(CapiStore &s, const CapiCert *c)
     }
 }
 
+// A walk asks for the certificate after the one it was given: starting from
+// where the last answer stood keeps the walk linear in the store's size.
+size_t indexAfter(CapiStore &s, const CapiCert *previous)
+{
+    const size_t hint = s.lastEnumerated;
+    return (at(s, hint) == previous ? hint : indexOf(s, previous)) + 1;
+}
+
 CapiCert *findEqual(CapiStore &s, const std::string &der)
 {
     for (CapiCert *c : s.certs)
@@ -236,10 +244,12 @@ PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT prev
     CapiCert *next = nullptr;
     {
         std::lock_guard<std::mutex> guard(store->lock);
-        const size_t i = previous ? indexOf(*store, certOf(previous)) + 1 : 0;
+        const size_t i = previous ? indexAfter(*store, certOf(previous)) : 0;
         next = at(*store, i);
-        if (next)
+        if (next) {
             next->refs.fetch_add(1);
+            store->lastEnumerated = i;
+        }
     }
     if (previous)
         CertFreeCertificateContext(previous);

@@ -290,8 +290,8 @@ MsCertificate *CertificateStore::findCertBySubjectKeyId(const char *keyIdBase64,
     DataBuffer want;
     want.appendEncoded(keyIdBase64 ? keyIdBase64 : "", "base64");
     PCCERT_CONTEXT candidate = nullptr;
+    DataBuffer ski, aki; // reused: the walk covers every certificate of the store
     PCCERT_CONTEXT hit = firstMatch(m_hStore, [&](PCCERT_CONTEXT c) {
-        DataBuffer ski, aki;
         MsCertificate::keyIdsOfContext(c, ski, aki);
         if (!ski.equals(want))
             return false;

@@ -8,6 +8,7 @@
 
 #include "core/log/LogBase.h"
 #include "pki/asn1/DerCursor.h"
+#include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
 
 using namespace capi;
@@ -40,12 +41,6 @@ void rfc822Names(PCCERT_CONTEXT ctx, bool last, XString &out)
             return;
         }
     }
-}
-
-void appendSlice(const DerSlice &s, DataBuffer &out)
-{
-    if (s.n)
-        out.append(s.p, s.n);
 }
 
 } // namespace
@@ -270,13 +265,11 @@ void MsCertificate::keyIdsOfContext(PCCERT_CONTEXT ctx, DataBuffer &subjectKeyId
 {
     subjectKeyId.clearData();
     authorityKeyId.clearData();
-    DerSlice v;
-    DerCursor ski = extensionOf(ctx, "2.5.29.14");
-    if (ski.takeContent(0, 4, v))
-        appendSlice(v, subjectKeyId);
-    DerCursor aki = extensionOf(ctx, "2.5.29.35");
-    if (aki.enter(0, 16) && aki.takeContent(2, 0, v))
-        appendSlice(v, authorityKeyId);
+    if (!ctx)
+        return;
+    const capi::CapiCert *c = capi::certOf(ctx);
+    subjectKeyId.append(c->subjectKeyId.data(), uint32_t(c->subjectKeyId.size()));
+    authorityKeyId.append(c->authorityKeyId.data(), uint32_t(c->authorityKeyId.size()));
 }
 
 void MsCertificate::emailProtectionEkuOfContext(PCCERT_CONTEXT ctx, bool &hasEku, bool &emailProtection)

@@ -116,6 +116,9 @@ public:
     bool setPrivateKeyDer(DataBuffer &der, LogBase &log);
     bool getPrivateKeyDer(DataBuffer &out, LogBase &log);
     bool hasPrivateKey(bool mayAskCryptoApi, LogBase &log);
+    // PEM of any key form (CertificateKeyPem.cpp); a failed load leaves no key.
+    bool setPrivateKeyPem(XString &pem, LogBase &log);
+    bool getPrivateKeyPem(StringBuffer &out, LogBase &log);
 
 private:
     Certificate();

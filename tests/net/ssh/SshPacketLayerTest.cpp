@@ -41,22 +41,45 @@ std::vector<std::string> parseHexList(const std::string &json)
     return out;
 }
 
+std::string jsonList(const std::vector<std::string> &items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? ",\"" : "\"") + items[i] + "\"";
+    return out + "]";
+}
+
+// extra: further JSON members, each led by a comma.
 std::string runReference(const std::string &mode, uint32_t cipherId, uint32_t macId, uint32_t seq,
-                         const std::vector<std::string> &items)
+                         const std::vector<std::string> &items, const char *script = "ssh_packet_ref.py",
+                         const std::string &extra = "")
 {
     const SshTestKeys k = sshTestKeys(cipherId, macId);
     std::string req = "{\"mode\":\"" + mode + "\",\"cipher\":\"" + SshAlgorithms::cipher(cipherId)->name +
                       "\",\"mac\":\"" + SshAlgorithms::mac(macId)->name + "\",\"key\":\"" + hexOf(k.key) +
                       "\",\"iv\":\"" + hexOf(k.iv) + "\",\"mackey\":\"" + hexOf(k.macKey) +
                       "\",\"seq\":" + std::to_string(seq) + ",\"" + (mode == "seal" ? "payloads" : "packets") +
-                      "\":[";
-    for (size_t i = 0; i < items.size(); ++i)
-        req += (i ? ",\"" : "\"") + items[i] + "\"";
-    req += "]}";
-    const std::string script = PeerProcess::fixture("ssh_packet_ref.py");
-    const zdtest::CommandResult r = zdtest::runCommand("/usr/bin/python3 " + zdtest::shellQuote(script), req);
-    EXPECT_TRUE(r.ok()) << "the python reference failed (python3-cryptography, tools/setup-debian.sh)";
+                      "\":" + jsonList(items) + extra + "}";
+    const zdtest::CommandResult r =
+        zdtest::runCommand(ZD_PYTHON " " + zdtest::shellQuote(PeerProcess::fixture(script)), req);
+    EXPECT_TRUE(r.ok()) << script << " failed (python3-cryptography, tools/setup-debian.sh; "
+                        << "status 2: a known-answer self-check failed): status " << r.status;
     return r.out;
+}
+
+// Opens packets in order (the opener counts their sequence numbers); each
+// must give its payload and take its whole wire form.
+void openInOrder(SshPacketOpener &in, const std::vector<std::string> &packets,
+                 const std::vector<std::string> &payloads, LogBase &log)
+{
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const DataBuffer wire = fromHex(packets[i]);
+        DataBuffer back;
+        uint32_t offset = 0;
+        ASSERT_TRUE(openSshPacket(in, wire, offset, back, log)) << i;
+        EXPECT_EQ(hexOf(back), payloads[i]) << i;
+        EXPECT_EQ(offset, wire.getSize()) << i;
+    }
 }
 
 const std::vector<uint32_t> kPayloadSizes = {0, 1, 15, 16, 17, 255, 1000, 32768};
@@ -145,13 +168,65 @@ TEST(SshPacketLayer, WireFormMatchesReference)
         ASSERT_EQ(theirs.size(), payloads.size());
         SshPacketOpener in;
         ASSERT_TRUE(installSshTestKeys(in, row.cipher, row.mac, log));
-        for (size_t i = 0; i < theirs.size(); ++i) {
-            const DataBuffer wire = fromHex(theirs[i]);
-            DataBuffer back;
-            uint32_t offset = 0;
-            ASSERT_TRUE(openSshPacket(in, wire, offset, back, log)) << i;
-            EXPECT_EQ(hexOf(back), payloads[i]);
+        openInOrder(in, theirs, payloads, log);
+    }
+}
+
+// Twofish and RIPEMD-160 against a reference that checks itself on the
+// algorithms' published known answers first. The reference reads back the
+// random padding our sealer chose, so its packets must equal ours byte for
+// byte; its own randomly padded packets must open in ours, and one with a
+// flipped byte must not.
+TEST(SshPacketLayer, TwofishAndRipemdMatchKnownAnswerReference)
+{
+    const char *script = "ssh_twofish_ripemd_ref.py";
+    const struct {
+        uint32_t cipher, mac;
+    } rows[] = {{kSshTwofish128Cbc, kSshHmacRipemd160},
+                {kSshTwofish256Cbc, kSshHmacRipemd160},
+                {kSshAes128Ctr, kSshHmacRipemd160},
+                {kSshAes256Cbc, kSshHmacRipemd160}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(SshAlgorithms::cipher(row.cipher)->name) + " " + SshAlgorithms::mac(row.mac)->name);
+        RecordingLog log;
+        SshPacketSealer out;
+        ASSERT_TRUE(installSshTestKeys(out, row.cipher, row.mac, log));
+        std::vector<std::string> payloads, ours;
+        for (uint32_t n : {0u, 5u, 16u, 27u, 700u}) {
+            DataBuffer wire;
+            const DataBuffer payload = patterned(n, static_cast<unsigned char>(n + 3));
+            ASSERT_TRUE(out.seal(payload, wire, log));
+            payloads.push_back(hexOf(payload));
+            ours.push_back(hexOf(wire));
         }
+        const std::vector<std::string> paddings =
+            parseHexList(runReference("padding", row.cipher, row.mac, 0, ours, script));
+        ASSERT_EQ(paddings.size(), ours.size());
+        for (const std::string &p : paddings)
+            ASSERT_NE(p, "null") << "the reference refused the MAC of our packet";
+        EXPECT_EQ(parseHexList(runReference("seal", row.cipher, row.mac, 0, payloads, script,
+                                            ",\"paddings\":" + jsonList(paddings))),
+                  ours);
+
+        const std::vector<std::string> theirs =
+            parseHexList(runReference("seal", row.cipher, row.mac, 0, payloads, script));
+        ASSERT_EQ(theirs.size(), payloads.size());
+        SshPacketOpener in, flipped;
+        ASSERT_TRUE(installSshTestKeys(in, row.cipher, row.mac, log));
+        ASSERT_TRUE(installSshTestKeys(flipped, row.cipher, row.mac, log));
+        openInOrder(in, theirs, payloads, log);
+        EXPECT_EQ(in.sequence(), theirs.size());
+
+        // Flip the last encrypted byte of the 700-byte packet, past the first
+        // block, once the packets before it have opened.
+        openInOrder(flipped, {theirs.begin(), theirs.end() - 1}, payloads, log);
+        DataBuffer bad = fromHex(theirs.back());
+        bad.getData()[bad.getSize() - 21] ^= 0x40;
+        DataBuffer back;
+        uint32_t offset = 0;
+        EXPECT_FALSE(openSshPacket(flipped, bad, offset, back, log));
+        EXPECT_EQ(flipped.failureReason(), static_cast<uint32_t>(kSshDisconnectMacError));
+        EXPECT_TRUE(back.isEmpty());
     }
 }
 

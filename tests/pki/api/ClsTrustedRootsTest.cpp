@@ -5,6 +5,8 @@
 
 #include "core/strings/XString.h"
 #include "pki/api/ClsTrustedRoots.h"
+#include "pki/certstore/SystemCerts.h"
+#include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "tests/pki/capi/CapiTestSupport.h"
 #include "tests/pki/x509/X509TestSupport.h"
@@ -95,6 +97,41 @@ TEST(ClsTrustedRootsTest, PemFilesAndLookUps)
     EXPECT_NE(h->getCertPtr(log), nullptr);
     delete h;
     EXPECT_EQ(roots->getCertificate(1, log), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClsTrustedRootsTest, SysActivateHandsTheRootsToTheCertificateSources)
+{
+    X509_REQUIRE_FIXTURES();
+    capitest::CryptoFolder noSystemStores;
+    Roots roots;
+    XString path((fixtureDir() + "/root.pem").c_str());
+    RecordingLog log;
+    ASSERT_TRUE(roots->loadCaCertsPem(path, log));
+    const Bytes der = pkitest::readFile(fixtureDir() + "/root.der");
+    Certificate *root = Certificate::certCreateFromDer(der.data(), uint32_t(der.size()), nullptr, log);
+    ASSERT_NE(root, nullptr);
+    root->addRef();
+    XString values, withNames;
+    root->getSubjectDnValues(values, log);
+    root->release();
+
+    SystemCerts *before = SystemCerts::create();
+    before->addRef();
+    EXPECT_FALSE(before->addFromTrustedRootsBySubjectDN(values.getUtf8(), log));
+    before->release();
+
+    ASSERT_TRUE(roots->sysActivate(log));
+    EXPECT_TRUE(log.has("numTrustedRoots=1")) << log.m_text;
+    SystemCerts *after = SystemCerts::create();
+    after->addRef();
+    EXPECT_NE(after->findBySubjectDN(values, withNames, true, log), nullptr);
+    after->release();
+    Roots empty;
+    EXPECT_TRUE(empty->sysActivate(log));
 }
 
 } // namespace

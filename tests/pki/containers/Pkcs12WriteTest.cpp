@@ -166,4 +166,19 @@ TEST(Pkcs12Write, PemOfThePfx)
     EXPECT_EQ(certs, 3u);
 }
 
+TEST(Pkcs12Write, FromPem)
+{
+    std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+    XString pem(containertest::text("legacy_nodes.pem").c_str()), none, certsOnly(containertest::text("chain.pem").c_str());
+    ASSERT_TRUE(pfx->LoadPem(pem, none));
+    EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
+    EXPECT_EQ(pfx->get_NumCerts(), 3);
+    EXPECT_STREQ(pfx->getPkcs12().privateKeyAt(0)->attributes.friendlyName.getString(), "my key");
+    EXPECT_FALSE(pfx->LoadPem(certsOnly, none));
+    EXPECT_EQ(pfx->get_NumCerts(), 0);
+    XString log;
+    pfx->get_LastLogText(log);
+    EXPECT_NE(std::string(log.getUtf8()).find("At least one private key must be present"), std::string::npos);
+}
+
 } // namespace
