@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "LoopbackListener.h"
+#include "LoopbackServer.h"
 #include "core/log/LogBase.h"
 #include "net/socket/LoggedSocket2.h"
 #include "net/socket/SocketParams.h"
@@ -30,69 +30,40 @@ constexpr uint64_t kGiB = 1ull << 30;
 constexpr uint64_t kMaxHead = 256 * 1024;
 
 // GET answers with kGiB bytes; any other request has its body read and answered 200.
-class LoopbackHttp {
-public:
-    LoopbackHttp()
-    {
-        m_listen = benchpeer::listenOnLoopback(128, m_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~LoopbackHttp()
-    {
-        m_stop = true;
-        shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-
-private:
-    void run()
-    {
-        static char block[1 << 16];
-        while (!m_stop) {
-            const int c = accept(m_listen, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            std::string head;
-            char buf[1 << 16];
-            ssize_t n = 0;
-            while (head.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0)
-                head.append(buf, static_cast<size_t>(n));
-            if (head.rfind("GET", 0) == 0) {
-                const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kGiB) +
-                                      "\r\nConnection: close\r\n\r\n";
-                send(c, h.data(), h.size(), MSG_NOSIGNAL);
-                for (uint64_t left = kGiB; left > 0;) {
-                    const ssize_t w = send(c, block, left < sizeof block ? left : sizeof block, MSG_NOSIGNAL);
-                    if (w <= 0)
-                        break;
-                    left -= static_cast<uint64_t>(w);
-                }
-            } else if (!head.empty()) {
-                const bool expect = head.find("Expect: 100-continue") != std::string::npos;
-                if (expect)
-                    send(c, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
-                uint64_t got = head.size() - (head.find("\r\n\r\n") + 4);
-                const size_t at = head.find("Content-Length: ");
-                const uint64_t want = at == std::string::npos ? UINT64_MAX : std::strtoull(head.c_str() + at + 16, nullptr, 10);
-                while (got < want && (n = recv(c, buf, sizeof buf, 0)) > 0)
-                    got += static_cast<uint64_t>(n);
-                send(c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 58, MSG_NOSIGNAL);
-            }
-            close(c);
-        }
-    }
-
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-LoopbackHttp &server()
+void serveHttp(int c)
 {
-    static LoopbackHttp s;
+    static char block[1 << 16];
+    std::string head;
+    char buf[1 << 16];
+    ssize_t n = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0)
+        head.append(buf, static_cast<size_t>(n));
+    if (head.rfind("GET", 0) == 0) {
+        const std::string h = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kGiB) +
+                              "\r\nConnection: close\r\n\r\n";
+        send(c, h.data(), h.size(), MSG_NOSIGNAL);
+        for (uint64_t left = kGiB; left > 0;) {
+            const ssize_t w = send(c, block, left < sizeof block ? left : sizeof block, MSG_NOSIGNAL);
+            if (w <= 0)
+                break;
+            left -= static_cast<uint64_t>(w);
+        }
+    } else if (!head.empty()) {
+        const bool expect = head.find("Expect: 100-continue") != std::string::npos;
+        if (expect)
+            send(c, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
+        uint64_t got = head.size() - (head.find("\r\n\r\n") + 4);
+        const size_t at = head.find("Content-Length: ");
+        const uint64_t want = at == std::string::npos ? UINT64_MAX : std::strtoull(head.c_str() + at + 16, nullptr, 10);
+        while (got < want && (n = recv(c, buf, sizeof buf, 0)) > 0)
+            got += static_cast<uint64_t>(n);
+        send(c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 58, MSG_NOSIGNAL);
+    }
+}
+
+benchpeer::LoopbackServer &server()
+{
+    static benchpeer::LoopbackServer s(128, serveHttp);
     return s;
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "LoopbackListener.h"
+#include "LoopbackServer.h"
 #include "PairedTiming.h"
 #include "core/log/LogBase.h"
 #include "net/socket/SocketParams.h"
@@ -32,44 +32,17 @@ namespace {
 
 constexpr uint32_t kMiB = 1u << 20;
 
-// Accepts connections; reads each to its end (sink) or echoes it (echo).
-class LoopbackPeer {
-public:
-    explicit LoopbackPeer(bool echo) : m_echo(echo)
-    {
-        m_listen = benchpeer::listenOnLoopback(16, m_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~LoopbackPeer()
-    {
-        m_stop = true;
-        shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-
-private:
-    void run()
-    {
+// Reads a connection to its end, echoing it when asked.
+benchpeer::LoopbackServer::Serve sinkOrEcho(bool echo)
+{
+    return [echo](int c) {
         static char buf[1 << 16];
-        while (!m_stop) {
-            const int c = accept(m_listen, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            ssize_t n;
-            while ((n = recv(c, buf, sizeof buf, 0)) > 0)
-                if (m_echo)
-                    send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
-            close(c);
-        }
-    }
-    bool m_echo;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+        ssize_t n;
+        while ((n = recv(c, buf, sizeof buf, 0)) > 0)
+            if (echo)
+                send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+    };
+}
 
 // One sshd for the whole run, with an RSA user key for both clients.
 struct Server {
@@ -144,7 +117,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         state.SkipWithError(server().error.c_str());
         return;
     }
-    LoopbackPeer sink(false);
+    benchpeer::LoopbackServer sink(16, sinkOrEcho(false));
     static DataBuffer data;
     if (data.isEmpty())
         data.appendCharN(0x5A, 256 * kMiB);
@@ -178,7 +151,7 @@ void setup(benchmark::State &state, const char *kex, const char *cipher)
         state.SkipWithError(srv.error.c_str());
         return;
     }
-    LoopbackPeer echo(true);
+    benchpeer::LoopbackServer echo(16, sinkOrEcho(true));
     bool ok = true;
     const auto ours = [&] {
         SshTransport *t = SshTransport::createNewSshTransport();
