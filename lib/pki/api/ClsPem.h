@@ -13,6 +13,9 @@
 
 class ClsCert;
 class ClsCertChain;
+class ClsPfx;
+class ClsPrivateKey;
+class ClsPublicKey;
 class DataBuffer;
 class ProgressMonitor;
 class UnshroudedKey2;
@@ -30,6 +33,7 @@ public:
     bool LoadPem(XString &text, XString &password);
     bool LoadPemFile(XString &path, XString &password);
     bool LoadP7b(DataBuffer &der);
+    bool LoadP7bFile(XString &path);
     bool Clear();
     bool get_AppendOnLoad();
     void put_AppendOnLoad(bool on);
@@ -38,6 +42,24 @@ public:
     int32_t get_NumCerts();
     int32_t get_NumCsrs();
     ClsCert *GetCert(int32_t index);
+    ClsPrivateKey *GetPrivateKey(int32_t index);
+    ClsPublicKey *GetPublicKey(int32_t index);
+    bool GetEncodedItem(XString &itemType, XString &itemSubType, XString &encoding, int32_t index, XString &out);
+    bool AddPublicKey(ClsPublicKey &key);
+    bool AddPrivateKey(ClsPrivateKey &key);
+    bool AddPrivateKey2(ClsPrivateKey &key, ClsCertChain &chain);
+    bool AddCert(ClsCert &cert, bool includeChain);
+    bool RemoveCert(int32_t index);
+    bool RemovePrivateKey(int32_t index);
+    ClsPfx *ToPfx();
+    ClsPrivateKey *getClsPrivateKey(int32_t index, LogBase &log);
+    ClsPublicKey *getClsPublicKey(int32_t index, LogBase &log);
+    bool getEncodedItem(const char *itemType, const char *itemSubType, const char *encoding, int32_t index,
+                        XString &out, LogBase &log);
+    bool addPrivateKey(ClsPrivateKey &key, LogBase &log);
+    bool addPrivateKey2(ClsPrivateKey &key, ClsCertChain &chain, LogBase &log);
+    // One more holder of the certificate; it also joins the object's source.
+    bool addCertificate(Certificate *cert, LogBase &log);
     // Writing (ClsPemWrite.cpp)
     bool ToPem(XString &out);
     bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
