@@ -105,6 +105,8 @@ private:
                            LogBase &log);
     bool addCertItem(const StringBuffer &body, const char *bagAttrs, LogBase &log);
     bool addCertDer(const DataBuffer &der, LogBase &log);
+    bool addChain(ClsCertChain &chain, LogBase &log);
+    static bool removeEntry(ExtPtrArray &list, int32_t index);
 
     bool loadP7bInner(const DataBuffer &der, ProgressMonitor *progress, LogBase &log);
     bool loadBareKeyDer(XString &text, LogBase &log);

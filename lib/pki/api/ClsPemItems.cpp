@@ -134,3 +134,120 @@ bool ClsPem::GetEncodedItem(XString &itemType, XString &itemSubType, XString &en
     logSuccessFailure(ok);
     return ok;
 }
+
+bool ClsPem::addCertificate(Certificate *cert, LogBase &log)
+{
+    CritSecExitor lock(this);
+    CertificateHolder *holder = cert ? CertificateHolder::createFromCert(cert, log) : nullptr;
+    if (!holder)
+        return false;
+    if (SystemCerts *sources = getSystemCerts())
+        sources->addCertificate_2(cert, log);
+    return m_certs.appendObject(holder);
+}
+
+bool ClsPem::AddCert(ClsCert &cert, bool includeChain)
+{
+    ClsMethodScope scope(*this, "AddCert");
+    bool ok = false;
+    if (!includeChain) {
+        ok = addCertificate(cert.getCertificate(), log());
+    } else if (ClsCertChain *chain = cert.getCertChain(false, log())) {
+        ok = addChain(*chain, log());
+        ClsBase::releaseIfValid(chain);
+    }
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::addChain(ClsCertChain &chain, LogBase &log)
+{
+    const int32_t n = chain.getNumCerts();
+    for (int32_t i = 0; i < n; ++i)
+        if (!addCertificate(chain.getCertificate(i, log), log))
+            return false;
+    return true;
+}
+
+bool ClsPem::addPrivateKey(ClsPrivateKey &key, LogBase &log)
+{
+    CritSecExitor lock(this);
+    DataBuffer der;
+    der.setSecure(true);
+    UnshroudedKey2 *entry = key.getPkcs1Der(der, log) ? UnshroudedKey2::createNew() : nullptr;
+    if (!entry || !entry->key.loadAnyDer(der, log)) {
+        delete entry;
+        return false;
+    }
+    return m_privateKeys.appendObject(entry);
+}
+
+bool ClsPem::addPrivateKey2(ClsPrivateKey &key, ClsCertChain &chain, LogBase &log)
+{
+    CritSecExitor lock(this);
+    return addPrivateKey(key, log) && addChain(chain, log);
+}
+
+bool ClsPem::AddPrivateKey(ClsPrivateKey &key)
+{
+    ClsMethodScope scope(*this, "AddPrivateKey");
+    const bool ok = addPrivateKey(key, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::AddPrivateKey2(ClsPrivateKey &key, ClsCertChain &chain)
+{
+    ClsMethodScope scope(*this, "AddPrivateKey2");
+    const bool ok = addPrivateKey2(key, chain, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::AddPublicKey(ClsPublicKey &key)
+{
+    ClsMethodScope scope(*this, "AddPublicKey");
+    DataBuffer der;
+    UnshroudedKey2 *entry = key.getKeyDer(der, log()) ? UnshroudedKey2::createNew() : nullptr;
+    const bool ok = entry && entry->key.loadAnyDer(der, log()) && m_publicKeys.appendObject(entry);
+    if (!ok)
+        delete entry;
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::RemoveCert(int32_t index)
+{
+    ClsMethodScope scope(*this, "RemoveCert");
+    const bool ok = removeEntry(m_certs, index);
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::RemovePrivateKey(int32_t index)
+{
+    ClsMethodScope scope(*this, "RemovePrivateKey");
+    const bool ok = removeEntry(m_privateKeys, index);
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsPem::removeEntry(ExtPtrArray &list, int32_t index)
+{
+    if (index < 0 || index >= list.getSize())
+        return false;
+    ZandrelObject::deleteObject(list.removeAt(index));
+    return true;
+}
+
+ClsPfx *ClsPem::ToPfx()
+{
+    ClsMethodScope scope(*this, "ToPfx");
+    ClsPfx *pfx = ClsPfx::createNewCls();
+    if (pfx && !pfx->loadClsPem(*this, log())) {
+        ClsBase::releaseIfValid(pfx);
+        pfx = nullptr;
+    }
+    logSuccessFailure(pfx != nullptr);
+    return pfx;
+}

@@ -7,7 +7,10 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsCert.h"
+#include "pki/api/ClsCertChain.h"
 #include "pki/api/ClsPem.h"
+#include "pki/api/ClsPfx.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/x509/Certificate.h"
@@ -124,6 +127,96 @@ TEST(ClsPemItems, KeyObjects)
 
     EXPECT_EQ(bundle().GetPrivateKey(1), nullptr);
     EXPECT_EQ(bundle().GetPublicKey(-1), nullptr);
+}
+
+std::string derAt(ClsPem &pem, int index)
+{
+    LogNull quiet;
+    DataBuffer der;
+    Certificate *cert = pem.certAt(index, quiet);
+    if (cert)
+        cert->getDer(der);
+    return pkitest::hexOf(der);
+}
+
+TEST(ClsPemItems, AddKeysAndChainThenPfx)
+{
+    LogNull quiet;
+    ClsPem pem;
+    EXPECT_EQ(pem.ToPfx(), nullptr) << "a PFX needs a private key";
+    ClsPrivateKey *key = bundle().GetPrivateKey(0);
+    ClsCertChain *chain = bundle().getPrivateKeyChain(0, quiet);
+    ASSERT_TRUE(key && chain);
+    ASSERT_EQ(chain->getNumCerts(), 3);
+    ASSERT_TRUE(pem.AddPrivateKey2(*key, *chain));
+    EXPECT_EQ(pem.get_NumPrivateKeys(), 1);
+    ASSERT_EQ(pem.get_NumCerts(), 3);
+    for (int i = 0; i < 3; ++i) {
+        DataBuffer der;
+        chain->getCertificate(i, quiet)->getDer(der);
+        EXPECT_EQ(derAt(pem, i), pkitest::hexOf(der)) << "chain order, index " << i;
+    }
+    ClsCertChain *rebuilt = pem.getPrivateKeyChain(0, quiet);
+    ASSERT_NE(rebuilt, nullptr) << "added certificates join the object's source";
+    EXPECT_EQ(rebuilt->getNumCerts(), 3);
+    ClsBase::releaseIfValid(rebuilt);
+
+    ClsPfx *pfx = pem.ToPfx();
+    ASSERT_NE(pfx, nullptr);
+    EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
+    EXPECT_EQ(pfx->get_NumCerts(), 3);
+    ClsBase::releaseIfValid(pfx);
+
+    EXPECT_TRUE(pem.AddPrivateKey(*key));
+    EXPECT_EQ(pem.get_NumPrivateKeys(), 2);
+    ClsPublicKey *pub = bundle().GetPublicKey(0);
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(pem.AddPublicKey(*pub));
+    ClsPublicKey *back = pem.GetPublicKey(0);
+    ASSERT_NE(back, nullptr);
+    DataBuffer a, b;
+    pub->getKeyDer(a, quiet);
+    back->getKeyDer(b, quiet);
+    EXPECT_EQ(pkitest::hexOf(a), pkitest::hexOf(b));
+    for (ClsBase *obj : {static_cast<ClsBase *>(key), static_cast<ClsBase *>(chain), static_cast<ClsBase *>(pub),
+                         static_cast<ClsBase *>(back)})
+        ClsBase::releaseIfValid(obj);
+}
+
+TEST(ClsPemItems, AddCertAndRemove)
+{
+    ClsPem pem;
+    ClsCert *leaf = bundle().GetCert(0);
+    ClsCert *empty = ClsCert::createNewCls();
+    ASSERT_TRUE(leaf && empty);
+    EXPECT_FALSE(pem.AddCert(*empty, false)) << "no certificate loaded";
+    EXPECT_FALSE(pem.AddCert(*empty, true));
+    ASSERT_TRUE(pem.AddCert(*leaf, false));
+    ASSERT_TRUE(pem.AddCert(*leaf, true)) << "an incomplete chain is enough";
+    ASSERT_EQ(pem.get_NumCerts(), 2);
+    EXPECT_EQ(derAt(pem, 1), derAt(bundle(), 0));
+
+    ClsPem keys;
+    XString t(text("bundle.pem").c_str()), none;
+    ASSERT_TRUE(keys.LoadPem(t, none));
+    struct Case {
+        bool cert;
+        int index;
+        bool ok;
+        int left;
+    } cases[] = {
+        {true, 3, false, 3}, {true, -1, false, 3}, {true, 0, true, 2}, {true, 1, true, 1},
+        {false, 1, false, 1}, {false, 0, true, 0}, {false, 0, false, 0},
+    };
+    const std::string middle = derAt(keys, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cert ? "RemoveCert " : "RemovePrivateKey ") + std::to_string(c.index));
+        EXPECT_EQ(c.cert ? keys.RemoveCert(c.index) : keys.RemovePrivateKey(c.index), c.ok);
+        EXPECT_EQ(c.cert ? keys.get_NumCerts() : keys.get_NumPrivateKeys(), c.left);
+    }
+    EXPECT_EQ(derAt(keys, 0), middle) << "the middle one is left";
+    ClsBase::releaseIfValid(leaf);
+    ClsBase::releaseIfValid(empty);
 }
 
 } // namespace
