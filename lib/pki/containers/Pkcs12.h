@@ -65,6 +65,8 @@ public:
 
     // ID bytes of the derivation: cipher key, IV, MAC key.
     enum : unsigned char { kIdKey = 1, kIdIv = 2, kIdMac = 3 };
+    // A hostile file could ask for billions of rounds; writers use a few thousand.
+    static constexpr int kMaxIterations = 1000000;
 
     // Exactly n bytes into out (emptied first). The password takes part whole
     // (its UTF-16BE form with the two-byte terminator); with cutForm, only its

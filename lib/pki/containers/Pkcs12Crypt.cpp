@@ -57,6 +57,12 @@ bool Pkcs12::deriveKey(XString &password, bool nullPassword, const DataBuffer &s
         log.logError("Unsupported hash for PKCS12 key derivation.");
         return false;
     }
+    if (iterations > kMaxIterations) {
+        log.logError("The PKCS12 iteration count is larger than this library accepts.");
+        log.logDataLong("iterations", iterations);
+        log.logDataLong("maxIterations", kMaxIterations);
+        return false;
+    }
     const uint32_t v = blockLength(hashId);
     DataBuffer pw;
     pw.setSecure(true);
@@ -76,16 +82,20 @@ bool Pkcs12::deriveKey(XString &password, bool nullPassword, const DataBuffer &s
     a.setSecure(true);
     b1.setSecure(true);
     while (out.getSize() < n) {
-        a.clearData();
-        _zdHash::doHash(input.getData(), input.getSize(), hashId, a);
+        // The iterated hash runs in place: a file may ask for many rounds.
+        unsigned char round[64], next[64];
+        if (u > sizeof round)
+            return false;
+        _zdHash::doHashRaw(input.getData(), input.getSize(), hashId, round);
         for (int i = 1; i < iterations; ++i) {
-            DataBuffer next;
-            _zdHash::doHash(a.getData(), a.getSize(), hashId, next);
-            a.secureClear();
-            a.appendDb(next);
-            next.secureClear();
+            _zdHash::doHashRaw(round, u, hashId, next);
+            std::memcpy(round, next, u);
         }
-        if (a.getSize() != u)
+        a.secureClear();
+        const bool kept = a.append(round, u);
+        std::memset(round, 0, sizeof round);
+        std::memset(next, 0, sizeof next);
+        if (!kept)
             return false;
         const uint32_t wanted = n - out.getSize();
         if (!out.append(a.getData(), wanted < u ? wanted : u))

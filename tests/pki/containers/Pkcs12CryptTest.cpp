@@ -166,3 +166,20 @@ TEST(Pkcs12Crypt, EmptyPasswordWithAndWithoutTheNullFlag)
 }
 
 } // namespace
+
+// A hostile file names the iteration count: past the limit it is refused at
+// once, not hashed for minutes; the limit itself still derives.
+TEST(Pkcs12Crypt, IterationCountsPastTheLimitAreRefused)
+{
+    XString pw;
+    pw.setFromUtf8("secret");
+    DataBuffer salt, key;
+    salt.appendStr("saltsalt");
+    LogNull quiet;
+    EXPECT_FALSE(Pkcs12::deriveKey(pw, false, salt, Pkcs12::kIdMac, Pkcs12::kMaxIterations + 1, "sha1", 20, key,
+                                   quiet));
+    EXPECT_EQ(key.getSize(), 0u);
+    EXPECT_FALSE(Pkcs12::deriveKey(pw, false, salt, Pkcs12::kIdMac, 0x7FFFFFFF, "sha1", 20, key, quiet));
+    EXPECT_TRUE(Pkcs12::deriveKey(pw, false, salt, Pkcs12::kIdMac, Pkcs12::kMaxIterations, "sha1", 20, key, quiet));
+    EXPECT_EQ(key.getSize(), 20u);
+}
