@@ -5,7 +5,6 @@
 #include "core/platform/Psdk.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 bool SshTransport::sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp,
@@ -35,8 +34,12 @@ bool SshTransport::sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &lo
 bool SshTransport::acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
                                      SocketParams &sp, LogBase &log)
 {
-    uint32_t start = 0, length = 0;
-    if (!SshMessageParsers::channelData(payload, extended, start, length)) {
+    int32_t channelNum = -1;
+    uint32_t length = 0, dataType = 0;
+    DataBuffer none;
+    const bool parsed = extended ? parseExtendedData(payload, channelNum, dataType, length, true, none, log)
+                                 : parseChannelDataLength(payload, channelNum, length, log);
+    if (!parsed) {
         log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");
         return true;
     }
@@ -48,9 +51,11 @@ bool SshTransport::acceptChannelData(SshChannel &c, const DataBuffer &payload, b
         return false;
     }
     DataBuffer &dest = rp.dataOut ? *rp.dataOut : (extended && !rp.mergeExtendedData ? c.exDataPickup : c.dataPickup);
-    if (!dest.append(payload.getData() + start, length)) {
-        log.logError("Out of memory.");
-        return false;
+    const bool read = extended ? parseExtendedData(payload, channelNum, dataType, length, false, dest, log)
+                               : parseChannelData(payload, channelNum, length, false, dest, log);
+    if (!read) {
+        log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");
+        return true;
     }
     c.clientWinSize -= length;
     if (c.clientWinSize <= SshChannel::kAdjustThreshold)

@@ -4,7 +4,6 @@
 #include "core/log/LogBase.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 namespace {
@@ -91,7 +90,7 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
             continue;
         if (rp.messageType == 91) {
             // A confirmation that does not parse, or leaves no room for data, is no open channel.
-            confirmed = SshMessageParsers::channelOpenConfirmation(rp.m_dbReturnPayload, *channel);
+            confirmed = parseChannelOpenConfirmation(rp.m_dbReturnPayload, *channel, log);
             if (!confirmed) {
                 log.logError("Failed to parse CHANNEL_OPEN_CONFIRMATION.");
             } else if (channel->serverMaxPacketSize <= 64) {
@@ -101,7 +100,7 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
                 opened = true;
             }
         } else if (rp.messageType == 92) {
-            SshMessageParsers::channelOpenFailure(rp.m_dbReturnPayload, failReason, failDescription);
+            parseChannelOpenFailure(rp.m_dbReturnPayload, failReason, failDescription, log);
             log.logDataLong("reasonCode", static_cast<int32_t>(failReason));
             log.logDataSb("errorDescrip", failDescription);
             if (const char *meaning = openFailureMeaning(failReason))

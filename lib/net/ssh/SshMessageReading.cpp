@@ -6,14 +6,7 @@
 #include "core/strings/XString.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
-
-namespace {
-
-bool isChannelMessage(uint32_t type) { return type >= 91 && type <= 100; }
-
-} // namespace
 
 void SshTransport::setReadTimeouts(SshReadParams &rp) const
 {
@@ -47,17 +40,18 @@ bool SshTransport::handleTransportMessage(uint32_t type, const DataBuffer &paylo
     }
     if (type == 53) {
         log.logInfo("[SSH] Received USERAUTH_BANNER");
-        SshMessageParsers::banner(payload, m_authBanner);
+        XString language;
+        parseBanner(payload, m_authBanner, language, log);
         if (sp.m_progressMonitor && !m_authBanner.isEmpty())
             sp.m_progressMonitor->progressInfo("authBanner", m_authBanner.getUtf8());
         return true;
     }
     if (type == 80) {
         log.logInfo("[SSH] Received GLOBAL_REQUEST");
-        StringBuffer name;
+        XString name;
         bool wantReply = false;
-        if (SshMessageParsers::globalRequest(payload, name, wantReply)) {
-            log.logDataSb("GlobalRequestName", name);
+        if (parseGlobalRequest(payload, name, wantReply, log)) {
+            log.logDataXString("GlobalRequestName", name);
             log.logDataLong("WantReply", wantReply);
             DataBuffer refusal;
             refusal.appendChar(82);
@@ -74,7 +68,7 @@ bool SshTransport::receiveDisconnect(const DataBuffer &payload, SshReadParams &r
     rp.disconnected = true;
     log.logInfo("Received DISCONNECT message");
     uint32_t code = 0;
-    if (SshMessageParsers::disconnect(payload, code, m_disconnectReason)) {
+    if (parseDisconnect(payload, code, m_disconnectReason, log)) {
         log.logDataSb("DisconnectReason", m_disconnectReason);
         StringBuffer line(m_disconnectReason.getString());
         line.append("\r\n");
@@ -161,7 +155,7 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
             continue;
         ++rp.messageCount;
         const uint32_t type = payload.firstByte();
-        if (!isChannelMessage(type)) {
+        if (!isSshChannelMessage(type)) {
             StringBuffer name;
             sshMsgTypeName(type, name);
             trace("TRAN< ", name.getString(), "\r\n");
@@ -181,14 +175,12 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
                 return false;
             continue;
         }
-        if (!isChannelMessage(type)) {
+        if (!isSshChannelMessage(type)) {
             rp.messageType = type;
             rp.m_dbReturnPayload.swapContents(payload);
             return true;
         }
-        uint32_t num = 0;
-        SshMessageParsers::channelNumber(payload, num);
-        const int32_t channelNum = static_cast<int32_t>(num);
+        const int32_t channelNum = getChannelNumber(payload);
         rp.lastChannelNum = channelNum;
         if (!processChannelMsg(type, channelNum, payload, rp, sp, log)) {
             log.logError("Failed to process channel message.");
@@ -221,21 +213,21 @@ bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust,
 
 bool SshTransport::handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log)
 {
-    uint32_t channel = 0, next = 0;
+    int32_t channel = -1;
     StringBuffer type;
     bool wantReply = false;
-    if (!SshMessageParsers::channelRequest(payload, channel, type, wantReply, next)) {
+    if (!parseChannelRequest(payload, channel, type, wantReply)) {
         log.logError("Failed to parse CHANNEL_REQUEST");
         return false;
     }
     if (type.equals("exit-status")) {
         c.receivedExitStatus = true;
-        SshMessage::parseUint32(payload, next, c.exitStatus);
+        parseExitStatus(payload, channel, type, c.exitStatus);
         return true;
     }
     if (type.equals("exit-signal")) {
         // A signal whose details do not parse still ends the command.
-        if (!SshMessageParsers::exitSignal(payload, next, c, log))
+        if (!parseExitSignal(payload, c, log))
             c.receivedExitSignal = true;
         return true;
     }
@@ -263,8 +255,8 @@ bool SshTransport::processChannelMsg(uint32_t type, int32_t channelNum, DataBuff
     }
     switch (type) {
     case 93: {
-        uint32_t num = 0, bytes = 0;
-        if (!SshMessageParsers::windowAdjust(payload, num, bytes)) {
+        uint32_t idx = 1, num = 0, bytes = 0;
+        if (!SshMessage::parseUint32(payload, idx, num) || !SshMessage::parseUint32(payload, idx, bytes)) {
             log.logError("Failed to parse WINDOW_ADJUST message.");
             return true;
         }

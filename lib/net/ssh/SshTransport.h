@@ -25,6 +25,7 @@
 #include "net/ssh/SshReadParams.h"
 
 class LogBase;
+class ExtPtrArray;
 class ProgressMonitor;
 class SocketParams;
 class ZandrelFdSet;
@@ -182,6 +183,41 @@ public:
     // One plain text answer, or an XML text whose root holds response1, response2, ...
     bool continueKeyboardAuth(XString &responses, XString &xml, SocketParams &sp, LogBase &log);
     static bool infoRequestToXml(const DataBuffer &payload, StringBuffer &xml, uint32_t &numPrompts, LogBase &log);
+
+    // ----- message parsers (SshMessageParsers.cpp) -----
+    // Each reads from offset 0, checks the type byte and logs the step that failed.
+    static bool isSshChannelMessage(uint32_t type);
+    // The first byte; 999999 for an empty payload.
+    static uint32_t sshMessageType(const DataBuffer &payload);
+    static bool parseBanner(const DataBuffer &payload, XString &message, XString &language, LogBase &log);
+    static bool parseGlobalRequest(const DataBuffer &payload, XString &name, bool &wantReply, LogBase &log);
+    // Prompts as new StringBuffer items; passwordChange when an expired or new password is asked for.
+    static bool parseUserAuthInfoRequest(const DataBuffer &payload, ExtPtrArray &prompts, LogBase &log,
+                                         bool &passwordChange);
+    // The methods that can continue, as new XString items.
+    static bool parseUserAuthFailure(const DataBuffer &payload, ExtPtrArray &methods, bool &partialSuccess,
+                                     LogBase &log);
+    // The recipient channel of a channel message (91..100), else -1.
+    static int32_t getChannelNumber(const DataBuffer &payload);
+    // The data appended to dest (length: the bytes this message brought), or with lengthOnly its length field alone.
+    static bool parseChannelData(const DataBuffer &payload, int32_t &channelNum, uint32_t &length, bool lengthOnly,
+                                 DataBuffer &dest, LogBase &log);
+    static bool parseExtendedData(const DataBuffer &payload, int32_t &channelNum, uint32_t &dataType,
+                                  uint32_t &length, bool lengthOnly, DataBuffer &dest, LogBase &log);
+    static bool parseChannelDataLength(const DataBuffer &payload, int32_t &channelNum, uint32_t &length,
+                                       LogBase &log);
+    static bool parseChannelRequest(const DataBuffer &payload, int32_t &channelNum, StringBuffer &requestType,
+                                    bool &wantReply);
+    static bool parseExitStatus(const DataBuffer &payload, int32_t &channelNum, StringBuffer &requestType,
+                                uint32_t &exitStatus);
+    // Signal name, core-dumped flag and error message into the channel.
+    static bool parseExitSignal(const DataBuffer &payload, SshChannel &channel, LogBase &log);
+    static bool parseDisconnect(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
+                                LogBase &log);
+    static bool parseChannelOpenFailure(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
+                                        LogBase &log);
+    // Server channel, initial window and maximum packet size into the channel.
+    static bool parseChannelOpenConfirmation(const DataBuffer &payload, SshChannel &channel, LogBase &log);
 
     // ----- host key (SshHostKeyVerify.cpp) -----
     bool verifyHostKey(LogBase &log);
