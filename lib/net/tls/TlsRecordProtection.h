@@ -22,8 +22,13 @@ enum : int32_t {
     kTlsAlertUnexpectedMessage = 10,
     kTlsAlertBadRecordMac = 20,
     kTlsAlertRecordOverflow = 22,
+    kTlsAlertHandshakeFailure = 40,
+    kTlsAlertBadCertificate = 42,
+    kTlsAlertUnsupportedCertificate = 43,
+    kTlsAlertCertificateUnknown = 46,
     kTlsAlertIllegalParameter = 47,
     kTlsAlertDecodeError = 50,
+    kTlsAlertInsufficientSecurity = 71,
     kTlsAlertInternalError = 80,
 };
 
