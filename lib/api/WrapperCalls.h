@@ -91,6 +91,24 @@ template <> struct _zdPublicArg<const char *> {
     XString x;
 };
 
+// A password or other secret text: read as other text into a copy that is
+// marked for wiping before it is filled, so nothing of it outlives the call.
+struct ZdSecretText {
+    const char *text;
+};
+
+template <> struct _zdPublicArg<ZdSecretText &> {
+    explicit _zdPublicArg(const ZdSecretText &s) : text(s.text) { x.setSecure(true); }
+    bool ready(const ZdMultiByteBase &w)
+    {
+        w.readText(text, x);
+        return true;
+    }
+    XString &get() { return x; }
+    const char *text;
+    XString x;
+};
+
 template <> struct _zdPublicArg<ZdString &> {
     explicit _zdPublicArg(ZdString &s) : x(s.getImplX()) {}
     bool ready(const ZdMultiByteBase &) { return x != nullptr; }
