@@ -9,12 +9,6 @@
 
 using K = ClsPrivateKey;
 
-namespace {
-
-ZdSecretText secret(const char *password) { return ZdSecretText{password}; }
-
-} // namespace
-
 ZdPrivateKey::ZdPrivateKey() { m_core.attach(K::createNewCls()); }
 
 ZdPrivateKey *ZdPrivateKey::createNew() { return new (std::nothrow) ZdPrivateKey(); }
@@ -52,32 +46,32 @@ bool ZdPrivateKey::LoadRsaDer(ZdByteData &der) { return callFlag<&K::LoadRsaDer>
 
 bool ZdPrivateKey::LoadPkcs8Encrypted(ZdByteData &der, const char *password)
 {
-    return callFlag<&K::LoadPkcs8Encrypted>(*this, der, secret(password));
+    return callFlag<&K::LoadPkcs8Encrypted>(*this, der, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::LoadPvk(ZdByteData &bytes, const char *password)
 {
-    return callFlag<&K::LoadPvk>(*this, bytes, secret(password));
+    return callFlag<&K::LoadPvk>(*this, bytes, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::LoadEncryptedPem(const char *pem, const char *password)
 {
-    return callFlag<&K::LoadEncryptedPem>(*this, pem, secret(password));
+    return callFlag<&K::LoadEncryptedPem>(*this, pem, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::LoadEncryptedPemFile(const char *path, const char *password)
 {
-    return callFlag<&K::LoadEncryptedPemFile>(*this, path, secret(password));
+    return callFlag<&K::LoadEncryptedPemFile>(*this, path, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::LoadPkcs8EncryptedFile(const char *path, const char *password)
 {
-    return callFlag<&K::LoadPkcs8EncryptedFile>(*this, path, secret(password));
+    return callFlag<&K::LoadPkcs8EncryptedFile>(*this, path, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::LoadPvkFile(const char *path, const char *password)
 {
-    return callFlag<&K::LoadPvkFile>(*this, path, secret(password));
+    return callFlag<&K::LoadPvkFile>(*this, path, ZdSecretText{password});
 }
 
 // --- Binary forms ---
@@ -88,7 +82,7 @@ bool ZdPrivateKey::GetRsaDer(ZdByteData &out) { return callFlag<&K::GetRsaDer>(*
 
 bool ZdPrivateKey::GetPkcs8Encrypted(const char *password, ZdByteData &out)
 {
-    return callFlag<&K::GetPkcs8Encrypted>(*this, secret(password), out);
+    return callFlag<&K::GetPkcs8Encrypted>(*this, ZdSecretText{password}, out);
 }
 
 // --- Text forms ---
@@ -135,28 +129,28 @@ const char *ZdPrivateKey::jwkThumbprint(const char *hashAlg) { return textRing<&
 
 bool ZdPrivateKey::GetPkcs8EncryptedPem(const char *password, ZdString &out)
 {
-    return callText<&K::GetPkcs8EncryptedPem>(*this, out, secret(password));
+    return callText<&K::GetPkcs8EncryptedPem>(*this, out, ZdSecretText{password});
 }
 const char *ZdPrivateKey::getPkcs8EncryptedPem(const char *password)
 {
-    return textRing<&K::GetPkcs8EncryptedPem>(*this, secret(password));
+    return textRing<&K::GetPkcs8EncryptedPem>(*this, ZdSecretText{password});
 }
 const char *ZdPrivateKey::pkcs8EncryptedPem(const char *password)
 {
-    return textRing<&K::GetPkcs8EncryptedPem>(*this, secret(password));
+    return textRing<&K::GetPkcs8EncryptedPem>(*this, ZdSecretText{password});
 }
 
 bool ZdPrivateKey::GetPkcs8EncryptedENC(const char *encoding, const char *password, ZdString &out)
 {
-    return callText<&K::GetPkcs8EncryptedENC>(*this, out, encoding, secret(password));
+    return callText<&K::GetPkcs8EncryptedENC>(*this, out, encoding, ZdSecretText{password});
 }
 const char *ZdPrivateKey::getPkcs8EncryptedENC(const char *encoding, const char *password)
 {
-    return textRing<&K::GetPkcs8EncryptedENC>(*this, encoding, secret(password));
+    return textRing<&K::GetPkcs8EncryptedENC>(*this, encoding, ZdSecretText{password});
 }
 const char *ZdPrivateKey::pkcs8EncryptedENC(const char *encoding, const char *password)
 {
-    return textRing<&K::GetPkcs8EncryptedENC>(*this, encoding, secret(password));
+    return textRing<&K::GetPkcs8EncryptedENC>(*this, encoding, ZdSecretText{password});
 }
 
 // --- Files ---
@@ -171,12 +165,12 @@ bool ZdPrivateKey::SaveXmlFile(const char *path) { return callFlag<&K::SaveXmlFi
 
 bool ZdPrivateKey::SavePkcs8EncryptedFile(const char *password, const char *path)
 {
-    return callFlag<&K::SavePkcs8EncryptedFile>(*this, secret(password), path);
+    return callFlag<&K::SavePkcs8EncryptedFile>(*this, ZdSecretText{password}, path);
 }
 
 bool ZdPrivateKey::SavePkcs8EncryptedPemFile(const char *password, const char *path)
 {
-    return callFlag<&K::SavePkcs8EncryptedPemFile>(*this, secret(password), path);
+    return callFlag<&K::SavePkcs8EncryptedPemFile>(*this, ZdSecretText{password}, path);
 }
 
 ZdPublicKey *ZdPrivateKey::GetPublicKey() { return callNew<ZdPublicKey, &K::GetPublicKey>(*this); }
