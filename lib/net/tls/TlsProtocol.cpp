@@ -5,6 +5,8 @@
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
 #include "net/tls/TlsSecurityParams.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "text/ZdStringTable.h"
 
 namespace {
@@ -54,7 +56,7 @@ void TlsProtocol::deleteParams()
 
 void TlsProtocol::releaseHandshakeMessages()
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseRef(m_serverHello);
     releaseRef(m_serverHelloDone);
     releaseRef(m_serverCertificates);
@@ -69,8 +71,9 @@ void TlsProtocol::releaseHandshakeMessages()
 
 void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseHandshakeMessages();
+    releaseRef(m_tlsSettings);
     if (resetCaNames) {
         delete m_acceptableCaNames;
         m_acceptableCaNames = nullptr;
@@ -78,12 +81,15 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
     m_preMasterSecret.secureClear();
     m_masterSecret.secureClear();
     deleteParams();
+    clearHandshakeQueue();
+    releaseRef(m_clientCertChain);
     m_sessionResumed = false;
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_ccsValue = 0;
     m_appDataTarget = nullptr;
     m_handshakeComplete = false;
+    m_peerFinishedVerified = false;
     m_alertLevel = 0;
     m_alertDescription = 0;
     if (newParams) {
@@ -95,14 +101,14 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
 
 void TlsProtocol::ensureSecurityParams(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!m_currentReadParams || !m_currentWriteParams)
         resetState(true, false, log);
 }
 
 void TlsProtocol::installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (params == current)
         return;
     // The set is handed over: the pending slot no longer owns it.
