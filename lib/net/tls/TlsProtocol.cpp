@@ -1,6 +1,12 @@
 #include "net/tls/TlsProtocol.h"
 
+#include <new>
+
 #include "core/log/LogBase.h"
+#include "crypto/dh/ZandrelDh.h"
+#include "crypto/ec/ZdEccKey.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "net/tls/TlsCertificateMessages.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
@@ -69,7 +75,7 @@ void TlsProtocol::releaseHandshakeMessages()
     releaseRef(m_clientFinished);
 }
 
-void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
+void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
 {
     TlsProtocolLock lock(*this);
     releaseHandshakeMessages();
@@ -82,6 +88,15 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
     m_masterSecret.secureClear();
     deleteParams();
     clearHandshakeQueue();
+    delete m_dh;
+    m_dh = nullptr;
+    delete m_eccKey;
+    m_eccKey = nullptr;
+    releaseRef(m_serverCertChain);
+    if (m_clientCertChain && log.m_verboseLogging) {
+        log.logInfo("Clearing TLS client certificates.");
+        m_clientCertChain->logCertChain(log);
+    }
     releaseRef(m_clientCertChain);
     m_sessionResumed = false;
     m_closeNotifyReceived = false;
@@ -97,6 +112,20 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
         if (resetCaNames)
             m_acceptableCaNames = _zdStringTable::createNew();
     }
+}
+
+bool TlsProtocol::ensureTlsSettings()
+{
+    TlsProtocolLock lock(*this);
+    if (!m_tlsSettings) {
+        // Born holding its one reference.
+        auto *settings = new (std::nothrow) _clsTls();
+        if (!settings)
+            return false;
+        settings->setMinRsaKeySize(m_minRsaKeySize);
+        m_tlsSettings = settings;
+    }
+    return true;
 }
 
 void TlsProtocol::ensureSecurityParams(LogBase &log)

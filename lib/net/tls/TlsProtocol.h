@@ -32,7 +32,10 @@ class TlsServerHello;
 class TlsServerKeyExchange;
 class TlsSessionInfo;
 class ZandrelX509;
+class ZandrelDh;
 class _clsTls;
+class _zdEccKey;
+class _zdPublicKey;
 class _zdStringTable;
 
 class TlsProtocol : public ZandrelCritSec, public ZandrelObject {
@@ -166,8 +169,6 @@ public:
     bool processServerKeyExchange(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
     bool processEcDheKx(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
     bool processFinished(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
-    // Creates m_tlsSettings when missing (minimum RSA size m_minRsaKeySize).
-    bool ensureTlsSettings();
     // 4 bytes of time and 28 random bytes.
     static bool createRandom(DataBuffer &out, LogBase &log);
     bool setCipherSuiteById(unsigned char hi, unsigned char lo, LogBase &log);
@@ -183,6 +184,35 @@ public:
     // Server: takes the row when the ClientHello offers it and the negotiated version allows it.
     bool chooseSuiteIfOffered(const TlsCipherSuite &row, LogBase &log);
     bool chooseSuiteByCipher(int32_t cipher, int32_t keyLen, LogBase &log);
+    // The connection's own settings, created on demand with m_minRsaKeySize.
+    bool ensureTlsSettings();
+
+    // --- Key exchange, client side (TlsKeyExchange.cpp) ---
+    // Builds m_clientKeyExchange and m_preMasterSecret by the messages
+    // received: no ServerKeyExchange gives RSA, an ECDHE one ECDHE, else DHE.
+    bool buildClientKeyExchange(LogBase &log);
+    bool buildClientKeyExchangeRsa(LogBase &log);
+    bool buildClientKeyExchangeDh(LogBase &log);
+    bool buildClientKeyExchangeECDHE(LogBase &log);
+    // The DER SubjectPublicKeyInfo of the server's first certificate.
+    bool getServerCertPublicKey(DataBuffer &out, LogBase &log);
+    bool verifyServerKeyExchange(LogBase &log);
+    // The hash a ServerKeyExchange signature covers (sigAlg 1 RSA, 2 DSA, 3 ECDSA).
+    bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
+    static bool namedCurveName(int32_t curveId, StringBuffer &out);
+
+    // --- Key exchange, server side (TlsKeyExchangeServer.cpp) ---
+    // Append a signed ServerKeyExchange message (new m_eccKey or m_dh).
+    bool addServerEcDheEx(DataBuffer &out, LogBase &log);
+    bool addServerDheEx(DataBuffer &out, LogBase &log);
+    // Signs m_serverKeyExchange's parameters with the server's RSA key and
+    // appends the whole message.
+    bool signServerKeyExchange(DataBuffer &out, LogBase &log);
+    // The pre-master secret from m_clientKeyExchange by the suite's key
+    // exchange. An RSA secret that does not decrypt is replaced by random
+    // bytes without telling (the Finished fails later); alert is set only
+    // for the failures that end the handshake at once.
+    bool computeServerPreMaster(int32_t &alert, LogBase &log);
 
     bool m_closeNotifyReceived = false;
     int32_t m_reqMajorVersion = 3;
@@ -192,14 +222,17 @@ public:
     int32_t m_majorVersion = 0;
     int32_t m_minorVersion = 0;
     TlsCipherSuite m_cipherSuite;
-    _clsTls *m_tlsSettings = nullptr;
     bool m_renegotiating = false;
     bool m_allowDhe = true;
     bool m_allowEcdhe = true;
     bool m_allowGcm = true;
     StringBuffer m_sniHostName;
     int32_t m_minRsaKeySize = 512;
+    _clsTls *m_tlsSettings = nullptr;
+    SharedCertChain *m_serverCertChain = nullptr;
     bool m_isServer = false;
+    ZandrelDh *m_dh = nullptr;
+    _zdEccKey *m_eccKey = nullptr;
     int32_t m_alertLevel = 0;
     int32_t m_alertDescription = 0;
     TlsSecurityParams *m_pendingReadParams = nullptr;
@@ -247,6 +280,10 @@ private:
     // How many times the holding thread has entered the lock (through TlsProtocolLock).
     int32_t m_lockDepth = 0;
 
+    // The server's RSA private key from the first certificate of
+    // m_serverCertChain, of the minimum size; alert tells which failure.
+    bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
+    bool serverRsaPreMaster(int32_t &alert, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();

@@ -25,9 +25,12 @@ enum : int32_t {
     kTlsAlertRecordOverflow = 22,
     kTlsAlertHandshakeFailure = 40,
     kTlsAlertBadCertificate = 42,
+    kTlsAlertUnsupportedCertificate = 43,
+    kTlsAlertCertificateUnknown = 46,
     kTlsAlertIllegalParameter = 47,
     kTlsAlertDecodeError = 50,
     kTlsAlertProtocolVersion = 70,
+    kTlsAlertInsufficientSecurity = 71,
     kTlsAlertInternalError = 80,
     kTlsAlertNoRenegotiation = 100,
 };

@@ -100,19 +100,6 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
 
 } // namespace
 
-bool TlsProtocol::ensureTlsSettings()
-{
-    TlsProtocolLock lock(*this);
-    if (m_tlsSettings)
-        return true;
-    // Born holding one reference, which is the connection's.
-    m_tlsSettings = new (std::nothrow) _clsTls();
-    if (!m_tlsSettings)
-        return false;
-    m_tlsSettings->setMinRsaKeySize(m_minRsaKeySize);
-    return true;
-}
-
 bool TlsProtocol::setCipherSuiteById(unsigned char hi, unsigned char lo, LogBase &log)
 {
     TlsProtocolLock lock(*this);
