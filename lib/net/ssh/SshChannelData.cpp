@@ -16,6 +16,14 @@ bool SshTransport::sendChannelMessage(unsigned char type, SshChannel &c, const c
     return sendMessage(name, nullptr, msg, sp, log);
 }
 
+bool SshTransport::sendChannelReply(bool success, SshChannel &c, SocketParams &sp, LogBase &log)
+{
+    if (sendChannelMessage(success ? 99 : 100, c, success ? "CHANNEL_SUCCESS" : "CHANNEL_FAILURE", sp, log))
+        return true;
+    log.logError("Error sending channel reply message");
+    return false;
+}
+
 bool SshTransport::sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log)
 {
     const uint32_t amount = c.clientInitialWindowSize - c.clientWinSize;
@@ -28,39 +36,6 @@ bool SshTransport::sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &lo
         return true;
     log.logError("Error sending window-adjust request");
     return false;
-}
-
-// More data than the window we granted is a protocol error: nothing is kept.
-bool SshTransport::acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
-                                     SocketParams &sp, LogBase &log)
-{
-    int32_t channelNum = -1;
-    uint32_t length = 0, dataType = 0;
-    DataBuffer none;
-    const bool parsed = extended ? parseExtendedData(payload, channelNum, dataType, length, true, none, log)
-                                 : parseChannelDataLength(payload, channelNum, length, log);
-    if (!parsed) {
-        log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");
-        return true;
-    }
-    if (length > c.clientWinSize) {
-        log.logError("The server sent more channel data than the window allows.");
-        log.logDataLong("dataLength", static_cast<int32_t>(length));
-        log.logDataLong("clientWinSize", static_cast<int32_t>(c.clientWinSize));
-        sendDisconnect(2, "Channel window exceeded", sp, log);
-        return false;
-    }
-    DataBuffer &dest = rp.dataOut ? *rp.dataOut : (extended && !rp.mergeExtendedData ? c.exDataPickup : c.dataPickup);
-    const bool read = extended ? parseExtendedData(payload, channelNum, dataType, length, false, dest, log)
-                               : parseChannelData(payload, channelNum, length, false, dest, log);
-    if (!read) {
-        log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");
-        return true;
-    }
-    c.clientWinSize -= length;
-    if (c.clientWinSize <= SshChannel::kAdjustThreshold)
-        sendWindowAdjust(c, sp, log);
-    return true;
 }
 
 bool SshTransport::checkSendIgnore(SocketParams &sp, LogBase &log)

@@ -19,6 +19,21 @@ const char *openFailureMeaning(uint32_t code)
     }
 }
 
+// The trace text of CHANNEL_OPEN: the type, channel=N and the type's own pairs.
+void describeChannelOpen(const SshChannel &channel, StringBuffer &out)
+{
+    out.appendSb(channel.channelType);
+    out.appendChar(' ');
+    out.appendNameIntValue("channel", channel.clientChannelNum);
+    if (channel.channelType.equals("x11")) {
+        out.appendNameQuotedValue("x11_address", channel.x11OriginatorAddress.getString());
+        out.appendNameIntValue("x11_port", static_cast<int32_t>(channel.x11OriginatorPort));
+    } else if (channel.channelType.equals("direct-tcpip")) {
+        out.appendNameQuotedValue("tcp_host", channel.directTcpHost.getString());
+        out.appendNameIntValue("tcp_port", static_cast<int32_t>(channel.directTcpPort));
+    }
+}
+
 } // namespace
 
 void SshTransport::numberNewChannel(SshChannel &channel)
@@ -62,6 +77,8 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
     std::unique_ptr<SshChannel> owner(channel);
     failReason = 0;
     failDescription.clear();
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
     if (!channel)
         return false;
     numberNewChannel(*channel);
@@ -72,7 +89,10 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
         m_endpoint.getSockName(ip, port, log);
     DataBuffer msg;
     buildChannelOpen(*channel, ip, static_cast<uint32_t>(port), msg);
-    if (!sendMessage("CHANNEL_OPEN", channel->channelType.getString(), msg, sp, log)) {
+    StringBuffer description;
+    if (m_keepMessageTrace)
+        describeChannelOpen(*channel, description);
+    if (!sendMessage("CHANNEL_OPEN", description.getString(), msg, sp, log)) {
         log.logError("Error sending open channel request");
         return false;
     }
@@ -86,7 +106,13 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
             log.logError("Error reading channel response.");
             break;
         }
-        if (rp.lastChannelNum != n || rp.messageType == 98)
+        if (rp.lastChannelNum != n) {
+            if (rp.m_pHandler)
+                continue;
+            log.logError("Message for another channel arrived when expecting a CHANNEL_OPEN response.");
+            break;
+        }
+        if (rp.messageType == 98)
             continue;
         if (rp.messageType == 91) {
             // A confirmation that does not parse, or leaves no room for data, is no open channel.

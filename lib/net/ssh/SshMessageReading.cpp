@@ -132,6 +132,8 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
     rp.disconnected = rp.receivedClose = rp.receivedEof = false;
     rp.messageType = 0;
     rp.lastChannelNum = -1;
+    if (rp.detailLog && !rp.m_dbReturnPayload.isEmpty())
+        log.logInfo("m_dbReturnPayload is non-empty.");
     rp.m_dbReturnPayload.clearData();
     if (rp.startTick == 0)
         rp.startTick = PsdkWin32::tickCount();
@@ -182,6 +184,15 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
         }
         const int32_t channelNum = getChannelNumber(payload);
         rp.lastChannelNum = channelNum;
+        if (rp.m_pHandler) {
+            rp.messageType = type;
+            const bool ok = processChannelMsg(type, channelNum, payload, rp, sp, log);
+            if (!ok && rp.detailLog)
+                log.logError("returning failed status...");
+            return ok;
+        }
+        if (rp.detailLog)
+            log.logInfo("Handling channel specific message without m_pHandler.");
         if (!processChannelMsg(type, channelNum, payload, rp, sp, log)) {
             log.logError("Failed to process channel message.");
             return false;
@@ -193,6 +204,9 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
 
 bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log)
 {
+    LogContextExitor ctx(log, "readExpectedMessage", rp.detailLog);
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
     rp.messageType = 0;
     if (rp.startTick == 0)
         rp.startTick = PsdkWin32::tickCount();
@@ -208,78 +222,5 @@ bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust,
             return false;
         if (!(skipWindowAdjust && rp.messageType == 93))
             return true;
-    }
-}
-
-bool SshTransport::handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log)
-{
-    int32_t channel = -1;
-    StringBuffer type;
-    bool wantReply = false;
-    if (!parseChannelRequest(payload, channel, type, wantReply)) {
-        log.logError("Failed to parse CHANNEL_REQUEST");
-        return false;
-    }
-    if (type.equals("exit-status")) {
-        c.receivedExitStatus = true;
-        parseExitStatus(payload, channel, type, c.exitStatus);
-        return true;
-    }
-    if (type.equals("exit-signal")) {
-        // A signal whose details do not parse still ends the command.
-        if (!parseExitSignal(payload, c, log))
-            c.receivedExitSignal = true;
-        return true;
-    }
-    if (type.containsSubstringNoCase("keepalive") || type.containsSubstringNoCase("keep-alive")) {
-        if (!sendIgnore(DataBuffer(), sp, log))
-            return false;
-    }
-    return !wantReply || sendChannelMessage(100, c, "CHANNEL_FAILURE", sp, log);
-}
-
-bool SshTransport::processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
-                                     SocketParams &sp, LogBase &log)
-{
-    rp.messageType = type;
-    rp.lastChannelNum = channelNum;
-    sp.clearResultFlags();
-    SshChannel *c = m_channels.checkoutChannel(channelNum);
-    SshChannelReturn giveBack(m_channels, c);
-    if (!c && rp.defaultChannel && rp.defaultChannel->clientChannelNum == channelNum)
-        c = rp.defaultChannel;
-    if (!c) {
-        log.logError("Internal error: The SshChannel is missing.");
-        log.logError("process channel message failed");
-        return false;
-    }
-    switch (type) {
-    case 93: {
-        uint32_t idx = 1, num = 0, bytes = 0;
-        if (!SshMessage::parseUint32(payload, idx, num) || !SshMessage::parseUint32(payload, idx, bytes)) {
-            log.logError("Failed to parse WINDOW_ADJUST message.");
-            return true;
-        }
-        // The window never exceeds 2^32 - 1 (RFC 4254 5.2).
-        c->serverWinSize = bytes > 0xFFFFFFFFu - c->serverWinSize ? 0xFFFFFFFFu : c->serverWinSize + bytes;
-        return true;
-    }
-    case 94:
-    case 95: return acceptChannelData(*c, payload, type == 95, rp, sp, log);
-    case 96:
-        c->receivedEof = rp.receivedEof = true;
-        rp.m_dbReturnPayload.swapContents(payload);
-        return true;
-    case 97:
-        c->receivedClose = rp.receivedClose = true;
-        rp.m_dbReturnPayload.swapContents(payload);
-        if (!c->sentClose)
-            channelSendClose(channelNum, sp, log);
-        return true;
-    case 98: return handleChannelRequest(*c, payload, sp, log);
-    default:
-        // OPEN_CONFIRMATION, OPEN_FAILURE, SUCCESS, FAILURE: for the caller to read.
-        rp.m_dbReturnPayload.swapContents(payload);
-        return true;
     }
 }

@@ -91,6 +91,8 @@ public:
     void sendDisconnect(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
     bool sendIgnore(const DataBuffer &data, SocketParams &sp, LogBase &log);
     bool sendServiceRequest(const char *name, SocketParams &sp, LogBase &log);
+    // CHANNEL_SUCCESS or CHANNEL_FAILURE to the channel's server number.
+    bool sendChannelReply(bool success, SshChannel &c, SocketParams &sp, LogBase &log);
 
     // ----- key exchange (SshKexInit.cpp, SshKeyExchange.cpp, SshKeyDerivation.cpp) -----
     bool build_kexInit(DataBuffer &out, LogBase &log);
@@ -114,6 +116,11 @@ public:
     // banners, global requests and channel messages are handled on the way.
     bool sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log);
     bool readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log);
+    // One channel message (91..100) applied to its channel (SshChannelMessages.cpp).
+    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    // Received data counted against our window; false only when a needed WINDOW_ADJUST was not sent.
+    bool consumeClientWindow(SshChannel &c, uint32_t byteCount, SocketParams &sp, LogBase &log);
     // A key exchange the client starts; channel messages that arrive meanwhile are filed.
     bool reKey(SocketParams &sp, LogBase &log);
 
@@ -230,6 +237,7 @@ public:
     bool isWinSshdServer();
     bool isWeOnlyDoServer();
     void trace(const char *prefix, const char *name, const char *text);
+    void traceNumber(const char *text, uint32_t number, const char *text2);
     static void sshMsgTypeName(uint32_t type, StringBuffer &out);
     bool ensurePrngSeeded(LogBase &log);
     void getIncomingAlgorithms(StringBuffer &cipher, StringBuffer &mac, StringBuffer &compression);
@@ -307,18 +315,21 @@ private:
     bool failExchange(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
 
     // SshMessageReading.cpp
-    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
-                           SocketParams &sp, LogBase &log);
     bool handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log);
-    bool handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log);
     bool rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log);
     bool receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // Sends what waited while our KEXINIT stood without our NEWKEYS.
     bool flushHeldBack(SocketParams &sp, LogBase &log);
 
+    // SshChannelMessages.cpp
+    bool receiveChannelData(SshChannel &c, int32_t channelNum, DataBuffer &payload, bool extended,
+                            SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool handleChannelRequest(SshChannel &c, int32_t channelNum, const DataBuffer &payload, SshReadParams &rp,
+                              SocketParams &sp, LogBase &log);
+    // "TRAN< " head, the pair channel=channelNum, the items and CR LF.
+    void traceChannelMessage(const char *head, int32_t channelNum, const StringBuffer &items);
+
     // SshChannelData.cpp
-    bool acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
-                           SocketParams &sp, LogBase &log);
     bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
     bool checkSendIgnore(SocketParams &sp, LogBase &log);
     // Handles what has already arrived, without waiting.

@@ -100,7 +100,7 @@ void SshTransport::userAuthNonSuccess(const DataBuffer &payload, LogBase &log)
     }
     log.logDataLong("partialSuccess", partial);
     log.logData("authList", joined(methods).c_str());
-    trace("TRAN* ", "Partial success: ", partial ? "1\r\n" : "0\r\n");
+    traceNumber("TRAN* Partial success: ", partial ? 1 : 0, "\r\n");
     trace("TRAN* ", "Auth list: ", (joined(methods) + "\r\n").c_str());
 }
 
