@@ -214,6 +214,20 @@ public:
     // for the failures that end the handshake at once.
     bool computeServerPreMaster(int32_t &alert, LogBase &log);
 
+    // --- Client handshake (TlsClientHandshake.cpp); failures leave a reason in sp.m_connectFailReason ---
+    bool clientHandshake(bool renegotiating, const StringBuffer &host, TlsEndpoint &ep, _clsTls &settings,
+                         uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs,
+                          SocketParams &sp, LogBase &log);
+    bool finishClientHandshakeForReuse(TlsIncomingSummary &sum, TlsEndpoint &ep, _clsTls &settings,
+                                       uint32_t timeoutMs, SocketParams &sp, bool &needFullHandshake, LogBase &log);
+    // Versions asked for and accepted by a protocol-version code of the settings.
+    void applyVersionSetting(int32_t code, LogBase &log);
+    void cacheClientCerts(SharedCertChain *chain, LogBase &log);
+    void recordNegotiatedNames(_clsTls &settings);
+    void saveSecureRenegInfo(bool isClient, LogBase &log);
+    bool isSessionResumed() const { return m_sessionResumed; }
+
     bool m_closeNotifyReceived = false;
     int32_t m_reqMajorVersion = 3;
     int32_t m_reqMinorVersion = 3;
@@ -284,6 +298,21 @@ private:
     // m_serverCertChain, of the minimum size; alert tells which failure.
     bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
     bool serverRsaPreMaster(int32_t &alert, LogBase &log);
+    bool clientFail(const char *error, int32_t alert, int32_t code, TlsEndpoint &ep, SocketParams &sp,
+                    LogBase &log);
+    bool readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep, uint32_t timeoutMs,
+                    SocketParams &sp, LogBase &log);
+    bool takeServerHello(TlsIncomingSummary &sum, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                         LogBase &log);
+    bool checkServerVersion(_clsTls &settings, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool checkServerRenegotiationInfo(bool renegotiating, LogBase &log);
+    bool takeServerCertificate(_clsTls &settings, bool renegotiating, TlsEndpoint &ep, SocketParams &sp,
+                               LogBase &log);
+    static bool sameLeaf(TlsCertificates *before, TlsCertificates *now, LogBase &log);
+    bool readServerFlight(TlsIncomingSummary &sum, _clsTls &settings, bool renegotiating, TlsEndpoint &ep,
+                          uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();
