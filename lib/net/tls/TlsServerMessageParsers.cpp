@@ -8,6 +8,7 @@
 #include "net/tls/TlsCertificateMessages.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
+#include "net/tls/TlsParseSupport.h"
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsRecordProtection.h"
 #include "net/tls/TlsSettings.h"
@@ -21,47 +22,6 @@ namespace {
 constexpr uint32_t kExtStatusRequest = 5;
 constexpr uint32_t kExtSignatureAlgorithms = 13;
 constexpr uint32_t kExtRenegotiationInfo = 0xFF01;
-
-// Releases the held reference unless the message was handed on.
-template <class T> class Held {
-public:
-    explicit Held(T *m) : m_m(m) {}
-    ~Held()
-    {
-        if (m_m)
-            m_m->release();
-    }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    T *operator->() const { return m_m; }
-    T *get() const { return m_m; }
-    T *take()
-    {
-        T *m = m_m;
-        m_m = nullptr;
-        return m;
-    }
-
-private:
-    T *m_m;
-};
-
-// Hands a parsed message to the queue; only running out of memory can fail here.
-bool queueParsed(TlsProtocol &p, TlsHandshakeMessage *m, int32_t &alert)
-{
-    alert = kTlsAlertNone;
-    if (p.queueMessage(m))
-        return true;
-    alert = kTlsAlertInternalError;
-    return false;
-}
-
-bool refuse(const char *error, int32_t alertToSend, int32_t &alert, LogBase &log)
-{
-    log.logError(error);
-    alert = alertToSend;
-    return false;
-}
 
 // The extension block of a ServerHello: a 2-byte length that covers exactly the rest.
 bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &alert, LogBase &log)
