@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kExtStatusRequest = 5;
-constexpr uint32_t kExtEllipticCurves = 10;
-constexpr uint32_t kExtSignatureAlgorithms = 13;
-constexpr uint32_t kExtRenegotiationInfo = 0xFF01;
-
 void noteCurves(TlsClientHello &ch, const unsigned char *data, uint32_t len)
 {
     TlsWireReader list(data, len);
@@ -54,27 +49,22 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
     if (total > r.remaining() || total < 4)
         return refuse("Invalid ClientHello extensions length.", kTlsAlertIllegalParameter, alert, log);
     TlsWireReader block(r.here(), total);
-    while (block.remaining() >= 4) {
-        uint32_t type = 0, len = 0;
-        block.u16(type);
-        block.u16(len);
-        const unsigned char *data = nullptr;
-        if (!block.bytes(len, data))
-            return refuse("Specific ClientHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
-        if (type == kExtStatusRequest) {
+    bool badReneg = false;
+    const bool walked = forEachExtension(block, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+        if (type == kTlsExtStatusRequest)
             ch.m_statusRequest = true;
-        } else if (type == kExtSignatureAlgorithms) {
+        else if (type == kTlsExtSignatureAlgorithms)
             ch.m_signatureAlgorithms = true;
-        } else if (type == kExtEllipticCurves) {
+        else if (type == kTlsExtEllipticCurves)
             noteCurves(ch, data, len);
-        } else if (type == kExtRenegotiationInfo) {
-            ch.m_renegotiationInfo = true;
-            // One length byte, then exactly that much verify data (RFC 5746 §3.2).
-            if (len == 0 || uint32_t(data[0]) + 1 != len)
-                return refuse("Error in renegotiate extension data.", kTlsAlertHandshakeFailure, alert, log);
-            ch.m_renegotiatedConnection.append(data + 1, len - 1);
-        }
-    }
+        else if (type == kTlsExtRenegotiationInfo)
+            badReneg = !readRenegotiationInfo(data, len, ch);
+        return !badReneg;
+    });
+    if (badReneg)
+        return refuse("Error in renegotiate extension data.", kTlsAlertHandshakeFailure, alert, log);
+    if (!walked)
+        return refuse("Specific ClientHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     return true;
 }
 

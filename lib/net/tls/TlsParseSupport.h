@@ -7,7 +7,17 @@
 
 #include "core/log/LogBase.h"
 #include "net/tls/TlsProtocol.h"
+#include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsRecordProtection.h"
+#include "net/tls/TlsWireReader.h"
+
+// Hello extension types the parsers read.
+enum : uint32_t {
+    kTlsExtStatusRequest = 5,
+    kTlsExtEllipticCurves = 10,
+    kTlsExtSignatureAlgorithms = 13,
+    kTlsExtRenegotiationInfo = 0xFF01,
+};
 
 template <class T> class Held {
 public:
@@ -47,4 +57,28 @@ inline bool refuse(const char *error, int32_t alertToSend, int32_t &alert, LogBa
     log.logError(error);
     alert = alertToSend;
     return false;
+}
+
+// Walks a block of hello extensions: f(type, data, length) for each; false
+// when one runs past the block or f refuses it.
+template <class F> bool forEachExtension(TlsWireReader &block, F &&f)
+{
+    while (block.remaining() >= 4) {
+        uint32_t type = 0, len = 0;
+        block.u16(type);
+        block.u16(len);
+        const unsigned char *data = nullptr;
+        if (!block.bytes(len, data) || !f(type, data, len))
+            return false;
+    }
+    return true;
+}
+
+// renegotiation_info (RFC 5746 §3.2): one length byte, then exactly that much verify data.
+inline bool readRenegotiationInfo(const unsigned char *data, uint32_t len, TlsHello &hello)
+{
+    hello.m_renegotiationInfo = true;
+    if (len == 0 || uint32_t(data[0]) + 1 != len)
+        return false;
+    return hello.m_renegotiatedConnection.append(data + 1, len - 1);
 }

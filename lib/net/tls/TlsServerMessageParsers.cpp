@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kExtStatusRequest = 5;
-constexpr uint32_t kExtSignatureAlgorithms = 13;
-constexpr uint32_t kExtRenegotiationInfo = 0xFF01;
-
 // The extension block of a ServerHello: a 2-byte length that covers exactly the rest.
 bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &alert, LogBase &log)
 {
@@ -34,25 +30,20 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
         return refuse("ServerHello extensions length too short.", kTlsAlertIllegalParameter, alert, log);
     if (total != r.remaining())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
-    while (r.remaining() >= 4) {
-        uint32_t type = 0, len = 0;
-        r.u16(type);
-        r.u16(len);
-        const unsigned char *data = nullptr;
-        if (!r.bytes(len, data))
-            return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
-        if (type == kExtStatusRequest) {
+    bool badReneg = false;
+    const bool walked = forEachExtension(r, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+        if (type == kTlsExtStatusRequest)
             sh.m_statusRequest = true;
-        } else if (type == kExtSignatureAlgorithms) {
+        else if (type == kTlsExtSignatureAlgorithms)
             sh.m_signatureAlgorithms = true;
-        } else if (type == kExtRenegotiationInfo) {
-            sh.m_renegotiationInfo = true;
-            // One length byte, then exactly that much verify data.
-            if (len == 0 || uint32_t(data[0]) + 1 != len)
-                return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
-            sh.m_renegotiatedConnection.append(data + 1, len - 1);
-        }
-    }
+        else if (type == kTlsExtRenegotiationInfo)
+            badReneg = !readRenegotiationInfo(data, len, sh);
+        return !badReneg;
+    });
+    if (badReneg)
+        return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
+    if (!walked)
+        return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     if (!r.atEnd())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
     return true;
