@@ -5,7 +5,6 @@
 #include "core/platform/Psdk.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 bool SshTransport::sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp,
@@ -15,6 +14,14 @@ bool SshTransport::sendChannelMessage(unsigned char type, SshChannel &c, const c
     msg.appendChar(type);
     SshMessage::packUint32(c.serverChannelNum, msg);
     return sendMessage(name, nullptr, msg, sp, log);
+}
+
+bool SshTransport::sendChannelReply(bool success, SshChannel &c, SocketParams &sp, LogBase &log)
+{
+    if (sendChannelMessage(success ? 99 : 100, c, success ? "CHANNEL_SUCCESS" : "CHANNEL_FAILURE", sp, log))
+        return true;
+    log.logError("Error sending channel reply message");
+    return false;
 }
 
 bool SshTransport::sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log)
@@ -29,33 +36,6 @@ bool SshTransport::sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &lo
         return true;
     log.logError("Error sending window-adjust request");
     return false;
-}
-
-// More data than the window we granted is a protocol error: nothing is kept.
-bool SshTransport::acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
-                                     SocketParams &sp, LogBase &log)
-{
-    uint32_t start = 0, length = 0;
-    if (!SshMessageParsers::channelData(payload, extended, start, length)) {
-        log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");
-        return true;
-    }
-    if (length > c.clientWinSize) {
-        log.logError("The server sent more channel data than the window allows.");
-        log.logDataLong("dataLength", static_cast<int32_t>(length));
-        log.logDataLong("clientWinSize", static_cast<int32_t>(c.clientWinSize));
-        sendDisconnect(2, "Channel window exceeded", sp, log);
-        return false;
-    }
-    DataBuffer &dest = rp.dataOut ? *rp.dataOut : (extended && !rp.mergeExtendedData ? c.exDataPickup : c.dataPickup);
-    if (!dest.append(payload.getData() + start, length)) {
-        log.logError("Out of memory.");
-        return false;
-    }
-    c.clientWinSize -= length;
-    if (c.clientWinSize <= SshChannel::kAdjustThreshold)
-        sendWindowAdjust(c, sp, log);
-    return true;
 }
 
 bool SshTransport::checkSendIgnore(SocketParams &sp, LogBase &log)

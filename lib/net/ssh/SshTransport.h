@@ -25,6 +25,7 @@
 #include "net/ssh/SshReadParams.h"
 
 class LogBase;
+class ExtPtrArray;
 class ProgressMonitor;
 class SocketParams;
 class ZandrelFdSet;
@@ -90,6 +91,8 @@ public:
     void sendDisconnect(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
     bool sendIgnore(const DataBuffer &data, SocketParams &sp, LogBase &log);
     bool sendServiceRequest(const char *name, SocketParams &sp, LogBase &log);
+    // CHANNEL_SUCCESS or CHANNEL_FAILURE to the channel's server number.
+    bool sendChannelReply(bool success, SshChannel &c, SocketParams &sp, LogBase &log);
 
     // ----- key exchange (SshKexInit.cpp, SshKeyExchange.cpp, SshKeyDerivation.cpp) -----
     bool build_kexInit(DataBuffer &out, LogBase &log);
@@ -113,6 +116,11 @@ public:
     // banners, global requests and channel messages are handled on the way.
     bool sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log);
     bool readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log);
+    // One channel message (91..100) applied to its channel (SshChannelMessages.cpp).
+    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
+                           SocketParams &sp, LogBase &log);
+    // Received data counted against our window; false only when a needed WINDOW_ADJUST was not sent.
+    bool consumeClientWindow(SshChannel &c, uint32_t byteCount, SocketParams &sp, LogBase &log);
     // A key exchange the client starts; channel messages that arrive meanwhile are filed.
     bool reKey(SocketParams &sp, LogBase &log);
 
@@ -183,6 +191,41 @@ public:
     bool continueKeyboardAuth(XString &responses, XString &xml, SocketParams &sp, LogBase &log);
     static bool infoRequestToXml(const DataBuffer &payload, StringBuffer &xml, uint32_t &numPrompts, LogBase &log);
 
+    // ----- message parsers (SshMessageParsers.cpp) -----
+    // Each reads from offset 0, checks the type byte and logs the step that failed.
+    static bool isSshChannelMessage(uint32_t type);
+    // The first byte; 999999 for an empty payload.
+    static uint32_t sshMessageType(const DataBuffer &payload);
+    static bool parseBanner(const DataBuffer &payload, XString &message, XString &language, LogBase &log);
+    static bool parseGlobalRequest(const DataBuffer &payload, XString &name, bool &wantReply, LogBase &log);
+    // Prompts as new StringBuffer items; passwordChange when an expired or new password is asked for.
+    static bool parseUserAuthInfoRequest(const DataBuffer &payload, ExtPtrArray &prompts, LogBase &log,
+                                         bool &passwordChange);
+    // The methods that can continue, as new XString items.
+    static bool parseUserAuthFailure(const DataBuffer &payload, ExtPtrArray &methods, bool &partialSuccess,
+                                     LogBase &log);
+    // The recipient channel of a channel message (91..100), else -1.
+    static int32_t getChannelNumber(const DataBuffer &payload);
+    // The data appended to dest (length: the bytes this message brought), or with lengthOnly its length field alone.
+    static bool parseChannelData(const DataBuffer &payload, int32_t &channelNum, uint32_t &length, bool lengthOnly,
+                                 DataBuffer &dest, LogBase &log);
+    static bool parseExtendedData(const DataBuffer &payload, int32_t &channelNum, uint32_t &dataType,
+                                  uint32_t &length, bool lengthOnly, DataBuffer &dest, LogBase &log);
+    static bool parseChannelDataLength(const DataBuffer &payload, int32_t &channelNum, uint32_t &length,
+                                       LogBase &log);
+    static bool parseChannelRequest(const DataBuffer &payload, int32_t &channelNum, StringBuffer &requestType,
+                                    bool &wantReply);
+    static bool parseExitStatus(const DataBuffer &payload, int32_t &channelNum, StringBuffer &requestType,
+                                uint32_t &exitStatus);
+    // Signal name, core-dumped flag and error message into the channel.
+    static bool parseExitSignal(const DataBuffer &payload, SshChannel &channel, LogBase &log);
+    static bool parseDisconnect(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
+                                LogBase &log);
+    static bool parseChannelOpenFailure(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
+                                        LogBase &log);
+    // Server channel, initial window and maximum packet size into the channel.
+    static bool parseChannelOpenConfirmation(const DataBuffer &payload, SshChannel &channel, LogBase &log);
+
     // ----- host key (SshHostKeyVerify.cpp) -----
     bool verifyHostKey(LogBase &log);
 
@@ -194,6 +237,7 @@ public:
     bool isWinSshdServer();
     bool isWeOnlyDoServer();
     void trace(const char *prefix, const char *name, const char *text);
+    void traceNumber(const char *text, uint32_t number, const char *text2);
     static void sshMsgTypeName(uint32_t type, StringBuffer &out);
     bool ensurePrngSeeded(LogBase &log);
     void getIncomingAlgorithms(StringBuffer &cipher, StringBuffer &mac, StringBuffer &compression);
@@ -271,18 +315,21 @@ private:
     bool failExchange(uint32_t reason, const char *description, SocketParams &sp, LogBase &log);
 
     // SshMessageReading.cpp
-    bool processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
-                           SocketParams &sp, LogBase &log);
     bool handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log);
-    bool handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log);
     bool rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log);
     bool receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // Sends what waited while our KEXINIT stood without our NEWKEYS.
     bool flushHeldBack(SocketParams &sp, LogBase &log);
 
+    // SshChannelMessages.cpp
+    bool receiveChannelData(SshChannel &c, int32_t channelNum, DataBuffer &payload, bool extended,
+                            SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool handleChannelRequest(SshChannel &c, int32_t channelNum, const DataBuffer &payload, SshReadParams &rp,
+                              SocketParams &sp, LogBase &log);
+    // "TRAN< " head, the pair channel=channelNum, the items and CR LF.
+    void traceChannelMessage(const char *head, int32_t channelNum, const StringBuffer &items);
+
     // SshChannelData.cpp
-    bool acceptChannelData(SshChannel &c, const DataBuffer &payload, bool extended, SshReadParams &rp,
-                           SocketParams &sp, LogBase &log);
     bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
     bool checkSendIgnore(SocketParams &sp, LogBase &log);
     // Handles what has already arrived, without waiting.
