@@ -31,6 +31,7 @@ class TlsSecurityParams;
 class TlsServerHello;
 class TlsServerKeyExchange;
 class TlsSessionInfo;
+class SystemCerts;
 class ZandrelX509;
 class ZandrelDh;
 class _clsTls;
@@ -200,6 +201,15 @@ public:
     // The hash a ServerKeyExchange signature covers (sigAlg 1 RSA, 2 DSA, 3 ECDSA).
     bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
     static bool namedCurveName(int32_t curveId, StringBuffer &out);
+
+    // --- Certificate chains (TlsCertVerifier.cpp) ---
+    // The chain must reach a trust anchor this side holds, through CA
+    // certificates, all within their dates, the leaf meant for its role; for
+    // a client's chain the anchor must be one of m_acceptableCaNames (when
+    // any). sources (may be null) lends intermediates, never an anchor.
+    // Issuers found are appended to the chain.
+    bool validateServerCerts(SystemCerts *sources, LogBase &log);
+    bool validateCerts(TlsCertificates &chain, bool clientChain, SystemCerts *sources, LogBase &log);
 
     // --- Key exchange, server side (TlsKeyExchangeServer.cpp) ---
     // Append a signed ServerKeyExchange message (new m_eccKey or m_dh).
