@@ -202,6 +202,14 @@ public:
     bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
     static bool namedCurveName(int32_t curveId, StringBuffer &out);
 
+    // --- Messages a server receives (TlsClientMessageParsers.cpp) ---
+    bool processClientHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // TLS: the exchange data after its length prefix, which must cover the rest exactly.
+    bool processClientKeyExchange(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // SSL 3.0: the whole body is the encrypted pre-master secret.
+    bool processClientKeyExchangeSsl3(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processCertificateVerify(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+
     // --- Certificate chains (TlsCertVerifier.cpp) ---
     // The chain must reach a trust anchor this side holds, through CA
     // certificates, all within their dates, the leaf meant for its role; for
@@ -323,6 +331,7 @@ private:
                           uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool queueClientKeyExchange(const unsigned char *data, uint32_t n, int32_t &alert, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();

@@ -113,11 +113,19 @@ bool TlsProtocol::processHandshakeMessage(int32_t type, const unsigned char *bod
     case kTlsHsClientHello:
     case kTlsHsCertificateVerify:
     case kTlsHsClientKeyExchange:
-        log.logError("Messages a server receives are parsed by the server's handshake, which this build of the "
-                     "library does not include yet.");
-        TlsHandshakeMessage::logType("handshakeType", type, log);
-        alert = kTlsAlertUnexpectedMessage;
-        return false;
+        if (!m_isServer) {
+            log.logError("A client received a message only a server receives.");
+            TlsHandshakeMessage::logType("handshakeType", type, log);
+            alert = kTlsAlertUnexpectedMessage;
+            return false;
+        }
+        if (type == kTlsHsClientHello)
+            return processClientHello(body, len, alert, log);
+        if (type == kTlsHsCertificateVerify)
+            return processCertificateVerify(body, len, alert, log);
+        if (m_majorVersion == 3 && m_minorVersion == 0)
+            return processClientKeyExchangeSsl3(body, len, alert, log);
+        return processClientKeyExchange(body, len, alert, log);
     default:
         log.logError("Unexpected handshake message type.");
         log.logDataLong("handshakeType", type);
