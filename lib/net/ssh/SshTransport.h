@@ -77,6 +77,9 @@ public:
 
     // This transport runs through a channel of the other one (SSH over SSH).
     bool useSshTunnel(SshTransport *other);
+    // A "direct-tcpip" channel of the other transport to host:port; channelInfo receives its snapshot.
+    bool openTunnelChannel(StringBuffer &host, uint32_t port, SshChannelInfo &channelInfo, SocketParams &sp,
+                           LogBase &log);
 
     // ----- packets (SshTransportPackets.cpp) -----
     bool sendPacket(const char *name, const char *text, const DataBuffer &payload, uint32_t &totalSize,
@@ -103,6 +106,9 @@ public:
     // The client value through the server's reply, H, the host-key check and the key derivation.
     bool runKeyExchange(SocketParams &sp, LogBase &log);
     bool computeExchangeHash(uint32_t replyType, uint32_t pbits, LogBase &log);
+    // IV, key and MAC-key lengths of a cipher and MAC (the same for both directions).
+    static bool getKeySizes(uint32_t cipherId, uint32_t macId, uint32_t &ivLength, uint32_t &keyLength,
+                            uint32_t &macKeyLength);
     bool deriveKey(uint32_t length, char letter, DataBuffer &key, LogBase &log);
     bool deriveAllKeys(LogBase &log);
     bool installNewKeys(LogBase &log);
@@ -165,15 +171,31 @@ public:
                                     DataBuffer &out);
     // The exit status of channel n once received; false before.
     bool channelExitStatus(int32_t n, uint32_t &status);
-    bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
-    // Data of channel n appended to out: what is waiting, else what the next messages bring.
-    bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // Sends the bytes in as many CHANNEL_DATA packets as the peer's window and
+    // maximum packet size call for; maxPerPacket is raised to 1,024 at least.
+    bool channelSendData2(int32_t n, const unsigned char *bytes, uint32_t count, uint32_t maxPerPacket,
+                          SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // All bytes as one CHANNEL_DATA packet, without window or size checks.
+    bool sendChannelData(int32_t n, const unsigned char *bytes, uint32_t count, SshReadParams &rp, SocketParams &sp,
+                         LogBase &log);
+    // Data of channel n into rp.dataOut (and extended data into rp.extDataOut):
+    // what is waiting, else what the next messages bring; or an EOF, CLOSE or exit status.
+    bool readChannelData(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // True once channel n has data, EOF or CLOSE waiting; 0 only looks at what has arrived.
     bool waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    // Reads and drops channel n's traffic until its CLOSE.
+    bool readChannelToClose(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected);
     bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);
     bool channelSendClose(int32_t n, SocketParams &sp, LogBase &log);
-    bool closeChannel(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
-    bool sendDisconnectByApp(SocketParams &sp, LogBase &log);
+    bool closeChannel(int32_t n, bool &disconnected, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // DISCONNECT by application; the connection stays for the caller to close.
+    bool sendDisconnect(SocketParams &sp, LogBase &log);
+    // The keep-alive IGNORE when due, then whether bytes can be read at once.
+    bool checkIncomingData(SocketParams &sp, LogBase &log);
+    bool pollSocketData(SocketParams &sp, LogBase &log);
+    // Closes the TCP connection: with the idle time-out as the wait, or at once (within 500 ms).
+    bool terminateEndpoint(SocketParams &sp, LogBase &log);
+    void forceSocketClose(LogBase &log);
     ChannelPool &channels() { return m_channels; }
 
     // ----- user authentication (SshUserAuth.cpp) -----
@@ -190,6 +212,10 @@ public:
     // One plain text answer, or an XML text whose root holds response1, response2, ...
     bool continueKeyboardAuth(XString &responses, XString &xml, SocketParams &sp, LogBase &log);
     static bool infoRequestToXml(const DataBuffer &payload, StringBuffer &xml, uint32_t &numPrompts, LogBase &log);
+    // One keyboard-interactive round: the responses sent, the reply read;
+    // prompts receives the next request's prompts (done false), or done is set.
+    bool sshKeyboardInteractive(const ExtPtrArray &responses, SocketParams &sp, LogBase &log, ExtPtrArray &prompts,
+                                bool &done, bool &passwordChangeAsked);
 
     // ----- message parsers (SshMessageParsers.cpp) -----
     // Each reads from offset 0, checks the type byte and logs the step that failed.
@@ -287,6 +313,11 @@ public:
     uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
     const SshPacketSealer &outgoing() const { return m_out; }
     const SshPacketOpener &incoming() const { return m_in; }
+    bool decompressPayload(const unsigned char *bytes, uint32_t count, DataBuffer &payload, LogBase &log)
+    {
+        CritSecExitor lock(this);
+        return m_in.decompressPayload(bytes, count, payload, log);
+    }
     bool decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log)
     {
         CritSecExitor lock(this);
@@ -332,9 +363,11 @@ private:
     // SshChannelData.cpp
     bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
     bool checkSendIgnore(SocketParams &sp, LogBase &log);
-    // Handles what has already arrived, without waiting.
-    bool processWaitingMessages(SocketParams &sp, LogBase &log);
-    bool readUntilWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool lookForIncomingMessages(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool readUntilRcvWindowAdjust(SshChannel &c, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    SshChannel *checkoutSendChannel(int32_t n, LogBase &log);
+    bool sendDataPacket(SshChannel &c, const unsigned char *bytes, uint32_t chunk, uint32_t total,
+                        uint32_t &packetSize, SocketParams &sp, LogBase &log);
     bool sendEofOrClose(int32_t n, bool close, bool missingResult, SocketParams &sp, LogBase &log);
     bool sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp, LogBase &log);
 
@@ -342,11 +375,13 @@ private:
     bool requestUserAuthService(SocketParams &sp, LogBase &log);
     bool readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log);
     void userAuthNonSuccess(const DataBuffer &payload, LogBase &log);
-    bool keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
-                             int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
+    bool keyboardInteractiveAuth(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
+                                 int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
     void authSucceeded();
     bool getKeyboardAuthResponse(bool nested, XString &xml, SocketParams &sp, LogBase &log);
-    bool sendInfoResponses(const std::vector<std::string> &responses, SocketParams &sp, LogBase &log);
+    bool sendInfoResponses(const ExtPtrArray &responses, SocketParams &sp, LogBase &log);
+    // A secret answer appended as a new StringBuffer.
+    static void addResponse(ExtPtrArray &responses, const char *text);
 
     // SshKexInit.cpp
     bool chooseCipher(uint32_t &id, const std::vector<std::string> &server, LogBase &log);
@@ -400,6 +435,8 @@ private:
     SshPacketOpener m_in;
     DataBuffer m_wire;
     DataBuffer m_remainder;
+    // Data packets of a send, and the bytes a close reads and drops.
+    DataBuffer m_channelScratch;
 
     // Identification and KEXINITs
     StringBuffer m_serverVersion;

@@ -11,6 +11,8 @@
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
 #include "net/tls/TlsSecurityParams.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "text/ZdStringTable.h"
 
 namespace {
@@ -60,7 +62,7 @@ void TlsProtocol::deleteParams()
 
 void TlsProtocol::releaseHandshakeMessages()
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseRef(m_serverHello);
     releaseRef(m_serverHelloDone);
     releaseRef(m_serverCertificates);
@@ -75,7 +77,7 @@ void TlsProtocol::releaseHandshakeMessages()
 
 void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseHandshakeMessages();
     releaseRef(m_tlsSettings);
     if (resetCaNames) {
@@ -85,6 +87,7 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
     m_preMasterSecret.secureClear();
     m_masterSecret.secureClear();
     deleteParams();
+    clearHandshakeQueue();
     delete m_dh;
     m_dh = nullptr;
     delete m_eccKey;
@@ -101,6 +104,7 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
     m_ccsValue = 0;
     m_appDataTarget = nullptr;
     m_handshakeComplete = false;
+    m_peerFinishedVerified = false;
     m_alertLevel = 0;
     m_alertDescription = 0;
     if (newParams) {
@@ -112,7 +116,7 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
 
 bool TlsProtocol::ensureTlsSettings()
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!m_tlsSettings) {
         // Born holding its one reference.
         auto *settings = new (std::nothrow) _clsTls();
@@ -126,14 +130,14 @@ bool TlsProtocol::ensureTlsSettings()
 
 void TlsProtocol::ensureSecurityParams(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!m_currentReadParams || !m_currentWriteParams)
         resetState(true, false, log);
 }
 
 void TlsProtocol::installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (params == current)
         return;
     // The set is handed over: the pending slot no longer owns it.
