@@ -236,7 +236,7 @@ private:
     }
 
     // r = a * x; the NIST curves' a = -3 and secp256k1's a = 0 need no product.
-    void mulA(Fe<N> &r, const Fe<N> &x) const
+    __attribute__((always_inline)) void mulA(Fe<N> &r, const Fe<N> &x) const
     {
         if (m_aKind == kAZero) {
             r = Fe<N>{};

@@ -88,67 +88,19 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
     "adcq $0, %[hi]\n\t" \
     "movq %[hi], %[" #m "]\n\t"
 
-// r = a * a / 2^256 mod p (fully reduced): the six products above the diagonal
-// once, doubled on the ADCX chain while the ADOX chain adds the four squares;
-// then four reduction rounds on the low half, which the high half joins at the end.
-// The limbs of the square sit in R4 R5 R0 R1 (low half) and R2 R3 x6 x7.
+// r = a * a / 2^256 mod p (fully reduced): the square, then four reduction
+// rounds on its low half, which the high half joins at the end.
 __attribute__((always_inline)) inline void p256SqrAdx(u64 *r, const u64 *a)
 {
     static constexpr u64 kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
     u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
     __asm__(
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq 8(%[a]), %[R5], %[R0]\n\t"
-        "mulxq 16(%[a]), %[lo], %[R1]\n\t"
-        "addq %[lo], %[R0]\n\t"
-        "mulxq 24(%[a]), %[lo], %[R2]\n\t"
-        "adcq %[lo], %[R1]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq 24(%[a]), %[lo], %[R3]\n\t"
-        "adcq %[lo], %[R2]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq 24(%[a]), %[lo], %[x6]\n\t"
-        "adcq %[lo], %[R3]\n\t"
-        "adcq $0, %[x6]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-        "addq %[lo], %[R1]\n\t"
-        "adcq %[hi], %[R2]\n\t"
-        "adcq $0, %[R3]\n\t"
-        "adcq $0, %[x6]\n\t"
-        "xorl %k[x7], %k[x7]\n\t"
-        "movq 0(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[R4], %[hi]\n\t"
-        "adcxq %[R5], %[R5]\n\t"
-        "adoxq %[hi], %[R5]\n\t"
-        "movq 8(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[lo], %[hi]\n\t"
-        "adcxq %[R0], %[R0]\n\t"
-        "adoxq %[lo], %[R0]\n\t"
-        "adcxq %[R1], %[R1]\n\t"
-        "adoxq %[hi], %[R1]\n\t"
-        "movq 16(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[lo], %[hi]\n\t"
-        "adcxq %[R2], %[R2]\n\t"
-        "adoxq %[lo], %[R2]\n\t"
-        "adcxq %[R3], %[R3]\n\t"
-        "adoxq %[hi], %[R3]\n\t"
-        "movq 24(%[a]), %%rdx\n\t"
-        "mulxq %%rdx, %[lo], %[hi]\n\t"
-        "adcxq %[x6], %[x6]\n\t"
-        "adoxq %[lo], %[x6]\n\t"
-        "adcxq %[x7], %[x7]\n\t"
-        "adoxq %[hi], %[x7]\n\t"
+        ZD_MONT4_SQUARE
         ZD_P256_SQR_ROUND(R4, R5, R0, R1)
         ZD_P256_SQR_ROUND(R5, R0, R1, R4)
         ZD_P256_SQR_ROUND(R0, R1, R4, R5)
         ZD_P256_SQR_ROUND(R1, R4, R5, R0)
-        "addq %[R2], %[R4]\n\t"
-        "adcq %[R3], %[R5]\n\t"
-        "adcq %[x6], %[R0]\n\t"
-        "adcq %[x7], %[R1]\n\t"
-        "movl $0, %k[R2]\n\t"
-        "adcq $0, %[R2]\n\t"
+        ZD_MONT4_ADD_HIGH_HALF
         ZD_MONT4_SUBTRACT("$-1", "%[p1]", "$0", "%[p3]")
         : ZD_MONT4_OUTPUTS, [x6] "=&r"(x6), [x7] "=&r"(x7)
         : [a] "r"(a), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a))
