@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/log/LogBase.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/XString.h"
 #include "crypto/dsa/DsaKey.h"
 #include "crypto/dsa/ZdDsa.h"
 #include "crypto/hash/HashRegistry.h"
@@ -13,15 +15,23 @@
 #include "crypto/rsa/RsaKey.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 #include "pki/keys/ZdPublicKey.h"
 
 namespace {
 
-bool hasMethod(const std::vector<std::string> &methods, const char *name)
+// The method names of a USERAUTH_FAILURE, owned by the list.
+struct MethodList {
+    ExtPtrArray names;
+    MethodList() { names.setOwnsItems(true); }
+};
+
+bool hasMethod(const MethodList &methods, const char *name)
 {
-    return std::find(methods.begin(), methods.end(), name) != methods.end();
+    for (int32_t i = 0; i < methods.names.getSize(); ++i)
+        if (static_cast<XString *>(methods.names.elementAt(i))->equalsUtf8(name))
+            return true;
+    return false;
 }
 
 void packRequestHead(XString &user, const char *method, DataBuffer &msg)
@@ -32,11 +42,11 @@ void packRequestHead(XString &user, const char *method, DataBuffer &msg)
     SshMessage::packString(method, msg);
 }
 
-std::string joined(const std::vector<std::string> &methods)
+std::string joined(const MethodList &methods)
 {
     std::string s;
-    for (const std::string &m : methods)
-        s += (s.empty() ? "" : ",") + m;
+    for (int32_t i = 0; i < methods.names.getSize(); ++i)
+        s += (s.empty() ? "" : ",") + std::string(static_cast<XString *>(methods.names.elementAt(i))->getUtf8());
     return s;
 }
 
@@ -82,15 +92,15 @@ bool SshTransport::requestUserAuthService(SocketParams &sp, LogBase &log)
 void SshTransport::userAuthNonSuccess(const DataBuffer &payload, LogBase &log)
 {
     LogContextExitor ctx(log, "userAuthNonSuccess");
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
-    if (!SshMessageParsers::userAuthFailure(payload, methods, partial)) {
+    if (!parseUserAuthFailure(payload, methods.names, partial, log)) {
         log.logError("Failed to parse failed userauth response.");
         return;
     }
     log.logDataLong("partialSuccess", partial);
     log.logData("authList", joined(methods).c_str());
-    trace("TRAN* ", "Partial success: ", partial ? "1\r\n" : "0\r\n");
+    traceNumber("TRAN* Partial success: ", partial ? 1 : 0, "\r\n");
     trace("TRAN* ", "Auth list: ", (joined(methods) + "\r\n").c_str());
 }
 
@@ -118,11 +128,11 @@ bool SshTransport::parsePasswordChange(const StringBuffer &text, StringBuffer &o
     return true;
 }
 
-// The prompts of each information request answered: in a change, prompts
-// that ask for the new password get it, all others the old one.
-bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw,
-                                       bool change, int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log,
-                                       bool &changeAsked)
+// In a change, prompts that ask for the new password get it, all others
+// the old one. A server may ask again and again; the rounds are bounded.
+bool SshTransport::keyboardInteractiveAuth(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw,
+                                           bool change, int &reason, SshReadParams &rp, SocketParams &sp,
+                                           LogBase &log, bool &changeAsked)
 {
     LogContextExitor ctx(log, "keyboardInteractiveAuth");
     DataBuffer msg;
@@ -135,50 +145,65 @@ bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw,
         return false;
     }
     log.logInfo("Sent keyboard-interactive request");
-    for (;;) {
-        if (!readAuthReply(rp, "Error reading keyboard-interactive userauth response.", sp, log)) {
-            reason = 1;
-            return false;
-        }
-        if (rp.messageType == 52) {
-            log.logInfo("keyboard-interactive authentication successful.");
-            authSucceeded();
-            return true;
-        }
-        if (rp.messageType == 51) {
-            reason = 5;
-            userAuthNonSuccess(rp.m_dbReturnPayload, log);
-            log.logError("keyboard-interactive authentication failed (A)");
-            return false;
-        }
-        if (rp.messageType != 60) {
-            reason = 4;
-            log.logError("Password authentication failed.");
-            return false;
-        }
-        std::vector<std::string> prompts;
-        if (!SshMessageParsers::userAuthInfoRequest(rp.m_dbReturnPayload, prompts, changeAsked)) {
+    if (!readAuthReply(rp, "Error reading keyboard-interactive userauth response.", sp, log)) {
+        reason = 1;
+        return false;
+    }
+    if (rp.messageType == 52) {
+        log.logInfo("No password required for this user.");
+        authSucceeded();
+        return true;
+    }
+    if (rp.messageType == 51) {
+        reason = 5;
+        userAuthNonSuccess(rp.m_dbReturnPayload, log);
+        return false;
+    }
+    if (rp.messageType != 60) {
+        reason = 4;
+        log.logError("Password authentication failed.");
+        return false;
+    }
+    ExtPtrArray prompts;
+    prompts.setOwnsItems(true);
+    {
+        LogContextExitor infoCtx(log, "userAuthInfoRequest");
+        bool changeInRequest = false;
+        if (!parseUserAuthInfoRequest(rp.m_dbReturnPayload, prompts, log, changeInRequest)) {
             reason = 4;
             log.logError("keyboard-interactive authentication failed (B)");
             return false;
         }
-        msg.clearData();
-        msg.setSecure(true);
-        msg.appendChar(61);
-        SshMessage::packUint32(static_cast<uint32_t>(prompts.size()), msg);
-        for (const std::string &prompt : prompts) {
-            const StringBuffer p(prompt.c_str());
-            const bool wantsNew = change && p.containsSubstringNoCase("new password") &&
-                                  !p.containsSubstringNoCase("old password");
-            SshMessage::packSb(wantsNew ? newPw : oldPw, msg);
-        }
-        if (!sendMessage("USERAUTH_INFO_RESPONSE", nullptr, msg, sp, log)) {
-            reason = 1;
-            log.logError("Error sending keyboard-interactive response");
-            return false;
-        }
-        log.logInfo("Sent keyboard-interactive response.");
+        changeAsked = changeAsked || changeInRequest;
     }
+    constexpr int kMaxRounds = 50;
+    bool ok = true, done = false;
+    for (int round = 0; ok && !done; ++round) {
+        if (round == kMaxRounds) {
+            log.logError("Too many keyboard-interactive rounds.");
+            ok = false;
+            break;
+        }
+        ExtPtrArray responses;
+        responses.setOwnsItems(true);
+        for (int32_t i = 0; i < prompts.getSize(); ++i) {
+            const StringBuffer &p = *prompts.sbAt(i);
+            const bool wantsNew =
+                change && p.containsSubstringNoCase("new password") && !p.containsSubstringNoCase("old password");
+            log.logInfo(!change ? "Sending password..." : wantsNew ? "Sending NEW password..." : "Sending OLD password...");
+            addResponse(responses, (wantsNew ? newPw : oldPw).getString());
+        }
+        bool changeMark = false;
+        ok = sshKeyboardInteractive(responses, sp, log, prompts, done, changeMark);
+        changeAsked = changeAsked || changeMark;
+    }
+    if (ok && done) {
+        log.logInfo("keyboard-interactive authentication successful.");
+        return true;
+    }
+    reason = 5;
+    log.logError("keyboard-interactive authentication failed (A)");
+    return false;
 }
 
 bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reason, SocketParams &sp, LogBase &log,
@@ -211,9 +236,9 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
         authSucceeded();
         return true;
     }
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
-    if (rp.messageType != 51 || !SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+    if (rp.messageType != 51 || !parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log)) {
         reason = 4;
         log.logError("Failed while requesting auth methods.");
         return false;
@@ -231,7 +256,7 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
             reason = 3;
             return false;
         }
-        return keyboardInteractive(user, oldPw, newPw, change, reason, rp, sp, log, passwordChangeAsked);
+        return keyboardInteractiveAuth(user, oldPw, newPw, change, reason, rp, sp, log, passwordChangeAsked);
     }
     LogContextExitor pwCtx(log, "passwordAuth");
     msg.clearData();
@@ -313,10 +338,10 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 1;
         return false;
     }
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
     if (rp.messageType == 51) {
-        if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial) ||
+        if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log) ||
             !hasMethod(methods, "publickey")) {
             log.logError("Authentication failed or partial success. (3)");
             reason = 3;
@@ -376,7 +401,7 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         log.logError("Publickey authentication failed.");
         return false;
     }
-    if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+    if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log)) {
         reason = 4;
         log.logError("Failed to parse user auth failure message.");
         return false;
