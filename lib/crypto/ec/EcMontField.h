@@ -153,6 +153,19 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5), [lo] "=&r"(lo),    \
         [hi] "=&r"(hi)
 
+// A square: the product, the reduction rounds (a macro of the low limb and the
+// three above it) on the low half, then the high half added; ten registers.
+#define ZD_MONT4_SQR_BODY(round) \
+    ZD_MONT4_SQUARE \
+    round(R4, R5, R0, R1) \
+    round(R5, R0, R1, R4) \
+    round(R0, R1, R4, R5) \
+    round(R1, R4, R5, R0) \
+    ZD_MONT4_ADD_HIGH_HALF
+#define ZD_MONT4_SQR_OUTPUTS ZD_MONT4_OUTPUTS, [x6] "=&r"(x6), [x7] "=&r"(x7)
+// The result window into r.
+#define ZD_MONT4_STORE(r) ((r)[0] = R4, (r)[1] = R5, (r)[2] = R0, (r)[3] = R1)
+
 // The end of both: the window R4, R5, R0, R1 (R2 above) is below 2p, and p
 // (its limbs as operand texts) comes off unless that borrows.
 #define ZD_MONT4_SUBTRACT(p0, p1, p2, p3) \
@@ -260,10 +273,7 @@ __attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, con
         : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "m"(n0), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(b)), "m"(*reinterpret_cast<const u64(*)[4]>(p))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
 
 // One reduction round of montSqr4Adx on the low limb m: m * n0 * p added,
@@ -293,21 +303,13 @@ __attribute__((always_inline)) inline void montSqr4Adx(u64 *r, const u64 *a, con
 {
     u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
     __asm__(
-        ZD_MONT4_SQUARE
-        ZD_MONT4_SQR_ROUND(R4, R5, R0, R1)
-        ZD_MONT4_SQR_ROUND(R5, R0, R1, R4)
-        ZD_MONT4_SQR_ROUND(R0, R1, R4, R5)
-        ZD_MONT4_SQR_ROUND(R1, R4, R5, R0)
-        ZD_MONT4_ADD_HIGH_HALF
+        ZD_MONT4_SQR_BODY(ZD_MONT4_SQR_ROUND)
         ZD_MONT4_SUBTRACT("0(%[p])", "8(%[p])", "16(%[p])", "24(%[p])")
-        : ZD_MONT4_OUTPUTS, [x6] "=&r"(x6), [x7] "=&r"(x7)
+        : ZD_MONT4_SQR_OUTPUTS
         : [a] "r"(a), [p] "r"(p), [n0] "m"(n0), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(p))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
 #undef ZD_MONT4_SQR_ROUND
 #endif

@@ -68,10 +68,7 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
         : [a] "r"(a), [b] "r"(b), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(b))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
 
 // One reduction round of the square below on the low limb m: m * p added, whose
@@ -95,20 +92,12 @@ __attribute__((always_inline)) inline void p256SqrAdx(u64 *r, const u64 *a)
     static constexpr u64 kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
     u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
     __asm__(
-        ZD_MONT4_SQUARE
-        ZD_P256_SQR_ROUND(R4, R5, R0, R1)
-        ZD_P256_SQR_ROUND(R5, R0, R1, R4)
-        ZD_P256_SQR_ROUND(R0, R1, R4, R5)
-        ZD_P256_SQR_ROUND(R1, R4, R5, R0)
-        ZD_MONT4_ADD_HIGH_HALF
+        ZD_MONT4_SQR_BODY(ZD_P256_SQR_ROUND)
         ZD_MONT4_SUBTRACT("$-1", "%[p1]", "$0", "%[p3]")
-        : ZD_MONT4_OUTPUTS, [x6] "=&r"(x6), [x7] "=&r"(x7)
+        : ZD_MONT4_SQR_OUTPUTS
         : [a] "r"(a), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
 #undef ZD_P256_SQR_ROUND
 #endif
