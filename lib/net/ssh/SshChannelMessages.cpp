@@ -44,16 +44,20 @@ bool SshTransport::receiveChannelData(SshChannel &c, int32_t channelNum, DataBuf
         sendDisconnect(2, "Channel window exceeded", sp, log);
         return false;
     }
+    // The read's own buffers take only the data of the channel it waits for.
+    const bool forThisRead = rp.waitChannelNum == -1 || rp.waitChannelNum == channelNum;
     if (read && !extended && rp.m_pHandler) {
         rp.m_dbReturnPayload.swapContents(payload);
         rp.m_pHandler->handleChannelMessage(rp, c, log);
     } else if (read && extended) {
-        DataBuffer &dest = rp.extDataOut ? *rp.extDataOut : rp.mergeExtendedData ? c.dataPickup : c.exDataPickup;
+        DataBuffer *out = forThisRead ? rp.extDataOut : nullptr;
+        DataBuffer &dest = out ? *out : rp.mergeExtendedData ? c.dataPickup : c.exDataPickup;
         read = parseExtendedData(payload, num, code, length, false, dest, log);
     } else if (read) {
-        if (!rp.dataOut && rp.detailLog && log.m_verboseLogging)
+        DataBuffer *out = forThisRead ? rp.dataOut : nullptr;
+        if (!out && rp.detailLog && log.m_verboseLogging)
             log.logInfo("Returning channel data to m_dataPickup");
-        read = parseChannelData(payload, num, length, false, rp.dataOut ? *rp.dataOut : c.dataPickup, log);
+        read = parseChannelData(payload, num, length, false, out ? *out : c.dataPickup, log);
     }
     if (!read) {
         log.logError(extended ? "Failed to parse EXTENDED_DATA message." : "Failed to parse CHANNEL_DATA message.");

@@ -74,7 +74,7 @@ bool SshTransport::receiveDisconnect(const DataBuffer &payload, SshReadParams &r
         line.append("\r\n");
         trace("TRAN* ", "Reason: ", line.getString());
     }
-    m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+    terminateEndpoint(sp, log);
     sp.m_connectionClosed = true;
     return false;
 }

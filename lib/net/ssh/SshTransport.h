@@ -165,15 +165,31 @@ public:
                                     DataBuffer &out);
     // The exit status of channel n once received; false before.
     bool channelExitStatus(int32_t n, uint32_t &status);
-    bool channelSendData(int32_t n, const unsigned char *bytes, uint32_t count, SocketParams &sp, LogBase &log);
-    // Data of channel n appended to out: what is waiting, else what the next messages bring.
-    bool readChannelData(int32_t n, DataBuffer &out, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // Sends the bytes in as many CHANNEL_DATA packets as the peer's window and
+    // maximum packet size call for; maxPerPacket is raised to 1,024 at least.
+    bool channelSendData2(int32_t n, const unsigned char *bytes, uint32_t count, uint32_t maxPerPacket,
+                          SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // All bytes as one CHANNEL_DATA packet, without window or size checks.
+    bool sendChannelData(int32_t n, const unsigned char *bytes, uint32_t count, SshReadParams &rp, SocketParams &sp,
+                         LogBase &log);
+    // Data of channel n into rp.dataOut (and extended data into rp.extDataOut):
+    // what is waiting, else what the next messages bring; or an EOF, CLOSE or exit status.
+    bool readChannelData(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // True once channel n has data, EOF or CLOSE waiting; 0 only looks at what has arrived.
     bool waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    // Reads and drops channel n's traffic until its CLOSE.
+    bool readChannelToClose(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected);
     bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);
     bool channelSendClose(int32_t n, SocketParams &sp, LogBase &log);
-    bool closeChannel(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
-    bool sendDisconnectByApp(SocketParams &sp, LogBase &log);
+    bool closeChannel(int32_t n, bool &disconnected, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    // DISCONNECT by application; the connection stays for the caller to close.
+    bool sendDisconnect(SocketParams &sp, LogBase &log);
+    // The keep-alive IGNORE when due, then whether bytes can be read at once.
+    bool checkIncomingData(SocketParams &sp, LogBase &log);
+    bool pollSocketData(SocketParams &sp, LogBase &log);
+    // Closes the TCP connection: with the idle time-out as the wait, or at once (within 500 ms).
+    bool terminateEndpoint(SocketParams &sp, LogBase &log);
+    void forceSocketClose(LogBase &log);
     ChannelPool &channels() { return m_channels; }
 
     // ----- user authentication (SshUserAuth.cpp) -----
@@ -332,9 +348,11 @@ private:
     // SshChannelData.cpp
     bool sendWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
     bool checkSendIgnore(SocketParams &sp, LogBase &log);
-    // Handles what has already arrived, without waiting.
-    bool processWaitingMessages(SocketParams &sp, LogBase &log);
-    bool readUntilWindowAdjust(SshChannel &c, SocketParams &sp, LogBase &log);
+    bool lookForIncomingMessages(SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool readUntilRcvWindowAdjust(SshChannel &c, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    SshChannel *checkoutSendChannel(int32_t n, LogBase &log);
+    bool sendDataPacket(SshChannel &c, const unsigned char *bytes, uint32_t chunk, uint32_t total,
+                        uint32_t &packetSize, SocketParams &sp, LogBase &log);
     bool sendEofOrClose(int32_t n, bool close, bool missingResult, SocketParams &sp, LogBase &log);
     bool sendChannelMessage(unsigned char type, SshChannel &c, const char *name, SocketParams &sp, LogBase &log);
 
@@ -400,6 +418,8 @@ private:
     SshPacketOpener m_in;
     DataBuffer m_wire;
     DataBuffer m_remainder;
+    // Data packets of a send, and the bytes a close reads and drops.
+    DataBuffer m_channelScratch;
 
     // Identification and KEXINITs
     StringBuffer m_serverVersion;

@@ -1,15 +1,13 @@
 // The channel messages the read loop applies: routing to the handler, the
 // destination buffers, window consumption and the answers to channel
-// requests. The transport talks in clear packets to an echo peer, so what it
-// sends comes back and is read as it went out.
+// requests.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "net/ssh/SshChannelMessageHandler.h"
 #include "net/ssh/SshMessage.h"
-#include "tests/net/NetTestSupport.h"
-#include "tests/net/ssh/SshTestSupport.h"
+#include "tests/net/ssh/SshEchoTransport.h"
 
 namespace {
 
@@ -54,60 +52,6 @@ DataBuffer request(uint32_t channel, const char *type, bool wantReply)
         if (std::string(type) == "exit-status")
             SshMessage::packUint32(3, m);
     });
-}
-
-// A transport whose connection is a TCP echo, with one open channel (client 300, server 7).
-struct EchoTransport {
-    PeerProcess peer;
-    SshClient c;
-    SshChannel *channel = nullptr;
-
-    bool start()
-    {
-        const int port = startTcpPeer(peer, "echo", {"--lifetime", "30"});
-        if (port <= 0)
-            return false;
-        auto *sock = new ZandrelSocket();
-        StringBuffer host("127.0.0.1");
-        if (!sock->connectSocket(host, port, c.settings, c.sp, c.log)) {
-            delete sock;
-            return false;
-        }
-        c.t->endpoint().setOwnedSocket(sock);
-        channel = SshChannel::createNew();
-        channel->clientChannelNum = 300;
-        channel->serverChannelNum = 7;
-        c.t->channels().insertOpenChannel(channel);
-        return true;
-    }
-    bool process(DataBuffer payload, SshReadParams &rp)
-    {
-        const uint32_t type = payload.firstByte();
-        return c.t->processChannelMsg(type, SshTransport::getChannelNumber(payload), payload, rp, c.sp, c.log);
-    }
-    // The next packet that came back; empty when none did.
-    DataBuffer echoed()
-    {
-        DataBuffer payload;
-        if (!c.t->readSshPacket(payload, false, 5000, c.sp, c.log))
-            payload.clearData();
-        return payload;
-    }
-    // An IGNORE sent now comes back after whatever was sent before it.
-    bool sendMarker()
-    {
-        DataBuffer marker;
-        marker.appendChar(2);
-        SshMessage::packString("marker", marker);
-        return c.t->sendMessage("IGNORE", nullptr, marker, c.sp, c.log);
-    }
-};
-
-uint32_t field(const DataBuffer &payload, uint32_t idx)
-{
-    uint32_t v = 0;
-    SshMessage::parseUint32(payload, idx, v);
-    return v;
 }
 
 } // namespace
@@ -155,14 +99,19 @@ TEST(SshChannelMessages, DataGoesToTheBufferTheReadNames)
         const char *what;
         unsigned char type;
         bool merge;
+        int32_t waitChannelNum;
         DataBuffer *dataOut, *extDataOut;
         DataBuffer *expected;
     } rows[] = {
-        {"data to pickup", 94, true, nullptr, nullptr, &e.channel->dataPickup},
-        {"data to dataOut", 94, true, &out, &extOut, &out},
-        {"extended merged", 95, true, nullptr, nullptr, &e.channel->dataPickup},
-        {"extended kept apart", 95, false, nullptr, nullptr, &e.channel->exDataPickup},
-        {"extended to extDataOut", 95, false, &out, &extOut, &extOut},
+        {"data to pickup", 94, true, -1, nullptr, nullptr, &e.channel->dataPickup},
+        {"data to dataOut", 94, true, -1, &out, &extOut, &out},
+        {"data to dataOut of a read for this channel", 94, true, 300, &out, &extOut, &out},
+        // Another channel's bytes never land in the buffer of this read.
+        {"data of a read for another channel", 94, true, 301, &out, &extOut, &e.channel->dataPickup},
+        {"extended merged", 95, true, -1, nullptr, nullptr, &e.channel->dataPickup},
+        {"extended kept apart", 95, false, -1, nullptr, nullptr, &e.channel->exDataPickup},
+        {"extended to extDataOut", 95, false, -1, &out, &extOut, &extOut},
+        {"extended of a read for another channel", 95, false, 301, &out, &extOut, &e.channel->exDataPickup},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -170,6 +119,7 @@ TEST(SshChannelMessages, DataGoesToTheBufferTheReadNames)
             b->clearData();
         SshReadParams rp;
         rp.mergeExtendedData = row.merge;
+        rp.waitChannelNum = row.waitChannelNum;
         rp.dataOut = row.dataOut;
         rp.extDataOut = row.extDataOut;
         ASSERT_TRUE(e.process(data(300, 25, row.type), rp));
