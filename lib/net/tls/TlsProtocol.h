@@ -202,6 +202,14 @@ public:
     bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
     static bool namedCurveName(int32_t curveId, StringBuffer &out);
 
+    // --- Messages a server receives (TlsClientMessageParsers.cpp) ---
+    bool processClientHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // TLS: the exchange data after its length prefix, which must cover the rest exactly.
+    bool processClientKeyExchange(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // SSL 3.0: the whole body is the encrypted pre-master secret.
+    bool processClientKeyExchangeSsl3(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processCertificateVerify(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+
     // --- Certificate chains (TlsCertVerifier.cpp) ---
     // The chain must reach a trust anchor this side holds, through CA
     // certificates, all within their dates, the leaf meant for its role; for
@@ -223,6 +231,20 @@ public:
     // bytes without telling (the Finished fails later); alert is set only
     // for the failures that end the handshake at once.
     bool computeServerPreMaster(int32_t &alert, LogBase &log);
+
+    // --- Client handshake (TlsClientHandshake.cpp); failures leave a reason in sp.m_connectFailReason ---
+    bool clientHandshake(bool renegotiating, const StringBuffer &host, TlsEndpoint &ep, _clsTls &settings,
+                         uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs,
+                          SocketParams &sp, LogBase &log);
+    bool finishClientHandshakeForReuse(TlsIncomingSummary &sum, TlsEndpoint &ep, _clsTls &settings,
+                                       uint32_t timeoutMs, SocketParams &sp, bool &needFullHandshake, LogBase &log);
+    // Versions asked for and accepted by a protocol-version code of the settings.
+    void applyVersionSetting(int32_t code, LogBase &log);
+    void cacheClientCerts(SharedCertChain *chain, LogBase &log);
+    void recordNegotiatedNames(_clsTls &settings);
+    void saveSecureRenegInfo(bool isClient, LogBase &log);
+    bool isSessionResumed() const { return m_sessionResumed; }
 
     bool m_closeNotifyReceived = false;
     int32_t m_reqMajorVersion = 3;
@@ -294,6 +316,22 @@ private:
     // m_serverCertChain, of the minimum size; alert tells which failure.
     bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
     bool serverRsaPreMaster(int32_t &alert, LogBase &log);
+    bool clientFail(const char *error, int32_t alert, int32_t code, TlsEndpoint &ep, SocketParams &sp,
+                    LogBase &log);
+    bool readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep, uint32_t timeoutMs,
+                    SocketParams &sp, LogBase &log);
+    bool takeServerHello(TlsIncomingSummary &sum, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                         LogBase &log);
+    bool checkServerVersion(_clsTls &settings, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool checkServerRenegotiationInfo(bool renegotiating, LogBase &log);
+    bool takeServerCertificate(_clsTls &settings, bool renegotiating, TlsEndpoint &ep, SocketParams &sp,
+                               LogBase &log);
+    static bool sameLeaf(TlsCertificates *before, TlsCertificates *now, LogBase &log);
+    bool readServerFlight(TlsIncomingSummary &sum, _clsTls &settings, bool renegotiating, TlsEndpoint &ep,
+                          uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool queueClientKeyExchange(const unsigned char *data, uint32_t n, int32_t &alert, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();

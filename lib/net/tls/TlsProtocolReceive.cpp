@@ -113,11 +113,19 @@ bool TlsProtocol::processHandshakeMessage(int32_t type, const unsigned char *bod
     case kTlsHsClientHello:
     case kTlsHsCertificateVerify:
     case kTlsHsClientKeyExchange:
-        log.logError("Messages a server receives are parsed by the server's handshake, which this build of the "
-                     "library does not include yet.");
-        TlsHandshakeMessage::logType("handshakeType", type, log);
-        alert = kTlsAlertUnexpectedMessage;
-        return false;
+        if (!m_isServer) {
+            log.logError("A client received a message only a server receives.");
+            TlsHandshakeMessage::logType("handshakeType", type, log);
+            alert = kTlsAlertUnexpectedMessage;
+            return false;
+        }
+        if (type == kTlsHsClientHello)
+            return processClientHello(body, len, alert, log);
+        if (type == kTlsHsCertificateVerify)
+            return processCertificateVerify(body, len, alert, log);
+        if (m_majorVersion == 3 && m_minorVersion == 0)
+            return processClientKeyExchangeSsl3(body, len, alert, log);
+        return processClientKeyExchange(body, len, alert, log);
     default:
         log.logError("Unexpected handshake message type.");
         log.logDataLong("handshakeType", type);
@@ -243,7 +251,6 @@ bool TlsProtocol::answerRenegotiation(TlsEndpoint &ep, uint32_t timeoutMs, bool 
                                       LogBase &log)
 {
     TlsProtocolLock lock(*this);
-    (void)timeoutMs;
     renegotiated = false;
     const int32_t head = headMessageType();
     if (head != kTlsHsHelloRequest && head != kTlsHsClientHello) {
@@ -253,12 +260,20 @@ bool TlsProtocol::answerRenegotiation(TlsEndpoint &ep, uint32_t timeoutMs, bool 
     }
     if (TlsHandshakeMessage *m = dequeueType(head))
         m->release();
-    if (head == kTlsHsClientHello)
+    if (head == kTlsHsClientHello) {
         log.logError("A renegotiation started by the client is answered by the server's handshake, which this "
                      "build of the library does not include yet.");
-    else
-        log.logError("A renegotiation asked for by the server is run by the client handshake, which this build of "
-                     "the library does not include yet.");
+    } else if (!m_peerSecureRenegotiation) {
+        // RFC 5746 §4.2: no renegotiation with a server that did not show the extension.
+        log.logInfo("The server does not support secure renegotiation; its HelloRequest is refused.");
+    } else if (ensureTlsSettings()) {
+        sp.m_resumeSession = false;
+        m_renegotiating = true;
+        const bool ok = clientHandshake2(true, ep, *m_tlsSettings, timeoutMs, sp, log);
+        m_renegotiating = false;
+        renegotiated = ok;
+        return ok;
+    }
     // Refusing is a warning: the connection goes on under the current keys.
     return sendAlert(kTlsAlertLevelWarning, kTlsAlertNoRenegotiation, ep, 0, sp, log);
 }

@@ -8,6 +8,7 @@
 #include "net/tls/TlsCertificateMessages.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
+#include "net/tls/TlsParseSupport.h"
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsRecordProtection.h"
 #include "net/tls/TlsSettings.h"
@@ -17,51 +18,6 @@
 #include "pki/x509/ZandrelX509Holder.h"
 
 namespace {
-
-constexpr uint32_t kExtStatusRequest = 5;
-constexpr uint32_t kExtSignatureAlgorithms = 13;
-constexpr uint32_t kExtRenegotiationInfo = 0xFF01;
-
-// Releases the held reference unless the message was handed on.
-template <class T> class Held {
-public:
-    explicit Held(T *m) : m_m(m) {}
-    ~Held()
-    {
-        if (m_m)
-            m_m->release();
-    }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    T *operator->() const { return m_m; }
-    T *get() const { return m_m; }
-    T *take()
-    {
-        T *m = m_m;
-        m_m = nullptr;
-        return m;
-    }
-
-private:
-    T *m_m;
-};
-
-// Hands a parsed message to the queue; only running out of memory can fail here.
-bool queueParsed(TlsProtocol &p, TlsHandshakeMessage *m, int32_t &alert)
-{
-    alert = kTlsAlertNone;
-    if (p.queueMessage(m))
-        return true;
-    alert = kTlsAlertInternalError;
-    return false;
-}
-
-bool refuse(const char *error, int32_t alertToSend, int32_t &alert, LogBase &log)
-{
-    log.logError(error);
-    alert = alertToSend;
-    return false;
-}
 
 // The extension block of a ServerHello: a 2-byte length that covers exactly the rest.
 bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &alert, LogBase &log)
@@ -74,25 +30,20 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
         return refuse("ServerHello extensions length too short.", kTlsAlertIllegalParameter, alert, log);
     if (total != r.remaining())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
-    while (r.remaining() >= 4) {
-        uint32_t type = 0, len = 0;
-        r.u16(type);
-        r.u16(len);
-        const unsigned char *data = nullptr;
-        if (!r.bytes(len, data))
-            return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
-        if (type == kExtStatusRequest) {
+    bool badReneg = false;
+    const bool walked = forEachExtension(r, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+        if (type == kTlsExtStatusRequest)
             sh.m_statusRequest = true;
-        } else if (type == kExtSignatureAlgorithms) {
+        else if (type == kTlsExtSignatureAlgorithms)
             sh.m_signatureAlgorithms = true;
-        } else if (type == kExtRenegotiationInfo) {
-            sh.m_renegotiationInfo = true;
-            // One length byte, then exactly that much verify data.
-            if (len == 0 || uint32_t(data[0]) + 1 != len)
-                return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
-            sh.m_renegotiatedConnection.append(data + 1, len - 1);
-        }
-    }
+        else if (type == kTlsExtRenegotiationInfo)
+            badReneg = !readRenegotiationInfo(data, len, sh);
+        return !badReneg;
+    });
+    if (badReneg)
+        return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
+    if (!walked)
+        return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     if (!r.atEnd())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
     return true;

@@ -17,6 +17,7 @@
 #include "pki/x509/ZandrelX509Holder.h"
 #include "tests/net/tls/TlsChainAnswers.h"
 #include "tests/net/tls/TlsTestBytes.h"
+#include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
 #include "text/ZdStringTable.h"
 
@@ -28,23 +29,10 @@ namespace ca = chainanswers;
 
 void activateRoots(const std::vector<const char *> &roots)
 {
-    ExtPtrArray list;
-    list.setOwnsItems(true);
-    LogNull log;
-    for (const char *h : roots) {
-        const Bytes der = hex(h);
-        ZandrelX509 *x = ZandrelX509::create();
-        x->addRef();
-        DataBuffer d;
-        d.append(der.data(), uint32_t(der.size()));
-        ASSERT_TRUE(x->loadX509Der(d, log));
-        auto *u = new UnparsedCert();
-        x->getDN(true, false, u->subjectDn, log);
-        u->der.append(der.data(), uint32_t(der.size()));
-        list.appendObject(u);
-        x->release();
-    }
-    TrustedRoots::replaceAll(list, log);
+    std::vector<Bytes> ders;
+    for (const char *h : roots)
+        ders.push_back(hex(h));
+    tlstest::activateRootDers(ders);
 }
 
 TlsCertificates *chainOf(const std::vector<Bytes> &certs)
