@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/objects/ClsBase.h"
@@ -111,7 +112,11 @@ private:
                           LogBase &log);
     ExtPtrArray *listByCode(int32_t entryType, int32_t index, LogBase &log);
     bool reKey(JksPrivateKey &entry, XString &oldPassword, XString &newPassword, LogBase &log);
-    // The conversions' passes (ClsJavaKeyStoreConvert.cpp).
+    // The conversions' passes (ClsJavaKeyStoreConvert.cpp). Every private key
+    // (opened with the password, with its chain), then every trusted
+    // certificate; false at the first that does not convert, its alias logged.
+    bool eachEntryInto(XString &password, const std::function<bool(ClsPrivateKey &, ClsCertChain &)> &addKey,
+                       const std::function<bool(Certificate &)> &addCert, LogBase &log);
     bool secretKeysToJwk(XString &password, StringBuffer &out, bool &first, LogBase &log);
     bool privateKeysToJwk(XString &password, StringBuffer &out, bool &first, LogBase &log);
     bool loadJwk(ClsJsonObject &jwk, int32_t index, XString &password, LogBase &log);

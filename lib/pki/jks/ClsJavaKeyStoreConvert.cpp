@@ -1,5 +1,5 @@
 // The key store converted to and from PFX, PEM and JWK sets.
-#include <memory>
+#include <functional>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -34,6 +34,20 @@ void lowerDn(Certificate &cert, StringBuffer &out, LogBase &log)
     cert.getSubjectDN(dn, log);
     out.setString(dn.getUtf8());
     out.toLowerCase();
+}
+
+// Whether a container already holds the certificate (the same DER).
+template <class Container> bool holdsCert(Container &c, int32_t count, Certificate &cert, LogBase &log)
+{
+    DataBuffer want, have;
+    cert.getDer(want);
+    for (int32_t i = 0; i < count; ++i) {
+        Certificate *other = c.certAt(i, log);
+        have.clearData();
+        if (other && other->getDer(have) && have.equals(want))
+            return true;
+    }
+    return false;
 }
 
 bool logResult(bool ok, LogBase &log)
@@ -137,65 +151,75 @@ bool ClsJavaKeyStore::addClsPem(ClsPem &pem, XString &alias, XString &password, 
 // Every entry must convert: a key that does not open with the password fails
 // the conversion (after naming its alias) rather than leaving a partial copy.
 
+bool ClsJavaKeyStore::eachEntryInto(XString &password, const std::function<bool(ClsPrivateKey &, ClsCertChain &)> &addKey,
+                                    const std::function<bool(Certificate &)> &addCert, LogBase &log)
+{
+    password.setSecure(true);
+    for (int32_t i = 0; i < m_privateKeys.getSize(); ++i) {
+        Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
+        Released<ClsCertChain> chain(key.ptr ? getCertChainAt(i, log) : nullptr);
+        if (!chain.ptr || !addKey(*key.ptr, *chain.ptr)) {
+            log.logDataSb("failedPrivateKeyAlias", static_cast<JksPrivateKey *>(m_privateKeys.elementAt(i))->alias);
+            return false;
+        }
+    }
+    for (int32_t i = 0; i < m_trustedCerts.getSize(); ++i) {
+        auto *entry = static_cast<JksTrustedCert *>(m_trustedCerts.elementAt(i));
+        Certificate *cert = entry->cert ? entry->cert->getCertPtr(log) : nullptr;
+        if (!cert || !addCert(*cert)) {
+            log.logDataSb("failedTrustedCertAlias", entry->alias);
+            return false;
+        }
+    }
+    return true;
+}
+
 ClsPfx *ClsJavaKeyStore::ToPfx(XString &password)
 {
     ClsMethodScope scope(*this, "ToPfx");
-    password.setSecure(true);
     ClsPfx *pfx = ClsPfx::createNewCls();
-    bool ok = pfx != nullptr;
-    for (int32_t i = 0; ok && i < m_privateKeys.getSize(); ++i) {
-        Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log()));
-        Released<ClsCertChain> chain(key.ptr ? getCertChainAt(i, log()) : nullptr);
-        ok = chain.ptr && pfx->addPfxPrivateKey(*key.ptr, *chain.ptr, log());
-        if (!ok)
-            log().logDataSb("failedPrivateKeyAlias", static_cast<JksPrivateKey *>(m_privateKeys.elementAt(i))->alias);
-    }
-    // Trusted certificates have no key: they go in as certificate bags of their own.
-    for (int32_t i = 0; ok && i < m_trustedCerts.getSize(); ++i) {
-        auto *entry = static_cast<JksTrustedCert *>(m_trustedCerts.elementAt(i));
-        ExtPtrArray holders;
-        holders.setOwnsItems(true);
-        CertificateHolder *copy = entry->cert ? entry->cert->clone() : nullptr;
-        ok = copy && holders.appendObject(copy) && pfx->getPkcs12().mergeAdditionalCerts(nullptr, holders, log());
-        if (!ok)
-            log().logDataSb("failedTrustedCertAlias", entry->alias);
-    }
+    // Trusted certificates have no key: they go in as certificate bags of their
+    // own, unless a key's chain brought them already.
+    const bool ok =
+        pfx && eachEntryInto(
+                   password,
+                   [&](ClsPrivateKey &key, ClsCertChain &chain) { return pfx->addPfxPrivateKey(key, chain, log()); },
+                   [&](Certificate &cert) {
+                       if (holdsCert(pfx->getPkcs12(), pfx->get_NumCerts(), cert, log()))
+                           return true;
+                       ExtPtrArray holders;
+                       holders.setOwnsItems(true);
+                       CertificateHolder *copy = CertificateHolder::createFromCert(&cert, log());
+                       return copy && holders.appendObject(copy) &&
+                              pfx->getPkcs12().mergeAdditionalCerts(nullptr, holders, log());
+                   },
+                   log());
     if (pfx)
         pfx->addCertsToSystemCerts(0, log());
-    if (!ok) {
-        ClsBase::releaseIfValid(pfx);
-        pfx = nullptr;
-    }
     logSuccessFailure(ok);
-    return pfx;
+    if (ok)
+        return pfx;
+    ClsBase::releaseIfValid(pfx);
+    return nullptr;
 }
 
 ClsPem *ClsJavaKeyStore::ToPem(XString &password)
 {
     ClsMethodScope scope(*this, "ToPem");
-    password.setSecure(true);
     ClsPem *pem = ClsPem::createNewCls();
-    bool ok = pem != nullptr;
-    for (int32_t i = 0; ok && i < m_privateKeys.getSize(); ++i) {
-        Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log()));
-        Released<ClsCertChain> chain(key.ptr ? getCertChainAt(i, log()) : nullptr);
-        ok = chain.ptr && pem->addPrivateKey2(*key.ptr, *chain.ptr, log());
-        if (!ok)
-            log().logDataSb("failedPrivateKeyAlias", static_cast<JksPrivateKey *>(m_privateKeys.elementAt(i))->alias);
-    }
-    for (int32_t i = 0; ok && i < m_trustedCerts.getSize(); ++i) {
-        auto *entry = static_cast<JksTrustedCert *>(m_trustedCerts.elementAt(i));
-        Certificate *cert = entry->cert ? entry->cert->getCertPtr(log()) : nullptr;
-        ok = cert && pem->addCertificate(cert, log());
-        if (!ok)
-            log().logDataSb("failedTrustedCertAlias", entry->alias);
-    }
-    if (!ok) {
-        ClsBase::releaseIfValid(pem);
-        pem = nullptr;
-    }
+    const bool ok =
+        pem && eachEntryInto(
+                   password,
+                   [&](ClsPrivateKey &key, ClsCertChain &chain) { return pem->addPrivateKey2(key, chain, log()); },
+                   [&](Certificate &cert) {
+                       return holdsCert(*pem, pem->get_NumCerts(), cert, log()) || pem->addCertificate(&cert, log());
+                   },
+                   log());
     logSuccessFailure(ok);
-    return pem;
+    if (ok)
+        return pem;
+    ClsBase::releaseIfValid(pem);
+    return nullptr;
 }
 
 // --- JWK sets ---

@@ -215,9 +215,13 @@ bool ClsJavaKeyStore::jksToDb(XString &password, DataBuffer &out, LogBase &log)
     return out.append(digest, kDigestLen);
 }
 
+// Java finds entries by their lower-cased alias, so an alias with capitals
+// is written lower-cased: else the entry could be listed but never read.
 bool ClsJavaKeyStore::writeEntryHead(uint32_t tag, const StringBuffer &alias, int64_t date, DataBuffer &out)
 {
-    return out.appendUint32Be(tag) && writeJksUtf8(alias, out) && out.appendUint64Be(uint64_t(date));
+    StringBuffer lower(alias);
+    lower.toLowerCase();
+    return out.appendUint32Be(tag) && writeJksUtf8(lower, out) && out.appendUint64Be(uint64_t(date));
 }
 
 bool ClsJavaKeyStore::writePrivateKeyEntry(int32_t index, DataBuffer &out)
