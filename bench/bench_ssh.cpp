@@ -129,8 +129,9 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         const int32_t ch = openTunnel(server(), *t, cipher, sink.port(), log);
         SshReadParams rp;
         t->setReadTimeouts(rp);
-        ok = ok && ch != -1 && t->channelSendData(ch, data.getData(), data.getSize(), sp, log) &&
-             t->channelSendEof(ch, sp, log) && t->closeChannel(ch, rp, sp, log);
+        bool disconnected = false;
+        ok = ok && ch != -1 && t->channelSendData2(ch, data.getData(), data.getSize(), 32768, rp, sp, log) &&
+             t->channelSendEof(ch, sp, log) && t->closeChannel(ch, disconnected, rp, sp, log);
         t->release();
     };
     const auto peer = [&] {
@@ -162,8 +163,10 @@ void setup(benchmark::State &state, const char *kex, const char *cipher)
         DataBuffer back;
         SshReadParams rp;
         t->setReadTimeouts(rp);
-        ok = ok && ch != -1 && t->channelSendData(ch, &byte, 1, sp, log) && t->readChannelData(ch, back, rp, sp, log) &&
-             back.getSize() == 1;
+        rp.waitChannelNum = ch;
+        rp.dataOut = &back;
+        ok = ok && ch != -1 && t->channelSendData2(ch, &byte, 1, 32768, rp, sp, log) &&
+             t->readChannelData(ch, rp, sp, log) && back.getSize() == 1;
         t->release();
     };
     const auto peer = [&] {

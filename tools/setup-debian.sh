@@ -21,6 +21,8 @@ packages=(
   python3-asn1crypto python3-pyasn1 dumpasn1
   # PKITS certificates and other X.509 vectors
   python3-cryptography-vectors
+  # PKCS#12 peer: NSS pk12util and certutil
+  libnss3-tools
   # JWK peer
   python3-jwcrypto
   # HTTP engine peers

@@ -102,27 +102,54 @@ int32_t removeStoredCert(const std::string &folder, const std::string &name)
     return 0;
 }
 
-std::vector<std::string> pemCertificates(const std::string &text)
+std::vector<std::string> pemBlocks(const std::string &text, const std::string &label)
 {
-    static const std::string kBegin = "-----BEGIN CERTIFICATE-----";
-    static const std::string kEnd = "-----END CERTIFICATE-----";
+    const std::string begin = "-----BEGIN " + label + "-----";
+    const std::string end = "-----END " + label + "-----";
     std::vector<std::string> out;
     size_t pos = 0;
     for (;;) {
-        const size_t b = text.find(kBegin, pos);
+        const size_t b = text.find(begin, pos);
         if (b == std::string::npos)
             break;
-        const size_t body = b + kBegin.size();
-        const size_t e = text.find(kEnd, body);
+        const size_t body = b + begin.size();
+        const size_t e = text.find(end, body);
         if (e == std::string::npos)
             break;
         std::string der(base64codec::decodedBound(e - body), '\0');
         der.resize(base64codec::decode(text.data() + body, e - body, reinterpret_cast<unsigned char *>(der.data())));
         if (!der.empty())
             out.push_back(std::move(der));
-        pos = e + kEnd.size();
+        pos = e + end.size();
     }
     return out;
+}
+
+std::vector<std::string> pemCertificates(const std::string &text) { return pemBlocks(text, "CERTIFICATE"); }
+
+std::vector<std::string> loadStoreCrls(const std::string &folder)
+{
+    std::vector<std::string> names, out;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(d))
+            if (endsWith(e->d_name, ".crl"))
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        std::string der;
+        if (win32::wholefile::readWholeFile(folder + "/" + n, der) && !der.empty())
+            out.push_back(std::move(der));
+    }
+    return out;
+}
+
+int32_t writeStoredCrl(const std::string &folder, const std::string &name, const std::string &der)
+{
+    if (int32_t st = makeFolders(folder))
+        return st;
+    return win32::wholefile::replaceFile(folder + "/" + name + ".crl", der, 0600);
 }
 
 std::vector<std::string> caBundleCertificates()

@@ -6,6 +6,7 @@
 // $XDG_DATA_HOME/zandrel, else ~/.local/share/zandrel; folders 0700):
 //   stores/{user,machine}/<store name>/<SHA-1 hex>.cer    one DER certificate
 //   stores/{user,machine}/<store name>/<SHA-1 hex>.props  its properties
+//   stores/{user,machine}/<store name>/<SHA-1 hex>.crl    one DER CRL
 // Store names are kept lower-cased and escaped as registry key names are.
 // The "ROOT" stores also answer the CA bundle: ZANDREL_CA_BUNDLE names it
 // (empty for none), else /etc/ssl/certs/ca-certificates.crt.
@@ -37,11 +38,17 @@ int32_t makeFolders(const std::string &folder);
 int32_t writeStoredCert(const std::string &folder, const StoredCert &cert);
 int32_t removeStoredCert(const std::string &folder, const std::string &name);
 
+// Every CRL of a store folder as stored, in file-name order.
+std::vector<std::string> loadStoreCrls(const std::string &folder);
+// Writes one CRL (name: its SHA-1 in hex). Win32 status.
+int32_t writeStoredCrl(const std::string &folder, const std::string &name, const std::string &der);
+
 // The CA bundle's certificates as DER, in file order; none when it is unset,
 // empty or unreadable.
 std::vector<std::string> caBundleCertificates();
 
-// The DER of every "CERTIFICATE" block of PEM text.
+// The DER of every block of PEM text with the label ("CERTIFICATE", "X509 CRL").
+std::vector<std::string> pemBlocks(const std::string &text, const std::string &label);
 std::vector<std::string> pemCertificates(const std::string &text);
 
 } // namespace cryptoapi::storage

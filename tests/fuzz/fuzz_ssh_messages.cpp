@@ -3,43 +3,48 @@
 // known-hosts text through the store and its look-up.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/containers/ExtPtrArray.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "net/ssh/SshChannel.h"
 #include "net/ssh/SshHostKeySignature.h"
 #include "net/ssh/SshKnownHosts.h"
-#include "net/ssh/SshMessageParsers.h"
+#include "net/ssh/SshTransport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     DataBuffer msg;
     msg.append(data, static_cast<uint32_t>(size));
-    uint32_t a = 0, b = 0, c = 0;
+    uint32_t a = 0, b = 0;
+    int32_t ch = 0;
     bool flag = false;
     StringBuffer text;
-    XString xs;
-    std::vector<std::string> list;
+    XString xs, xs2;
+    ExtPtrArray list;
+    list.setOwnsItems(true);
     SshChannel channel;
-    SshMessageParsers::channelNumber(msg, a);
-    SshMessageParsers::disconnect(msg, a, text);
-    SshMessageParsers::banner(msg, xs);
-    SshMessageParsers::globalRequest(msg, text, flag);
-    SshMessageParsers::userAuthFailure(msg, list, flag);
-    SshMessageParsers::userAuthInfoRequest(msg, list, flag);
-    SshMessageParsers::channelOpenConfirmation(msg, channel);
-    SshMessageParsers::channelOpenFailure(msg, a, text);
-    if (SshMessageParsers::channelRequest(msg, a, text, flag, b)) {
-        LogNull quiet;
-        SshMessageParsers::exitSignal(msg, b, channel, quiet);
-    }
-    if (SshMessageParsers::channelData(msg, size % 2 == 1, b, c) && (b > size || c > size - b))
+    LogNull quiet;
+    SshTransport::getChannelNumber(msg);
+    SshTransport::parseDisconnect(msg, a, text, quiet);
+    SshTransport::parseBanner(msg, xs, xs2, quiet);
+    SshTransport::parseGlobalRequest(msg, xs, flag, quiet);
+    SshTransport::parseUserAuthFailure(msg, list, flag, quiet);
+    SshTransport::parseUserAuthInfoRequest(msg, list, quiet, flag);
+    SshTransport::parseChannelOpenConfirmation(msg, channel, quiet);
+    SshTransport::parseChannelOpenFailure(msg, a, text, quiet);
+    SshTransport::parseChannelRequest(msg, ch, text, flag);
+    SshTransport::parseExitStatus(msg, ch, text, a);
+    SshTransport::parseExitSignal(msg, channel, quiet);
+    // Appended data is exactly what the payload holds after its header.
+    DataBuffer dest;
+    if (SshTransport::parseChannelData(msg, ch, a, false, dest, quiet) && (a > size || dest.getSize() != a))
         __builtin_trap();
-    SshMessageParsers::windowAdjust(msg, a, b);
+    if (SshTransport::parseExtendedData(msg, ch, b, a, false, dest, quiet) && a > size)
+        __builtin_trap();
+    SshTransport::parseChannelDataLength(msg, ch, a, quiet);
 
     // The input split in three: host-key blob, signature blob, H.
     const uint32_t third = static_cast<uint32_t>(size / 3);

@@ -187,8 +187,8 @@ public:
 private:
     Socket2() = default;
     // The SSH branches of the routed operations (Socket2Ssh.cpp).
-    bool sshSend(const unsigned char *bytes, uint32_t count, bool noWait, uint32_t timeoutMs, uint32_t &sent,
-                 SocketParams &sp, LogBase &log);
+    bool sshSend(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait, uint32_t timeoutMs,
+                 uint32_t &sent, SocketParams &sp, LogBase &log);
     bool sshReceive(DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool sshIsConnected(bool checkChannel, LogBase &log);
     bool sshWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);

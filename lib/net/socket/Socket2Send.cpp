@@ -38,7 +38,7 @@ bool Socket2::sendRouted(const unsigned char *bytes, uint32_t count, uint32_t ch
     sent = 0;
     const Route r = routeC();
     if (r == Route::SshChannel)
-        return sshSend(bytes, count, noWait, timeoutMs, sent, sp, log) && !abortedAfterSend(sp, abortText, log);
+        return sshSend(bytes, count, chunkSize, noWait, timeoutMs, sent, sp, log) && !abortedAfterSend(sp, abortText, log);
     if (r != Route::Plain)
         return transportUnavailable(r, log);
     bool ok;

@@ -109,7 +109,8 @@ bool Socket2::sshOpenChannel(StringBuffer &hostIn, int32_t port, uint32_t maxPac
         log.logInfo("Closing SSH Channel. (SSH tunnel remains open.)");
         SshReadParams closeRp;
         m_sshTransport->setReadTimeouts(closeRp);
-        m_sshTransport->closeChannel(m_sshChannelNum, closeRp, sp, log);
+        bool disconnected = false;
+        m_sshTransport->closeChannel(m_sshChannelNum, disconnected, closeRp, sp, log);
         m_sshTransport->channels().releaseChannel(m_sshChannelNum);
         m_sshChannelNum = -1;
     }
@@ -147,10 +148,11 @@ bool Socket2::sshCloseChannel(SshReadParams &rp, SocketParams &sp, LogBase &log)
     }
     if (m_sshChannelNum == -1)
         return true;
-    const bool ok = m_sshTransport->closeChannel(m_sshChannelNum, rp, sp, log);
+    bool disconnected = false;
+    const bool ok = m_sshTransport->closeChannel(m_sshChannelNum, disconnected, rp, sp, log);
     m_sshTransport->channels().releaseChannel(m_sshChannelNum);
     m_sshChannelNum = -1;
-    if (rp.disconnected) {
+    if (disconnected) {
         log.logError("SSH server disconnected.");
         m_sshTransport->release();
         m_sshTransport = nullptr;
@@ -172,8 +174,8 @@ void Socket2::releaseSshTunnel(SocketParams &sp, LogBase &log)
 {
     if (m_sshTransport) {
         if (m_sshTransport->refCount() == 1) {
-            m_sshTransport->sendDisconnectByApp(sp, log);
-            m_sshTransport->endpoint().terminateConnection(500, sp.m_progressMonitor, log);
+            m_sshTransport->sendDisconnect(sp, log);
+            m_sshTransport->forceSocketClose(log);
         } else if (m_sshChannelNum != -1) {
             m_sshTransport->channels().releaseChannel(m_sshChannelNum);
         }
@@ -242,12 +244,16 @@ void Socket2::setSshChannelNum(int32_t n)
         m_sshChannelNum = n;
 }
 
-bool Socket2::sshSend(const unsigned char *bytes, uint32_t count, bool noWait, uint32_t timeoutMs, uint32_t &sent,
-                      SocketParams &sp, LogBase &log)
+bool Socket2::sshSend(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait,
+                      uint32_t timeoutMs, uint32_t &sent, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(m_receiveLock);
     m_sshTransport->setIdleTimeoutMs(noWait ? 0xABCD0123 : timeoutMs);
-    if (!m_sshTransport->channelSendData(m_sshChannelNum, bytes, count, sp, log))
+    SshReadParams rp;
+    m_sshTransport->setReadTimeouts(rp);
+    rp.waitChannelNum = m_sshChannelNum;
+    rp.packetWaitMs = noWait ? 0 : sshWait(timeoutMs);
+    if (!m_sshTransport->channelSendData2(m_sshChannelNum, bytes, count, chunkSize, rp, sp, log))
         return false;
     sent = count;
     return true;
@@ -262,7 +268,9 @@ bool Socket2::sshReceive(DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, 
     SshReadParams rp;
     m_sshTransport->setReadTimeouts(rp);
     rp.packetWaitMs = sshWait(timeoutMs);
-    const bool ok = m_sshTransport->readChannelData(m_sshChannelNum, buf, rp, sp, log);
+    rp.waitChannelNum = m_sshChannelNum;
+    rp.dataOut = &buf;
+    const bool ok = m_sshTransport->readChannelData(m_sshChannelNum, rp, sp, log);
     sp.m_sshChannelEof = rp.receivedEof;
     sp.m_sshChannelClosed = rp.receivedClose;
     if (rp.receivedEof)
@@ -304,7 +312,7 @@ void Socket2::sshClose(ProgressMonitor *pm, LogBase &log)
 
 void Socket2::sshForceClose(LogBase &log)
 {
-    m_sshTransport->endpoint().terminateConnection(500, nullptr, log);
+    m_sshTransport->forceSocketClose(log);
     m_sshTransport->release();
     m_sshTransport = nullptr;
     m_sshChannelNum = -1;

@@ -4,7 +4,6 @@
 #include "core/log/LogBase.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 namespace {
@@ -17,6 +16,21 @@ const char *openFailureMeaning(uint32_t code)
     case 3: return "Server says it is an unknown channel type.";
     case 4: return "Server says it has a resource shortage.";
     default: return nullptr;
+    }
+}
+
+// The trace text of CHANNEL_OPEN: the type, channel=N and the type's own pairs.
+void describeChannelOpen(const SshChannel &channel, StringBuffer &out)
+{
+    out.appendSb(channel.channelType);
+    out.appendChar(' ');
+    out.appendNameIntValue("channel", channel.clientChannelNum);
+    if (channel.channelType.equals("x11")) {
+        out.appendNameQuotedValue("x11_address", channel.x11OriginatorAddress.getString());
+        out.appendNameIntValue("x11_port", static_cast<int32_t>(channel.x11OriginatorPort));
+    } else if (channel.channelType.equals("direct-tcpip")) {
+        out.appendNameQuotedValue("tcp_host", channel.directTcpHost.getString());
+        out.appendNameIntValue("tcp_port", static_cast<int32_t>(channel.directTcpPort));
     }
 }
 
@@ -63,6 +77,8 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
     std::unique_ptr<SshChannel> owner(channel);
     failReason = 0;
     failDescription.clear();
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
     if (!channel)
         return false;
     numberNewChannel(*channel);
@@ -73,7 +89,10 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
         m_endpoint.getSockName(ip, port, log);
     DataBuffer msg;
     buildChannelOpen(*channel, ip, static_cast<uint32_t>(port), msg);
-    if (!sendMessage("CHANNEL_OPEN", channel->channelType.getString(), msg, sp, log)) {
+    StringBuffer description;
+    if (m_keepMessageTrace)
+        describeChannelOpen(*channel, description);
+    if (!sendMessage("CHANNEL_OPEN", description.getString(), msg, sp, log)) {
         log.logError("Error sending open channel request");
         return false;
     }
@@ -87,11 +106,17 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
             log.logError("Error reading channel response.");
             break;
         }
-        if (rp.lastChannelNum != n || rp.messageType == 98)
+        if (rp.lastChannelNum != n) {
+            if (rp.m_pHandler)
+                continue;
+            log.logError("Message for another channel arrived when expecting a CHANNEL_OPEN response.");
+            break;
+        }
+        if (rp.messageType == 98)
             continue;
         if (rp.messageType == 91) {
             // A confirmation that does not parse, or leaves no room for data, is no open channel.
-            confirmed = SshMessageParsers::channelOpenConfirmation(rp.m_dbReturnPayload, *channel);
+            confirmed = parseChannelOpenConfirmation(rp.m_dbReturnPayload, *channel, log);
             if (!confirmed) {
                 log.logError("Failed to parse CHANNEL_OPEN_CONFIRMATION.");
             } else if (channel->serverMaxPacketSize <= 64) {
@@ -101,7 +126,7 @@ bool SshTransport::sshTransportOpenChannel(SshChannel *channel, uint32_t &failRe
                 opened = true;
             }
         } else if (rp.messageType == 92) {
-            SshMessageParsers::channelOpenFailure(rp.m_dbReturnPayload, failReason, failDescription);
+            parseChannelOpenFailure(rp.m_dbReturnPayload, failReason, failDescription, log);
             log.logDataLong("reasonCode", static_cast<int32_t>(failReason));
             log.logDataSb("errorDescrip", failDescription);
             if (const char *meaning = openFailureMeaning(failReason))

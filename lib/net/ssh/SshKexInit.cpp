@@ -6,7 +6,6 @@
 #include "crypto/rng/ZandrelRand.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 
 namespace {
@@ -62,6 +61,25 @@ const Row *firstCommon(const std::vector<std::string> &client, const std::vector
 
 void packList(const char *text, DataBuffer &out) { SshMessage::packString(text, out); }
 
+// A name-list's names, empty ones dropped.
+std::vector<std::string> nameList(const char *text)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char *p = text; p && *p; ++p) {
+        if (*p == ',') {
+            if (!cur.empty())
+                out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
 } // namespace
 
 bool SshTransport::nameInList(const char *name, const std::vector<std::string> &list)
@@ -83,7 +101,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     const bool group14First =
         v.containsSubstring("Cleo") || v.containsSubstring("wodFTPD 3") || v.containsSubstring("SSHD-CORE-0");
     const char *kex = group14First ? kGroup14FirstKex : kDefaultKex;
-    m_kexAlgorithms = SshMessageParsers::nameList(kex);
+    m_kexAlgorithms = nameList(kex);
     packList(kex, out);
 
     if (log.m_verboseLogging)
@@ -91,7 +109,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     const char *hostKeys = m_preferRsaHostKeyAlgorithm
                                ? "ssh-rsa,ssh-dss,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519"
                                : "ssh-dss,ssh-rsa,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519";
-    m_hostKeyAlgorithms = SshMessageParsers::nameList(hostKeys);
+    m_hostKeyAlgorithms = nameList(hostKeys);
     packList(hostKeys, out);
 
     const char *ciphers;
@@ -105,7 +123,7 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     else
         ciphers = "chacha20-poly1305@openssh.com,aes128-ctr,aes256-ctr,aes192-ctr,aes128-cbc,aes256-cbc,aes192-cbc,"
                   "twofish256-cbc,twofish128-cbc,blowfish-cbc,3des-cbc,arcfour128,arcfour256";
-    m_cipherAlgorithms = SshMessageParsers::nameList(ciphers);
+    m_cipherAlgorithms = nameList(ciphers);
     packList(ciphers, out);
     packList(ciphers, out);
     packList(kMacs, out);
@@ -155,7 +173,7 @@ bool SshTransport::chooseCipher(uint32_t &id, const std::vector<std::string> &se
 
 bool SshTransport::chooseMac(uint32_t &id, const std::vector<std::string> &server, LogBase &)
 {
-    for (const std::string &name : SshMessageParsers::nameList(kMacs)) {
+    for (const std::string &name : nameList(kMacs)) {
         if (nameInList(name.c_str(), server)) {
             id = SshAlgorithms::macByName(name.c_str())->id;
             return true;
@@ -240,7 +258,7 @@ bool SshTransport::processServerKexInit(const DataBuffer &payload, LogBase &log)
         ok = SshMessage::parseString(payload, idx, text);
         if (!ok)
             break;
-        lists[i] = SshMessageParsers::nameList(text.getString());
+        lists[i] = nameList(text.getString());
         if (i < 8) {
             StringBuffer line(text.getString());
             line.append("\r\n");

@@ -6,14 +6,7 @@
 #include "core/strings/XString.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
-
-namespace {
-
-bool isChannelMessage(uint32_t type) { return type >= 91 && type <= 100; }
-
-} // namespace
 
 void SshTransport::setReadTimeouts(SshReadParams &rp) const
 {
@@ -47,17 +40,18 @@ bool SshTransport::handleTransportMessage(uint32_t type, const DataBuffer &paylo
     }
     if (type == 53) {
         log.logInfo("[SSH] Received USERAUTH_BANNER");
-        SshMessageParsers::banner(payload, m_authBanner);
+        XString language;
+        parseBanner(payload, m_authBanner, language, log);
         if (sp.m_progressMonitor && !m_authBanner.isEmpty())
             sp.m_progressMonitor->progressInfo("authBanner", m_authBanner.getUtf8());
         return true;
     }
     if (type == 80) {
         log.logInfo("[SSH] Received GLOBAL_REQUEST");
-        StringBuffer name;
+        XString name;
         bool wantReply = false;
-        if (SshMessageParsers::globalRequest(payload, name, wantReply)) {
-            log.logDataSb("GlobalRequestName", name);
+        if (parseGlobalRequest(payload, name, wantReply, log)) {
+            log.logDataXString("GlobalRequestName", name);
             log.logDataLong("WantReply", wantReply);
             DataBuffer refusal;
             refusal.appendChar(82);
@@ -74,13 +68,13 @@ bool SshTransport::receiveDisconnect(const DataBuffer &payload, SshReadParams &r
     rp.disconnected = true;
     log.logInfo("Received DISCONNECT message");
     uint32_t code = 0;
-    if (SshMessageParsers::disconnect(payload, code, m_disconnectReason)) {
+    if (parseDisconnect(payload, code, m_disconnectReason, log)) {
         log.logDataSb("DisconnectReason", m_disconnectReason);
         StringBuffer line(m_disconnectReason.getString());
         line.append("\r\n");
         trace("TRAN* ", "Reason: ", line.getString());
     }
-    m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+    terminateEndpoint(sp, log);
     sp.m_connectionClosed = true;
     return false;
 }
@@ -138,6 +132,8 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
     rp.disconnected = rp.receivedClose = rp.receivedEof = false;
     rp.messageType = 0;
     rp.lastChannelNum = -1;
+    if (rp.detailLog && !rp.m_dbReturnPayload.isEmpty())
+        log.logInfo("m_dbReturnPayload is non-empty.");
     rp.m_dbReturnPayload.clearData();
     if (rp.startTick == 0)
         rp.startTick = PsdkWin32::tickCount();
@@ -161,7 +157,7 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
             continue;
         ++rp.messageCount;
         const uint32_t type = payload.firstByte();
-        if (!isChannelMessage(type)) {
+        if (!isSshChannelMessage(type)) {
             StringBuffer name;
             sshMsgTypeName(type, name);
             trace("TRAN< ", name.getString(), "\r\n");
@@ -181,15 +177,22 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
                 return false;
             continue;
         }
-        if (!isChannelMessage(type)) {
+        if (!isSshChannelMessage(type)) {
             rp.messageType = type;
             rp.m_dbReturnPayload.swapContents(payload);
             return true;
         }
-        uint32_t num = 0;
-        SshMessageParsers::channelNumber(payload, num);
-        const int32_t channelNum = static_cast<int32_t>(num);
+        const int32_t channelNum = getChannelNumber(payload);
         rp.lastChannelNum = channelNum;
+        if (rp.m_pHandler) {
+            rp.messageType = type;
+            const bool ok = processChannelMsg(type, channelNum, payload, rp, sp, log);
+            if (!ok && rp.detailLog)
+                log.logError("returning failed status...");
+            return ok;
+        }
+        if (rp.detailLog)
+            log.logInfo("Handling channel specific message without m_pHandler.");
         if (!processChannelMsg(type, channelNum, payload, rp, sp, log)) {
             log.logError("Failed to process channel message.");
             return false;
@@ -201,6 +204,9 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
 
 bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust, SocketParams &sp, LogBase &log)
 {
+    LogContextExitor ctx(log, "readExpectedMessage", rp.detailLog);
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
     rp.messageType = 0;
     if (rp.startTick == 0)
         rp.startTick = PsdkWin32::tickCount();
@@ -216,78 +222,5 @@ bool SshTransport::readExpectedMessage(SshReadParams &rp, bool skipWindowAdjust,
             return false;
         if (!(skipWindowAdjust && rp.messageType == 93))
             return true;
-    }
-}
-
-bool SshTransport::handleChannelRequest(SshChannel &c, const DataBuffer &payload, SocketParams &sp, LogBase &log)
-{
-    uint32_t channel = 0, next = 0;
-    StringBuffer type;
-    bool wantReply = false;
-    if (!SshMessageParsers::channelRequest(payload, channel, type, wantReply, next)) {
-        log.logError("Failed to parse CHANNEL_REQUEST");
-        return false;
-    }
-    if (type.equals("exit-status")) {
-        c.receivedExitStatus = true;
-        SshMessage::parseUint32(payload, next, c.exitStatus);
-        return true;
-    }
-    if (type.equals("exit-signal")) {
-        // A signal whose details do not parse still ends the command.
-        if (!SshMessageParsers::exitSignal(payload, next, c, log))
-            c.receivedExitSignal = true;
-        return true;
-    }
-    if (type.containsSubstringNoCase("keepalive") || type.containsSubstringNoCase("keep-alive")) {
-        if (!sendIgnore(DataBuffer(), sp, log))
-            return false;
-    }
-    return !wantReply || sendChannelMessage(100, c, "CHANNEL_FAILURE", sp, log);
-}
-
-bool SshTransport::processChannelMsg(uint32_t type, int32_t channelNum, DataBuffer &payload, SshReadParams &rp,
-                                     SocketParams &sp, LogBase &log)
-{
-    rp.messageType = type;
-    rp.lastChannelNum = channelNum;
-    sp.clearResultFlags();
-    SshChannel *c = m_channels.checkoutChannel(channelNum);
-    SshChannelReturn giveBack(m_channels, c);
-    if (!c && rp.defaultChannel && rp.defaultChannel->clientChannelNum == channelNum)
-        c = rp.defaultChannel;
-    if (!c) {
-        log.logError("Internal error: The SshChannel is missing.");
-        log.logError("process channel message failed");
-        return false;
-    }
-    switch (type) {
-    case 93: {
-        uint32_t num = 0, bytes = 0;
-        if (!SshMessageParsers::windowAdjust(payload, num, bytes)) {
-            log.logError("Failed to parse WINDOW_ADJUST message.");
-            return true;
-        }
-        // The window never exceeds 2^32 - 1 (RFC 4254 5.2).
-        c->serverWinSize = bytes > 0xFFFFFFFFu - c->serverWinSize ? 0xFFFFFFFFu : c->serverWinSize + bytes;
-        return true;
-    }
-    case 94:
-    case 95: return acceptChannelData(*c, payload, type == 95, rp, sp, log);
-    case 96:
-        c->receivedEof = rp.receivedEof = true;
-        rp.m_dbReturnPayload.swapContents(payload);
-        return true;
-    case 97:
-        c->receivedClose = rp.receivedClose = true;
-        rp.m_dbReturnPayload.swapContents(payload);
-        if (!c->sentClose)
-            channelSendClose(channelNum, sp, log);
-        return true;
-    case 98: return handleChannelRequest(*c, payload, sp, log);
-    default:
-        // OPEN_CONFIRMATION, OPEN_FAILURE, SUCCESS, FAILURE: for the caller to read.
-        rp.m_dbReturnPayload.swapContents(payload);
-        return true;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/buffers/DataBuffer.h"
 
 class SshChannel;
+class SshChannelMessageHandler;
 
 class SshReadParams {
 public:
@@ -21,8 +22,13 @@ public:
     uint32_t totalTimeoutMs = 60000;
     // The client channel whose message ends the read; -1: any channel message.
     int32_t waitChannelNum = -1;
+    // CHANNEL_DATA and CHANNEL_EXTENDED_DATA bytes go here instead of the channel's buffers.
     DataBuffer *dataOut = nullptr;
+    DataBuffer *extDataOut = nullptr;
+    // Used when a message's channel is not in the pool; neither pointer is owned.
     SshChannel *defaultChannel = nullptr;
+    bool detailLog = false;
+    SshChannelMessageHandler *m_pHandler = nullptr;
 
     bool receivedEof = false;
     bool receivedClose = false;

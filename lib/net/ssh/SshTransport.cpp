@@ -54,6 +54,16 @@ void SshTransport::trace(const char *prefix, const char *name, const char *text)
     m_messageTrace.append(text);
 }
 
+void SshTransport::traceNumber(const char *text, uint32_t number, const char *text2)
+{
+    CritSecExitor lock(this);
+    if (!m_keepMessageTrace || !text || !text2)
+        return;
+    m_messageTrace.append(text);
+    m_messageTrace.appendUint32(number);
+    m_messageTrace.append(text2);
+}
+
 void SshTransport::getMessageTrace(StringBuffer &out)
 {
     out.clear();

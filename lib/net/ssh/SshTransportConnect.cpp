@@ -242,7 +242,7 @@ bool SshTransport::exchangeNewKeys(SocketParams &sp, LogBase &log)
     // The connection must not run on with a missing or unkeyed cipher.
     if (!installNewKeys(log)) {
         log.logError("Failed to install the new keys.");
-        m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+        terminateEndpoint(sp, log);
         sp.m_connectionClosed = true;
         return false;
     }

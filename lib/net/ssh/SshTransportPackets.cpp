@@ -90,7 +90,7 @@ bool SshTransport::readFirstBlock(uint32_t count, unsigned char *bytes, bool fir
     }
     if (got > 0) {
         log.logError("Closing SSH connection because incomplete packet received.");
-        m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+        terminateEndpoint(sp, log);
         sp.m_connectionClosed = true;
         sp.m_fatalError = true;
         return false;
@@ -126,7 +126,7 @@ bool SshTransport::readSshPacket(DataBuffer &payload, bool firstReadFlag, uint32
     uint32_t got = remaining;
     if (!m_endpoint.readBytes(m_remainder.getData(), got, false, limit, sp, log) || got != remaining) {
         sp.logSocketResults("readSshPacket", log);
-        m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+        terminateEndpoint(sp, log);
         sp.m_connectionClosed = true;
         log.logDataLong("nRemaining", static_cast<int32_t>(remaining));
         log.logError("Failed to read the remainder of the SSH packet.");
@@ -156,7 +156,7 @@ void SshTransport::sendDisconnect(uint32_t reason, const char *description, Sock
         sendMessage("DISCONNECT", description, msg, sendSp, quiet);
     }
     log.logDataLong("disconnectReason", static_cast<int32_t>(reason));
-    m_endpoint.terminateConnection(m_idleTimeoutMs, sp.m_progressMonitor, log);
+    terminateEndpoint(sp, log);
     sp.m_connectionClosed = true;
 }
 

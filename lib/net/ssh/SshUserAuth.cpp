@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/log/LogBase.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/XString.h"
 #include "crypto/dsa/DsaKey.h"
 #include "crypto/dsa/ZdDsa.h"
 #include "crypto/hash/HashRegistry.h"
@@ -13,15 +15,23 @@
 #include "crypto/rsa/RsaKey.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 #include "pki/keys/ZdPublicKey.h"
 
 namespace {
 
-bool hasMethod(const std::vector<std::string> &methods, const char *name)
+// The method names of a USERAUTH_FAILURE, owned by the list.
+struct MethodList {
+    ExtPtrArray names;
+    MethodList() { names.setOwnsItems(true); }
+};
+
+bool hasMethod(const MethodList &methods, const char *name)
 {
-    return std::find(methods.begin(), methods.end(), name) != methods.end();
+    for (int32_t i = 0; i < methods.names.getSize(); ++i)
+        if (static_cast<XString *>(methods.names.elementAt(i))->equalsUtf8(name))
+            return true;
+    return false;
 }
 
 void packRequestHead(XString &user, const char *method, DataBuffer &msg)
@@ -32,11 +42,11 @@ void packRequestHead(XString &user, const char *method, DataBuffer &msg)
     SshMessage::packString(method, msg);
 }
 
-std::string joined(const std::vector<std::string> &methods)
+std::string joined(const MethodList &methods)
 {
     std::string s;
-    for (const std::string &m : methods)
-        s += (s.empty() ? "" : ",") + m;
+    for (int32_t i = 0; i < methods.names.getSize(); ++i)
+        s += (s.empty() ? "" : ",") + std::string(static_cast<XString *>(methods.names.elementAt(i))->getUtf8());
     return s;
 }
 
@@ -82,15 +92,15 @@ bool SshTransport::requestUserAuthService(SocketParams &sp, LogBase &log)
 void SshTransport::userAuthNonSuccess(const DataBuffer &payload, LogBase &log)
 {
     LogContextExitor ctx(log, "userAuthNonSuccess");
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
-    if (!SshMessageParsers::userAuthFailure(payload, methods, partial)) {
+    if (!parseUserAuthFailure(payload, methods.names, partial, log)) {
         log.logError("Failed to parse failed userauth response.");
         return;
     }
     log.logDataLong("partialSuccess", partial);
     log.logData("authList", joined(methods).c_str());
-    trace("TRAN* ", "Partial success: ", partial ? "1\r\n" : "0\r\n");
+    traceNumber("TRAN* Partial success: ", partial ? 1 : 0, "\r\n");
     trace("TRAN* ", "Auth list: ", (joined(methods) + "\r\n").c_str());
 }
 
@@ -156,8 +166,12 @@ bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw,
             log.logError("Password authentication failed.");
             return false;
         }
-        std::vector<std::string> prompts;
-        if (!SshMessageParsers::userAuthInfoRequest(rp.m_dbReturnPayload, prompts, changeAsked)) {
+        ExtPtrArray prompts;
+        prompts.setOwnsItems(true);
+        bool changeInRequest = false;
+        const bool parsed = parseUserAuthInfoRequest(rp.m_dbReturnPayload, prompts, log, changeInRequest);
+        changeAsked = changeAsked || changeInRequest;
+        if (!parsed) {
             reason = 4;
             log.logError("keyboard-interactive authentication failed (B)");
             return false;
@@ -165,9 +179,9 @@ bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw,
         msg.clearData();
         msg.setSecure(true);
         msg.appendChar(61);
-        SshMessage::packUint32(static_cast<uint32_t>(prompts.size()), msg);
-        for (const std::string &prompt : prompts) {
-            const StringBuffer p(prompt.c_str());
+        SshMessage::packUint32(static_cast<uint32_t>(prompts.getSize()), msg);
+        for (int32_t i = 0; i < prompts.getSize(); ++i) {
+            const StringBuffer &p = *prompts.sbAt(i);
             const bool wantsNew = change && p.containsSubstringNoCase("new password") &&
                                   !p.containsSubstringNoCase("old password");
             SshMessage::packSb(wantsNew ? newPw : oldPw, msg);
@@ -211,9 +225,9 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
         authSucceeded();
         return true;
     }
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
-    if (rp.messageType != 51 || !SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+    if (rp.messageType != 51 || !parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log)) {
         reason = 4;
         log.logError("Failed while requesting auth methods.");
         return false;
@@ -313,10 +327,10 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 1;
         return false;
     }
-    std::vector<std::string> methods;
+    MethodList methods;
     bool partial = false;
     if (rp.messageType == 51) {
-        if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial) ||
+        if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log) ||
             !hasMethod(methods, "publickey")) {
             log.logError("Authentication failed or partial success. (3)");
             reason = 3;
@@ -376,7 +390,7 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         log.logError("Publickey authentication failed.");
         return false;
     }
-    if (!SshMessageParsers::userAuthFailure(rp.m_dbReturnPayload, methods, partial)) {
+    if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log)) {
         reason = 4;
         log.logError("Failed to parse user auth failure message.");
         return false;

@@ -9,7 +9,7 @@
 bool TlsProtocol::assembleHandshake(const TlsRawRecord &rec, const HandshakeDispatch &dispatch, int32_t &alert,
                                     LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "processHandshakeRecord");
     alert = kTlsAlertNone;
     DataBuffer input;

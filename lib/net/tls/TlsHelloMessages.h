@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/strings/StringBuffer.h"
 #include "net/tls/TlsHandshakeMessage.h"
 
 // What both hellos carry.
@@ -42,6 +43,15 @@ public:
     bool m_curveP521 = false;
     bool m_curveSecp256k1 = false;
 };
+
+class LogBase;
+
+// Appends the whole ClientHello message with its extensions: server_name
+// (when sni is not empty), the curves and point formats (ecc), status_request,
+// renegotiation_info (empty, or the saved client verify data when
+// renegotiating) and, for a 3.3 hello, signature_algorithms.
+bool TlsClientHello_buildMessage(const TlsClientHello &hello, bool renegotiating, const DataBuffer &savedVerifyData,
+                                 const StringBuffer &sni, bool ecc, DataBuffer &out, LogBase &log);
 
 class TlsServerHello : public TlsHello {
 public:

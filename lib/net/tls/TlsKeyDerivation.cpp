@@ -158,12 +158,12 @@ TlsDirectionKeys directionKeys(const TlsCipherSuite &suite, const unsigned char 
     return {block + side * m, m, block + 2 * m + side * k, k, block + 2 * m + 2 * k + side * v, v};
 }
 
-bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
-                  bool clientSender, unsigned char *out)
+bool ssl3HandshakeHash(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                       const char *sender, unsigned char *out)
 {
     if (!master || !out || (!transcript && transcriptLen))
         return finish(false, out, kTlsSsl3FinishedLen);
-    const auto *sender = reinterpret_cast<const unsigned char *>(clientSender ? "CLNT" : "SRVR");
+    const uint32_t senderLen = sender ? 4 : 0;
     unsigned char pad1[48], pad2[48], inner[20];
     std::memset(pad1, 0x36, sizeof pad1);
     std::memset(pad2, 0x5C, sizeof pad2);
@@ -172,8 +172,9 @@ bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, 
     const uint32_t padLens[2] = {48, 40}, outLens[2] = {16, 20};
     unsigned char *dst = out;
     for (int i = 0; i < 2; ++i) {
-        const unsigned char *in[4] = {transcript, sender, master, pad1};
-        const uint32_t inLen[4] = {transcriptLen, 4, kTlsMasterSecretLen, padLens[i]};
+        const unsigned char *in[4] = {transcript, reinterpret_cast<const unsigned char *>(sender ? sender : ""), master,
+                                      pad1};
+        const uint32_t inLen[4] = {transcriptLen, senderLen, kTlsMasterSecretLen, padLens[i]};
         _zdHash::hashPieces(in, inLen, 4, ids[i], inner);
         const unsigned char *outer[3] = {master, pad2, inner};
         const uint32_t outerLen[3] = {kTlsMasterSecretLen, padLens[i], outLens[i]};
@@ -182,6 +183,12 @@ bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, 
     }
     secureZero(inner, sizeof inner);
     return true;
+}
+
+bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                  bool clientSender, unsigned char *out)
+{
+    return ssl3HandshakeHash(master, transcript, transcriptLen, clientSender ? "CLNT" : "SRVR", out);
 }
 
 bool finishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,

@@ -60,6 +60,10 @@ TlsDirectionKeys directionKeys(const TlsCipherSuite &suite, const unsigned char 
 bool verifyData(int32_t minor, const TlsCipherSuite &suite, const unsigned char *master,
                 const unsigned char *transcript, uint32_t transcriptLen, bool clientSender, unsigned char *out,
                 uint32_t &outLen);
+// SSL 3.0's handshake hash MD5(master ‖ pad2 ‖ MD5(transcript ‖ sender ‖ master ‖ pad1)) ‖ the same with
+// SHA-1: the Finished with sender "CLNT" or "SRVR", the CertificateVerify with none (null).
+bool ssl3HandshakeHash(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                       const char *sender, unsigned char *out);
 bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
                   bool clientSender, unsigned char *out);
 bool finishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,

@@ -1,10 +1,18 @@
 #include "net/tls/TlsProtocol.h"
 
+#include <new>
+
 #include "core/log/LogBase.h"
+#include "crypto/dh/ZandrelDh.h"
+#include "crypto/ec/ZdEccKey.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "net/tls/TlsCertificateMessages.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyExchangeMessages.h"
 #include "net/tls/TlsSecurityParams.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "text/ZdStringTable.h"
 
 namespace {
@@ -54,7 +62,7 @@ void TlsProtocol::deleteParams()
 
 void TlsProtocol::releaseHandshakeMessages()
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseRef(m_serverHello);
     releaseRef(m_serverHelloDone);
     releaseRef(m_serverCertificates);
@@ -67,10 +75,11 @@ void TlsProtocol::releaseHandshakeMessages()
     releaseRef(m_clientFinished);
 }
 
-void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
+void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     releaseHandshakeMessages();
+    releaseRef(m_tlsSettings);
     if (resetCaNames) {
         delete m_acceptableCaNames;
         m_acceptableCaNames = nullptr;
@@ -78,12 +87,24 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
     m_preMasterSecret.secureClear();
     m_masterSecret.secureClear();
     deleteParams();
+    clearHandshakeQueue();
+    delete m_dh;
+    m_dh = nullptr;
+    delete m_eccKey;
+    m_eccKey = nullptr;
+    releaseRef(m_serverCertChain);
+    if (m_clientCertChain && log.m_verboseLogging) {
+        log.logInfo("Clearing TLS client certificates.");
+        m_clientCertChain->logCertChain(log);
+    }
+    releaseRef(m_clientCertChain);
     m_sessionResumed = false;
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_ccsValue = 0;
     m_appDataTarget = nullptr;
     m_handshakeComplete = false;
+    m_peerFinishedVerified = false;
     m_alertLevel = 0;
     m_alertDescription = 0;
     if (newParams) {
@@ -93,16 +114,30 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &)
     }
 }
 
+bool TlsProtocol::ensureTlsSettings()
+{
+    TlsProtocolLock lock(*this);
+    if (!m_tlsSettings) {
+        // Born holding its one reference.
+        auto *settings = new (std::nothrow) _clsTls();
+        if (!settings)
+            return false;
+        settings->setMinRsaKeySize(m_minRsaKeySize);
+        m_tlsSettings = settings;
+    }
+    return true;
+}
+
 void TlsProtocol::ensureSecurityParams(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!m_currentReadParams || !m_currentWriteParams)
         resetState(true, false, log);
 }
 
 void TlsProtocol::installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (params == current)
         return;
     // The set is handed over: the pending slot no longer owns it.

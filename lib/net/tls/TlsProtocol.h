@@ -8,23 +8,35 @@
 #include <functional>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/containers/ExtPtrArrayRc.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "core/objects/ZandrelObject.h"
 #include "core/strings/StringBuffer.h"
 #include "net/tls/TlsCipherSuite.h"
 #include "net/tls/TlsRawRecord.h"
 
+class ExtIntArray;
 class LogBase;
+class SharedCertChain;
+class SocketParams;
 class TlsCertificateRequest;
 class TlsCertificates;
 class TlsClientHello;
 class TlsClientKeyExchange;
 class TlsFinished;
+class TlsEndpoint;
 class TlsHandshakeMessage;
+class TlsIncomingSummary;
 class TlsSecurityParams;
 class TlsServerHello;
 class TlsServerKeyExchange;
 class TlsSessionInfo;
+class SystemCerts;
+class ZandrelX509;
+class ZandrelDh;
+class _clsTls;
+class _zdEccKey;
+class _zdPublicKey;
 class _zdStringTable;
 
 class TlsProtocol : public ZandrelCritSec, public ZandrelObject {
@@ -72,6 +84,168 @@ public:
     // False when there is no ServerHello (the rest is stored all the same).
     bool saveSessionInfo(TlsSessionInfo &info);
 
+    // --- Sending records and handshake messages (TlsProtocolSend.cpp) ---
+    // A timeout of 1..2,999 ms is raised to 3,000; 0 stays 0.
+    bool sendHandshakeMessages(const DataBuffer &msgs, int32_t major, int32_t minor, TlsEndpoint &ep,
+                               uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sendAlert(int32_t level, int32_t description, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                   LogBase &log);
+    // Best effort: the connection is closed afterwards whatever the send did.
+    bool sendFatalAlert(SocketParams &sp, int32_t description, TlsEndpoint &ep, LogBase &log);
+    bool sendCloseNotify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool readCloseNotify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sendChangeCipherSpec(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sendClientHello(bool renegotiating, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sendClientKeyExchange(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool sendClientCertificates(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // The Certificate message of a chain (leaf first); null or empty gives an empty list.
+    static bool buildCertificatesMessage(SharedCertChain *chain, DataBuffer &out, LogBase &log);
+    // The hash a CertificateVerify signs; the client chooses hashId (TLS 1.2), the server passes it in.
+    bool calcCertVerify(bool isClient, unsigned char *out, uint32_t &outLen, int32_t &hashId, LogBase &log);
+    // This side's Finished, built by buildFinished, into the transcript and out.
+    bool sendFinished(bool isClient, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // Application data as records of at most 16,384 bytes under the given version.
+    bool sendApplicationData(const unsigned char *data, uint32_t len, int32_t major, int32_t minor, TlsEndpoint &ep,
+                             bool noWait, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // The same under the negotiated version, holding the lock.
+    bool sendAppData(const unsigned char *data, uint32_t len, TlsEndpoint &ep, bool noWait, uint32_t timeoutMs,
+                     SocketParams &sp, LogBase &log);
+
+    // --- Reading and dispatching records (TlsProtocolReceive.cpp) ---
+    // Sends the alert a failed step named (0: none) and returns false.
+    bool failWithAlert(int32_t alert, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool processTlsRecord(TlsEndpoint &ep, SocketParams &sp, TlsRawRecord &rec, TlsIncomingSummary &sum,
+                          LogBase &log);
+    bool processHandshakeRecord(TlsEndpoint &ep, SocketParams &sp, TlsRawRecord &rec, TlsIncomingSummary &sum,
+                                LogBase &log);
+    bool processHandshakeMessage(int32_t type, const unsigned char *body, uint32_t len, int32_t &alert,
+                                 LogBase &log);
+    // Reads and processes records until the summary's total grows.
+    bool readIncomingMessages(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, TlsIncomingSummary &sum,
+                              LogBase &log);
+    // Until a handshake message is queued (or, with untilCcs, a ChangeCipherSpec arrived).
+    bool readHandshakeMessages(TlsIncomingSummary &sum, bool untilCcs, TlsEndpoint &ep, SocketParams &sp,
+                               uint32_t timeoutMs, LogBase &log);
+    // Appends the next application data to out, answering the peer's renegotiation requests.
+    bool receiveApplicationData(TlsEndpoint &ep, DataBuffer &out, uint32_t timeoutMs, bool stopAfterReneg,
+                                bool &renegotiated, SocketParams &sp, LogBase &log);
+    // The queue's head while application data was expected: a renegotiation request is run or
+    // refused (warning no_renegotiation); any other message ends the connection.
+    bool answerRenegotiation(TlsEndpoint &ep, uint32_t timeoutMs, bool &renegotiated, SocketParams &sp,
+                             LogBase &log);
+
+    // --- The queue of received handshake messages (TlsHandshakeQueue.cpp) ---
+    // Takes over the caller's reference.
+    bool queueMessage(TlsHandshakeMessage *msg);
+    // -1 when empty.
+    int32_t headMessageType();
+    bool hasQueuedMessages();
+    bool headIsHelloRequest();
+    // The head when it has this type, with the queue's reference; else null.
+    TlsHandshakeMessage *dequeueType(int32_t type);
+    TlsServerHello *dequeueServerHello();
+    TlsClientHello *dequeueClientHello();
+    TlsCertificates *dequeueCertificate();
+    TlsServerKeyExchange *dequeueServerKeyExchange();
+    TlsCertificateRequest *dequeueCertificateRequest();
+    TlsFinished *dequeueFinished();
+    TlsClientKeyExchange *dequeueClientKeyExchange();
+    TlsHandshakeMessage *dequeueCertificateVerify();
+    TlsHandshakeMessage *dequeueAny(LogBase &log);
+    void logHandshakeQueue(LogBase &log);
+    void clearHandshakeQueue();
+
+    // --- Records and messages a client receives (TlsRecordProcessors.cpp, TlsServerMessageParsers.cpp) ---
+    bool processChangeCipherSpec(const TlsRawRecord &rec, int32_t &alert, LogBase &log);
+    bool processAlert(TlsEndpoint &ep, const TlsRawRecord &rec, TlsIncomingSummary &sum, int32_t &alert,
+                      LogBase &log);
+    static void logTlsAlert(int32_t level, int32_t description, LogBase &log);
+    // A ServerHello must choose from the ClientHello's offer: no higher version, an offered suite, null
+    // compression, and a TLS 1.2 suite only at TLS 1.2.
+    bool checkServerChoice(const TlsServerHello &sh, int32_t &alert, LogBase &log);
+    bool processServerHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processIncomingCertificates(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processCertificateStatus(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processCertificateRequest(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processServerKeyExchange(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processEcDheKx(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processFinished(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // 4 bytes of time and 28 random bytes.
+    static bool createRandom(DataBuffer &out, LogBase &log);
+    bool setCipherSuiteById(unsigned char hi, unsigned char lo, LogBase &log);
+    int32_t numServerCerts();
+    ZandrelX509 *getServerCert(int32_t index, LogBase &log);
+
+    // --- Hellos and the suite offers (TlsClientHelloBuilder.cpp, TlsSuiteChoice.cpp) ---
+    bool buildClientHello(_clsTls &settings, SocketParams &sp, LogBase &log);
+    void offerSuitesByCipher(int32_t cipher, int32_t keyLen, const char *name, ExtIntArray &offered, LogBase &log);
+    void offerSuitesByMode(int32_t mode, ExtIntArray &offered, LogBase &log);
+    // A row the offer filters let through for the requested version and the allow flags.
+    bool suitePassesOfferFilters(const TlsCipherSuite &row) const;
+    // Server: takes the row when the ClientHello offers it and the negotiated version allows it.
+    bool chooseSuiteIfOffered(const TlsCipherSuite &row, LogBase &log);
+    bool chooseSuiteByCipher(int32_t cipher, int32_t keyLen, LogBase &log);
+    // The connection's own settings, created on demand with m_minRsaKeySize.
+    bool ensureTlsSettings();
+
+    // --- Key exchange, client side (TlsKeyExchange.cpp) ---
+    // Builds m_clientKeyExchange and m_preMasterSecret by the messages
+    // received: no ServerKeyExchange gives RSA, an ECDHE one ECDHE, else DHE.
+    bool buildClientKeyExchange(LogBase &log);
+    bool buildClientKeyExchangeRsa(LogBase &log);
+    bool buildClientKeyExchangeDh(LogBase &log);
+    bool buildClientKeyExchangeECDHE(LogBase &log);
+    // The DER SubjectPublicKeyInfo of the server's first certificate.
+    bool getServerCertPublicKey(DataBuffer &out, LogBase &log);
+    bool verifyServerKeyExchange(LogBase &log);
+    // The hash a ServerKeyExchange signature covers (sigAlg 1 RSA, 2 DSA, 3 ECDSA).
+    bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
+    static bool namedCurveName(int32_t curveId, StringBuffer &out);
+
+    // --- Messages a server receives (TlsClientMessageParsers.cpp) ---
+    bool processClientHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // TLS: the exchange data after its length prefix, which must cover the rest exactly.
+    bool processClientKeyExchange(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    // SSL 3.0: the whole body is the encrypted pre-master secret.
+    bool processClientKeyExchangeSsl3(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+    bool processCertificateVerify(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
+
+    // --- Certificate chains (TlsCertVerifier.cpp) ---
+    // The chain must reach a trust anchor this side holds, through CA
+    // certificates, all within their dates, the leaf meant for its role; for
+    // a client's chain the anchor must be one of m_acceptableCaNames (when
+    // any). sources (may be null) lends intermediates, never an anchor.
+    // Issuers found are appended to the chain.
+    bool validateServerCerts(SystemCerts *sources, LogBase &log);
+    bool validateCerts(TlsCertificates &chain, bool clientChain, SystemCerts *sources, LogBase &log);
+
+    // --- Key exchange, server side (TlsKeyExchangeServer.cpp) ---
+    // Append a signed ServerKeyExchange message (new m_eccKey or m_dh).
+    bool addServerEcDheEx(DataBuffer &out, LogBase &log);
+    bool addServerDheEx(DataBuffer &out, LogBase &log);
+    // Signs m_serverKeyExchange's parameters with the server's RSA key and
+    // appends the whole message.
+    bool signServerKeyExchange(DataBuffer &out, LogBase &log);
+    // The pre-master secret from m_clientKeyExchange by the suite's key
+    // exchange. An RSA secret that does not decrypt is replaced by random
+    // bytes without telling (the Finished fails later); alert is set only
+    // for the failures that end the handshake at once.
+    bool computeServerPreMaster(int32_t &alert, LogBase &log);
+
+    // --- Client handshake (TlsClientHandshake.cpp); failures leave a reason in sp.m_connectFailReason ---
+    bool clientHandshake(bool renegotiating, const StringBuffer &host, TlsEndpoint &ep, _clsTls &settings,
+                         uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs,
+                          SocketParams &sp, LogBase &log);
+    bool finishClientHandshakeForReuse(TlsIncomingSummary &sum, TlsEndpoint &ep, _clsTls &settings,
+                                       uint32_t timeoutMs, SocketParams &sp, bool &needFullHandshake, LogBase &log);
+    // Versions asked for and accepted by a protocol-version code of the settings.
+    void applyVersionSetting(int32_t code, LogBase &log);
+    void cacheClientCerts(SharedCertChain *chain, LogBase &log);
+    void recordNegotiatedNames(_clsTls &settings);
+    void saveSecureRenegInfo(bool isClient, LogBase &log);
+    bool isSessionResumed() const { return m_sessionResumed; }
+
     bool m_closeNotifyReceived = false;
     int32_t m_reqMajorVersion = 3;
     int32_t m_reqMinorVersion = 3;
@@ -86,12 +260,18 @@ public:
     bool m_allowGcm = true;
     StringBuffer m_sniHostName;
     int32_t m_minRsaKeySize = 512;
+    _clsTls *m_tlsSettings = nullptr;
+    SharedCertChain *m_serverCertChain = nullptr;
     bool m_isServer = false;
+    ZandrelDh *m_dh = nullptr;
+    _zdEccKey *m_eccKey = nullptr;
     int32_t m_alertLevel = 0;
     int32_t m_alertDescription = 0;
     TlsSecurityParams *m_pendingReadParams = nullptr;
     TlsSecurityParams *m_pendingWriteParams = nullptr;
     bool m_sessionResumed = false;
+    // Client side: the chain presented when the server asks (one reference held).
+    SharedCertChain *m_clientCertChain = nullptr;
     DataBuffer m_preMasterSecret;
     bool m_preMasterIsRsa = true;
     DataBuffer m_masterSecret;
@@ -114,9 +294,12 @@ public:
     TlsClientKeyExchange *m_clientKeyExchange = nullptr;
     TlsFinished *m_clientFinished = nullptr;
     bool m_handshakeComplete = false;
+    // The peer's Finished of the first handshake has been verified: application data is accepted from then on.
+    bool m_peerFinishedVerified = false;
     TlsSecurityParams *m_currentReadParams = nullptr;
     TlsSecurityParams *m_currentWriteParams = nullptr;
     DataBuffer m_partialHandshake;
+    ExtPtrArrayRc m_handshakeQueue;
     DataBuffer m_appData;
     DataBuffer *m_appDataTarget = nullptr;
     bool m_ccsReceived = false;
@@ -124,7 +307,77 @@ public:
     TlsRawRecord m_record;
 
 private:
+    friend class TlsProtocolLock;
+    friend class TlsProtocolUnlock;
+    // How many times the holding thread has entered the lock (through TlsProtocolLock).
+    int32_t m_lockDepth = 0;
+
+    // The server's RSA private key from the first certificate of
+    // m_serverCertChain, of the minimum size; alert tells which failure.
+    bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
+    bool serverRsaPreMaster(int32_t &alert, LogBase &log);
+    bool clientFail(const char *error, int32_t alert, int32_t code, TlsEndpoint &ep, SocketParams &sp,
+                    LogBase &log);
+    bool readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep, uint32_t timeoutMs,
+                    SocketParams &sp, LogBase &log);
+    bool takeServerHello(TlsIncomingSummary &sum, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                         LogBase &log);
+    bool checkServerVersion(_clsTls &settings, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool checkServerRenegotiationInfo(bool renegotiating, LogBase &log);
+    bool takeServerCertificate(_clsTls &settings, bool renegotiating, TlsEndpoint &ep, SocketParams &sp,
+                               LogBase &log);
+    static bool sameLeaf(TlsCertificates *before, TlsCertificates *now, LogBase &log);
+    bool readServerFlight(TlsIncomingSummary &sum, _clsTls &settings, bool renegotiating, TlsEndpoint &ep,
+                          uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool queueClientKeyExchange(const unsigned char *data, uint32_t n, int32_t &alert, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();
+};
+
+// The connection's lock. It counts how deep the holder is, so that a socket
+// operation can let go of every level at once and another thread (a sender
+// while this one waits for input) can take it meanwhile.
+class TlsProtocolLock {
+public:
+    explicit TlsProtocolLock(TlsProtocol &p) : m_p(p)
+    {
+        m_p.enter();
+        ++m_p.m_lockDepth;
+    }
+    ~TlsProtocolLock()
+    {
+        --m_p.m_lockDepth;
+        m_p.leave();
+    }
+    TlsProtocolLock(const TlsProtocolLock &) = delete;
+    TlsProtocolLock &operator=(const TlsProtocolLock &) = delete;
+
+private:
+    TlsProtocol &m_p;
+};
+
+// Inside a TlsProtocolLock: leaves every level for the length of a scope.
+class TlsProtocolUnlock {
+public:
+    explicit TlsProtocolUnlock(TlsProtocol &p) : m_p(p), m_depth(p.m_lockDepth)
+    {
+        m_p.m_lockDepth = 0;
+        for (int32_t i = 0; i < m_depth; ++i)
+            m_p.leave();
+    }
+    ~TlsProtocolUnlock()
+    {
+        for (int32_t i = 0; i < m_depth; ++i)
+            m_p.enter();
+        m_p.m_lockDepth = m_depth;
+    }
+    TlsProtocolUnlock(const TlsProtocolUnlock &) = delete;
+    TlsProtocolUnlock &operator=(const TlsProtocolUnlock &) = delete;
+
+private:
+    TlsProtocol &m_p;
+    int32_t m_depth;
 };

@@ -70,7 +70,7 @@ const unsigned char *TlsProtocol::getServerRandom(LogBase &log) const
 
 bool TlsProtocol::computeMasterSecret(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!m_serverHello) {
         log.logError("Cannot compute master secret without ServerHello.");
         return false;
@@ -111,7 +111,7 @@ bool TlsProtocol::computeMasterSecret(LogBase &log)
 
 bool TlsProtocol::deriveKeys(bool isClient, int32_t &alert, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "derive_keys");
     alert = kTlsAlertInternalError;
     const unsigned char *cr = getClientRandom();
@@ -150,7 +150,7 @@ bool TlsProtocol::deriveKeys(bool isClient, int32_t &alert, LogBase &log)
 bool TlsProtocol::calcFinished(bool wholeTranscript, bool clientSender, unsigned char *out, uint32_t &outLen,
                                int32_t &alert, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "calc_finished");
     alert = kTlsAlertInternalError;
     outLen = 0;
@@ -173,7 +173,7 @@ bool TlsProtocol::calcFinished(bool wholeTranscript, bool clientSender, unsigned
 
 bool TlsProtocol::buildFinished(bool isClient, int32_t &alert, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "buildFinished");
     TlsFinished *&slot = isClient ? m_clientFinished : m_serverFinished;
     if (slot)
@@ -191,7 +191,7 @@ bool TlsProtocol::buildFinished(bool isClient, int32_t &alert, LogBase &log)
 
 bool TlsProtocol::saveSessionInfo(TlsSessionInfo &info)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     info.clearSessionInfo();
     info.setServerCerts(m_serverCertificates);
     info.m_masterSecret.appendDb(m_masterSecret);

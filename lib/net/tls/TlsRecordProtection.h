@@ -19,13 +19,27 @@ enum : int32_t {
 };
 enum : int32_t {
     kTlsAlertNone = 0,
+    kTlsAlertCloseNotify = 0,
     kTlsAlertUnexpectedMessage = 10,
     kTlsAlertBadRecordMac = 20,
     kTlsAlertRecordOverflow = 22,
+    kTlsAlertHandshakeFailure = 40,
+    kTlsAlertBadCertificate = 42,
+    kTlsAlertUnsupportedCertificate = 43,
+    kTlsAlertCertificateUnknown = 46,
     kTlsAlertIllegalParameter = 47,
     kTlsAlertDecodeError = 50,
+    kTlsAlertProtocolVersion = 70,
+    kTlsAlertInsufficientSecurity = 71,
     kTlsAlertInternalError = 80,
+    kTlsAlertNoRenegotiation = 100,
 };
+enum : int32_t {
+    kTlsAlertLevelWarning = 1,
+    kTlsAlertLevelFatal = 2,
+};
+// The text of an alert description, or null for a value without one.
+const char *tlsAlertText(int32_t description);
 
 constexpr uint32_t kTlsRecordHeaderLen = 5;
 constexpr uint32_t kTlsMaxFragment = 16384;

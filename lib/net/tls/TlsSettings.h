@@ -38,6 +38,7 @@ public:
     bool get_RequireSslCertVerify() const { return m_requireCertVerify; }
     void put_RequireSslCertVerify(bool v) { m_requireCertVerify = v; }
     int32_t minRsaKeySize() const { return m_minRsaKeySize; }
+    void setMinRsaKeySize(int32_t bits) { m_minRsaKeySize = bits; }
 
     bool SetSslClientCert(ClsCert *cert);
     bool SetSslClientCertPem(XString &path, XString &password);

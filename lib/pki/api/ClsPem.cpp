@@ -4,6 +4,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/progress/ProgressMonitorHolder.h"
 #include "core/strings/StringBuffer.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
@@ -25,16 +26,22 @@ ClsPem::ClsPem()
 
 ClsPem *ClsPem::createNewCls() { return new (std::nothrow) ClsPem(); }
 
-bool ClsPem::LoadPem(XString &text, XString &password)
+ProgressMonitorHolder ClsPem::callMonitor(ProgressEvent *progress)
+{
+    return {progress, uint32_t(get_HeartbeatIntervalMs()), uint32_t(get_PercentScale()), 0};
+}
+
+bool ClsPem::LoadPem(XString &text, XString &password, ProgressEvent *progress)
 {
     ClsMethodScope scope(*this, "LoadPem");
     password.setSecure(true);
-    const bool ok = loadPem(text, password, nullptr, log());
+    ProgressMonitorHolder pm = callMonitor(progress);
+    const bool ok = loadPem(text, password, pm.getPm(), log());
     logSuccessFailure(ok);
     return ok;
 }
 
-bool ClsPem::LoadPemFile(XString &path, XString &password)
+bool ClsPem::LoadPemFile(XString &path, XString &password, ProgressEvent *progress)
 {
     ClsMethodScope scope(*this, "LoadPemFile");
     log().logData("path", path.getUtf8());
@@ -49,15 +56,17 @@ bool ClsPem::LoadPemFile(XString &path, XString &password)
     XString x;
     x.setSecure(true);
     x.setFromSbUtf8(text);
-    const bool ok = loadPem(x, password, nullptr, log());
+    ProgressMonitorHolder pm = callMonitor(progress);
+    const bool ok = loadPem(x, password, pm.getPm(), log());
     logSuccessFailure(ok);
     return ok;
 }
 
-bool ClsPem::LoadP7b(DataBuffer &der)
+bool ClsPem::LoadP7b(DataBuffer &der, ProgressEvent *progress)
 {
     ClsMethodScope scope(*this, "LoadP7b");
-    const bool ok = loadP7b(der, nullptr, log());
+    ProgressMonitorHolder pm = callMonitor(progress);
+    const bool ok = loadP7b(der, pm.getPm(), log());
     logSuccessFailure(ok);
     return ok;
 }

@@ -17,7 +17,9 @@ class ClsPfx;
 class ClsPrivateKey;
 class ClsPublicKey;
 class DataBuffer;
+class ProgressEvent;
 class ProgressMonitor;
+class ProgressMonitorHolder;
 class UnshroudedKey2;
 class _zdPublicKey;
 
@@ -30,10 +32,11 @@ public:
     static ClsPem *createNewCls();
 
     // --- Public (ClsPem.cpp) ---
-    bool LoadPem(XString &text, XString &password);
-    bool LoadPemFile(XString &path, XString &password);
-    bool LoadP7b(DataBuffer &der);
-    bool LoadP7bFile(XString &path);
+    // The optional event sink sees the load's progress and can stop it between items.
+    bool LoadPem(XString &text, XString &password, ProgressEvent *progress = nullptr);
+    bool LoadPemFile(XString &path, XString &password, ProgressEvent *progress = nullptr);
+    bool LoadP7b(DataBuffer &der, ProgressEvent *progress = nullptr);
+    bool LoadP7bFile(XString &path, ProgressEvent *progress = nullptr);
     bool Clear();
     bool get_AppendOnLoad();
     void put_AppendOnLoad(bool on);
@@ -99,6 +102,8 @@ public:
     ClsCertChain *getPrivateKeyChain(int32_t index, LogBase &log);
 
 private:
+    // The monitor of one load, made only when the caller gave a sink.
+    ProgressMonitorHolder callMonitor(ProgressEvent *progress);
     bool addPemItem(const StringBuffer &label, const StringBuffer &body, const char *bagAttrs, const char *keyAttrs,
                     XString &password, LogBase &log);
     bool addPrivateKeyItem(const StringBuffer &body, const char *bagAttrs, const char *keyAttrs, XString &password,

@@ -2,6 +2,7 @@
 // putting items in or removing them through the key, certificate and chain objects.
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/progress/ProgressMonitorHolder.h"
 #include "core/strings/StringBuffer.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
@@ -40,11 +41,12 @@ T *loadedOrNull(T *obj, bool (T::*load)(const DataBuffer &, LogBase &), const Da
 
 } // namespace
 
-bool ClsPem::LoadP7bFile(XString &path)
+bool ClsPem::LoadP7bFile(XString &path, ProgressEvent *progress)
 {
     ClsMethodScope scope(*this, "LoadP7bFile");
     DataBuffer der;
-    const bool ok = der.loadFileX(path, log()) && loadP7b(der, nullptr, log());
+    ProgressMonitorHolder pm = callMonitor(progress);
+    const bool ok = der.loadFileX(path, log()) && loadP7b(der, pm.getPm(), log());
     logSuccessFailure(ok);
     return ok;
 }

@@ -12,6 +12,12 @@
 
 ClsPfx::ClsPfx() { m_classId = kClassId; }
 
+ClsPfx::~ClsPfx()
+{
+    m_secret.wipe();
+    m_secretKey.secureClear();
+}
+
 ClsPfx *ClsPfx::createNewCls() { return new (std::nothrow) ClsPfx(); }
 
 bool ClsPfx::loadPfx(DataBuffer &bytes, XString &password, LogBase &log)
@@ -22,8 +28,18 @@ bool ClsPfx::loadPfx(DataBuffer &bytes, XString &password, LogBase &log)
     bool revert = false;
     if (!m_pkcs12.pkcs12FromDb(bytes, password.getUtf8(), revert, log))
         return false;
+    // Kept for the vault's import of this object, which re-protects the keys under it.
+    m_secret.setSecString(m_secretKey, password.getUtf8(), log);
     addCertsToSystemCerts(0, log);
     return true;
+}
+
+void ClsPfx::getPfxPassword(XString &out)
+{
+    CritSecExitor lock(this);
+    out.setSecure(true);
+    LogNull quiet;
+    m_secret.getSecString(m_secretKey, out, quiet);
 }
 
 bool ClsPfx::LoadPfxBytes(DataBuffer &bytes, XString &password)

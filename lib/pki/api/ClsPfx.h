@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "core/buffers/DataBuffer.h"
 #include "core/objects/ClsBase.h"
+#include "crypto/cipher/SecureData.h"
 #include "pki/certstore/SystemCerts.h"
 #include "pki/containers/Pkcs12.h"
 
@@ -15,7 +17,6 @@ class ClsCertChain;
 class ClsPem;
 class UnshroudedKey2;
 class ClsPrivateKey;
-class DataBuffer;
 class XString;
 
 class ClsPfx : public ClsBase, public SystemCertsHolder {
@@ -23,7 +24,7 @@ public:
     static constexpr int32_t kClassId = 15;
 
     ClsPfx();
-    ~ClsPfx() override = default;
+    ~ClsPfx() override;
     static ClsPfx *createNewCls();
 
     // --- Loading ---
@@ -61,9 +62,13 @@ public:
     ClsPrivateKey *pfxGetPrivateKey(int32_t index, LogBase &log);
     void addCertsToSystemCerts(int32_t first, LogBase &log);
     Pkcs12 &getPkcs12() { return m_pkcs12; }
+    // The password of the last successful PFX load (kept encrypted in memory); out is marked secure.
+    void getPfxPassword(XString &out);
 
 private:
     bool loadPfx(DataBuffer &bytes, XString &password, LogBase &log);
 
+    zdSecureString m_secret;
     Pkcs12 m_pkcs12;
+    DataBuffer m_secretKey;
 };

@@ -82,6 +82,79 @@ struct CRYPT_KEY_PROV_INFO {
     DWORD dwKeySpec;
 };
 
+// --- Chains ---
+struct CapiChain;
+using HCERTCHAINENGINE = void *;
+
+struct CTL_USAGE {
+    DWORD cUsageIdentifier;
+    LPSTR *rgpszUsageIdentifier;
+};
+
+struct CERT_USAGE_MATCH {
+    DWORD dwType;
+    CTL_USAGE Usage;
+};
+
+struct CERT_CHAIN_PARA {
+    DWORD cbSize;
+    CERT_USAGE_MATCH RequestedUsage;
+};
+
+struct CERT_TRUST_STATUS {
+    DWORD dwErrorStatus;
+    DWORD dwInfoStatus;
+};
+
+struct CERT_CHAIN_ELEMENT {
+    DWORD cbSize;
+    PCCERT_CONTEXT pCertContext;
+    CERT_TRUST_STATUS TrustStatus;
+};
+
+// One simple chain: the certificate first, its issuers after it.
+struct CERT_SIMPLE_CHAIN {
+    DWORD cbSize;
+    CERT_TRUST_STATUS TrustStatus;
+    DWORD cElement;
+    CERT_CHAIN_ELEMENT **rgpElement;
+};
+
+struct CERT_CHAIN_CONTEXT {
+    DWORD cbSize;
+    CERT_TRUST_STATUS TrustStatus;
+    DWORD cChain;
+    CERT_SIMPLE_CHAIN **rgpChain;
+};
+using PCCERT_CHAIN_CONTEXT = const CERT_CHAIN_CONTEXT *;
+
+inline constexpr DWORD USAGE_MATCH_TYPE_AND = 0;
+
+// Error status of a chain or an element.
+inline constexpr DWORD CERT_TRUST_NO_ERROR = 0;
+inline constexpr DWORD CERT_TRUST_IS_NOT_TIME_VALID = 0x1;
+inline constexpr DWORD CERT_TRUST_IS_REVOKED = 0x4;
+inline constexpr DWORD CERT_TRUST_IS_NOT_SIGNATURE_VALID = 0x8;
+inline constexpr DWORD CERT_TRUST_IS_UNTRUSTED_ROOT = 0x20;
+inline constexpr DWORD CERT_TRUST_IS_CYCLIC = 0x80;
+inline constexpr DWORD CERT_TRUST_IS_PARTIAL_CHAIN = 0x10000;
+// Info status.
+inline constexpr DWORD CERT_TRUST_HAS_KEY_MATCH_ISSUER = 0x2;
+inline constexpr DWORD CERT_TRUST_HAS_NAME_MATCH_ISSUER = 0x4;
+inline constexpr DWORD CERT_TRUST_IS_SELF_SIGNED = 0x8;
+
+// --- Revocation ---
+struct CERT_REVOCATION_STATUS {
+    DWORD cbSize;
+    DWORD dwIndex;
+    DWORD dwError;
+    DWORD dwReason;
+    BOOL fHasFreshnessTime;
+    DWORD dwFreshnessTime;
+};
+
+inline constexpr DWORD CERT_CONTEXT_REVOCATION_TYPE = 1;
+
 // Encodings.
 inline constexpr DWORD X509_ASN_ENCODING = 0x1;
 inline constexpr DWORD PKCS_7_ASN_ENCODING = 0x10000;
@@ -143,6 +216,9 @@ inline constexpr DWORD CRYPT_E_NOT_FOUND = 0x80092004;
 inline constexpr DWORD CRYPT_E_EXISTS = 0x80092005;
 inline constexpr DWORD CRYPT_E_ASN1_BADTAG = 0x8009310B;
 inline constexpr DWORD CRYPT_E_NO_MATCH = 0x80092009;
+inline constexpr DWORD CRYPT_E_REVOKED = 0x80092010;
+inline constexpr DWORD CRYPT_E_NO_REVOCATION_CHECK = 0x80092012;
+inline constexpr DWORD CRYPT_E_REVOCATION_OFFLINE = 0x80092013;
 inline constexpr DWORD ERROR_MORE_DATA_CODE = 234;
 inline constexpr DWORD ERROR_ACCESS_DENIED_CODE = 5;
 inline constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED_CODE = 120;

@@ -44,6 +44,34 @@ BOOL CertSaveStore(HCERTSTORE store, DWORD encoding, DWORD saveAs, DWORD saveTo,
 
 } // namespace capi
 
+// --- Chains (CertChainEngine.cpp) ---
+namespace capi {
+
+// Only the default engine (null) and flags 0; para names no usage the chain
+// is held to. The time is now when null. The chain is built over the system
+// stores, additional and the certificate's own store; its status bits:
+// CERT_TRUST_IS_NOT_TIME_VALID, _IS_NOT_SIGNATURE_VALID, _IS_UNTRUSTED_ROOT
+// (the root's DER is in no ROOT store), _IS_PARTIAL_CHAIN, _IS_CYCLIC.
+// Revocation is not checked here.
+BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT cert, const FILETIME *time,
+                             HCERTSTORE additional, const CERT_CHAIN_PARA *para, DWORD flags, void *reserved,
+                             PCCERT_CHAIN_CONTEXT *out);
+void CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain);
+
+// --- Revocation (CertRevocation.cpp) ---
+// CERT_CONTEXT_REVOCATION_TYPE only; flags and para are not read (the issuer
+// is the one the chain engine finds; a distribution point gets 15 seconds).
+// The status's dwError: 0, CRYPT_E_REVOKED (dwReason the CRL's reason code),
+// CRYPT_E_REVOCATION_OFFLINE or CRYPT_E_NO_REVOCATION_CHECK.
+BOOL CertVerifyRevocation(DWORD encoding, DWORD revocationType, DWORD count, void *const contexts[], DWORD flags,
+                          const void *para, CERT_REVOCATION_STATUS *status);
+// Keeps a CRL (DER or PEM) in a system store; the CA stores' CRLs are the ones
+// the revocation check reads. There are no CRL contexts: added must be null.
+BOOL CertAddEncodedCRLToStore(HCERTSTORE store, DWORD encoding, const BYTE *der, DWORD n, DWORD disposition,
+                              const void **added);
+
+} // namespace capi
+
 // --- Extensions (CertExtensions.cpp) ---
 namespace capi {
 

@@ -62,6 +62,17 @@ public:
     void getSignatureAlgorithm(StringBuffer &out) const;
     uint8_t getIntendedKeyUsage() const;
 
+    // --- Trust and revocation (MsCertificateTrust.cpp) ---
+    // The chain engine's verdicts, asked once and kept; false while no chain could be built.
+    bool msCert_isSignatureVerified(LogBase &log);
+    bool msCert_isTrustedRoot(LogBase &log);
+    bool msCert_isExpired2(LogBase &log);
+    // The status the last real revocation check recorded; false (logged
+    // "revocation not checked") when none did.
+    bool msCert_isRevoked(LogBase &log);
+    // 1 revoked, 0 not revoked, -1 no status obtained; asks anew on every call.
+    int32_t msCertCheckRevoked(LogBase &log);
+
     // --- Over any context ---
     static void issuerDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
     static void subjectDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
@@ -81,9 +92,20 @@ private:
     // Whether the context holds encoded bytes; what is the start of the error logged when not.
     bool hasEncoded(const char *what, LogBase *log) const;
     static void appendAlgorithmName(const char *oid, StringBuffer &out);
+    void initializeCertValidity(LogBase &log);
+    // One of the chain engine's verdicts, the chain built first when none was yet.
+    bool chainVerdict(const char *context, const bool &verdict, LogBase &log);
 
     capi::PCCERT_CONTEXT m_ctx = nullptr;
     XString m_issuerDn;
     XString m_subjectDn;
     XString m_rfc822Name;
+
+    // The chain engine's verdicts and the recorded revocation status.
+    bool m_validityKnown = false;
+    bool m_signatureVerified = false;
+    bool m_trustedRoot = false;
+    bool m_expired = false;
+    bool m_revocationKnown = false;
+    bool m_revoked = false;
 };

@@ -127,6 +127,34 @@ Certificate *Pkcs12::findCertByLocalKeyId(const DataBuffer &id) const
     return nullptr;
 }
 
+Certificate *Pkcs12::getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log)
+{
+    log.logDataLong("numCerts", m_certs.getSize());
+    Certificate *withKey = nullptr;
+    for (int32_t i = 0; i < m_certs.getSize(); ++i) {
+        Certificate *cert = certAt(i, log);
+        if (!cert)
+            continue;
+        XString serial, issuerCn;
+        cert->getSerialNumber(serial, log);
+        serial.prependZeroIfOdd();
+        cert->getIssuerPart("CN", issuerCn, log);
+        log.logDataXString("SerialNumber", serial);
+        log.logDataXString("IssuerCN", issuerCn);
+        if (!cert->hasPrivateKey(false, log) && vault) {
+            DataBuffer der;
+            der.setSecure(true);
+            if (vault(serial.getUtf8(), issuerCn.getUtf8(), der, log))
+                cert->setPrivateKeyDer(der, log);
+        }
+        const bool has = cert->hasPrivateKey(false, log);
+        log.logDataLong("HasPrivateKey", has ? 1 : 0);
+        if (has && !withKey)
+            withKey = cert;
+    }
+    return withKey ? withKey : certAt(0, log);
+}
+
 void Pkcs12::populateWithKeys(LogBase &log)
 {
     log.logDataLong("numPrivateKeys", m_keys.getSize());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/containers/ZdHashMap.h"
@@ -59,6 +60,12 @@ public:
     // local key id and is always added, the others unless their subject is known.
     bool mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, LogBase &log);
     Certificate *findCertByLocalKeyId(const DataBuffer &id) const;
+    // Where a vault keeps a private key (traditional DER) for the certificate of a serial (hex) and issuer CN.
+    using PrivateKeyLookup =
+        std::function<bool(const char *serialHex, const char *issuerCn, DataBuffer &keyDer, LogBase &log)>;
+    // The first certificate with a private key, keys missing here taken from the vault; else the
+    // first certificate; null when there is none (borrowed).
+    Certificate *getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log);
     // The PEM attribute text of a key (bag then key attributes) or a certificate; false for no such item.
     bool exportItemBagAttributes(bool key, int32_t index, zandrel::StringBuffer &out, LogBase &log);
     void populateWithKeys(LogBase &log);

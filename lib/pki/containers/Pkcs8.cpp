@@ -344,6 +344,16 @@ bool Pkcs8::pkcs8AsnToKey(Asn1 &top, XString &password, _zdPublicKey &key, LogBa
     return false;
 }
 
+bool Pkcs8::iterationsAccepted(int iterations, LogBase &log)
+{
+    if (iterations <= kMaxIterations)
+        return true;
+    log.logError("The PKCS8 iteration count is larger than this library accepts.");
+    log.logDataLong("iterations", iterations);
+    log.logDataLong("maxIterations", kMaxIterations);
+    return false;
+}
+
 bool Pkcs8::decryptPbes2(Asn1 &top, Asn1 &params, XString &password, DataBuffer &out, LogBase &log)
 {
     Asn1 *kdf = params.getSubItem(0), *scheme = params.getSubItem(1);
@@ -359,7 +369,7 @@ bool Pkcs8::decryptPbes2(Asn1 &top, Asn1 &params, XString &password, DataBuffer 
     Asn1 *kdfParams = kdf->getSubItem(1);
     DataBuffer salt;
     int iterations = 0, keyLen = 0;
-    if (!saltAndCount(kdfParams, salt, iterations))
+    if (!saltAndCount(kdfParams, salt, iterations) || !iterationsAccepted(iterations, log))
         return false;
     // Salt, count, then the optional key length and PRF.
     for (int i = 2; i < kdfParams->numSubItems(); ++i) {
@@ -433,7 +443,7 @@ bool Pkcs8::decryptOlder(Asn1 &top, const char *oid, Asn1 *params, XString &pass
         return jksDecrypt(password, encrypted, out, log);
     DataBuffer salt;
     int iterations = 0;
-    if (!saltAndCount(params, salt, iterations) || salt.getSize() != 8)
+    if (!saltAndCount(params, salt, iterations) || salt.getSize() != 8 || !iterationsAccepted(iterations, log))
         return false;
     switch (row->kind) {
     case Older::Pkcs12:

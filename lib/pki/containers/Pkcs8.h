@@ -15,6 +15,9 @@ class Pkcs8 {
 public:
     virtual ~Pkcs8() = default;
 
+    // A hostile file could ask for billions of rounds; writers use a few thousand.
+    static constexpr int kMaxIterations = 1000000;
+
     // PBES2 with a random 8-byte salt and IV of ivLen bytes, 2048 iterations.
     static bool getPkcs8Encrypted(const DataBuffer &pkcs8Der, XString &password, int cipherId, int keyBits,
                                   int ivLen, DataBuffer &out, LogBase &log);
@@ -33,6 +36,7 @@ public:
     static bool pkcs8AsnToKey(Asn1 &top, XString &password, _zdPublicKey &key, LogBase &log);
 
 private:
+    static bool iterationsAccepted(int iterations, LogBase &log);
     static bool decryptPbes2(Asn1 &top, Asn1 &params, XString &password, DataBuffer &out, LogBase &log);
     static bool decryptOlder(Asn1 &top, const char *oid, Asn1 *params, XString &password, DataBuffer &out,
                              LogBase &log);

@@ -16,6 +16,7 @@
 class Asn1;
 class ClsXml;
 class CertificateStore;
+struct CertDerParts;
 class LogBase;
 class SystemCerts;
 class ZandrelSysTime;
@@ -105,6 +106,11 @@ public:
 
     // --- Keys and signatures ---
     bool verifyCertSignature(ZandrelX509 *issuer, LogBase &log);
+    // This certificate's signature checked with the issuer's key; trust plays no part.
+    bool signatureMadeBy(ZandrelX509 &issuer, LogBase &log);
+    // Whether this certificate's key made the signature over parts.tbs with the
+    // algorithm sigOid (the outer AlgorithmIdentifier of parts).
+    bool verifySignedParts(const CertDerParts &parts, const char *sigOid, LogBase &log);
     bool x509_getPublicKey(DataBuffer &out, LogBase &log);
     // The certificate's RSA key, parsed once and kept (with its arithmetic set-up)
     // for checking what it signed; null when the key is no RSA key.

@@ -44,6 +44,8 @@ int rsaSigHash(const char *oid)
     return kHashInvalid;
 }
 
+bool isBrokenHash(int hashId) { return hashId == kHashMd2 || hashId == kHashMd5; }
+
 bool verifyRsaPkcs1(const CertDerParts &parts, int hashId, const rsa_key &key, LogBase &log)
 {
     DataBuffer recovered;
@@ -190,12 +192,19 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         log.logError("Cannot verify certificate without issuer's public key.");
         return false;
     }
-    DataBuffer issuerKey;
-    XString keyOid;
-    if (!issuer->x509_getPublicKey(issuerKey, log) || !issuer->getPublicKeyAlgOid(keyOid)) {
-        log.logError("Failed to get issuer public key.");
-        return false;
+    if (isBrokenHash(rsaSigHash(m_signatureAlgOid.getString()))) {
+        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
+        // A root is still an anchor when it is trusted as one.
+        return selfIssued && issuer == this && trustSelfSigned(log);
     }
+    if (!signatureMadeBy(*issuer, log))
+        return false;
+    return !selfIssued || trustSelfSigned(log);
+}
+
+bool ZandrelX509::signatureMadeBy(ZandrelX509 &issuer, LogBase &log)
+{
+    CritSecExitor lock(*this);
     CertDerParts parts;
     if (!parts.split(der.getData(), der.getSize())) {
         log.logError("Failed to ASN decode certificate DER.");
@@ -208,46 +217,50 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         log.logError("Failed to get signature algorithm OID.");
         return false;
     }
-    if (parts.signatureUnusedBits) {
-        log.logError("The certificate's signature BIT STRING declares unused bits.");
-        return false;
-    }
     // RFC 5280 4.1.1.2: the signed copy of the algorithm must be the same.
     if (!parts.innerAlgId.equals(parts.outerAlgId)) {
         log.logError("The signature algorithm inside the certificate differs from the outer one.");
         return false;
     }
-    const bool pss = sigOid.equals(kOidRsaPss);
-    const int hashId = pss ? kHashSha256 : rsaSigHash(sigOid.getString());
-    if (hashId == kHashMd2 || hashId == kHashMd5) {
-        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
-        // A root is still an anchor when it is trusted as one.
-        return selfIssued && issuer == this && trustSelfSigned(log);
+    return issuer.verifySignedParts(parts, sigOid.getString(), log);
+}
+
+bool ZandrelX509::verifySignedParts(const CertDerParts &parts, const char *sigOid, LogBase &log)
+{
+    DataBuffer issuerKey;
+    XString keyOid;
+    if (!x509_getPublicKey(issuerKey, log) || !getPublicKeyAlgOid(keyOid)) {
+        log.logError("Failed to get issuer public key.");
+        return false;
     }
-    bool valid = false;
-    if (certsig::isNonRsaKey(keyOid.getUtf8())) {
-        valid = certsig::verifyNonRsa(parts, sigOid.getString(), keyOid.getUtf8(), issuerKey, log);
-    } else if (keyOid.equalsUtf8(kOidRsa) || keyOid.equalsUtf8(kOidRsaPss)) {
-        const std::shared_ptr<const rsa_key> key = issuer->rsaPublicKey(log);
-        if (!key) {
-            log.logError("Invalid DER public key.");
-            return false;
-        }
-        if (pss) {
-            valid = verifyRsaPss(parts, *key, log);
-        } else if (hashId == kHashInvalid) {
-            log.logError("Unsupported certificate signature algorithm.");
-            return false;
-        } else {
-            valid = verifyRsaPkcs1(parts, hashId, *key, log);
-        }
-    } else {
+    if (parts.signatureUnusedBits) {
+        log.logError("The certificate's signature BIT STRING declares unused bits.");
+        return false;
+    }
+    const bool pss = std::strcmp(sigOid, kOidRsaPss) == 0;
+    const int hashId = pss ? kHashSha256 : rsaSigHash(sigOid);
+    if (isBrokenHash(hashId)) {
+        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
+        return false;
+    }
+    if (certsig::isNonRsaKey(keyOid.getUtf8()))
+        return certsig::verifyNonRsa(parts, sigOid, keyOid.getUtf8(), issuerKey, log);
+    if (!keyOid.equalsUtf8(kOidRsa) && !keyOid.equalsUtf8(kOidRsaPss)) {
         log.logError("Unrecognized public key type.");
         return false;
     }
-    if (!valid)
+    const std::shared_ptr<const rsa_key> key = rsaPublicKey(log);
+    if (!key) {
+        log.logError("Invalid DER public key.");
         return false;
-    return !selfIssued || trustSelfSigned(log);
+    }
+    if (pss)
+        return verifyRsaPss(parts, *key, log);
+    if (hashId == kHashInvalid) {
+        log.logError("Unsupported certificate signature algorithm.");
+        return false;
+    }
+    return verifyRsaPkcs1(parts, hashId, *key, log);
 }
 
 bool ZandrelX509::trustSelfSigned(LogBase &log)

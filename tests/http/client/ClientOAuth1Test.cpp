@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
@@ -41,13 +40,11 @@ TEST(ClientOAuth1, ResourceEndpointAcceptsOurHeader)
 {
     ASSERT_TRUE(authtest::havePythonModule("oauthlib")) << "python3-oauthlib is needed";
     zdtest::TempDir dir;
-    const std::string pem = dir.file("key.pem"), pub = dir.file("pub.pem"), der = dir.file("key.der");
+    const std::string pem = dir.file("key.pem"), pub = dir.file("pub.pem");
     zdtest::mustRun("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + zdtest::shellQuote(pem) +
                     " 2>/dev/null");
     zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(pem) + " -pubout -out " + zdtest::shellQuote(pub));
-    zdtest::mustRun("openssl pkey -in " + zdtest::shellQuote(pem) + " -outform DER -out " + zdtest::shellQuote(der));
-    DataBuffer derBytes;
-    ASSERT_TRUE(derBytes.loadFile(der.c_str(), nullptr));
+    XString pemPath(pem.c_str());
     authtest::BackgroundFixture peer;
     ASSERT_TRUE(peer.start("oauth1_resource_peer.py", "serve",
                            {kClientKey, kClientSecret, kToken, kTokenSecret, pub, "60"}));
@@ -67,7 +64,7 @@ TEST(ClientOAuth1, ResourceEndpointAcceptsOurHeader)
         OAuthClient client(c.method, c.clientSecret);
         if (std::string(c.method).rfind("RSA-", 0) == 0) {
             ClsPrivateKey *key = ClsPrivateKey::createNewCls();
-            EXPECT_TRUE(key->LoadRsaDer(derBytes));
+            EXPECT_TRUE(key->LoadPemFile(pemPath));
             EXPECT_TRUE(client.http->SetOAuthRsaKey(*key));
             key->release();
         }

@@ -61,12 +61,12 @@ std::string sha256Of(const DataBuffer &d)
 // Sends the bytes through the channel and reads the echo back.
 bool echo(SshClient &c, int32_t channel, const DataBuffer &data, DataBuffer &back)
 {
-    if (!c.t->channelSendData(channel, data.getData(), data.getSize(), c.sp, c.log))
+    if (!sendOnChannel(*c.t, channel, data.getData(), data.getSize(), c.sp, c.log))
         return false;
     while (back.getSize() < data.getSize()) {
         SshReadParams rp;
         c.t->setReadTimeouts(rp);
-        if (!c.t->readChannelData(channel, back, rp, c.sp, c.log) || rp.receivedEof || rp.channelGone)
+        if (!readFromChannel(*c.t, channel, back, rp, c.sp, c.log) || rp.receivedEof || rp.channelGone)
             return false;
     }
     return true;
@@ -182,7 +182,7 @@ TEST(SshChannels, DirectTcpEchoesAcrossWindowAndPacketEdges)
         ASSERT_TRUE(c.t->channelSendEof(ch, c.sp, c.log));
         SshReadParams closeRp;
         c.t->setReadTimeouts(closeRp);
-        EXPECT_TRUE(c.t->closeChannel(ch, closeRp, c.sp, c.log)) << c.errors();
+        EXPECT_TRUE(closeChannelOf(*c.t, ch, closeRp, c.sp, c.log)) << c.errors();
     }
     EXPECT_EQ(c.t->channels().numOpenChannels(), 0u);
 }
@@ -236,14 +236,14 @@ TEST(SshChannels, ServerRekeysUnderLoad)
         ++rekeys;
     EXPECT_GE(rekeys, 3u) << log;
     // And one the client starts in the middle of a transfer.
-    ASSERT_TRUE(c.t->channelSendData(ch, data.getData(), 100000, c.sp, c.log));
+    ASSERT_TRUE(sendOnChannel(*c.t, ch, data.getData(), 100000, c.sp, c.log));
     EXPECT_TRUE(c.t->reKey(c.sp, c.log)) << c.errors();
     DataBuffer rest;
-    ASSERT_TRUE(c.t->channelSendData(ch, data.getData() + 100000, 100000, c.sp, c.log));
+    ASSERT_TRUE(sendOnChannel(*c.t, ch, data.getData() + 100000, 100000, c.sp, c.log));
     while (rest.getSize() < 200000) {
         SshReadParams r2;
         c.t->setReadTimeouts(r2);
-        ASSERT_TRUE(c.t->readChannelData(ch, rest, r2, c.sp, c.log)) << c.errors();
+        ASSERT_TRUE(readFromChannel(*c.t, ch, rest, r2, c.sp, c.log)) << c.errors();
     }
     EXPECT_TRUE(rest.equalsBytes(data.getData(), 200000));
 }
@@ -413,7 +413,7 @@ TEST(SshChannels, SessionExec)
     EXPECT_EQ(status, 3u);
     SshReadParams closeRp;
     c.t->setReadTimeouts(closeRp);
-    EXPECT_TRUE(c.t->closeChannel(ch, closeRp, c.sp, c.log)) << c.errors();
+    EXPECT_TRUE(closeChannelOf(*c.t, ch, closeRp, c.sp, c.log)) << c.errors();
 
     DataBuffer modes;
     SshTransport::encodeTerminalModes({"echo", "bogus", "TTY_OP_OSPEED"}, {1, 2, 38400}, modes);

@@ -6,7 +6,6 @@
 
 #include "net/ssh/SshChannel.h"
 #include "net/ssh/SshMessage.h"
-#include "net/ssh/SshMessageParsers.h"
 #include "net/ssh/SshTransport.h"
 #include "tests/os/RecordingLog.h"
 
@@ -117,16 +116,11 @@ TEST(SshConnectionInfo, ExitSignalFields)
         }
         return m;
     };
-    uint32_t channel = 0, next = 0;
-    StringBuffer type;
-    bool wantReply = true;
-
     const DataBuffer whole = request(true);
-    ASSERT_TRUE(SshMessageParsers::channelRequest(whole, channel, type, wantReply, next));
     SshChannel c;
     c.exitSignalName.setString("old");
     RecordingLog log;
-    ASSERT_TRUE(SshMessageParsers::exitSignal(whole, next, c, log));
+    ASSERT_TRUE(SshTransport::parseExitSignal(whole, c, log));
     EXPECT_STREQ(c.exitSignalName.getString(), "SEGV");
     EXPECT_TRUE(c.coreDumped);
     EXPECT_STREQ(c.exitErrorMessage.getString(), "Segmentation fault");
@@ -136,10 +130,9 @@ TEST(SshConnectionInfo, ExitSignalFields)
 
     // Cut after the signal name: the name stays, the flag does not go up.
     const DataBuffer cut = request(false);
-    ASSERT_TRUE(SshMessageParsers::channelRequest(cut, channel, type, wantReply, next));
     SshChannel d;
     d.exitErrorMessage.setString("old");
-    EXPECT_FALSE(SshMessageParsers::exitSignal(cut, next, d, log));
+    EXPECT_FALSE(SshTransport::parseExitSignal(cut, d, log));
     EXPECT_STREQ(d.exitSignalName.getString(), "SEGV");
     EXPECT_TRUE(d.exitErrorMessage.isEmpty());
     EXPECT_FALSE(d.receivedExitSignal);

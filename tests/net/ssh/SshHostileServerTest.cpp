@@ -310,12 +310,12 @@ TEST(SshHostileServer, PreambleAndZeroWindow)
     ASSERT_TRUE(m.start({"--preamble", "--window", "0"})) << m.c.errors() << m.server.stderrText();
     ASSERT_TRUE(m.open()) << m.c.errors();
     const unsigned char text[] = "after the window opened";
-    ASSERT_TRUE(m.c.t->channelSendData(m.channel, text, 23, m.c.sp, m.c.log)) << m.c.errors();
+    ASSERT_TRUE(sendOnChannel(*m.c.t, m.channel, text, 23, m.c.sp, m.c.log)) << m.c.errors();
     DataBuffer back;
     while (back.getSize() < 23) {
         SshReadParams rp;
         m.c.t->setReadTimeouts(rp);
-        ASSERT_TRUE(m.c.t->readChannelData(m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
+        ASSERT_TRUE(readFromChannel(*m.c.t, m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
     }
     EXPECT_TRUE(back.equalsBytes(text, 23));
 }

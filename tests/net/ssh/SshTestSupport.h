@@ -45,6 +45,29 @@ struct SshClient {
     }
 };
 
+// Channel sends, reads and closes as the tunnel socket makes them.
+inline bool sendOnChannel(SshTransport &t, int32_t ch, const unsigned char *bytes, uint32_t n, SocketParams &sp,
+                          LogBase &log)
+{
+    SshReadParams rp;
+    t.setReadTimeouts(rp);
+    return t.channelSendData2(ch, bytes, n, 32768, rp, sp, log);
+}
+
+inline bool readFromChannel(SshTransport &t, int32_t ch, DataBuffer &out, SshReadParams &rp, SocketParams &sp,
+                            LogBase &log)
+{
+    rp.waitChannelNum = ch;
+    rp.dataOut = &out;
+    return t.readChannelData(ch, rp, sp, log);
+}
+
+inline bool closeChannelOf(SshTransport &t, int32_t ch, SshReadParams &rp, SocketParams &sp, LogBase &log)
+{
+    bool disconnected = false;
+    return t.closeChannel(ch, disconnected, rp, sp, log);
+}
+
 // Runs command on an open session channel: its output until EOF or CLOSE,
 // then waits for the CLOSE that carries the exit status.
 inline bool execOnChannel(SshClient &c, int32_t ch, const char *command, DataBuffer &out)
@@ -60,7 +83,7 @@ inline bool execOnChannel(SshClient &c, int32_t ch, const char *command, DataBuf
     for (bool eof = false; !eof;) {
         SshReadParams r2;
         c.t->setReadTimeouts(r2);
-        if (!c.t->readChannelData(ch, out, r2, c.sp, c.log))
+        if (!readFromChannel(*c.t, ch, out, r2, c.sp, c.log))
             return false;
         eof = r2.receivedEof || r2.receivedClose;
         closed = r2.receivedClose;

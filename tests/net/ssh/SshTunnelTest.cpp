@@ -10,6 +10,7 @@
 #include "net/ssh/SshTransport.h"
 #include "net/tls/TlsSettings.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/ssh/SshTestSupport.h"
 #include "tests/net/ssh/SshdPeer.h"
 #include "tests/os/RecordingLog.h"
 
@@ -159,12 +160,12 @@ TEST(SshTunnel, SshOverSsh)
         inner->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(echoPort), 32768, fail, rp, sp, log);
     ASSERT_GE(ch, 100);
     const unsigned char text[] = "nested";
-    ASSERT_TRUE(inner->channelSendData(ch, text, 6, sp, log));
+    ASSERT_TRUE(sendOnChannel(*inner, ch, text, 6, sp, log));
     DataBuffer back;
     while (back.getSize() < 6) {
         SshReadParams r2;
         inner->setReadTimeouts(r2);
-        ASSERT_TRUE(inner->readChannelData(ch, back, r2, sp, log));
+        ASSERT_TRUE(readFromChannel(*inner, ch, back, r2, sp, log));
     }
     EXPECT_TRUE(back.equalsBytes(text, 6));
     inner->release();

@@ -14,40 +14,14 @@
 #include "net/tls/TlsSecurityParams.h"
 #include "net/tls/TlsSettings.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/tls/TlsEchoEndpoint.h"
 #include "tests/net/tls/TlsTestBytes.h"
 
 namespace {
 
 using tlstest::Bytes;
+using tlstest::EchoEndpoint;
 using tlstest::pattern;
-
-struct EchoEndpoint {
-    PeerProcess peer;
-    RecordingLog log;
-    SocketParams sp{nullptr};
-    TlsEndpoint ep;
-
-    bool start()
-    {
-        const int port = startTcpPeer(peer, "echo", {"--lifetime", "20"});
-        if (port <= 0)
-            return false;
-        Socket2 *s = Socket2::createNewSocket2(0);
-        s->addRef();
-        _clsTls settings;
-        StringBuffer h("127.0.0.1");
-        const bool ok = s->socket2Connect(h, port, false, settings, 2000, sp, log);
-        if (ok)
-            ep.setTunnelSocket(s);
-        s->release();
-        return ok;
-    }
-    bool sendRaw(const Bytes &b)
-    {
-        uint32_t sent = 0;
-        return ep.sendBytes2(b.data(), uint32_t(b.size()), uint32_t(b.size()), false, 2000, sent, log, sp);
-    }
-};
 
 void install(TlsSecurityParams &p, uint32_t id, bool encrypting)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/progress/ProgressEvent.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsPem.h"
 #include "pki/jks/UnshroudedKey2.h"
@@ -98,6 +99,42 @@ TEST(ClsPemRead, BundlesAndP7b)
     append.LoadPem(leaf, none);
     append.LoadPem(leaf, none);
     EXPECT_EQ(append.get_NumCerts(), 2);
+}
+
+// A sink that asks to stop ends the load after the item being read, and says why.
+TEST(ClsPemRead, EventSinkStopsTheLoad)
+{
+    ProgressEvent stop;
+    stop.setAbortFlag(true);
+    ProgressEvent carryOn;
+    XString bundle(text("bundle.pem").c_str()), none;
+    struct Run {
+        const char *name;
+        bool ok;
+        int certs;
+        std::string log;
+    };
+    auto lastLog = [](ClsPem &pem) {
+        XString log;
+        pem.get_LastLogText(log);
+        return std::string(log.getUtf8());
+    };
+    ClsPem whole, stopped, p7;
+    DataBuffer der = fixture("chain.p7b");
+    const Run runs[] = {
+        {"pem, no abort", whole.LoadPem(bundle, none, &carryOn), whole.get_NumCerts(), lastLog(whole)},
+        {"pem, abort", stopped.LoadPem(bundle, none, &stop), stopped.get_NumCerts() + stopped.get_NumPrivateKeys(),
+         lastLog(stopped)},
+        {"p7b, abort", p7.LoadP7b(der, &stop), p7.get_NumCerts(), lastLog(p7)},
+    };
+    EXPECT_TRUE(runs[0].ok);
+    EXPECT_EQ(runs[0].certs, 3);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(runs[i].name);
+        EXPECT_FALSE(runs[i].ok);
+        EXPECT_EQ(runs[i].certs, 1) << "the item read before the check stays";
+        EXPECT_NE(runs[i].log.find("Aborted by application."), std::string::npos) << runs[i].log;
+    }
 }
 
 TEST(ClsPemRead, AttributeBlocks)

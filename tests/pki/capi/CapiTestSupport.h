@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/log/ZdLogger.h"
+#include "core/strings/StringBuffer.h"
 #include "pki/capi/Crypt32.h"
 #include "tests/pki/PkiTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -74,6 +76,14 @@ inline std::string subjectText(capi::PCCERT_CONTEXT c)
     for (const wchar_t *p = buf; *p; ++p)
         out += char(*p);
     return out;
+}
+
+// Everything the log holds, as text.
+inline std::string logText(_zdLogger &log)
+{
+    StringBuffer sb;
+    log.getText(sb);
+    return sb.getString();
 }
 
 } // namespace capitest

@@ -166,4 +166,62 @@ TEST(Pkcs12Read, ApiObjects)
     EXPECT_EQ(encoded->get_NumCerts(), 3);
 }
 
+// The primary certificate: the first with a key, keys taken from the vault where the file has none.
+TEST(Pkcs12Read, PrimaryCertificate)
+{
+    LogNull quiet;
+    _zdPublicKey rsa;
+    DataBuffer rsaDer;
+    ASSERT_TRUE(rsa.loadAnyDer(fixture("rsa.p8.der"), quiet) && rsa.toPrivKeyDer(true, rsaDer, quiet));
+    std::vector<std::string> asked;
+    Pkcs12::PrivateKeyLookup vault = [&](const char *serial, const char *issuerCn, DataBuffer &der, LogBase &) {
+        asked.push_back(issuerCn);
+        EXPECT_EQ(std::string(serial).size() % 2, 0u) << serial;
+        if (std::string(issuerCn) != "Test Intermediate")
+            return false;
+        der.appendDb(rsaDer);
+        return true;
+    };
+    struct Case {
+        const char *file;
+        bool useVault;
+        const char *want;
+        bool wantKey;
+        size_t asked;
+    } cases[] = {
+        {"rootfirst.pfx", true, "Test Leaf", true, 2}, // the file's key wins; the CAs without one are asked for
+        {"nokey.pfx", true, "Test Leaf", true, 3},     // every certificate asked for; the leaf's issuer answers
+        {"nokey.pfx", false, "Test Leaf", false, 0},   // no key anywhere: the first certificate
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        asked.clear();
+        Pkcs12 p12;
+        bool revert = false;
+        ASSERT_TRUE(p12.pkcs12FromDb(fixture(c.file), "secret", revert, quiet));
+        Certificate *primary = p12.getPrimaryCert(c.useVault ? vault : Pkcs12::PrivateKeyLookup(), quiet);
+        EXPECT_EQ(subjectCn(primary), c.want);
+        EXPECT_EQ(primary && primary->hasPrivateKey(false, quiet), c.wantKey);
+        EXPECT_EQ(asked.size(), c.asked);
+    }
+    Pkcs12 empty;
+    EXPECT_EQ(empty.getPrimaryCert(vault, quiet), nullptr);
+}
+
+// The password of the last good load is kept for the vault, encrypted; a failed load keeps the old one.
+TEST(Pkcs12Read, PfxKeepsItsPasswordSecret)
+{
+    std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+    XString out("left over");
+    pfx->getPfxPassword(out);
+    EXPECT_STREQ(out.getUtf8(), "") << "nothing loaded yet";
+    DataBuffer bytes = fixture("legacy.pfx");
+    XString pw("secret"), wrong("nope");
+    ASSERT_TRUE(pfx->LoadPfxBytes(bytes, pw));
+    EXPECT_FALSE(pfx->LoadPfxBytes(bytes, wrong));
+    pfx->getPfxPassword(out);
+    EXPECT_STREQ(out.getUtf8(), "secret");
+    EXPECT_TRUE(out.isSecure());
+}
+
 } // namespace

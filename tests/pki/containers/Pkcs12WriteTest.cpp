@@ -16,6 +16,7 @@
 #include "pki/x509/CertificateHolder.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
 #include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -75,6 +76,67 @@ TEST(Pkcs12Write, PeersReadWhatWeWrite)
         EXPECT_EQ(py, "True True True 2\n");
         EXPECT_NE(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
         std::remove(f.c_str());
+    }
+}
+
+// NSS both ways, through a scratch database: pk12util imports what we write
+// (the key paired with its certificate under our friendlyName), and what it
+// exports with the PKCS#12 PBE loads here; its PBES2 default fails as OpenSSL 3's does.
+TEST(Pkcs12Write, NssBothWays)
+{
+    ASSERT_EQ(pkitest::shell("command -v pk12util certutil >/dev/null"), 0) << "libnss3-tools is needed";
+    zdtest::TempDir dir;
+    const std::string db = "sql:" + zdtest::shellQuote(dir.path().string());
+    zdtest::mustRun("certutil -N -d " + db + " --empty-password");
+    const std::string ours = written("legacy.pfx", "newpw");
+    std::string out;
+    ASSERT_EQ(pkitest::shell("pk12util -i " + ours + " -d " + db + " -W newpw -K '' 2>&1", &out), 0) << out;
+    std::remove(ours.c_str());
+    const std::string certs = zdtest::mustRun("certutil -L -d " + db);
+    EXPECT_NE(certs.find("my key                                                       u,u,u"), std::string::npos)
+        << "the leaf holds the key under its friendlyName\n" << certs;
+    EXPECT_NE(certs.find("Test Container CA"), std::string::npos) << certs;
+    EXPECT_NE(zdtest::mustRun("certutil -K -d " + db + " -f /dev/null 2>&1").find("my key"), std::string::npos);
+
+    const char *pbe = "'PKCS #12 V2 PBE With SHA-1 And 3KEY Triple DES-CBC'";
+    struct Case {
+        const char *name;
+        std::string args;
+        bool loads;
+    } cases[] = {
+        {"pkcs12 pbe", std::string("-c ") + pbe + " -C " + pbe + " -M SHA-1", true},
+        {"nss default (pbes2)", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = dir.file("nss.p12");
+        std::remove(f.c_str());
+        ASSERT_EQ(pkitest::shell("pk12util -o " + f + " -n 'my key' -d " + db + " -W pw -K '' " + c.args + " 2>&1", &out),
+                  0)
+            << out;
+        std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
+        XString path(f.c_str()), pw("pw");
+        EXPECT_EQ(pfx->LoadPfxFile(path, pw), c.loads);
+        XString log;
+        pfx->get_LastLogText(log);
+        if (!c.loads) {
+            EXPECT_NE(std::string(log.getUtf8()).find("Cannot password decrypt using this algorithm"),
+                      std::string::npos)
+                << log.getUtf8();
+            continue;
+        }
+        ASSERT_EQ(pfx->get_NumCerts(), 3) << log.getUtf8();
+        ASSERT_EQ(pfx->get_NumPrivateKeys(), 1);
+        LogNull quiet;
+        Certificate *withKey = nullptr;
+        for (int i = 0; i < 3; ++i)
+            if (pfx->getPkcs12().certAt(i, quiet)->hasPrivateKey(false, quiet))
+                withKey = pfx->getPkcs12().certAt(i, quiet);
+        ASSERT_NE(withKey, nullptr) << "the key is paired with its certificate";
+        XString cn;
+        withKey->getSubjectPart("CN", cn, quiet);
+        EXPECT_STREQ(cn.getUtf8(), "Test Leaf");
+        EXPECT_STREQ(pfx->getPkcs12().privateKeyAt(0)->attributes.friendlyName.getString(), "my key");
     }
 }
 

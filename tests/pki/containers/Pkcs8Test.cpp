@@ -116,6 +116,25 @@ TEST(Pkcs8, StructuralFaultsFail)
     }
 }
 
+// A count one past the cap fails at once, with a message that names it, under PBES1 and PBES2.
+TEST(Pkcs8, IterationCountsPastTheCapFail)
+{
+    ASSERT_EQ(Pkcs8::kMaxIterations, 0x0f4240);
+    const char *cases[] = {
+        // pbeWithSHA1AndDES-CBC, count 0x0f4241.
+        "3028301c06092a864886f70d01050a300f040800010203040506070203" "0f4241" "04080001020304050607",
+        // PBES2: PBKDF2 with count 0x0f4241, DES-EDE3-CBC.
+        "304d304106092a864886f70d01050d3034301c06092a864886f70d01050c300f04080001020304050607" "0203" "0f4241"
+        "301406082a864886f70d0307040800010203040506070408" "0001020304050607",
+    };
+    for (const char *hex : cases) {
+        Loaded r = load(bytesOf(pkitest::fromHex(hex)), "pw");
+        EXPECT_FALSE(r.ok) << hex;
+        EXPECT_NE(r.log.find("The PKCS8 iteration count is larger than this library accepts."), std::string::npos)
+            << r.log;
+    }
+}
+
 // A salt of 4 bytes is used as it stands, as OpenSSL does.
 TEST(Pkcs8, ShortSaltIsUsedAsGiven)
 {

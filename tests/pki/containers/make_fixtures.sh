@@ -57,6 +57,7 @@ pfx sha1_3des -keypbe PBE-SHA1-3DES -certpbe NONE -macalg sha1 -passout pass:sec
 pfx nomac -legacy -nomac -passout pass:secret
 pfx empty -legacy -passout pass:
 pfx keybag -legacy -keypbe NONE -certpbe NONE -passout pass:secret
+o pkcs12 -export -legacy -nokeys -in leaf.pem -certfile chain.pem -out nokey.pfx -passout pass:secret
 o genpkey -algorithm ed25519 -out ed.key
 o req -x509 -new -key ed.key -out ed.pem -days 3650 -subj "/CN=Ed Leaf"
 o pkcs12 -export -legacy -in ed.pem -inkey ed.key -out ed.pfx -passout pass:secret

@@ -1,0 +1,73 @@
+// One TLS connection: the transport (TlsEndpoint) joined with the engine
+// state (TlsProtocol), with the checks of the server's certificate that a
+// client makes before any application data goes out.
+#pragma once
+
+#include <cstdint>
+
+#include "core/objects/ZandrelObject.h"
+#include "core/strings/StringBuffer.h"
+#include "net/socket/TlsEndpoint.h"
+#include "net/tls/TlsProtocol.h"
+
+class Certificate;
+class DataBuffer;
+class LogBase;
+class SocketParams;
+class SystemCerts;
+class TlsSessionInfo;
+class ZandrelSocket;
+class _clsTls;
+
+class SChannelZandrel : public ZandrelObject {
+public:
+    SChannelZandrel();
+    ~SChannelZandrel() override;
+    SChannelZandrel(const SChannelZandrel &) = delete;
+    SChannelZandrel &operator=(const SChannelZandrel &) = delete;
+
+    // TCP connect to host:port, then the client handshake and the certificate checks.
+    bool connectImplicitSsl(StringBuffer &host, int32_t port, _clsTls &settings, uint32_t maxWaitMs, SocketParams &sp,
+                            LogBase &log);
+    // The client handshake over a connection already made (taken over from sock).
+    bool convertToTls(StringBuffer &host, _clsTls &settings, ZandrelSocket &sock, uint32_t maxWaitMs,
+                      SocketParams &sp, LogBase &log);
+
+    // With verification on: the chain ends at a trust anchor of this side and the leaf names the host.
+    bool checkServerCert(bool requireVerify, SystemCerts *sources, SocketParams &sp, LogBase &log);
+    bool checkServerCertRequirement(SocketParams &sp, LogBase &log);
+    // Name SubjectDN, IssuerDN, SubjectCN or IssuerCN (any case), and the exact value; null clears both.
+    void setServerCertRequirement(const char *name, const char *value);
+
+    bool sendBytes(const unsigned char *data, uint32_t len, bool noWait, uint32_t maxWaitMs, uint32_t &sent,
+                   LogBase &log, SocketParams &sp);
+    bool scReceiveBytes(DataBuffer &out, uint32_t maxWaitMs, bool stopAfterReneg, bool &renegotiated,
+                        SocketParams &sp, LogBase &log, bool &endOfSession);
+    bool shutdownChannel(bool forceClose, bool sendCloseNotify, uint32_t maxWaitMs, LogBase &log,
+                         ProgressMonitor *pm);
+    void terminateAndReset(LogBase &log);
+
+    // The server's leaf of the last client handshake (no new reference), or null.
+    Certificate *getServerCert() const { return m_serverCert; }
+    bool isServerCertVerified() const { return m_serverCertVerified; }
+    bool isSessionResumed() const { return m_protocol.isSessionResumed(); }
+    bool saveSessionInfo(TlsSessionInfo &info) { return m_protocol.saveSessionInfo(info); }
+    bool isConnected(LogBase &log) { return m_endpoint.isConnected(log); }
+    TlsProtocol &protocol() { return m_protocol; }
+    TlsEndpoint &endpoint() { return m_endpoint; }
+
+private:
+    // The handshake and checks after the transport is up; failText names the entry in the log.
+    bool handshakeAndCheck(StringBuffer &host, _clsTls &settings, uint32_t maxWaitMs, SocketParams &sp,
+                           LogBase &log, const char *suffix);
+    void releaseServerCert();
+
+    TlsEndpoint m_endpoint;
+    TlsProtocol m_protocol;
+    bool m_serverCertVerified = false;
+    Certificate *m_serverCert = nullptr;
+    // The host the caller connected to: what the certificate must name.
+    StringBuffer m_host;
+    StringBuffer m_reqName;
+    StringBuffer m_reqValue;
+};

@@ -1,0 +1,146 @@
+#include "platform/cryptoapi/KeyContainerStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/cryptoapi/CryptoStorage.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WholeFile.h"
+
+namespace cryptoapi::keystore {
+
+namespace {
+
+constexpr const char *kNameFile = "/name";
+
+std::optional<std::string> keySetFolder(bool machine)
+{
+    auto root = storage::cryptoFolder();
+    if (!root)
+        return std::nullopt;
+    return *root + (machine ? "/keys/machine" : "/keys/user");
+}
+
+const char *keyFile(KeyKind kind) { return kind == KeyKind::Exchange ? "/exchange.key" : "/signature.key"; }
+
+uint32_t errnoStatus() { return win32::errnoToWin32(errno); }
+
+// Reads a key file only when it is ours alone: opened without following a
+// link, owned by this user, no access for group or others.
+uint32_t readPrivateFile(const std::string &path, std::string &out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? NTE_NO_KEY_CODE : errnoStatus();
+    struct stat st {};
+    uint32_t status = 0;
+    if (::fstat(fd, &st) != 0)
+        status = errnoStatus();
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        status = win32::ERROR_ACCESS_DENIED_CODE;
+    for (char buf[4096]; status == 0;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            status = errnoStatus();
+        if (n <= 0)
+            break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return status;
+}
+
+} // namespace
+
+std::optional<std::string> containerFolder(bool machine, const std::string &name)
+{
+    auto set = keySetFolder(machine);
+    if (!set || name.empty())
+        return std::nullopt;
+    return *set + "/" + win32::regstore::escapeComponent(name);
+}
+
+bool containerExists(bool machine, const std::string &name)
+{
+    auto folder = containerFolder(machine, name);
+    struct stat st {};
+    return folder && ::stat((*folder + kNameFile).c_str(), &st) == 0;
+}
+
+uint32_t createContainer(bool machine, const std::string &name)
+{
+    auto folder = containerFolder(machine, name);
+    if (!folder)
+        return NTE_BAD_KEYSET_CODE;
+    if (containerExists(machine, name))
+        return NTE_EXISTS_CODE;
+    if (int32_t st = storage::makeFolders(*folder))
+        return uint32_t(st);
+    return uint32_t(win32::wholefile::replaceFile(*folder + kNameFile, name, 0600));
+}
+
+uint32_t deleteContainer(bool machine, const std::string &name)
+{
+    if (!containerExists(machine, name))
+        return NTE_BAD_KEYSET_CODE;
+    const std::string folder = *containerFolder(machine, name);
+    for (const char *file : {keyFile(KeyKind::Exchange), keyFile(KeyKind::Signature), kNameFile})
+        if (::unlink((folder + file).c_str()) != 0 && errno != ENOENT)
+            return errnoStatus();
+    return ::rmdir(folder.c_str()) == 0 ? 0 : errnoStatus();
+}
+
+std::vector<std::string> listContainers(bool machine)
+{
+    std::vector<std::string> names;
+    auto set = keySetFolder(machine);
+    DIR *d = set ? ::opendir(set->c_str()) : nullptr;
+    if (!d)
+        return names;
+    while (dirent *e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        std::string name;
+        if (entry != "." && entry != ".." &&
+            win32::wholefile::readWholeFile(*set + "/" + entry + kNameFile, name) && !name.empty())
+            names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+uint32_t readKey(bool machine, const std::string &name, KeyKind kind, StoredKey &out)
+{
+    out = {};
+    if (!containerExists(machine, name))
+        return NTE_BAD_KEYSET_CODE;
+    std::string bytes;
+    if (uint32_t st = readPrivateFile(*containerFolder(machine, name) + keyFile(kind), bytes))
+        return st;
+    if (bytes.size() < 2 || (bytes[0] != 'E' && bytes[0] != 'N'))
+        return NTE_NO_KEY_CODE;
+    out.exportable = bytes[0] == 'E';
+    out.der.assign(bytes, 1);
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    return 0;
+}
+
+uint32_t writeKey(bool machine, const std::string &name, KeyKind kind, const StoredKey &key)
+{
+    if (!containerExists(machine, name))
+        return NTE_BAD_KEYSET_CODE;
+    std::string bytes(1, key.exportable ? 'E' : 'N');
+    bytes += key.der;
+    const int32_t st = win32::wholefile::replaceFile(*containerFolder(machine, name) + keyFile(kind), bytes, 0600);
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    return uint32_t(st);
+}
+
+} // namespace cryptoapi::keystore

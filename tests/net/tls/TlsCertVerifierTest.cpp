@@ -1,0 +1,230 @@
+// Chain validation and host names over the chains of tls_chain_answers.py:
+// each case of the verification table fails closed with its reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/containers/ExtPtrArray.h"
+#include "net/tls/TlsCertificateMessages.h"
+#include "net/tls/TlsHostName.h"
+#include "net/tls/TlsProtocol.h"
+#include "pki/certstore/SystemCerts.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/TrustedRoots.h"
+#include "pki/x509/UnparsedCert.h"
+#include "pki/x509/ZandrelX509.h"
+#include "pki/x509/ZandrelX509Holder.h"
+#include "tests/net/tls/TlsChainAnswers.h"
+#include "tests/net/tls/TlsTestBytes.h"
+#include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/os/RecordingLog.h"
+#include "text/ZdStringTable.h"
+
+namespace {
+
+using tlstest::Bytes;
+using tlstest::hex;
+namespace ca = chainanswers;
+
+void activateRoots(const std::vector<const char *> &roots)
+{
+    std::vector<Bytes> ders;
+    for (const char *h : roots)
+        ders.push_back(hex(h));
+    tlstest::activateRootDers(ders);
+}
+
+TlsCertificates *chainOf(const std::vector<Bytes> &certs)
+{
+    LogNull log;
+    TlsCertificates *c = TlsCertificates::createNew();
+    for (const Bytes &der : certs)
+        c->m_certs.appendObject(ZandrelX509Holder::createFromDer(der.data(), uint32_t(der.size()), log));
+    return c;
+}
+
+class TlsCertVerifier : public ::testing::Test {
+protected:
+    void TearDown() override { activateRoots({}); }
+};
+
+struct Row {
+    const char *name;
+    std::vector<const char *> sent;
+    std::vector<const char *> roots;
+    bool ok;
+    const char *error;
+};
+
+TEST_F(TlsCertVerifier, ServerChainTable)
+{
+    const char *notTrusted = "The chain ends at a root certificate that is not trusted.";
+    const char *dates = "A certificate of the chain is expired or not yet valid.";
+    const char *notCa = "An issuing certificate is not a certificate authority.";
+    const Row rows[] = {
+        {"good", {ca::k_leaf, ca::k_inter}, {ca::k_root}, true, nullptr},
+        {"root sent too", {ca::k_leaf, ca::k_inter, ca::k_root}, {ca::k_root}, true, nullptr},
+        {"out of order", {ca::k_leaf, ca::k_root, ca::k_inter}, {ca::k_root}, true, nullptr},
+        {"intermediate trusted", {ca::k_leaf}, {ca::k_inter}, true, nullptr},
+        {"self-signed, explicitly trusted", {ca::k_self_signed}, {ca::k_self_signed}, true, nullptr},
+        {"missing intermediate", {ca::k_leaf}, {ca::k_root}, false, "Unable to build certificate chain to root.."},
+        {"root sent, not trusted", {ca::k_leaf, ca::k_inter, ca::k_root}, {}, false, notTrusted},
+        {"self-signed leaf", {ca::k_self_signed}, {ca::k_root}, false, notTrusted},
+        {"root of the same name, other key", {ca::k_fake_leaf, ca::k_fake_inter, ca::k_fake_root}, {ca::k_root}, false,
+         notTrusted},
+        {"expired", {ca::k_expired, ca::k_inter}, {ca::k_root}, false, dates},
+        {"not yet valid", {ca::k_future, ca::k_inter}, {ca::k_root}, false, dates},
+        {"client only", {ca::k_client_only, ca::k_inter}, {ca::k_root}, false,
+         "The server certificate is not meant for server authentication."},
+        {"issuer without cA", {ca::k_below_noca, ca::k_inter_noca}, {ca::k_root}, false, notCa},
+        {"issuer without keyCertSign", {ca::k_below_nosign, ca::k_inter_nosign}, {ca::k_root}, false, notCa},
+        {"path length", {ca::k_below_sub, ca::k_sub_inter, ca::k_inter}, {ca::k_root}, false,
+         "The path length constraint of an issuer is exceeded."},
+        {"issuer loop", {ca::k_below_loop, ca::k_loop_x, ca::k_loop_y}, {ca::k_root}, false,
+         "No issuer's signature on the certificate verifies."},
+        {"nothing sent", {}, {ca::k_root}, false, "There are no server certificates to validate."},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        activateRoots(r.roots);
+        std::vector<Bytes> sent;
+        for (const char *h : r.sent)
+            sent.push_back(hex(h));
+        TlsProtocol p;
+        p.m_serverCertificates = chainOf(sent);
+        RecordingLog log;
+        EXPECT_EQ(p.validateServerCerts(nullptr, log), r.ok);
+        if (r.error) {
+            EXPECT_TRUE(log.hasError(r.error)) << (log.errors.empty() ? "" : log.errors.back());
+        }
+    }
+}
+
+TEST_F(TlsCertVerifier, BadSignatureAndCompletedChain)
+{
+    activateRoots({ca::k_root});
+    Bytes leaf = hex(ca::k_leaf);
+    leaf[leaf.size() - 5] ^= 0x01;
+    TlsProtocol p;
+    p.m_serverCertificates = chainOf({leaf, hex(ca::k_inter)});
+    RecordingLog log;
+    EXPECT_FALSE(p.validateServerCerts(nullptr, log));
+    EXPECT_TRUE(log.hasError("No issuer's signature on the certificate verifies."));
+
+    // The intermediate lent by the caller's sources completes the chain; the
+    // root found is appended after the certificates received.
+    SystemCerts *sources = SystemCerts::create();
+    sources->addRef();
+    const Bytes inter = hex(ca::k_inter);
+    LogNull quiet;
+    Certificate *c = Certificate::createFromBinary(inter.data(), uint32_t(inter.size()), nullptr, quiet);
+    c->addRef();
+    ASSERT_TRUE(sources->addCertificate_2(c, quiet));
+    TlsProtocol q;
+    q.m_serverCertificates = chainOf({hex(ca::k_leaf)});
+    RecordingLog log2;
+    EXPECT_TRUE(q.validateServerCerts(sources, log2)) << (log2.errors.empty() ? "" : log2.errors.back());
+    EXPECT_EQ(q.m_serverCertificates->numCertificates(), 3);
+    // A self-signed certificate in the sources is no anchor.
+    activateRoots({});
+    const Bytes root = hex(ca::k_root);
+    Certificate *r = Certificate::createFromBinary(root.data(), uint32_t(root.size()), nullptr, quiet);
+    r->addRef();
+    ASSERT_TRUE(sources->addCertificate_2(r, quiet));
+    TlsProtocol s;
+    s.m_serverCertificates = chainOf({hex(ca::k_leaf)});
+    RecordingLog log3;
+    EXPECT_FALSE(s.validateServerCerts(sources, log3));
+    EXPECT_TRUE(log3.hasError("The chain ends at a root certificate that is not trusted."));
+    r->release();
+    c->release();
+    sources->release();
+}
+
+TEST_F(TlsCertVerifier, ClientChainAgainstAcceptableNames)
+{
+    activateRoots({ca::k_root});
+    struct Case {
+        const char *leaf;
+        const char *acceptable;
+        bool ok;
+        const char *error;
+    };
+    const Case cases[] = {
+        {ca::k_client_only, "CN=Test Root", true, nullptr},
+        {ca::k_leaf, "CN=Test Root", false, "The client certificate is not meant for client authentication."},
+        {ca::k_client_only, "CN=Other Root", false, "Client's root CA DN does not match any acceptable CA DN."},
+    };
+    for (const Case &c : cases) {
+        TlsProtocol p;
+        p.m_acceptableCaNames->appendString(false, StringBuffer(c.acceptable));
+        TlsCertificates *chain = chainOf({hex(c.leaf), hex(ca::k_inter)});
+        RecordingLog log;
+        EXPECT_EQ(p.validateCerts(*chain, true, nullptr, log), c.ok) << c.acceptable;
+        if (c.error) {
+            EXPECT_TRUE(log.hasError(c.error));
+        }
+        chain->release();
+    }
+    TlsProtocol p;
+    p.m_acceptableCaNames->appendString(false, StringBuffer("CN=Test Root"));
+    TlsCertificates *empty = chainOf({});
+    RecordingLog log;
+    EXPECT_FALSE(p.validateCerts(*empty, true, nullptr, log));
+    EXPECT_TRUE(log.hasError("The server requires a valid client certificate, but the client provided none."));
+    empty->release();
+}
+
+TEST(TlsHostName, Patterns)
+{
+    const struct {
+        const char *pattern, *host;
+        bool match;
+    } rows[] = {
+        {"localhost", "localhost", true},     {"LocalHost", "localHOST", true},   {"localhost", "localhost.", true},
+        {"*.a.test", "b.a.test", true},       {"*.a.test", "a.test", false},      {"*.a.test", "c.b.a.test", false},
+        {"*.a.test", ".a.test", false},       {"*.test", "a.test", false},        {"b*.a.test", "bb.a.test", false},
+        {"*.*.test", "a.b.test", false},      {"a.*.test", "a.b.test", false},    {"other.test", "localhost", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(TlsHostName::dnsNameMatches(r.pattern, r.host), r.match) << r.pattern << " " << r.host;
+}
+
+TEST(TlsHostName, CertificateNames)
+{
+    LogNull quiet;
+    auto load = [&](const char *h) {
+        const Bytes der = hex(h);
+        ZandrelX509 *x = ZandrelX509::create();
+        x->addRef();
+        DataBuffer d;
+        d.append(der.data(), uint32_t(der.size()));
+        EXPECT_TRUE(x->loadX509Der(d, quiet));
+        return x;
+    };
+    ZandrelX509 *leaf = load(ca::k_leaf), *cnOnly = load(ca::k_cn_only);
+    const struct {
+        ZandrelX509 *cert;
+        const char *host;
+        bool match;
+    } rows[] = {
+        {leaf, "localhost", true},     {leaf, "b.a.test", true},   {leaf, "a.test", false},
+        {leaf, "127.0.0.1", true},     {leaf, "127.0.0.2", false}, {leaf, "::1", true},
+        {leaf, "[::1]", true},         {leaf, "10.0.0.1", false},  {leaf, "", false},
+        // The CN counts only without dNSName entries.
+        {leaf, "localhost.other", false}, {cnOnly, "cn.test", true}, {cnOnly, "CN.TEST", true},
+        {cnOnly, "127.0.0.1", false},
+    };
+    for (const auto &r : rows) {
+        RecordingLog log;
+        EXPECT_EQ(TlsHostName::certMatchesHost(*r.cert, r.host, log), r.match) << r.host;
+        if (!r.match) {
+            EXPECT_FALSE(log.errors.empty());
+        }
+    }
+    leaf->release();
+    cnOnly->release();
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Key containers through their CryptoAPI calls: the flags of each way in, the
+// retry after an existing key set (in the key set asked for), key pairs that
+// persist in the container's folder, and handles replaced, never leaked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+#include "pki/capi/KeyContainer.h"
+#include "platform/cryptoapi/KeyContainerStore.h"
+#include "tests/pki/capi/CapiTestSupport.h"
+#include "tests/pki/capi/ScriptedAdvapi.h"
+
+using namespace capitest;
+
+
+namespace {
+
+unsigned modeOf(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST(KeyContainerTest, CreateOpensAnExistingContainerInTheKeySetAskedFor)
+{
+    CryptoFolder folder;
+    LogNull log;
+    for (bool machine : {false, true}) {
+        SCOPED_TRACE(machine ? "machine" : "user");
+        ASSERT_EQ(cryptoapi::keystore::createContainer(machine, "existing"), 0u);
+        ScriptedAdvapi backend;
+        std::unique_ptr<KeyContainer> kc(KeyContainer::createKeyContainer("existing", machine, log));
+        ASSERT_TRUE(kc); // only the key set asked for holds "existing"
+        EXPECT_EQ(backend.acquireFlags(),
+                  machine ? (std::vector<DWORD>{0x68, 0x60}) : (std::vector<DWORD>{0x48, 0x40}));
+        EXPECT_TRUE(kc->hasPrivateAccess());
+        EXPECT_EQ(kc->isMachineKeyset(), machine);
+        EXPECT_STREQ(kc->getContainerName(), "existing");
+    }
+    ScriptedAdvapi backend;
+    std::unique_ptr<KeyContainer> fresh(KeyContainer::createKeyContainer("fresh", false, log));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(backend.acquireFlags(), (std::vector<DWORD>{0x48}));
+    EXPECT_TRUE(cryptoapi::keystore::containerExists(false, "fresh"));
+}
+
+TEST(KeyContainerTest, CreateFailuresLogTheFirstError)
+{
+    CryptoFolder folder;
+    {
+        ScriptedAdvapi backend;
+        backend.failNext("acquire", {capi::NTE_BAD_FLAGS});
+        _zdLogger log;
+        EXPECT_FALSE(KeyContainer::createKeyContainer("c", false, log));
+        EXPECT_EQ(backend.acquires.size(), 1u);
+        const std::string text = logText(log);
+        EXPECT_NE(text.find("Failed to aquire cryptographic context"), std::string::npos);
+        EXPECT_EQ(text.find("context.."), std::string::npos);
+        EXPECT_NE(text.find("0x80090009"), std::string::npos);
+    }
+    {
+        ScriptedAdvapi backend;
+        backend.failNext("acquire", {capi::NTE_EXISTS, capi::NTE_BAD_KEYSET});
+        _zdLogger log;
+        EXPECT_FALSE(KeyContainer::createKeyContainer("c", true, log));
+        const std::string text = logText(log);
+        EXPECT_NE(text.find("Failed to aquire cryptographic context.."), std::string::npos);
+        EXPECT_NE(text.find("0x8009000f"), std::string::npos); // the first call's code
+    }
+}
+
+TEST(KeyContainerTest, OpenAndDeleteFlags)
+{
+    CryptoFolder folder;
+    ASSERT_EQ(cryptoapi::keystore::createContainer(true, "m"), 0u);
+    ASSERT_EQ(cryptoapi::keystore::createContainer(false, "u"), 0u);
+    ScriptedAdvapi backend;
+    std::unique_ptr<KeyContainer> verify(KeyContainer::openKeyContainer("m", false, true));
+    std::unique_ptr<KeyContainer> priv(KeyContainer::openKeyContainer("u", true, false));
+    EXPECT_TRUE(verify && priv);
+    EXPECT_FALSE(verify->hasPrivateAccess());
+    EXPECT_FALSE(KeyContainer::openKeyContainer("missing", true, false));
+    EXPECT_TRUE(KeyContainer::deleteKeyContainer("m", true));
+    EXPECT_FALSE(KeyContainer::deleteKeyContainer("m", true));
+    EXPECT_EQ(backend.acquireFlags(), (std::vector<DWORD>{0xF0000060, 0x40, 0x40, 0x70, 0x70}));
+    EXPECT_FALSE(cryptoapi::keystore::containerExists(true, "m"));
+}
+
+TEST(KeyContainerTest, KeyPairsPersistAndHandlesAreReplaced)
+{
+    CryptoFolder folder;
+    _zdLogger log;
+    {
+        ScriptedAdvapi backend;
+        std::unique_ptr<KeyContainer> kc(KeyContainer::createKeyContainer("keys", false, log));
+        ASSERT_TRUE(kc);
+        backend.failNext("gen", {capi::NTE_BAD_FLAGS});
+        EXPECT_FALSE(kc->generateExchangeKey(2048, log));
+        EXPECT_NE(logText(log).find("Failed to generate key-exchange key pair"), std::string::npos);
+        EXPECT_NE(logText(log).find("2048"), std::string::npos);
+        ASSERT_TRUE(kc->generateSignatureKey(1024, log));
+        EXPECT_EQ(backend.genFlags, (std::vector<DWORD>{0x08000001, 0x04000001}));
+        EXPECT_EQ(kc->getExchangeKeyHandle(), 0u);
+    }
+    EXPECT_EQ(modeOf(folder.crypto("keys/user/keys/signature.key")), 0600u);
+    std::unique_ptr<KeyContainer> again(KeyContainer::openKeyContainer("keys", true, false));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->getSignatureKey(log));
+    const capi::HCRYPTKEY first = again->getSignatureKeyHandle();
+    ASSERT_TRUE(again->getSignatureKey(log));
+    EXPECT_NE(again->getSignatureKeyHandle(), 0u);
+    EXPECT_FALSE(capi::CryptDestroyKey(first)); // the first handle was destroyed when replaced
+    EXPECT_FALSE(again->getExchangeKey(log));
+    EXPECT_EQ(again->getExchangeKeyHandle(), 0u);
+    EXPECT_NE(logText(log).find("CryptGetUserKey(AT_KEYEXCHANGE) failed."), std::string::npos);
+}
+
+TEST(KeyContainerTest, VerifyOnlyContextsWriteNothing)
+{
+    CryptoFolder folder;
+    LogNull log;
+    std::unique_ptr<KeyContainer> kc(KeyContainer::openKeyContainer(nullptr, false, false));
+    ASSERT_TRUE(kc);
+    EXPECT_TRUE(kc->generateExchangeKey(1024, log));
+    struct stat st {};
+    EXPECT_NE(::stat(folder.crypto("").c_str(), &st), 0);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// An openssl CA for the chain and revocation tests: a self-signed root, the
+// leaves it issues (with a CRL distribution point when asked) and the CRLs
+// `openssl ca -gencrl` makes after `openssl ca -revoke`. A time shift
+// ("-40d") runs openssl under faketime, for expired leaves and stale CRLs.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "tests/pki/capi/CapiTestSupport.h"
+
+namespace capitest {
+
+class TestCa {
+public:
+    // The root is "/CN=<rootCn>/O=Test" (rootCn: "<name> Root" when empty).
+    TestCa(const CryptoFolder &f, const std::string &name, const std::string &rootCn = "") : m_dir(f.file(name))
+    {
+        m_ok = pkitest::shell("mkdir -p '" + m_dir + "/new' && : > '" + m_dir + "/index.txt' && echo 01 > '" +
+                              m_dir + "/crlnumber'") == 0;
+        std::ofstream(m_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = " << m_dir
+                                         << "/index.txt\nnew_certs_dir = " << m_dir
+                                         << "/new\ncertificate = " << m_dir << "/root.pem\nprivate_key = " << m_dir
+                                         << "/root.key\ncrlnumber = " << m_dir
+                                         << "/crlnumber\ndefault_md = sha256\ndefault_crl_days = 7\n"
+                                            "policy = p\n[p]\ncommonName = supplied\n";
+        m_ok = m_ok && run("openssl req -x509 -newkey rsa:1024 -nodes -keyout '" + m_dir + "/root.key' -subj '/CN=" +
+                           (rootCn.empty() ? name + " Root" : rootCn) + "/O=Test' -days 365 -addext basicConstraints=critical,CA:TRUE -out '" + m_dir +
+                           "/root.pem'");
+        root = der("root");
+    }
+
+    bool ok() const { return m_ok && !root.empty(); }
+
+    // A leaf with the serial (hex) and, when given, the CRL distribution point URL.
+    Bytes issue(const std::string &leaf, const std::string &serialHex, const std::string &cdpUrl = "",
+                const std::string &shift = "")
+    {
+        const std::string base = m_dir + "/" + leaf;
+        std::ofstream(base + ".ext") << "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n"
+                                     << (cdpUrl.empty() ? "" : "crlDistributionPoints = URI:" + cdpUrl + "\n");
+        if (!run("openssl req -new -newkey rsa:1024 -nodes -keyout '" + base + ".key' -subj '/CN=" + leaf +
+                 "' -out '" + base + ".csr'") ||
+            !run(faked(shift) + "openssl x509 -req -in '" + base + ".csr' -CA '" + m_dir + "/root.pem' -CAkey '" +
+                 m_dir + "/root.key' -set_serial 0x" + serialHex + " -days 30 -extfile '" + base + ".ext' -out '" +
+                 base + ".pem'"))
+            return {};
+        return der(leaf);
+    }
+
+    bool revoke(const std::string &leaf, const std::string &reason = "keyCompromise")
+    {
+        return run("openssl ca -config '" + m_dir + "/ca.cnf' -revoke '" + m_dir + "/" + leaf + ".pem' -crl_reason " +
+                   reason);
+    }
+
+    // The current CRL as DER (PEM with pem set), made through `openssl crl`.
+    Bytes crl(const std::string &shift = "", bool pem = false)
+    {
+        const std::string out = m_dir + "/crl";
+        if (!run(faked(shift) + "openssl ca -config '" + m_dir + "/ca.cnf' -gencrl -out '" + out + ".pem'") ||
+            !run("openssl crl -in '" + out + ".pem' -outform " + (pem ? "PEM" : "DER") + " -out '" + out + ".out'"))
+            return {};
+        return pkitest::readFile(out + ".out");
+    }
+
+    Bytes root;
+
+private:
+    static std::string faked(const std::string &shift) { return shift.empty() ? "" : "faketime -f '" + shift + "' "; }
+    static bool run(const std::string &cmd) { return pkitest::shell(cmd + " >/dev/null 2>&1") == 0; }
+    Bytes der(const std::string &name)
+    {
+        const std::string base = m_dir + "/" + name;
+        if (!run("openssl x509 -in '" + base + ".pem' -outform DER -out '" + base + ".der'"))
+            return {};
+        return pkitest::readFile(base + ".der");
+    }
+
+    std::string m_dir;
+    bool m_ok = false;
+};
+
+inline bool addTo(bool machine, const char *storeName, const Bytes &der)
+{
+    capi::HCERTSTORE s = openSystem(machine, storeName, false);
+    const bool ok = s && capi::CertAddEncodedCertificateToStore(s, 1, der.data(), uint32_t(der.size()),
+                                                                capi::CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    if (s)
+        capi::CertCloseStore(s, 0);
+    return ok;
+}
+
+} // namespace capitest
