@@ -8,6 +8,7 @@
 #include "pki/api/ClsCertChain.h"
 #include "pki/api/ClsPem.h"
 #include "pki/api/ClsPfx.h"
+#include "pki/api/ClsTrustedRoots.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "tests/pki/jks/JksTestSupport.h"
 
@@ -164,4 +165,73 @@ TEST(JksConvert, LoadJwkSetRefusesWhatItCannotStore)
     ClsJavaKeyStore store;
     EXPECT_TRUE(store.LoadJwkSet(pw, *empty));
     ClsBase::releaseIfValid(empty);
+}
+
+TEST(JksConvert, OtherObjectsMakeAndReadKeyStores)
+{
+    XString pw = xs("storepw"), alias = xs("mine"), none;
+    ClsPfx *pfx = ClsPfx::createNewCls();
+    XString path = xs(jkstest::path("leaf.pfx")), pfxPw = xs("pfxpw");
+    ASSERT_TRUE(pfx->LoadPfxFile(path, pfxPw));
+    ClsJavaKeyStore *fromPfx = pfx->ToJavaKeyStore(alias, pw);
+    ClsBase::releaseIfValid(pfx);
+    ASSERT_NE(fromPfx, nullptr);
+    XString got;
+    fromPfx->GetPrivateKeyAlias(0, got);
+    EXPECT_STREQ(got.getUtf8(), "mine");
+
+    // PEM certificates alone become trusted entries, all under the one alias.
+    ClsPem pem;
+    XString bundle = xs(jkstest::path("leaf.pem")), ca = xs(jkstest::path("ca.pem"));
+    ASSERT_TRUE(pem.LoadPemFile(bundle, none));
+    pem.put_AppendOnLoad(true);
+    ASSERT_TRUE(pem.LoadPemFile(ca, none));
+    ClsJavaKeyStore *fromPem = pem.ToJks(alias, pw);
+    ASSERT_NE(fromPem, nullptr);
+    ASSERT_EQ(fromPem->get_NumTrustedCerts(), 2);
+    fromPem->GetTrustedCertAlias(1, got);
+    EXPECT_STREQ(got.getUtf8(), "mine");
+
+    // The trusted-roots object takes a key store's trusted certificates.
+    ClsTrustedRoots roots;
+    const int32_t before = roots.get_NumCerts();
+    EXPECT_TRUE(roots.AddJavaKeyStore(*fromPem));
+    EXPECT_EQ(roots.get_NumCerts(), before + 2);
+    ClsJavaKeyStore empty;
+    EXPECT_FALSE(roots.AddJavaKeyStore(empty));
+    ClsBase::releaseIfValid(fromPfx);
+    ClsBase::releaseIfValid(fromPem);
+}
+
+TEST(JksConvert, ChainsLoadX5cArrays)
+{
+    ClsCert leaf;
+    XString path = xs(jkstest::path("leaf.pem")), b64;
+    ASSERT_TRUE(leaf.LoadFromFile(path));
+    ASSERT_TRUE(leaf.GetEncoded(b64));
+    struct Case {
+        std::string json;
+        bool ok;
+        int count;
+        bool firstParses;
+    } cases[] = {
+        {"{\"x5c\":[\"" + std::string(b64.getUtf8()) + "\",\"" + std::string(b64.getUtf8()) + "\"]}", true, 2, true},
+        {"{\"kty\":\"EC\"}", true, 0, false},
+        {"{\"x5c\":[\"bm90IGEgY2VydA==\"]}", true, 1, false},
+        {"{\"x5c\":[{\"a\":1}]}", false, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        ClsJsonObject *json = ClsJsonObject::createNewCls();
+        XString text = xs(c.json);
+        ASSERT_TRUE(json->Load(text));
+        ClsCertChain *chain = ClsCertChain::create();
+        EXPECT_EQ(chain->LoadX5C(*json), c.ok);
+        EXPECT_EQ(chain->getNumCerts(), c.count);
+        ClsCert *first = chain->GetCert(0);
+        EXPECT_EQ(first != nullptr, c.firstParses);
+        ClsBase::releaseIfValid(first);
+        ClsBase::releaseIfValid(chain);
+        ClsBase::releaseIfValid(json);
+    }
 }
