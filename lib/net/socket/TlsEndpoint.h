@@ -15,6 +15,7 @@ class LogBase;
 class ProgressMonitor;
 class Socket2;
 class SocketParams;
+class SshChannelInfo;
 class SshTransport;
 class ZandrelSocket;
 
@@ -73,7 +74,9 @@ public:
     // The connection becomes a new Socket2 sharing the SSH transport, without a channel yet.
     bool useSshTransport(SshTransport *transport);
     // A direct-tcpip channel of the tunnel to host:port carries the connection.
-    bool openSshChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SocketParams &sp, LogBase &log);
+    // info receives a snapshot of the opened channel.
+    bool openSshChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SshChannelInfo &info,
+                        SocketParams &sp, LogBase &log);
 
     // Exactly count bytes from the tunnel appended to buf; what arrives beyond waits in leftover.
     bool readN_ssh(uint32_t count, DataBuffer &buf, bool noWait, uint32_t timeoutMs, SocketParams &sp, LogBase &log);

@@ -20,8 +20,8 @@ bool TlsEndpoint::useSshTransport(SshTransport *transport)
     return true;
 }
 
-bool TlsEndpoint::openSshChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SocketParams &sp,
-                                 LogBase &log)
+bool TlsEndpoint::openSshChannel(StringBuffer &host, int32_t port, uint32_t maxPacketSize, SshChannelInfo &info,
+                                 SocketParams &sp, LogBase &log)
 {
     Use use(*this);
     Socket2 *tunnel = use.tunnel();
@@ -32,5 +32,8 @@ bool TlsEndpoint::openSshChannel(StringBuffer &host, int32_t port, uint32_t maxP
     }
     SshReadParams rp;
     t->setReadTimeouts(rp);
-    return tunnel->sshOpenChannel(host, port, maxPacketSize, rp, sp, log);
+    if (!tunnel->sshOpenChannel(host, port, maxPacketSize, rp, sp, log))
+        return false;
+    t->channels().getOpenChannelInfo(tunnel->getSshChannelNum(), info);
+    return true;
 }

@@ -89,22 +89,38 @@ void SshChachaPolyContext::cryptLength(unsigned char length[4], uint32_t seq)
     m_header.xorKeystream(length, 4);
 }
 
-// Poly1305 takes its key from block 0 of the main state; the body then runs from block 1.
-void SshChachaPolyContext::startMac(uint32_t seq)
+void SshChachaPolyContext::macReset()
 {
-    setSequence(seq);
-    m_main.setCounter(0);
-    m_main.nextBlock();
-    m_poly.init(m_main.keystream());
-    m_main.markUsed();
+    m_macCount = 0;
+    std::memset(m_macNonce, 0, sizeof m_macNonce);
+}
+
+// The sequence bytes fill nonce bytes 7, 6, 5, 4; Poly1305 then takes its key
+// from block 0 of the main state, whose body runs from block 1.
+void SshChachaPolyContext::macUpdate(const unsigned char *bytes, uint32_t n)
+{
+    for (; n && m_macCount < 4; ++bytes, --n) {
+        m_macNonce[7 - m_macCount++] = *bytes;
+        if (m_macCount == 4) {
+            m_main.setNonce(m_macNonce);
+            m_main.nextBlock();
+            m_poly.init(m_main.keystream());
+            m_main.markUsed();
+        }
+    }
+    if (n)
+        m_poly.update(bytes, n);
 }
 
 void SshChachaPolyContext::tag(const unsigned char *a, uint32_t na, const unsigned char *b, uint32_t nb,
                                uint32_t seq, unsigned char out[kTagLen])
 {
-    startMac(seq);
-    m_poly.update(a, na);
-    m_poly.update(b, nb);
+    unsigned char sequence[4];
+    zandrel::crypto::store32be(sequence, seq);
+    macReset();
+    macUpdate(sequence, 4);
+    macUpdate(a, na);
+    macUpdate(b, nb);
     m_poly.finish(out);
     // The body's key stream follows block 0.
     m_main.setCounter(1);

@@ -44,13 +44,18 @@ public:
     void computeTag(unsigned char *data, uint32_t n, uint32_t seq);
     // Compares the tag after body[0..n) with the one of the encrypted length and body, in constant time.
     bool verifyTag(const unsigned char encryptedLength[4], const unsigned char *body, uint32_t n, uint32_t seq);
+    // Poly1305 input after a reset: the first 4 bytes are the sequence number
+    // (most significant first), which keys Poly1305 from block 0 of the main state.
+    void macReset();
+    void macUpdate(const unsigned char *bytes, uint32_t n);
 
 private:
-    void startMac(uint32_t seq);
     void tag(const unsigned char *a, uint32_t na, const unsigned char *b, uint32_t nb, uint32_t seq,
              unsigned char out[kTagLen]);
 
     SshChacha20State m_header;
     SshChacha20State m_main;
     _zdPoly1305 m_poly;
+    unsigned char m_macNonce[8] = {};
+    uint32_t m_macCount = 0;
 };

@@ -7,7 +7,7 @@
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 
-std::atomic<int32_t> SshChannel::s_nextClientChannelNum{100};
+std::atomic<int32_t> SshChannel::nextClientChannelNum{100};
 
 SshChannel::~SshChannel()
 {
@@ -20,7 +20,6 @@ SshChannel::~SshChannel()
 
 SshChannel *SshChannel::createNew() { return new (std::nothrow) SshChannel(); }
 
-int32_t SshChannel::takeClientChannelNum() { return s_nextClientChannelNum.fetch_add(1); }
 
 void SshChannel::sshChannelInfo(LogBase &log) const
 {

@@ -21,7 +21,7 @@ public:
     virtual ~SshChannel();
     static SshChannel *createNew();
     // The next client channel number, shared by every transport of the process.
-    static int32_t takeClientChannelNum();
+    static std::atomic<int32_t> nextClientChannelNum;
     void sshChannelInfo(LogBase &log) const;
     bool isChannelDone() const;
     // A wrong tag goes to the corrupt-object hook.
@@ -60,7 +60,6 @@ public:
 
 private:
     static constexpr uint32_t kTag = 0xA611CBBC;
-    static std::atomic<int32_t> s_nextClientChannelNum;
     uint32_t m_tag = kTag;
 };
 

@@ -47,7 +47,7 @@ void SshTransport::numberNewChannel(SshChannel &channel)
             return;
         }
     }
-    channel.clientChannelNum = SshChannel::takeClientChannelNum();
+    channel.clientChannelNum = SshChannel::nextClientChannelNum++;
 }
 
 void SshTransport::buildChannelOpen(const SshChannel &channel, const StringBuffer &originatorIp,

@@ -38,17 +38,28 @@ bool SshTransport::deriveKey(uint32_t length, char letter, DataBuffer &key, LogB
     return false;
 }
 
+bool SshTransport::getKeySizes(uint32_t cipherId, uint32_t macId, uint32_t &ivLength, uint32_t &keyLength,
+                               uint32_t &macKeyLength)
+{
+    const SshCipherInfo *cipher = SshAlgorithms::cipher(cipherId);
+    const SshMacInfo *mac = SshAlgorithms::mac(macId);
+    if (!cipher || !mac)
+        return false;
+    ivLength = cipher->ivLen;
+    keyLength = cipher->keyLen;
+    macKeyLength = mac->keyLen;
+    return true;
+}
+
 bool SshTransport::deriveAllKeys(LogBase &log)
 {
-    const SshCipherInfo *out = SshAlgorithms::cipher(m_nextOutCipher);
-    const SshCipherInfo *in = SshAlgorithms::cipher(m_nextInCipher);
-    const SshMacInfo *outMac = SshAlgorithms::mac(m_nextOutMac);
-    const SshMacInfo *inMac = SshAlgorithms::mac(m_nextInMac);
-    if (!out || !in || !outMac || !inMac)
+    uint32_t outIv = 0, outKey = 0, outMacKey = 0, inIv = 0, inKey = 0, inMacKey = 0;
+    if (!getKeySizes(m_nextOutCipher, m_nextOutMac, outIv, outKey, outMacKey) ||
+        !getKeySizes(m_nextInCipher, m_nextInMac, inIv, inKey, inMacKey))
         return false;
-    return deriveKey(out->ivLen, 'A', m_keyA, log) && deriveKey(in->ivLen, 'B', m_keyB, log) &&
-           deriveKey(out->keyLen, 'C', m_keyC, log) && deriveKey(in->keyLen, 'D', m_keyD, log) &&
-           deriveKey(outMac->keyLen, 'E', m_keyE, log) && deriveKey(inMac->keyLen, 'F', m_keyF, log);
+    return deriveKey(outIv, 'A', m_keyA, log) && deriveKey(inIv, 'B', m_keyB, log) &&
+           deriveKey(outKey, 'C', m_keyC, log) && deriveKey(inKey, 'D', m_keyD, log) &&
+           deriveKey(outMacKey, 'E', m_keyE, log) && deriveKey(inMacKey, 'F', m_keyF, log);
 }
 
 bool SshTransport::installNewKeys(LogBase &log)

@@ -1,6 +1,7 @@
 // The keyboard-interactive exchange driven by the caller through XML texts:
 // an information request comes out as <infoRequest>, the answers go in as
 // one text or as <response1>, <response2>, ... children.
+#include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "net/socket/SocketParams.h"
@@ -66,14 +67,51 @@ bool SshTransport::infoRequestToXml(const DataBuffer &payload, StringBuffer &xml
     return true;
 }
 
-bool SshTransport::sendInfoResponses(const std::vector<std::string> &responses, SocketParams &sp, LogBase &log)
+void SshTransport::addResponse(ExtPtrArray &responses, const char *text)
+{
+    auto *sb = new StringBuffer(text);
+    sb->setSecure(true);
+    responses.appendSb(sb);
+}
+
+bool SshTransport::sshKeyboardInteractive(const ExtPtrArray &responses, SocketParams &sp, LogBase &log,
+                                          ExtPtrArray &prompts, bool &done, bool &passwordChangeAsked)
+{
+    LogContextExitor ctx(log, "sshKeyboardInteractive");
+    sp.clearResultFlags();
+    prompts.removeAllObjects();
+    done = true;
+    if (!sendInfoResponses(responses, sp, log)) {
+        log.logError("Error sending keyboard-interactive response");
+        return false;
+    }
+    log.logInfo("Sent keyboard-interactive response.");
+    SshReadParams rp;
+    if (!readAuthReply(rp, "Error reading keyboard interactive userauth response.", sp, log))
+        return false;
+    switch (rp.messageType) {
+    case 52:
+        log.logInfo("keyboard-interactive authentication successful");
+        authSucceeded();
+        return true;
+    case 60:
+        // A follow-up request that does not parse is answered with what was read of it.
+        parseUserAuthInfoRequest(rp.m_dbReturnPayload, prompts, log, passwordChangeAsked);
+        done = false;
+        return true;
+    case 51: userAuthNonSuccess(rp.m_dbReturnPayload, log); return false;
+    default: log.logError("keyboard-interactive authentication failed..."); return false;
+    }
+}
+
+bool SshTransport::sendInfoResponses(const ExtPtrArray &responses, SocketParams &sp, LogBase &log)
 {
     DataBuffer msg;
     msg.setSecure(true);
     msg.appendChar(61);
-    SshMessage::packUint32(static_cast<uint32_t>(responses.size()), msg);
-    for (const std::string &r : responses)
-        SshMessage::packString(r.c_str(), msg);
+    SshMessage::packUint32(static_cast<uint32_t>(responses.getSize()), msg);
+    for (int32_t i = 0; i < responses.getSize(); ++i)
+        SshMessage::packString(responses.sbTextAt(i), msg);
     return sendMessage("USERAUTH_INFO_RESPONSE", nullptr, msg, sp, log);
 }
 
@@ -120,7 +158,7 @@ bool SshTransport::getKeyboardAuthResponse(bool nested, XString &xml, SocketPara
         return true;
     }
     // A request without prompts is answered at once.
-    if (!sendInfoResponses({}, sp, log)) {
+    if (!sendInfoResponses(ExtPtrArray(), sp, log)) {
         log.logError("Error sending final 0-count keyboard-interactive response");
         return false;
     }
@@ -160,7 +198,8 @@ bool SshTransport::continueKeyboardAuth(XString &responses, XString &xml, Socket
     LogContextExitor ctx(log, "continueKeyboardAuth");
     xml.clear();
     sp.clearResultFlags();
-    std::vector<std::string> answers;
+    ExtPtrArray answers;
+    answers.setOwnsItems(true);
     const StringBuffer text(responses.getUtf8());
     if (text.containsSubstring("<response")) {
         ClsXml *doc = ClsXml::create();
@@ -176,13 +215,13 @@ bool SshTransport::continueKeyboardAuth(XString &responses, XString &xml, Socket
             ok = doc->getChildContent(tag.getString(), value);
             if (!ok)
                 log.logDataSb("invalidResponseXml", text);
-            answers.emplace_back(value.getString());
+            addResponse(answers, value.getString());
         }
         doc->release();
         if (!ok)
             return false;
     } else {
-        answers.emplace_back(text.getString());
+        addResponse(answers, text.getString());
     }
     if (!sendInfoResponses(answers, sp, log)) {
         log.logError("Error sending keyboard-interactive response");

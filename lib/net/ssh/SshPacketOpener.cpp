@@ -97,7 +97,7 @@ bool SshPacketOpener::finish(const unsigned char *bytes, uint32_t n, DataBuffer 
     if (padding < 4 || padding >= m_packetLength)
         return fail(kSshDisconnectProtocolError, "Invalid SSH packet padding length.", log);
     const uint32_t size = m_packetLength - padding - 1;
-    const bool ok = m_compression != kSshCompressNone ? inflate(p + 5, size, payload, log) : payload.append(p + 5, size);
+    const bool ok = m_compression != kSshCompressNone ? decompressPayload(p + 5, size, payload, log) : payload.append(p + 5, size);
     m_packet.secureClear();
     return ok;
 }
@@ -111,7 +111,7 @@ bool SshPacketOpener::decompressPacketPayload(const DataBuffer &packetBody, Data
     if (size == 0)
         return true;
     const unsigned char *p = packetBody.getData() + 1;
-    return m_compression != kSshCompressNone ? inflate(p, size, payload, log) : payload.append(p, size);
+    return m_compression != kSshCompressNone ? decompressPayload(p, size, payload, log) : payload.append(p, size);
 }
 
 bool SshPacketOpener::decryptPacketRemainder(const DataBuffer &received, DataBuffer &out, LogBase &log)
@@ -128,7 +128,7 @@ bool SshPacketOpener::decryptPacketRemainder(const DataBuffer &received, DataBuf
 }
 
 // Fed in small pieces so that no packet inflates far past the limit.
-bool SshPacketOpener::inflate(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log)
+bool SshPacketOpener::decompressPayload(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log)
 {
     constexpr uint32_t kPiece = 256;
     for (uint32_t done = 0; done < n;) {

@@ -22,6 +22,8 @@ public:
     // Stand-alone forms over a whole received packet. packetBody starts at the
     // padding-length byte; its payload is inflated when compression is on.
     bool decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log);
+    // Inflated bytes appended to payload; the first compressed payload opens the stream.
+    bool decompressPayload(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log);
     // Keeps the bytes of the first block after the length field and decrypts
     // the rest, continuing the cipher's running state.
     bool decryptPacketRemainder(const DataBuffer &received, DataBuffer &out, LogBase &log);
@@ -31,7 +33,6 @@ public:
 private:
     bool fail(uint32_t reason, const char *text, LogBase &log);
     bool authenticate(const unsigned char *bytes, uint32_t body, LogBase &log);
-    bool inflate(const unsigned char *bytes, uint32_t n, DataBuffer &payload, LogBase &log);
 
     DataBuffer m_packet;
     unsigned char m_encryptedLength[4] = {};

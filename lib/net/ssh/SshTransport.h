@@ -77,6 +77,9 @@ public:
 
     // This transport runs through a channel of the other one (SSH over SSH).
     bool useSshTunnel(SshTransport *other);
+    // A "direct-tcpip" channel of the other transport to host:port; channelInfo receives its snapshot.
+    bool openTunnelChannel(StringBuffer &host, uint32_t port, SshChannelInfo &channelInfo, SocketParams &sp,
+                           LogBase &log);
 
     // ----- packets (SshTransportPackets.cpp) -----
     bool sendPacket(const char *name, const char *text, const DataBuffer &payload, uint32_t &totalSize,
@@ -103,6 +106,9 @@ public:
     // The client value through the server's reply, H, the host-key check and the key derivation.
     bool runKeyExchange(SocketParams &sp, LogBase &log);
     bool computeExchangeHash(uint32_t replyType, uint32_t pbits, LogBase &log);
+    // IV, key and MAC-key lengths of a cipher and MAC (the same for both directions).
+    static bool getKeySizes(uint32_t cipherId, uint32_t macId, uint32_t &ivLength, uint32_t &keyLength,
+                            uint32_t &macKeyLength);
     bool deriveKey(uint32_t length, char letter, DataBuffer &key, LogBase &log);
     bool deriveAllKeys(LogBase &log);
     bool installNewKeys(LogBase &log);
@@ -206,6 +212,10 @@ public:
     // One plain text answer, or an XML text whose root holds response1, response2, ...
     bool continueKeyboardAuth(XString &responses, XString &xml, SocketParams &sp, LogBase &log);
     static bool infoRequestToXml(const DataBuffer &payload, StringBuffer &xml, uint32_t &numPrompts, LogBase &log);
+    // One keyboard-interactive round: the responses sent, the reply read;
+    // prompts receives the next request's prompts (done false), or done is set.
+    bool sshKeyboardInteractive(const ExtPtrArray &responses, SocketParams &sp, LogBase &log, ExtPtrArray &prompts,
+                                bool &done, bool &passwordChangeAsked);
 
     // ----- message parsers (SshMessageParsers.cpp) -----
     // Each reads from offset 0, checks the type byte and logs the step that failed.
@@ -303,6 +313,11 @@ public:
     uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
     const SshPacketSealer &outgoing() const { return m_out; }
     const SshPacketOpener &incoming() const { return m_in; }
+    bool decompressPayload(const unsigned char *bytes, uint32_t count, DataBuffer &payload, LogBase &log)
+    {
+        CritSecExitor lock(this);
+        return m_in.decompressPayload(bytes, count, payload, log);
+    }
     bool decompressPacketPayload(const DataBuffer &packetBody, DataBuffer &payload, LogBase &log)
     {
         CritSecExitor lock(this);
@@ -360,11 +375,13 @@ private:
     bool requestUserAuthService(SocketParams &sp, LogBase &log);
     bool readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log);
     void userAuthNonSuccess(const DataBuffer &payload, LogBase &log);
-    bool keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
-                             int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
+    bool keyboardInteractiveAuth(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
+                                 int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
     void authSucceeded();
     bool getKeyboardAuthResponse(bool nested, XString &xml, SocketParams &sp, LogBase &log);
-    bool sendInfoResponses(const std::vector<std::string> &responses, SocketParams &sp, LogBase &log);
+    bool sendInfoResponses(const ExtPtrArray &responses, SocketParams &sp, LogBase &log);
+    // A secret answer appended as a new StringBuffer.
+    static void addResponse(ExtPtrArray &responses, const char *text);
 
     // SshKexInit.cpp
     bool chooseCipher(uint32_t &id, const std::vector<std::string> &server, LogBase &log);

@@ -39,6 +39,13 @@ bool SshTransport::useSshTunnel(SshTransport *other)
     return other && other != this && m_endpoint.useSshTransport(other);
 }
 
+bool SshTransport::openTunnelChannel(StringBuffer &host, uint32_t port, SshChannelInfo &channelInfo, SocketParams &sp,
+                                     LogBase &log)
+{
+    CritSecExitor lock(this);
+    return m_endpoint.openSshChannel(host, static_cast<int32_t>(port), 4096, channelInfo, sp, log);
+}
+
 bool SshTransport::sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(this);
@@ -47,7 +54,8 @@ bool SshTransport::sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log)
     m_isRekey = false;
     // Through another transport's tunnel the road is a channel of it.
     if (m_endpoint.hasTunnelSocket()) {
-        if (!m_endpoint.openSshChannel(m_hostname, static_cast<int32_t>(m_port), 32768, sp, log)) {
+        SshChannelInfo channel;
+        if (!openTunnelChannel(m_hostname, m_port, channel, sp, log)) {
             log.logError("Failed to establish initial TCP/IP connection");
             return false;
         }

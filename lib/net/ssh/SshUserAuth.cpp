@@ -128,11 +128,11 @@ bool SshTransport::parsePasswordChange(const StringBuffer &text, StringBuffer &o
     return true;
 }
 
-// The prompts of each information request answered: in a change, prompts
-// that ask for the new password get it, all others the old one.
-bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw,
-                                       bool change, int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log,
-                                       bool &changeAsked)
+// In a change, prompts that ask for the new password get it, all others
+// the old one. A server may ask again and again; the rounds are bounded.
+bool SshTransport::keyboardInteractiveAuth(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw,
+                                           bool change, int &reason, SshReadParams &rp, SocketParams &sp,
+                                           LogBase &log, bool &changeAsked)
 {
     LogContextExitor ctx(log, "keyboardInteractiveAuth");
     DataBuffer msg;
@@ -145,54 +145,65 @@ bool SshTransport::keyboardInteractive(XString &user, const StringBuffer &oldPw,
         return false;
     }
     log.logInfo("Sent keyboard-interactive request");
-    for (;;) {
-        if (!readAuthReply(rp, "Error reading keyboard-interactive userauth response.", sp, log)) {
-            reason = 1;
-            return false;
-        }
-        if (rp.messageType == 52) {
-            log.logInfo("keyboard-interactive authentication successful.");
-            authSucceeded();
-            return true;
-        }
-        if (rp.messageType == 51) {
-            reason = 5;
-            userAuthNonSuccess(rp.m_dbReturnPayload, log);
-            log.logError("keyboard-interactive authentication failed (A)");
-            return false;
-        }
-        if (rp.messageType != 60) {
-            reason = 4;
-            log.logError("Password authentication failed.");
-            return false;
-        }
-        ExtPtrArray prompts;
-        prompts.setOwnsItems(true);
+    if (!readAuthReply(rp, "Error reading keyboard-interactive userauth response.", sp, log)) {
+        reason = 1;
+        return false;
+    }
+    if (rp.messageType == 52) {
+        log.logInfo("No password required for this user.");
+        authSucceeded();
+        return true;
+    }
+    if (rp.messageType == 51) {
+        reason = 5;
+        userAuthNonSuccess(rp.m_dbReturnPayload, log);
+        return false;
+    }
+    if (rp.messageType != 60) {
+        reason = 4;
+        log.logError("Password authentication failed.");
+        return false;
+    }
+    ExtPtrArray prompts;
+    prompts.setOwnsItems(true);
+    {
+        LogContextExitor infoCtx(log, "userAuthInfoRequest");
         bool changeInRequest = false;
-        const bool parsed = parseUserAuthInfoRequest(rp.m_dbReturnPayload, prompts, log, changeInRequest);
-        changeAsked = changeAsked || changeInRequest;
-        if (!parsed) {
+        if (!parseUserAuthInfoRequest(rp.m_dbReturnPayload, prompts, log, changeInRequest)) {
             reason = 4;
             log.logError("keyboard-interactive authentication failed (B)");
             return false;
         }
-        msg.clearData();
-        msg.setSecure(true);
-        msg.appendChar(61);
-        SshMessage::packUint32(static_cast<uint32_t>(prompts.getSize()), msg);
+        changeAsked = changeAsked || changeInRequest;
+    }
+    constexpr int kMaxRounds = 50;
+    bool ok = true, done = false;
+    for (int round = 0; ok && !done; ++round) {
+        if (round == kMaxRounds) {
+            log.logError("Too many keyboard-interactive rounds.");
+            ok = false;
+            break;
+        }
+        ExtPtrArray responses;
+        responses.setOwnsItems(true);
         for (int32_t i = 0; i < prompts.getSize(); ++i) {
             const StringBuffer &p = *prompts.sbAt(i);
-            const bool wantsNew = change && p.containsSubstringNoCase("new password") &&
-                                  !p.containsSubstringNoCase("old password");
-            SshMessage::packSb(wantsNew ? newPw : oldPw, msg);
+            const bool wantsNew =
+                change && p.containsSubstringNoCase("new password") && !p.containsSubstringNoCase("old password");
+            log.logInfo(!change ? "Sending password..." : wantsNew ? "Sending NEW password..." : "Sending OLD password...");
+            addResponse(responses, (wantsNew ? newPw : oldPw).getString());
         }
-        if (!sendMessage("USERAUTH_INFO_RESPONSE", nullptr, msg, sp, log)) {
-            reason = 1;
-            log.logError("Error sending keyboard-interactive response");
-            return false;
-        }
-        log.logInfo("Sent keyboard-interactive response.");
+        bool changeMark = false;
+        ok = sshKeyboardInteractive(responses, sp, log, prompts, done, changeMark);
+        changeAsked = changeAsked || changeMark;
     }
+    if (ok && done) {
+        log.logInfo("keyboard-interactive authentication successful.");
+        return true;
+    }
+    reason = 5;
+    log.logError("keyboard-interactive authentication failed (A)");
+    return false;
 }
 
 bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reason, SocketParams &sp, LogBase &log,
@@ -245,7 +256,7 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
             reason = 3;
             return false;
         }
-        return keyboardInteractive(user, oldPw, newPw, change, reason, rp, sp, log, passwordChangeAsked);
+        return keyboardInteractiveAuth(user, oldPw, newPw, change, reason, rp, sp, log, passwordChangeAsked);
     }
     LogContextExitor pwCtx(log, "passwordAuth");
     msg.clearData();

@@ -1,11 +1,12 @@
-// The certificate object's chain, verification, trust and issuer. Private
-// keys, key containers and revocation need the key classes and the
-// CryptoAPI bridge: without them no key is held and revocation cannot be checked.
+// The certificate object's chain, verification, trust, issuer and
+// revocation; trust and revocation ask the CryptoAPI chain engine and
+// revocation check too.
 #include "core/log/LogBase.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
 #include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
+#include "pki/x509/TrustedRoots.h"
 #include "text/ClsMethodScope.h"
 
 bool ClsCert::get_HasPrivateKey()
@@ -70,15 +71,13 @@ bool ClsCert::VerifySignature()
 
 bool ClsCert::get_SignaturesVerified() { return VerifySignature(); }
 
-// The system stores cannot vouch for a root in this build: only an activated
-// root, compared by its DER, makes the chain trusted.
 bool ClsCert::get_TrustedRoot()
 {
     ClsMethodScope scope(*this, "TrustedRoot");
     Certificate *c = getCertificate();
     SystemCerts *sc = getSystemCerts();
-    bool trusted = false;
-    if (c && sc) {
+    bool trusted = c && TrustedRoots::TrustSystemCaRoots.load() && c->isTrustedRootMs(log());
+    if (c && sc && !trusted) {
         if (ClsCertChain *chain = Certificate::constructCertChain(c, *sc, true, log())) {
             trusted = chain->isRootTrusted(log());
             ClsBase::releaseIfValid(chain);
@@ -123,14 +122,17 @@ ClsCert *ClsCert::FindIssuer()
 bool ClsCert::get_Revoked()
 {
     ClsMethodScope scope(*this, "get_Revoked");
-    return false;
+    Certificate *c = getCertificate();
+    return c && c->isRevokedMs(log());
 }
 
 int32_t ClsCert::CheckRevoked()
 {
     ClsMethodScope scope(*this, "CheckRevoked");
-    if (getCertificate())
-        log().logError("Revocation checks need the CryptoAPI bridge, which is not available.");
-    log().logDataLong("revokedResult", -1);
-    return -1;
+    Certificate *c = getCertificate();
+    if (!c)
+        return -1;
+    const int32_t result = c->checkRevokedMs(log());
+    log().logDataLong("revokedResult", result);
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "pki/api/ClsPem.h"
+#include "pki/capi/MsCryptoKey.h"
 #include "pki/containers/Pkcs8.h"
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/keys/KeyText.h"
@@ -205,18 +206,6 @@ bool ClsPrivateKey::LoadPkcs8File(XString &path) { return loadFileMethod("LoadPk
 bool ClsPrivateKey::LoadRsaDerFile(XString &path) { return loadFileMethod("LoadRsaDerFile", path, false); }
 bool ClsPrivateKey::LoadXmlFile(XString &path) { return loadFileMethod("LoadXmlFile", path, true); }
 
-bool ClsPrivateKey::waitingMethod(const char *name, const char *what)
-{
-    ClsMethodScope scope(*this, name);
-    return finish(keytext::waiting(what, log()));
-}
-
-bool ClsPrivateKey::waitingPasswordMethod(const char *name, const char *what, XString &password)
-{
-    password.setSecure(true);
-    return waitingMethod(name, what);
-}
-
 bool ClsPrivateKey::loadPemText(const char *text, XString &password, LogBase &log)
 {
     CritSecExitor lock(this);
@@ -268,13 +257,26 @@ bool ClsPrivateKey::LoadPkcs8EncryptedFile(XString &path, XString &password)
     bytes.setSecure(true);
     return finish(bytes.loadFileX(path, log()) && loadAnyDerPw(bytes, password, log()));
 }
-bool ClsPrivateKey::LoadPvk(DataBuffer &, XString &password)
+bool ClsPrivateKey::loadPvk(const DataBuffer &pvk, XString &password, LogBase &log)
 {
-    return waitingPasswordMethod("LoadPvk", "CryptoAPI", password);
+    DataBuffer der;
+    bool notExportable = false;
+    return MsCryptoKey::importPvk(pvk, password, der, notExportable, log) && loadAnyDer(der, log);
 }
-bool ClsPrivateKey::LoadPvkFile(XString &, XString &password)
+bool ClsPrivateKey::LoadPvk(DataBuffer &bytes, XString &password)
 {
-    return waitingPasswordMethod("LoadPvkFile", "CryptoAPI", password);
+    ClsMethodScope scope(*this, "LoadPvk");
+    password.setSecure(true);
+    return finish(loadPvk(bytes, password, log()));
+}
+bool ClsPrivateKey::LoadPvkFile(XString &path, XString &password)
+{
+    ClsMethodScope scope(*this, "LoadPvkFile");
+    password.setSecure(true);
+    log().logData("path", path.getUtf8());
+    DataBuffer bytes;
+    bytes.setSecure(true);
+    return finish(bytes.loadFileX(path, log()) && loadPvk(bytes, password, log()));
 }
 
 // --- Writing ---

@@ -98,11 +98,11 @@ private:
     bool getEncMethod(const char *name, bool traditional, XString &encoding, XString &out);
     bool saveDerMethod(const char *name, bool traditional, XString &path);
     bool savePemMethod(const char *name, bool traditional, XString &path);
-    bool waitingMethod(const char *name, const char *what);
     bool loadPemText(const char *text, XString &password, LogBase &log);
     // path null: textOrPath is the PEM text.
     bool loadPemMethod(const char *name, XString *path, XString &textOrPath, XString &password);
-    bool waitingPasswordMethod(const char *name, const char *what, XString &password);
+    // A PVK file's key (read by CryptoAPI in a context that keeps nothing) replaces the held one.
+    bool loadPvk(const DataBuffer &pvk, XString &password, LogBase &log);
     // Replaces the held key with loaded's when it holds a private key.
     bool acceptLoaded(_zdPublicKey &loaded, LogBase &log);
     bool loadXmlText(const StringBuffer &xml, LogBase &log);

@@ -8,6 +8,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "os/time/ZandrelSysTime.h"
+#include "pki/capi/MsCertificate.h"
 #include "pki/x509/ZandrelX509.h"
 #include "text/coding/ContentCoding.h"
 #include "xml/ClsXml.h"
@@ -45,7 +46,11 @@ void copyOut(const XString &from, StringBuffer &out) { out.append(const_cast<XSt
 
 Certificate::Certificate() = default;
 
-Certificate::~Certificate() { m_tag = 0; }
+Certificate::~Certificate()
+{
+    m_tag = 0;
+    delete m_msCert;
+}
 
 ZandrelX509 *Certificate::model()
 {

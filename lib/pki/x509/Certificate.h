@@ -2,13 +2,14 @@
 // travels with it. Reference counted from 0; a certificate handed out by a
 // holder, chain, repository or container is borrowed. Every operation tests
 // the validity tag and holds the object's lock (then the model's).
-// The CryptoAPI context waits for the CryptoAPI bridge: a key only CryptoAPI
-// holds is never found.
+// Its CryptoAPI context (CertificateMs.cpp) is made on first need and kept
+// until the certificate goes.
 #pragma once
 
 #include <cstdint>
 
 #include "core/objects/RefCountedObject.h"
+#include "pki/capi/CapiTypes.h"
 #include "pki/containers/SafeBagAttributes.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/ZandrelX509Holder.h"
@@ -19,6 +20,7 @@ class Asn1;
 class ClsCertChain;
 class DataBuffer;
 class LogBase;
+class MsCertificate;
 class SystemCerts;
 class XString;
 class ZandrelSysTime;
@@ -120,6 +122,22 @@ public:
     bool setPrivateKeyPem(XString &pem, LogBase &log);
     bool getPrivateKeyPem(StringBuffer &out, LogBase &log);
 
+    // --- CryptoAPI (CertificateMs.cpp) ---
+    // The context, found in the system stores by serial number and issuer CN,
+    // else made from the DER; owned by the certificate. Null when none can be made.
+    MsCertificate *getMsCertificate(LogBase &log);
+    bool buildMsCertContext(LogBase &log);
+    bool ensureMsCertContext();
+    // A new certificate (count 0) that owns the context or the MsCertificate; null on failure.
+    static Certificate *createFromMsContext(capi::PCCERT_CONTEXT ctx, bool skipPrivateKey, LogBase &log);
+    static Certificate *createFromMsCert(MsCertificate *ms, bool skipPrivateKey, LogBase &log);
+    // Whether the chain engine ends the chain in a trusted root.
+    bool isTrustedRootMs(LogBase &log);
+    // The status the last real revocation check obtained (false when none did).
+    bool isRevokedMs(LogBase &log);
+    // 1 revoked, 0 not revoked, -1 when no check was possible; asks anew each call.
+    int32_t checkRevokedMs(LogBase &log);
+
 private:
     Certificate();
     // The loaded model, or null (also for a dead object).
@@ -135,4 +153,5 @@ private:
     ZandrelX509Holder m_x509;
     SafeBagAttributes m_bagAttributes;
     _zdPublicKey m_privateKey;
+    MsCertificate *m_msCert = nullptr;
 };

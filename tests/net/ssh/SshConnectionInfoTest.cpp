@@ -86,7 +86,7 @@ TEST(SshConnectionInfo, GlobalscapeChannelZero)
     t->setStringProp("serverversion", "SSH-2.0-1.82_sshlib GlobalSCAPE");
     t->numberNewChannel(kind1);
     EXPECT_EQ(kind1.clientChannelNum, 0) << "no channel 0 yet";
-    const int32_t before = SshChannel::takeClientChannelNum();
+    const int32_t before = SshChannel::nextClientChannelNum++;
     t->numberNewChannel(kind1);
     EXPECT_EQ(kind1.clientChannelNum, 0) << "the counter is left alone while 0 is free";
     t->numberNewChannel(kind3);

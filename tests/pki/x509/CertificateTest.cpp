@@ -13,24 +13,6 @@ using pkitest::RecordingLog;
 
 namespace {
 
-// One certificate with one reference for the scope; null when creation failed.
-struct Cert {
-    explicit Cert(Certificate *c) : p(c)
-    {
-        if (p)
-            p->addRef();
-    }
-    ~Cert()
-    {
-        if (p)
-            p->release();
-    }
-    Cert(const Cert &) = delete;
-    Cert &operator=(const Cert &) = delete;
-    Certificate *operator->() const { return p; }
-    Certificate *p;
-};
-
 Certificate *fromBytes(const std::string &bytes, LogBase &log)
 {
     return Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(bytes.data()), uint32_t(bytes.size()),

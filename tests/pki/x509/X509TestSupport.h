@@ -13,6 +13,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/containers/ExtPtrArray.h"
+#include "pki/x509/Certificate.h"
 #include "pki/x509/TrustedRoots.h"
 #include "pki/x509/UnparsedCert.h"
 #include "pki/x509/ZandrelX509.h"
@@ -64,6 +65,24 @@ struct Model {
     ZandrelX509 *operator->() const { return x; }
     ZandrelX509 *x;
     bool loaded = false;
+};
+
+// One certificate with one reference for the scope; null when creation failed.
+struct Cert {
+    explicit Cert(Certificate *c) : p(c)
+    {
+        if (p)
+            p->addRef();
+    }
+    ~Cert()
+    {
+        if (p)
+            p->release();
+    }
+    Cert(const Cert &) = delete;
+    Cert &operator=(const Cert &) = delete;
+    Certificate *operator->() const { return p; }
+    Certificate *p;
 };
 
 // Activates the fixture certificates named as the process's explicit roots (none: empties them).
