@@ -3,6 +3,7 @@
 // token calls against a token endpoint, also as tasks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "api/ZdPrivateKey.h"
 #include "tests/http/auth/AuthTestSupport.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/net/PeerProcess.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
@@ -78,10 +80,14 @@ TEST(ZdHttpKeys, ServiceAccountTokensSignAndPost)
     EXPECT_STREQ(task->getResultString(), "tok-1");
     EXPECT_EQ(peer.requests().size(), 2u);
 
-    // The string form posts to the service's own https endpoint, which this build cannot reach;
-    // without a key nothing is posted at all.
+    // The string form posts to the service's own https endpoint; a proxy on a closed port keeps the
+    // test off the network, after the claims were built and signed. Without a key nothing is posted.
+    http.put_HttpProxyHostname("127.0.0.1");
+    http.put_HttpProxyPort(1);
     EXPECT_EQ(http.g_SvcOauthAccessToken("svc@example", "s", "", 3600, withKey), nullptr);
-    EXPECT_NE(std::string(http.lastLogText()).find("TLS"), std::string::npos) << http.lastLogText();
+    EXPECT_NE(std::string(http.lastLogText()).find("jwtClaimSet: {\"iss\":\"svc@example\",\"scope\":\"s\""),
+              std::string::npos)
+        << http.lastLogText();
     ZdCert noKey;
     ASSERT_TRUE(noKey.LoadFromFile(cert.c_str()));
     EXPECT_FALSE(http.G_SvcOauthAccessToken2(claims, 3600, noKey, token));
@@ -89,24 +95,49 @@ TEST(ZdHttpKeys, ServiceAccountTokensSignAndPost)
     EXPECT_EQ(peer.requests().size(), 2u);
 }
 
-// The TLS members reach the client, whose TLS engine is not part of this build: each says so.
-TEST(ZdHttpKeys, TlsCertificateMembersSayWhatIsMissing)
+// The server's certificate from OpenSSL's s_server, also through a task; a
+// client certificate is refused by the TLS settings, which say why.
+TEST(ZdHttpKeys, ServerCertificateAndClientCertificate)
 {
-    enginetest::ScriptedPeer peer;
-    ASSERT_TRUE(peer.start({{"/", {enginetest::sized("200 OK", "plain")}}}));
+    zdtest::TempDir dir;
+    const std::string key = dir.file("srv.key"), cert = dir.file("srv.pem");
+    mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout " + shellQuote(key) +
+            " -out " + shellQuote(cert) + " 2>/dev/null");
+    std::string want = mustRun("openssl x509 -noout -fingerprint -sha1 -in " + shellQuote(cert));
+    want = want.substr(want.find('=') + 1);
+    want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return c == ':' || c == '\n'; }), want.end());
+    PeerProcess server;
+    const int port = PeerProcess::freePort();
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-cert",
+                              cert, "-key", key}) &&
+                PeerProcess::waitListening(port))
+        << "openssl s_server did not start: " << server.stderrText();
+
+    // A self-signed server is refused while verification is on (the default).
     ZdHttp http;
-    http.put_LastCallSucceeded(true);
-    EXPECT_EQ(http.GetServerSslCert("127.0.0.1", peer.port()), nullptr);
-    EXPECT_FALSE(http.get_LastCallSucceeded());
-    EXPECT_NE(std::string(http.lastLogText()).find("GetServerSslCert"), std::string::npos) << http.lastLogText();
-    std::unique_ptr<ZdTask> task(http.GetServerSslCertAsync("127.0.0.1", peer.port()));
+    EXPECT_EQ(http.GetServerSslCert("127.0.0.1", port), nullptr);
+    EXPECT_NE(std::string(http.lastLogText()).find("not trusted"), std::string::npos) << http.lastLogText();
+    http.put_RequireSslCertVerify(false);
+    http.put_Utf8(true);
+    std::unique_ptr<ZdCert> got(http.GetServerSslCert("127.0.0.1", port));
+    ASSERT_NE(got, nullptr) << http.lastLogText();
+    EXPECT_TRUE(http.get_LastCallSucceeded());
+    EXPECT_TRUE(got->get_Utf8());
+    EXPECT_STREQ(got->sha1Thumbprint(), want.c_str());
+    EXPECT_STREQ(got->subjectCN(), "localhost");
+    std::unique_ptr<ZdTask> task(http.GetServerSslCertAsync("127.0.0.1", port));
     ASSERT_TRUE(task && task->RunSynchronously());
     ZdCert adopted;
-    EXPECT_FALSE(adopted.adoptTaskResult(*task)) << "no certificate came back";
+    ASSERT_TRUE(adopted.adoptTaskResult(*task)) << http.lastLogText();
+    EXPECT_STREQ(adopted.sha1Thumbprint(), want.c_str());
+    http.put_LastCallSucceeded(true);
+    EXPECT_EQ(http.GetServerSslCert("127.0.0.1", PeerProcess::freePort()), nullptr) << "nothing listens there";
+    EXPECT_FALSE(http.get_LastCallSucceeded());
 
-    ZdCert cert;
-    EXPECT_FALSE(http.SetSslClientCert(cert));
-    EXPECT_NE(std::string(http.lastLogText()).find("TLS engine"), std::string::npos) << http.lastLogText();
+    ZdCert client;
+    EXPECT_FALSE(http.SetSslClientCert(client));
+    EXPECT_FALSE(http.get_LastCallSucceeded());
+    EXPECT_NE(std::string(http.lastLogText()).find("SetSslClientCert"), std::string::npos) << http.lastLogText();
 }
 
 } // namespace
