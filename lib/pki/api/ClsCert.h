@@ -12,6 +12,7 @@
 class Certificate;
 class CertificateHolder;
 class ClsCertChain;
+class MsCertificate;
 class ClsPrivateKey;
 class ClsDateTime;
 class DataBuffer;
@@ -126,11 +127,21 @@ public:
     ClsCert *findIssuer(LogBase &log);
     bool get_Revoked();
     int32_t CheckRevoked();
+    // The key container of the CryptoAPI context (ClsCertKeyContainer.cpp).
+    bool get_HasKeyContainer();
+    bool get_KeyContainerName(XString &out);
+    bool get_CspName(XString &out);
+    bool get_MachineKeyset();
+    bool get_Silent();
+    bool LinkPrivateKey(XString &containerName, bool machineKeyset, bool forSigning);
 
     bool get_AvoidWindowsPkAccess() const { return m_avoidWindowsPkAccess; }
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }
 
 private:
+    MsCertificate *msCertOf(LogBase &log);
+    // The container (or, with provider, the provider) name of the key-provider information.
+    bool keyInfoText(const char *name, bool provider, XString &out);
     // Drops the certificate and the cached chain and verdict; a fresh source when asked.
     void dropCertificate(bool freshSource);
     // Takes h as the holder, parses it and adds its certificate to the source;
