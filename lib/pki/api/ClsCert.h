@@ -14,6 +14,7 @@ class CertificateHolder;
 class ClsCertChain;
 class MsCertificate;
 class ClsPrivateKey;
+class ClsPublicKey;
 class ClsDateTime;
 class DataBuffer;
 class LogBase;
@@ -127,13 +128,19 @@ public:
     ClsCert *findIssuer(LogBase &log);
     bool get_Revoked();
     int32_t CheckRevoked();
-    // The key container of the CryptoAPI context (ClsCertKeyContainer.cpp).
+
+    // --- Public key and key containers (ClsCertKeyContainer.cpp) ---
+    ClsPublicKey *ExportPublicKey();
+    // A key kept with the certificate is exportable; one a key container holds as CryptoAPI says.
+    bool get_PrivateKeyExportable();
+    bool isPrivateKeyExportable(LogBase &log);
+    // The key-provider information of the certificate's CryptoAPI context.
     bool get_HasKeyContainer();
-    bool get_KeyContainerName(XString &out);
-    bool get_CspName(XString &out);
+    void get_KeyContainerName(XString &out);
+    void get_CspName(XString &out);
     bool get_MachineKeyset();
     bool get_Silent();
-    bool LinkPrivateKey(XString &containerName, bool machineKeyset, bool forSigning);
+    bool LinkPrivateKey(XString &keyContainer, bool machineKeyset, bool forSigning);
 
     bool get_AvoidWindowsPkAccess() const { return m_avoidWindowsPkAccess; }
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }
@@ -141,7 +148,7 @@ public:
 private:
     MsCertificate *msCertOf(LogBase &log);
     // The container (or, with provider, the provider) name of the key-provider information.
-    bool keyInfoText(const char *name, bool provider, XString &out);
+    void keyInfoText(const char *name, bool provider, XString &out);
     // Drops the certificate and the cached chain and verdict; a fresh source when asked.
     void dropCertificate(bool freshSource);
     // Takes h as the holder, parses it and adds its certificate to the source;

@@ -194,12 +194,13 @@ TEST_F(CertPrivateKeyTest, CertificateObjectReachesTheContainerKey)
     EXPECT_TRUE(cert.get_HasPrivateKey());
     EXPECT_TRUE(cert.get_HasKeyContainer());
     XString name, csp;
-    ASSERT_TRUE(cert.get_KeyContainerName(name));
+    cert.get_KeyContainerName(name);
     EXPECT_STREQ(name.getUtf8(), "api");
-    ASSERT_TRUE(cert.get_CspName(csp));
+    cert.get_CspName(csp);
     EXPECT_STREQ(csp.getUtf8(), "Microsoft Enhanced Cryptographic Provider v1.0");
     EXPECT_TRUE(cert.get_MachineKeyset());
     EXPECT_TRUE(cert.get_Silent());
+    EXPECT_TRUE(cert.get_PrivateKeyExportable());
 
     cert.put_AvoidWindowsPkAccess(true);
     EXPECT_FALSE(cert.ExportPrivateKey());
@@ -213,7 +214,7 @@ TEST_F(CertPrivateKeyTest, CertificateObjectReachesTheContainerKey)
 
     ClsCert empty;
     EXPECT_FALSE(empty.get_HasKeyContainer());
-    EXPECT_FALSE(empty.get_KeyContainerName(name));
+    empty.get_KeyContainerName(name);
     EXPECT_STREQ(name.getUtf8(), "");
 }
 
@@ -230,7 +231,7 @@ TEST_F(CertPrivateKeyTest, LinkPrivateKeyTiesACertificateInNoStore)
     ASSERT_TRUE(cert.LinkPrivateKey(container, false, true));
     EXPECT_TRUE(cert.get_HasKeyContainer());
     XString csp;
-    ASSERT_TRUE(cert.get_CspName(csp));
+    cert.get_CspName(csp);
     EXPECT_STREQ(csp.getUtf8(), "Microsoft Base Cryptographic Provider v1.0");
     EXPECT_FALSE(cert.get_MachineKeyset());
     EXPECT_TRUE(cert.get_HasPrivateKey());
