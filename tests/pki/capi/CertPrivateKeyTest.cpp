@@ -200,11 +200,12 @@ TEST_F(CertPrivateKeyTest, CertificateObjectReachesTheContainerKey)
     EXPECT_STREQ(csp.getUtf8(), "Microsoft Enhanced Cryptographic Provider v1.0");
     EXPECT_TRUE(cert.get_MachineKeyset());
     EXPECT_TRUE(cert.get_Silent());
-    EXPECT_TRUE(cert.get_PrivateKeyExportable());
 
     cert.put_AvoidWindowsPkAccess(true);
     EXPECT_FALSE(cert.ExportPrivateKey());
+    EXPECT_FALSE(cert.get_PrivateKeyExportable());
     cert.put_AvoidWindowsPkAccess(false);
+    EXPECT_TRUE(cert.get_PrivateKeyExportable());
     ClsPrivateKey *key = cert.ExportPrivateKey();
     ASSERT_TRUE(key);
     DataBuffer pkcs1;
