@@ -217,6 +217,10 @@ public:
     bool svrProcessCertificate(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool svrProcessClientKeyExchange(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool svrProcessCertificateVerify(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    // A new handshake on an established connection, only with a peer that
+    // showed secure renegotiation: a server sends a HelloRequest first, a
+    // client keeps the server's name.
+    bool initiateRenegotiate(TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
     // The ServerHello object (TlsServerHelloBuilder.cpp): a random and the suite chosen.
     bool buildServerHello(_clsTls &settings, LogBase &log);
     // The server's flight (TlsServerFlight.cpp), appended to out.

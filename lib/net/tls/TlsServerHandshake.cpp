@@ -73,6 +73,22 @@ bool TlsProtocol::serverHandshake(bool renegotiate, bool clientStarted, _clsTls 
     return ok;
 }
 
+bool TlsProtocol::initiateRenegotiate(TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs, LogBase &log,
+                                      SocketParams &sp)
+{
+    TlsProtocolLock lock(*this);
+    LogContextExitor ctx(&log, "initiateRenegotiate");
+    // RFC 5746 §4.2 and §4.4: never with a peer that did not show the extension.
+    if (!m_handshakeComplete || !m_peerSecureRenegotiation) {
+        log.logError("The peer does not support secure renegotiation.");
+        return false;
+    }
+    if (m_isServer)
+        return serverHandshake(true, false, settings, ep, timeoutMs, sp, nullptr, log);
+    const StringBuffer keepName("*");
+    return clientHandshake(true, keepName, ep, settings, timeoutMs, sp, log);
+}
+
 bool TlsProtocol::serverHandshake2(bool renegotiate, bool sendHelloRequest, TlsEndpoint &ep, _clsTls &settings,
                                    uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {

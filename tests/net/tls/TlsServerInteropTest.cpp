@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,9 +26,11 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
+#include "text/ZdStringTable.h"
 
 namespace {
 
@@ -56,6 +59,14 @@ openssl req -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.csr -subj "/CN=loca
 openssl x509 -req -in rsa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out rsa.pem -days 30 -extfile leaf.ext 2>/dev/null
 openssl x509 -in rsa.pem -outform DER -out rsa.der
 openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
+openssl x509 -in ca.pem -outform DER -out ca.der
+printf 'extendedKeyUsage=clientAuth\nbasicConstraints=CA:FALSE\n' > client.ext
+openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=Test Client" 2>/dev/null
+openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 30 -extfile client.ext 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 30 -subj "/CN=Other CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.csr -subj "/CN=Stranger" 2>/dev/null
+openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateserial -out stranger.pem -days 30 -extfile client.ext 2>/dev/null
 )SH");
     }
     static void TearDownTestSuite()
@@ -81,13 +92,44 @@ openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
         return SharedCertChain::create(chain);
     }
 
-    // Accepts the peer's connection, runs our handshake, reads the peer's
-    // line and answers it. The peer's output goes to out.
-    void serve(const std::string &peerCommand, const std::string &out, _clsTls &settings, RecordingLog &log)
+    // What the server does after the handshake; the default reads the peer's
+    // line and answers it.
+    using Conversation = std::function<void(TlsProtocol &, TlsEndpoint &, SocketParams &, RecordingLog &)>;
+
+    static void readUntil(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log, const char *want,
+                          bool *renegotiated = nullptr)
+    {
+        DataBuffer got;
+        bool reneg = false;
+        while (std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()).find(want) ==
+               std::string::npos) {
+            ASSERT_TRUE(tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log));
+            if (renegotiated && reneg)
+                *renegotiated = true;
+        }
+    }
+    static void answer(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log)
+    {
+        const char text[] = "pong from our server\n";
+        ASSERT_TRUE(tls.sendAppData(reinterpret_cast<const unsigned char *>(text), sizeof text - 1, ep, false, 10000,
+                                    sp, log));
+    }
+    static void pingPong(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log)
+    {
+        readUntil(tls, ep, sp, log, "ping\n");
+        answer(tls, ep, sp, log);
+    }
+
+    // Accepts the peer's connection and runs our handshake (the result in
+    // shook, the reason in sp), then the conversation. The peer's output goes to out.
+    void serve(const std::string &peerCommand, const std::string &out, _clsTls &settings, RecordingLog &log,
+               const Conversation &talk = pingPong, const char *acceptableCa = nullptr, bool *shook = nullptr,
+               SocketParams *spOut = nullptr, bool answered = true)
     {
         _clsTcp tcp;
         ZandrelSocket listener;
-        SocketParams sp(nullptr);
+        SocketParams local(nullptr);
+        SocketParams &sp = spOut ? *spOut : local;
         int32_t port = 0;
         ASSERT_TRUE(listener.listenOnPort(tcp, port, 5, sp, log));
         PeerProcess peer;
@@ -99,22 +141,22 @@ openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
         TlsEndpoint ep;
         ep.setOwnedSocket(accepted);
         TlsProtocol tls;
+        if (acceptableCa)
+            tls.m_acceptableCaNames->appendString(false, StringBuffer(acceptableCa));
         SharedCertChain *chain = serverChain();
-        const bool shook = tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log);
+        const bool ok = tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log);
         chain->release();
-        ASSERT_TRUE(shook) << "reason " << sp.m_connectFailReason;
-        DataBuffer got;
-        bool reneg = false;
-        while (std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()).find("ping\n") ==
-               std::string::npos)
-            ASSERT_TRUE(tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log));
-        const char answer[] = "pong from our server\n";
-        ASSERT_TRUE(tls.sendAppData(reinterpret_cast<const unsigned char *>(answer), sizeof answer - 1, ep, false,
-                                    10000, sp, log));
-        // The peer prints the answer; wait for it (bounded), then stop it.
-        for (int i = 0; i < 1000 && readFile(out).find("pong from our server") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        tls.sendCloseNotify(ep, 1000, sp, log);
+        if (shook)
+            *shook = ok;
+        else
+            ASSERT_TRUE(ok) << "reason " << sp.m_connectFailReason;
+        if (ok) {
+            talk(tls, ep, sp, log);
+            // The peer prints the answer; wait for it (bounded), then stop it.
+            for (int i = 0; answered && i < 1000 && readFile(out).find("pong from our server") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            tls.sendCloseNotify(ep, 1000, sp, log);
+        }
         ep.terminateConnection(300, nullptr, log);
         peer.stop();
     }
@@ -197,6 +239,104 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
         settings.get_NegotiatedTlsVersion(v);
         settings.get_NegotiatedCipherSuite(c);
         EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+    }
+}
+
+
+std::string opensslClient(const std::string &ca, const std::string &options)
+{
+    return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
+           ca + " " + options;
+}
+
+// Client certificates against our acceptable CA names: the chain must reach
+// a trusted root of an acceptable name and be proved by its CertificateVerify.
+TEST_F(TlsServerInterop, ClientCertificates)
+{
+    const std::string caDer = readFile(s_dir->file("ca.der"));
+    tlstest::activateRootDers({tlstest::Bytes(caDer.begin(), caDer.end())});
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    struct Row {
+        const char *what;
+        std::string options;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"a client of our CA", "-tls1_2 -cert " + shellQuote(s_dir->file("client.pem")) + " -key " +
+                                   shellQuote(s_dir->file("client.key")), true},
+        {"the same at TLS 1.0", "-tls1 -cipher AES128-SHA:@SECLEVEL=0 -cert " + shellQuote(s_dir->file("client.pem")) +
+                                    " -key " + shellQuote(s_dir->file("client.key")), true},
+        {"no certificate", "-tls1_2", false},
+        {"a client of another CA", "-tls1_2 -cert " + shellQuote(s_dir->file("stranger.pem")) + " -key " +
+                                       shellQuote(s_dir->file("stranger.key")), false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        _clsTls settings;
+        RecordingLog log;
+        SocketParams sp(nullptr);
+        bool shook = false;
+        const std::string out = s_dir->file("peer.out");
+        serve("(printf 'ping\\n'; sleep 30) | " + opensslClient(ca, r.options), out, settings, log, pingPong,
+              "CN=Server Test CA", &shook, &sp);
+        EXPECT_EQ(shook, r.ok) << readFile(out) << errorsOf(log);
+        if (r.ok) {
+            EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
+        } else {
+            EXPECT_EQ(sp.m_connectFailReason, 121);
+        }
+    }
+    tlstest::activateRootDers({});
+}
+
+// Renegotiation started by either side, with peers that show RFC 5746; a
+// peer that does not is refused.
+TEST_F(TlsServerInterop, Renegotiation)
+{
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    const std::string out = s_dir->file("peer.out");
+    const std::string gnutls = "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --rehandshake ";
+    {
+        SCOPED_TRACE("gnutls-cli --rehandshake");
+        _clsTls settings;
+        RecordingLog log;
+        bool renegotiated = false;
+        serve("(printf 'ping\\n'; sleep 30) | " + gnutls + "127.0.0.1", out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n", &renegotiated);
+                  answer(tls, ep, sp, l);
+              });
+        EXPECT_TRUE(renegotiated) << readFile(out) << errorsOf(log);
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
+    }
+    {
+        SCOPED_TRACE("server-started, openssl s_client");
+        _clsTls settings;
+        RecordingLog log;
+        serve("(printf 'ping\\n'; sleep 30) | " + opensslClient(ca, "-tls1_2"), out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n");
+                  ASSERT_TRUE(tls.initiateRenegotiate(ep, settings, 10000, l, sp)) << errorsOf(l);
+                  answer(tls, ep, sp, l);
+              });
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out) << errorsOf(log);
+    }
+    {
+        SCOPED_TRACE("gnutls-cli without secure renegotiation");
+        _clsTls settings;
+        RecordingLog log;
+        bool refused = false;
+        serve("(printf 'ping\\n'; sleep 30) | " + gnutls + "--priority 'NORMAL:%DISABLE_SAFE_RENEGOTIATION' 127.0.0.1",
+              out, settings, log, [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  DataBuffer got;
+                  bool reneg = false;
+                  refused = !tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, l);
+                  // Nor may this side start one.
+                  EXPECT_FALSE(tls.initiateRenegotiate(ep, settings, 1000, l, sp));
+              },
+              nullptr, nullptr, nullptr, false);
+        EXPECT_TRUE(refused) << readFile(out);
+        EXPECT_TRUE(log.hasError("Renegotiation is refused without secure renegotiation.")) << errorsOf(log);
     }
 }
 
