@@ -17,7 +17,9 @@
 
 class LogBase;
 class ProgressMonitor;
+class Certificate;
 class SChannelZandrel;
+class SharedCertChain;
 class SocketParams;
 class SshReadParams;
 class SshTransport;
@@ -171,6 +173,19 @@ public:
     Socket2 *acceptNextConnectionHB(bool useTls, _clsTls &settings, bool acceptFlag, uint32_t maxWaitMs,
                                     SocketParams &sp, LogBase &log);
 
+    // ----- TLS server and renegotiation (Socket2TlsServer.cpp) -----
+    // The chain (with its private key) a TLS listener presents; drops any connection.
+    bool setTlsServerCert(SharedCertChain *chain, LogBase &log);
+    // Client certificates a TLS server received and verified; borrowed.
+    int32_t getNumReceivedClientCerts();
+    Certificate *getReceivedClientCert(int32_t index, LogBase &log);
+    // The authorities whose client certificates a TLS server asks for and accepts.
+    int32_t getNumAcceptableClientCaDns();
+    bool getAcceptableClientCaDn(int32_t index, StringBuffer &out);
+    void addAcceptableClientCaDn(const char *dn, LogBase &log);
+    // A new handshake on this TLS connection, under both locks.
+    bool socket2_tlsRenegotiate(_clsTls &settings, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+
     // ----- SSH tunnel (Socket2Ssh.cpp) -----
     bool sshTunnel(StringBuffer &host, int32_t port, _clsTcp &settings, LogBase &log, SocketParams &sp);
     bool sshAuthenticatePw(XString &user, XString &password, LogBase &log, SocketParams &sp);
@@ -191,6 +206,10 @@ public:
 
 private:
     Socket2() = default;
+    // The TLS channel, created when first needed; null (logged) when memory runs out.
+    SChannelZandrel *ensureTlsChannel(LogBase &log);
+    // acceptNextConnectionHB's TLS road: a new TLS Socket2 from the listener.
+    Socket2 *acceptTlsConnection(_clsTls &settings, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     // The SSH branches of the routed operations (Socket2Ssh.cpp).
     bool sshSend(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait, uint32_t timeoutMs,
                  uint32_t &sent, SocketParams &sp, LogBase &log);

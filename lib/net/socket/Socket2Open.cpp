@@ -118,7 +118,7 @@ bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls 
     return true;
 }
 
-Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &, bool acceptFlag, uint32_t maxWaitMs,
+Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &settings, bool acceptFlag, uint32_t maxWaitMs,
                                          SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "acceptNextConnectionHB");
@@ -134,11 +134,8 @@ Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &, bool acceptFlag
         if (!waitReadable(maxWaitMs, sp, log))
             return nullptr;
     }
-    if (useTls) {
-        log.logError("Accepting TLS connections needs the server handshake, which this build of the library does "
-                     "not include yet.");
-        return nullptr;
-    }
+    if (useTls)
+        return acceptTlsConnection(settings, maxWaitMs, sp, log);
     Socket2 *accepted = createNewSocket2(0);
     if (!accepted)
         return nullptr;

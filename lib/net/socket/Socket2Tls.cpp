@@ -15,13 +15,7 @@ bool Socket2::convertToTls(StringBuffer &host, _clsTls &settings, uint32_t timeo
         log.logError("TLS through an SSH tunnel is not included in this build of the library yet.");
         return false;
     }
-    if (!m_tls)
-        m_tls = new (std::nothrow) SChannelZandrel();
-    if (!m_tls) {
-        log.logError("Out of memory.");
-        return false;
-    }
-    if (!m_tls->convertToTls(host, settings, m_plain, timeoutMs, sp, log))
+    if (!ensureTlsChannel(log) || !m_tls->convertToTls(host, settings, m_plain, timeoutMs, sp, log))
         return false;
     if (m_tcpNoDelay)
         m_tls->endpoint().setTcpNoDelay(true, log);
