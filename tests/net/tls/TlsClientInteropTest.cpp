@@ -12,6 +12,7 @@
 #include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsSessionInfo.h"
 #include "net/tls/TlsSettings.h"
+#include "tests/net/NetnsSandbox.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/tls/TlsTestPki.h"
 #include "tests/net/tls/TlsTrustRoots.h"
@@ -137,6 +138,52 @@ TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
         const std::string page = fetch(port, "localhost", settings, sp, log);
         EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log);
         EXPECT_EQ(negotiated(settings), r.want);
+    }
+}
+
+// GnuTLS listens on every address it has, so it runs in a network namespace
+// whose only interface is loopback.
+TEST_F(TlsClientInterop, GnutlsServer)
+{
+    struct Row {
+        const char *priority;
+        const char *want;
+    };
+    const Row rows[] = {
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305",
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+         "TLS 1.2 TLS_RSA_WITH_AES_256_CBC_SHA"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+         "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+MD5:-KX-ALL:+RSA",
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+         "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.want);
+        const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
+            PeerProcess peer;
+            const int port = PeerProcess::freePort();
+            if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
+                             s_dir->file("rsa.pem"), "--x509keyfile", s_dir->file("rsa.key"), "--priority",
+                             r.priority}) ||
+                !PeerProcess::waitListening(port))
+                return std::string("gnutls-serv did not start: ") + peer.stderrText();
+            tlstest::activateRootDers({s_caDer});
+            _clsTls settings;
+            SocketParams sp(nullptr);
+            RecordingLog log;
+            const std::string page = fetch(port, "localhost", settings, sp, log);
+            return negotiated(settings) + (page.find("HTTP/1.0 200 OK") != std::string::npos ? " page" : " no page") +
+                   "\n" + errorsOf(log);
+        });
+        ASSERT_TRUE(res.ran) << res.error;
+        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), std::string(r.want) + " page") << res.output;
     }
 }
 
