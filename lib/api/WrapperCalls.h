@@ -36,6 +36,7 @@
 #include "api/ZdString.h"
 #include "core/buffers/ClsBinData.h"
 #include "core/objects/ClsBase.h"
+#include "core/objects/ClsBaseHolder.h"
 #include "core/progress/ProgressEvent.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
@@ -91,6 +92,24 @@ template <> struct _zdPublicArg<const char *> {
     XString x;
 };
 
+// A password or other secret text: read as other text into a copy that is
+// marked for wiping before it is filled, so nothing of it outlives the call.
+struct ZdSecretText {
+    const char *text;
+};
+
+template <> struct _zdPublicArg<ZdSecretText &> {
+    explicit _zdPublicArg(const ZdSecretText &s) : text(s.text) { x.setSecure(true); }
+    bool ready(const ZdMultiByteBase &w)
+    {
+        w.readText(text, x);
+        return true;
+    }
+    XString &get() { return x; }
+    const char *text;
+    XString x;
+};
+
 template <> struct _zdPublicArg<ZdString &> {
     explicit _zdPublicArg(ZdString &s) : x(s.getImplX()) {}
     bool ready(const ZdMultiByteBase &) { return x != nullptr; }
@@ -116,7 +135,8 @@ template <> struct _zdInnerOf<XString> {
 };
 
 // Another public wrapper: its implementation, as the class the member names,
-// or the buffer inside it.
+// or the buffer inside it, held with a reference of the call's own so that it
+// outlives the call whatever the caller's other threads do with the wrapper.
 template <typename W> struct _zdPublicArg<W &, std::enable_if_t<std::is_base_of_v<ZdMultiByteBase, W>>> {
     struct Impl {
         ClsBase *obj;
@@ -129,10 +149,11 @@ template <typename W> struct _zdPublicArg<W &, std::enable_if_t<std::is_base_of_
                 return _zdInnerOf<T>::of(obj);
         }
     };
-    explicit _zdPublicArg(W &w) : impl{w.checkedImpl()} {}
+    explicit _zdPublicArg(W &w) : impl{w.checkedImpl()} { held.setClsRef(impl.obj); }
     bool ready(const ZdMultiByteBase &) { return impl.obj != nullptr; }
     Impl get() const { return impl; }
     Impl impl;
+    _clsBaseHolder held;
 };
 
 // A plain record that the implementation reads or fills (a date, a time

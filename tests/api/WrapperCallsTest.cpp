@@ -36,6 +36,9 @@ public:
     ProgressEvent *sink = nullptr;
 };
 
+// What an argument's reference count is while a member runs.
+int32_t refCountDuring(TaskFactory &, ClsStream &s) { return s.refCount(); }
+
 // A wrapper over an implementation class, to drive the forwarding shapes.
 template <typename Impl> class Wrapper : public ZdClassWithCallbacks {
 public:
@@ -103,6 +106,16 @@ TEST(WrapperCalls, MethodsByShape)
     EXPECT_FALSE(w.get_LastCallSucceeded());
     StreamWrapper source(new ClsStream());
     EXPECT_TRUE(callFlag<&ClsStream::SetSourceStream>(w, source));
+}
+
+// An argument's implementation carries one more reference while the call runs, and only then.
+TEST(WrapperCalls, ArgumentHeldForTheCall)
+{
+    Wrapper<TaskFactory> w(new TaskFactory());
+    StreamWrapper arg(new ClsStream());
+    const int32_t before = arg.checkedImpl()->refCount();
+    EXPECT_EQ(callKept<&refCountDuring>(w, 0, arg), before + 1);
+    EXPECT_EQ(arg.checkedImpl()->refCount(), before);
 }
 
 TEST(WrapperCalls, ANewObjectInTheCallersModeAndTheCallbackSink)

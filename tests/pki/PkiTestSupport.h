@@ -45,6 +45,14 @@ inline Bytes readFile(const std::string &path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+inline DataBuffer fileBytes(const std::string &path)
+{
+    const Bytes b = readFile(path);
+    DataBuffer d;
+    d.append(b.data(), uint32_t(b.size()));
+    return d;
+}
+
 // Runs a shell command; the exit status and standard output.
 // The exit status of a shell command, its standard output in out.
 inline int shell(const std::string &command, std::string *out = nullptr)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "crypto/ec/EcGroup.h"
@@ -28,8 +29,14 @@ template <int N, class Fp = MontField<N>, class Fn = MontField<N>> class EcGroup
     struct Point {
         Fe<N> x, y, z;
     };
-    static constexpr int kWindow = 4;
-    static constexpr int kTable = 1 << kWindow;
+    // A point with Z = 1, never the point at infinity.
+    struct Affine {
+        Fe<N> x, y;
+    };
+    // Secret scalars are read in signed windows of 5 bits, digits -16..16:
+    // tables hold the multiples 1..16 (the ladder's also the point at infinity).
+    static constexpr int kWindow = 5;
+    static constexpr int kTable = 1 << (kWindow - 1);
     // The verification's window for G: 2^(kGWindow - 2) affine odd multiples.
     static constexpr int kGWindow = 7, kGCount = 1 << (kGWindow - 2);
 
@@ -114,12 +121,12 @@ public:
     bool scalarMult(const unsigned char *k, const unsigned char *px, const unsigned char *py, unsigned char *outX,
                     unsigned char *outY) const override
     {
-        Point P;
+        Affine P;
         if (!loadCoord(px, P.x) || !loadCoord(py, P.y))
             return false;
-        P.z = m_fp.one();
-        Point table[kTable];
-        buildTable(P, table);
+        Point table[kTable + 1];
+        infinity(table[0]);
+        buildTable(P, table + 1);
         Point R;
         ladder(k, table, R);
         return toAffine(R, outX, outY);
@@ -229,7 +236,7 @@ private:
     }
 
     // r = a * x; the NIST curves' a = -3 and secp256k1's a = 0 need no product.
-    void mulA(Fe<N> &r, const Fe<N> &x) const
+    __attribute__((always_inline)) void mulA(Fe<N> &r, const Fe<N> &x) const
     {
         if (m_aKind == kAZero) {
             r = Fe<N>{};
@@ -244,10 +251,10 @@ private:
     }
 
     // R = P + Q for any projective P, Q (R may alias either).
-    // With kQAffine, Q's Z is 1 and not read (Q is then never the point at
-    // infinity): X1 Z2 + X2 Z1 and Y1 Z2 + Y2 Z1 take one product each.
-    template <bool kQAffine = false> void add(Point &R, const Point &P, const Point &Q) const
+    // An Affine Q has Z = 1: X1 Z2 + X2 Z1 and Y1 Z2 + Y2 Z1 take one product each.
+    template <class Q_t> void add(Point &R, const Point &P, const Q_t &Q) const
     {
+        constexpr bool kQAffine = std::is_same_v<Q_t, Affine>;
         const Fp &f = m_fp;
         Fe<N> t0, t1, t2, t3, t4, t5, X3, Y3, Z3;
         f.mul(t0, P.x, Q.x);
@@ -356,7 +363,9 @@ private:
     // --- Variable time, for public scalars only (verification) ---
     // Jacobian points: (X / Z^2, Y / Z^3), Z = 0 for the point at infinity.
 
-    // R = 2P (3M + 6S with the product by a); R may alias P.
+    // R = 2P (4M + 4S for a = -3, else 3M + 6S with the product by a); R may
+    // alias P. Without branches on the point: the constant-time ladder uses it
+    // too, and for Z = 0 (X, Y not 0) it gives Z = 0 with X, Y not 0 again.
     void jacobianDbl(Point &R, const Point &P) const
     {
         const Fp &f = m_fp;
@@ -365,13 +374,21 @@ private:
         f.mul(s, P.x, yy);
         f.add(s, s, s);
         f.add(s, s, s); // S = 4 X Y^2
-        f.sqr(m, P.x);
-        f.add(t, m, m);
-        f.add(m, m, t); // 3 X^2
         f.sqr(zz, P.z);
-        f.sqr(zz, zz);
-        mulA(zz, zz);
-        f.add(m, m, zz); // M = 3 X^2 + a Z^4
+        if (m_aKind == kAMinus3) {
+            f.sub(t, P.x, zz);
+            f.add(m, P.x, zz);
+            f.mul(m, m, t);
+            f.add(t, m, m);
+            f.add(m, m, t); // M = 3 (X - Z^2)(X + Z^2)
+        } else {
+            f.sqr(m, P.x);
+            f.add(t, m, m);
+            f.add(m, m, t);
+            f.sqr(zz, zz);
+            mulA(zz, zz);
+            f.add(m, m, zz); // M = 3 X^2 + a Z^4
+        }
         f.mul(R.z, P.y, P.z);
         f.add(R.z, R.z, R.z);
         f.sqr(t, m);
@@ -553,70 +570,146 @@ private:
         P.y = m_fp.one();
         P.z = Fe<N>{};
     }
-    void buildTable(const Point &P, Point *table) const
+    // table[j] = (j + 1) P for j below kTable.
+    template <class Q_t> void buildTable(const Q_t &P, Point *table) const
     {
-        infinity(table[0]);
-        table[1] = P;
-        for (int i = 2; i < kTable; ++i)
+        table[0].x = P.x;
+        table[0].y = P.y;
+        if constexpr (std::is_same_v<Q_t, Affine>)
+            table[0].z = m_fp.one();
+        else
+            table[0].z = P.z;
+        for (int i = 1; i < kTable; ++i)
             add(table[i], table[i - 1], P);
     }
-    // Reads table[index] touching every entry, so the index leaves no trace.
-    static void selectEntry(Point &out, const Point *table, unsigned index)
+    // Bits pos .. pos + count - 1 of s (pos may be -1); bits outside s read as 0.
+    static unsigned bitsAt(const Fe<N> &s, int pos, int count)
+    {
+        u64 w;
+        if (pos < 0) {
+            w = s.v[0] << -pos;
+        } else {
+            const int limb = pos / 64, shift = pos % 64;
+            w = limb < N ? s.v[limb] >> shift : 0;
+            if (shift && limb + 1 < N)
+                w |= s.v[limb + 1] << (64 - shift);
+        }
+        return unsigned(w & ((1u << count) - 1));
+    }
+    // The signed digit of window i (worth 32^i): bits 5i - 1 .. 5i + 4 give
+    // b(5i-1) + b(5i..5i+3) - 16 b(5i+4). Its size, and all ones in neg when
+    // it is negative; no branch on the scalar.
+    static unsigned boothDigit(const Fe<N> &s, int i, u64 &neg)
+    {
+        const unsigned w = bitsAt(s, i * kWindow - 1, kWindow + 1);
+        const int d = int((w >> 1) & (kTable - 1)) + int(w & 1) - int((w >> kWindow) << (kWindow - 1));
+        neg = 0 - (u64(unsigned(d)) >> 31);
+        return (unsigned(d) ^ unsigned(neg)) - unsigned(neg);
+    }
+    // Windows to cover every bit of a scalar of byteLen bytes and the last digit's carry.
+    int windowCount() const { return (int(m_len) * 8 + kWindow) / kWindow; }
+
+    static void selectPoint(Point &r, const Point &a, u64 bit)
+    {
+        MontField<N>::select(r.x, a.x, bit);
+        MontField<N>::select(r.y, a.y, bit);
+        MontField<N>::select(r.z, a.z, bit);
+    }
+    static void selectPoint(Affine &r, const Affine &a, u64 bit)
+    {
+        MontField<N>::select(r.x, a.x, bit);
+        MontField<N>::select(r.y, a.y, bit);
+    }
+    // out = table[index] (table[0] when index is not below count), touching
+    // every entry, so the index leaves no trace.
+    template <class T> static void selectEntry(T &out, const T *table, unsigned count, unsigned index)
     {
         out = table[0];
-        for (unsigned i = 1; i < kTable; ++i) {
-            const u64 hit = (u64)(((i ^ index) - 1u) >> 31) & 1;
-            MontField<N>::select(out.x, table[i].x, hit);
-            MontField<N>::select(out.y, table[i].y, hit);
-            MontField<N>::select(out.z, table[i].z, hit);
-        }
+        for (unsigned i = 1; i < count; ++i)
+            selectPoint(out, table[i], (u64(i ^ index) - 1) >> 63);
     }
-    // R = k * P by a fixed 4-bit window over every bit of the scalar field.
+    // y = -y when neg is all ones.
+    void negateIf(Fe<N> &y, u64 neg) const
+    {
+        Fe<N> t;
+        m_fp.neg(t, y);
+        MontField<N>::select(y, t, neg & 1);
+    }
+    // Jacobian (X / Z^2, Y / Z^3) to projective (X / Z, Y / Z) and back. The
+    // projective point at infinity (0, Y, 0) becomes the Jacobian (1, 1, 0), by mask.
+    void jacobianToProjective(Point &r, const Point &j) const
+    {
+        Fe<N> zz;
+        m_fp.sqr(zz, j.z);
+        m_fp.mul(r.x, j.x, j.z);
+        r.y = j.y;
+        m_fp.mul(r.z, zz, j.z);
+    }
+    void projectiveToJacobian(Point &r, const Point &p) const
+    {
+        Fe<N> zz;
+        m_fp.sqr(zz, p.z);
+        m_fp.mul(r.x, p.x, p.z);
+        m_fp.mul(r.y, p.y, zz);
+        r.z = p.z;
+        u64 any = 0;
+        for (int i = 0; i < N; ++i)
+            any |= p.z.v[i];
+        const u64 atInfinity = ((any | (0 - any)) >> 63) ^ 1;
+        MontField<N>::select(r.x, m_fp.one(), atInfinity);
+        MontField<N>::select(r.y, m_fp.one(), atInfinity);
+    }
+    // R = k * P (projective) for table[j] = j P, table[0] the point at infinity:
+    // per signed window five Jacobian doublings (the cheapest, and without
+    // exceptions) and one complete projective addition, converting between the two.
     void ladder(const unsigned char *k, const Point *table, Point &R) const
     {
         Fe<N> s;
         MontField<N>::fromBytes(s, k, m_len);
-        const int bits = ((int)m_len * 8 + kWindow - 1) / kWindow * kWindow;
         infinity(R);
-        Point T;
-        for (int i = bits - kWindow; i >= 0; i -= kWindow) {
-            for (int j = 0; j < kWindow; ++j)
-                dbl(R, R);
-            const unsigned w = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
-            selectEntry(T, table, w);
+        Point T, J;
+        for (int i = windowCount() - 1; i >= 0; --i) {
+            if (i != windowCount() - 1) {
+                projectiveToJacobian(J, R);
+                for (int j = 0; j < kWindow; ++j)
+                    jacobianDbl(J, J);
+                jacobianToProjective(R, J);
+            }
+            u64 neg;
+            const unsigned digit = boothDigit(s, i, neg);
+            selectEntry(T, table, kTable + 1, digit);
+            negateIf(T.y, neg);
             add(R, R, T);
         }
     }
-    // Fixed-base table: entry 16w + j holds j * 16^w * G in affine form (Z = 1),
-    // entry 16w, which would be the point at infinity, G: its sum is not kept.
+    // Fixed-base table: entry 16w + j holds (j + 1) 32^w G, stored affine.
     void buildComb()
     {
-        const int windows = int(m_len * 8 + kWindow - 1) / kWindow;
-        m_comb.resize(size_t(windows) * kTable);
+        const int windows = windowCount();
+        std::vector<Point> proj(size_t(windows) * kTable);
         Point base = m_g;
         for (int w = 0; w < windows; ++w) {
-            buildTable(base, &m_comb[size_t(w) * kTable]);
-            m_comb[size_t(w) * kTable] = m_g;
+            buildTable(base, &proj[size_t(w) * kTable]);
             for (int j = 0; j < kWindow; ++j)
                 dbl(base, base);
         }
         // One inversion for all entries (Montgomery's trick): x = X / Z, y = Y / Z.
-        std::vector<Fe<N>> prefix(m_comb.size());
-        prefix[0] = m_comb[0].z;
-        for (size_t i = 1; i < m_comb.size(); ++i)
-            m_fp.mul(prefix[i], prefix[i - 1], m_comb[i].z);
+        std::vector<Fe<N>> prefix(proj.size());
+        prefix[0] = proj[0].z;
+        for (size_t i = 1; i < proj.size(); ++i)
+            m_fp.mul(prefix[i], prefix[i - 1], proj[i].z);
         Fe<N> inv, zi;
         m_fp.inv(inv, prefix.back());
-        for (size_t i = m_comb.size(); i-- > 0;) {
+        m_comb.resize(proj.size());
+        for (size_t i = proj.size(); i-- > 0;) {
             if (i) {
                 m_fp.mul(zi, inv, prefix[i - 1]);
-                m_fp.mul(inv, inv, m_comb[i].z);
+                m_fp.mul(inv, inv, proj[i].z);
             } else {
                 zi = inv;
             }
-            m_fp.mul(m_comb[i].x, m_comb[i].x, zi);
-            m_fp.mul(m_comb[i].y, m_comb[i].y, zi);
-            m_comb[i].z = m_fp.one();
+            m_fp.mul(m_comb[i].x, proj[i].x, zi);
+            m_fp.mul(m_comb[i].y, proj[i].y, zi);
         }
     }
     // k * G: one mixed addition per window and no doublings; a zero digit's sum
@@ -627,16 +720,15 @@ private:
         MontField<N>::fromBytes(s, k, m_len);
         const int windows = int(m_comb.size() / kTable);
         infinity(R);
-        Point T, S;
+        Affine T;
+        Point S;
         for (int w = 0; w < windows; ++w) {
-            const int i = w * kWindow;
-            const unsigned digit = (unsigned)(s.v[i / 64] >> (i % 64)) & (kTable - 1);
-            selectEntry(T, &m_comb[size_t(w) * kTable], digit);
-            add<true>(S, R, T);
-            const u64 keep = (digit + kTable - 1) >> kWindow; // 1 unless the digit is 0
-            MontField<N>::select(R.x, S.x, keep);
-            MontField<N>::select(R.y, S.y, keep);
-            MontField<N>::select(R.z, S.z, keep);
+            u64 neg;
+            const unsigned digit = boothDigit(s, w, neg);
+            selectEntry(T, &m_comb[size_t(w) * kTable], kTable, digit - 1);
+            negateIf(T.y, neg);
+            add(S, R, T);
+            selectPoint(R, S, (digit + kTable - 1) >> (kWindow - 1)); // unless the digit is 0
         }
     }
     // True when x(P) mod n equals r, compared as X == r Z (and (r + n) Z when
@@ -688,7 +780,7 @@ private:
     enum AKind { kAZero, kAMinus3, kAOther };
     AKind m_aKind = kAOther;
     Point m_g;
-    std::vector<Point> m_comb;
+    std::vector<Affine> m_comb;
     Point m_gOdd[kGCount];
 };
 

@@ -91,10 +91,80 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "adoxq %[" #f "], %[" #f "]\n\t" \
     "adcq $0, %[" #f "]\n\t"
 
+// The square of a (eight limbs in R4 R5 R0 R1 R2 R3 x6 x7, low first): the six
+// products above the diagonal once, doubled on the ADCX chain while the ADOX
+// chain adds the four squares.
+#define ZD_MONT4_SQUARE \
+    "movq 0(%[a]), %%rdx\n\t" \
+    "mulxq 8(%[a]), %[R5], %[R0]\n\t" \
+    "mulxq 16(%[a]), %[lo], %[R1]\n\t" \
+    "addq %[lo], %[R0]\n\t" \
+    "mulxq 24(%[a]), %[lo], %[R2]\n\t" \
+    "adcq %[lo], %[R1]\n\t" \
+    "movq 8(%[a]), %%rdx\n\t" \
+    "mulxq 24(%[a]), %[lo], %[R3]\n\t" \
+    "adcq %[lo], %[R2]\n\t" \
+    "movq 16(%[a]), %%rdx\n\t" \
+    "mulxq 24(%[a]), %[lo], %[x6]\n\t" \
+    "adcq %[lo], %[R3]\n\t" \
+    "adcq $0, %[x6]\n\t" \
+    "movq 8(%[a]), %%rdx\n\t" \
+    "mulxq 16(%[a]), %[lo], %[hi]\n\t" \
+    "addq %[lo], %[R1]\n\t" \
+    "adcq %[hi], %[R2]\n\t" \
+    "adcq $0, %[R3]\n\t" \
+    "adcq $0, %[x6]\n\t" \
+    "xorl %k[x7], %k[x7]\n\t" \
+    "movq 0(%[a]), %%rdx\n\t" \
+    "mulxq %%rdx, %[R4], %[hi]\n\t" \
+    "adcxq %[R5], %[R5]\n\t" \
+    "adoxq %[hi], %[R5]\n\t" \
+    "movq 8(%[a]), %%rdx\n\t" \
+    "mulxq %%rdx, %[lo], %[hi]\n\t" \
+    "adcxq %[R0], %[R0]\n\t" \
+    "adoxq %[lo], %[R0]\n\t" \
+    "adcxq %[R1], %[R1]\n\t" \
+    "adoxq %[hi], %[R1]\n\t" \
+    "movq 16(%[a]), %%rdx\n\t" \
+    "mulxq %%rdx, %[lo], %[hi]\n\t" \
+    "adcxq %[R2], %[R2]\n\t" \
+    "adoxq %[lo], %[R2]\n\t" \
+    "adcxq %[R3], %[R3]\n\t" \
+    "adoxq %[hi], %[R3]\n\t" \
+    "movq 24(%[a]), %%rdx\n\t" \
+    "mulxq %%rdx, %[lo], %[hi]\n\t" \
+    "adcxq %[x6], %[x6]\n\t" \
+    "adoxq %[lo], %[x6]\n\t" \
+    "adcxq %[x7], %[x7]\n\t" \
+    "adoxq %[hi], %[x7]\n\t"
+
+// After the reduction of a square's low half: its high half R2 R3 x6 x7 added
+// to the window R4 R5 R0 R1, the carry in R2.
+#define ZD_MONT4_ADD_HIGH_HALF \
+    "addq %[R2], %[R4]\n\t" \
+    "adcq %[R3], %[R5]\n\t" \
+    "adcq %[x6], %[R0]\n\t" \
+    "adcq %[x7], %[R1]\n\t" \
+    "movl $0, %k[R2]\n\t" \
+    "adcq $0, %[R2]\n\t"
+
 // The registers of both: the six of the window and a product's two halves.
 #define ZD_MONT4_OUTPUTS                                                                                               \
     [R0] "=&r"(R0), [R1] "=&r"(R1), [R2] "=&r"(R2), [R3] "=&r"(R3), [R4] "=&r"(R4), [R5] "=&r"(R5), [lo] "=&r"(lo),    \
         [hi] "=&r"(hi)
+
+// A square: the product, the reduction rounds (a macro of the low limb and the
+// three above it) on the low half, then the high half added; ten registers.
+#define ZD_MONT4_SQR_BODY(round) \
+    ZD_MONT4_SQUARE \
+    round(R4, R5, R0, R1) \
+    round(R5, R0, R1, R4) \
+    round(R0, R1, R4, R5) \
+    round(R1, R4, R5, R0) \
+    ZD_MONT4_ADD_HIGH_HALF
+#define ZD_MONT4_SQR_OUTPUTS ZD_MONT4_OUTPUTS, [x6] "=&r"(x6), [x7] "=&r"(x7)
+// The result window into r.
+#define ZD_MONT4_STORE(r) ((r)[0] = R4, (r)[1] = R5, (r)[2] = R0, (r)[3] = R1)
 
 // The end of both: the window R4, R5, R0, R1 (R2 above) is below 2p, and p
 // (its limbs as operand texts) comes off unless that borrows.
@@ -203,11 +273,45 @@ __attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, con
         : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "m"(n0), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(b)), "m"(*reinterpret_cast<const u64(*)[4]>(p))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
+
+// One reduction round of montSqr4Adx on the low limb m: m * n0 * p added,
+// which clears m; the top limb, with both chains' carries, becomes m's register.
+#define ZD_MONT4_SQR_ROUND(m, w1, w2, w3) \
+    "movq %[" #m "], %%rdx\n\t" \
+    "imulq %[n0], %%rdx\n\t" \
+    "xorl %k[lo], %k[lo]\n\t" \
+    "mulxq 0(%[p]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #m "]\n\t" \
+    "adoxq %[hi], %[" #w1 "]\n\t" \
+    "mulxq 8(%[p]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w1 "]\n\t" \
+    "adoxq %[hi], %[" #w2 "]\n\t" \
+    "mulxq 16(%[p]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w2 "]\n\t" \
+    "adoxq %[hi], %[" #w3 "]\n\t" \
+    "mulxq 24(%[p]), %[lo], %[hi]\n\t" \
+    "adcxq %[lo], %[" #w3 "]\n\t" \
+    "adoxq %[" #m "], %[hi]\n\t" \
+    "adcxq %[" #m "], %[hi]\n\t" \
+    "movq %[hi], %[" #m "]\n\t"
+
+// r = a * a / 2^256 mod p like montMul4Adx: the square, four reduction rounds
+// on its low half, then the high half added.
+__attribute__((always_inline)) inline void montSqr4Adx(u64 *r, const u64 *a, const u64 *p, const u64 &n0)
+{
+    u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
+    __asm__(
+        ZD_MONT4_SQR_BODY(ZD_MONT4_SQR_ROUND)
+        ZD_MONT4_SUBTRACT("0(%[p])", "8(%[p])", "16(%[p])", "24(%[p])")
+        : ZD_MONT4_SQR_OUTPUTS
+        : [a] "r"(a), [p] "r"(p), [n0] "m"(n0), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+          "m"(*reinterpret_cast<const u64(*)[4]>(p))
+        : "rdx", "cc");
+    ZD_MONT4_STORE(r);
+}
+#undef ZD_MONT4_SQR_ROUND
 #endif
 
 // kAdx: products of four limbs by montMul4Adx (for processors with MULX and ADX).
@@ -260,7 +364,16 @@ public:
         }
         reduceOnce(r, t, t[N]);
     }
-    void sqr(Fe<N> &r, const Fe<N> &a) const { mul(r, a, a); }
+    void sqr(Fe<N> &r, const Fe<N> &a) const
+    {
+#if defined(__x86_64__)
+        if constexpr (kAdx && N == 4) {
+            montSqr4Adx(r.v, a.v, m_p, m_n0);
+            return;
+        }
+#endif
+        mul(r, a, a);
+    }
 
     void add(Fe<N> &r, const Fe<N> &a, const Fe<N> &b) const
     {

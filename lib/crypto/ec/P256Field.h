@@ -68,11 +68,38 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
         : [a] "r"(a), [b] "r"(b), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
           "m"(*reinterpret_cast<const u64(*)[4]>(b))
         : "rdx", "cc");
-    r[0] = R4;
-    r[1] = R5;
-    r[2] = R0;
-    r[3] = R1;
+    ZD_MONT4_STORE(r);
 }
+
+// One reduction round of the square below on the low limb m: m * p added, whose
+// -1 clears m, its 2^96 term lands on the next two limbs and m * (2^64 - 2^32 + 1)
+// on the two after; the top one, with the carry, becomes m's register.
+#define ZD_P256_SQR_ROUND(m, w1, w2, w3) \
+    "movq %[" #m "], %%rdx\n\t" \
+    "mulxq %[p3], %[lo], %[hi]\n\t" \
+    "shlq $32, %%rdx\n\t" \
+    "shrq $32, %[" #m "]\n\t" \
+    "addq %%rdx, %[" #w1 "]\n\t" \
+    "adcq %[" #m "], %[" #w2 "]\n\t" \
+    "adcq %[lo], %[" #w3 "]\n\t" \
+    "adcq $0, %[hi]\n\t" \
+    "movq %[hi], %[" #m "]\n\t"
+
+// r = a * a / 2^256 mod p (fully reduced): the square, then four reduction
+// rounds on its low half, which the high half joins at the end.
+__attribute__((always_inline)) inline void p256SqrAdx(u64 *r, const u64 *a)
+{
+    static constexpr u64 kP1 = 0x00000000ffffffffull, kP3 = 0xffffffff00000001ull;
+    u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
+    __asm__(
+        ZD_MONT4_SQR_BODY(ZD_P256_SQR_ROUND)
+        ZD_MONT4_SUBTRACT("$-1", "%[p1]", "$0", "%[p3]")
+        : ZD_MONT4_SQR_OUTPUTS
+        : [a] "r"(a), [p1] "m"(kP1), [p3] "m"(kP3), "m"(*reinterpret_cast<const u64(*)[4]>(a))
+        : "rdx", "cc");
+    ZD_MONT4_STORE(r);
+}
+#undef ZD_P256_SQR_ROUND
 #endif
 
 // The point formulas are long runs of field operations: calls would cost as much as the additions.
@@ -108,10 +135,12 @@ public:
 
     ZD_P256_INLINE void sqr(F &r, const F &a) const
     {
+#if defined(__x86_64__)
         if constexpr (kAdx) {
-            mul(r, a, a);
+            p256SqrAdx(r.v, a.v);
             return;
         }
+#endif
         const u64 *x = a.v;
         u64 t[8];
         // Products above the diagonal, doubled, then the squares.

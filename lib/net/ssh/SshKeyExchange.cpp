@@ -145,16 +145,12 @@ bool SshTransport::requestGexGroup(uint32_t pbits, SocketParams &sp, LogBase &lo
         log.logError("Error sending KEX_DH_GEX_REQUEST message to server");
         return false;
     }
-    DataBuffer group;
-    if (!readSkippingIgnore(group, "sshDhGex", "Failed to read KEX_DH_GEX_REQUEST response", sp, log))
-        return false;
-    if (group.firstByte() != 31) {
-        StringBuffer name;
-        sshMsgTypeName(group.firstByte(), name);
-        log.logError("Unexpected message received.  Expected KEX_DH_GEX_GROUP/KEXDH_REPLY.");
-        log.logDataSb("msgType", name);
-        return false;
-    }
+    return true;
+}
+
+// KEX_DH_GEX_GROUP: the server's group, then our value in it.
+bool SshTransport::acceptGexGroup(const DataBuffer &group, uint32_t numBits, SocketParams &sp, LogBase &log)
+{
     uint32_t idx = 1;
     ZandrelBignum p, g;
     if (!SshMessage::parseBignum(group, idx, p, log) || !SshMessage::parseBignum(group, idx, g, log)) {
@@ -167,7 +163,7 @@ bool SshTransport::requestGexGroup(uint32_t pbits, SocketParams &sp, LogBase &lo
         return false;
     }
     log.logInfo("Received GEX Group.");
-    return true;
+    return sendDhInit(32, numBits, "SSH2_MSG_KEX_DH_GEX_INIT", sp, log);
 }
 
 bool SshTransport::parseKexReply(const DataBuffer &reply, LogBase &log)
@@ -273,47 +269,47 @@ bool SshTransport::computeExchangeHash(uint32_t replyType, uint32_t pbits, LogBa
     return !m_exchangeHash.isEmpty();
 }
 
-bool SshTransport::runKeyExchange(SocketParams &sp, LogBase &log)
+bool SshTransport::startKexMethod(SocketParams &sp, LogBase &log)
 {
-    uint32_t numBits = 0, pbits = 0;
-    computeDhSizes(numBits, pbits);
-    if (log.m_verboseLogging) {
-        log.logDataLong("numBits", static_cast<int32_t>(numBits));
-        log.logDataLong("pbits", static_cast<int32_t>(pbits));
+    m_kexNumBits = m_kexPbits = 0;
+    computeDhSizes(m_kexNumBits, m_kexPbits);
+    if (log.m_verboseLogging || m_isRekey) {
+        log.logDataLong("numBits", static_cast<int32_t>(m_kexNumBits));
+        log.logDataLong("pbits", static_cast<int32_t>(m_kexPbits));
     }
-    const uint32_t replyType = isGex(m_kexAlgorithm) ? 33 : 31;
-    bool sent = false;
+    m_kexReplyType = isGex(m_kexAlgorithm) ? 33 : 31;
+    // The set-up names the method in verbose mode; a re-key names the groups always, without the period.
+    const auto usingLine = [&](const char *text, bool rekeyAlways) {
+        const bool plain = m_isRekey && rekeyAlways;
+        if (!plain && !log.m_verboseLogging)
+            return;
+        StringBuffer line(text);
+        if (!plain)
+            line.append(".");
+        log.logInfo(line.getString());
+    };
     switch (m_kexAlgorithm) {
     case kSshKexGroup1:
     case kSshKexGroup14:
-        sent = m_dh.setStandardGroup(m_kexAlgorithm == kSshKexGroup1 ? 2 : 14, log) &&
-               sendDhInit(30, numBits, "SSH_MSG_KEXDH_INIT", sp, log);
-        break;
+        usingLine(m_kexAlgorithm == kSshKexGroup1 ? "Using Oakley Group 2" : "Using Oakley Group 14", true);
+        return m_dh.setStandardGroup(m_kexAlgorithm == kSshKexGroup1 ? 2 : 14, log) &&
+               sendDhInit(30, m_kexNumBits, "SSH_MSG_KEXDH_INIT", sp, log);
     case kSshKexGexSha1:
-    case kSshKexGexSha256:
-        sent = requestGexGroup(pbits, sp, log) && sendDhInit(32, numBits, "SSH2_MSG_KEX_DH_GEX_INIT", sp, log);
-        break;
-    case kSshKexCurve25519: sent = sendCurve25519Init(sp, log); break;
+    case kSshKexGexSha256: usingLine("Using GEX Group", true); return requestGexGroup(m_kexPbits, sp, log);
+    case kSshKexCurve25519: usingLine("Using Curve25519", false); return sendCurve25519Init(sp, log);
     case kSshKexEcdhP256:
     case kSshKexEcdhP384:
-    case kSshKexEcdhP521: sent = sendEcDhInit(sp, log); break;
-    default: log.logInfo("Unexpected key exchange algorithm."); return false;
-    }
-    if (!sent)
-        return failExchange(3, "Key exchange failed", sp, log);
-    DataBuffer reply;
-    if (!readSkippingIgnore(reply, "sshKexInitResponse", "Failed to read KEX init response", sp, log))
+    case kSshKexEcdhP521: usingLine("Using ECDH", false); return sendEcDhInit(sp, log);
+    default:
+        log.logInfo(m_isRekey ? "Unexpected key exchange algorithm!" : "Unexpected key exchange algorithm.");
         return false;
-    if (reply.firstByte() != replyType) {
-        StringBuffer expected, got;
-        sshMsgTypeName(replyType, expected);
-        sshMsgTypeName(reply.firstByte(), got);
-        log.logError("Unexpected message received.");
-        log.logDataSb("expected", expected);
-        log.logDataSb("msgType", got);
-        return failExchange(2, "Unexpected message", sp, log);
     }
-    if (!parseKexReply(reply, log) || !computeExchangeHash(replyType, pbits, log))
+}
+
+// The server's reply: H, the host-key check over it, the six keys.
+bool SshTransport::acceptKexReply(const DataBuffer &reply, SocketParams &sp, LogBase &log)
+{
+    if (!parseKexReply(reply, log) || !computeExchangeHash(m_kexReplyType, m_kexPbits, log))
         return failExchange(3, "Key exchange failed", sp, log);
     if (m_sessionId.isEmpty())
         m_sessionId.appendDb(m_exchangeHash);
@@ -323,4 +319,39 @@ bool SshTransport::runKeyExchange(SocketParams &sp, LogBase &log)
     if (!deriveAllKeys(log))
         return failExchange(3, "Key derivation failed", sp, log);
     return true;
+}
+
+// A key-exchange message of the set-up, read past IGNORE and DEBUG, of the type expected.
+bool SshTransport::readKexMessage(uint32_t expected, DataBuffer &msg, const char *tag, const char *error,
+                                  const char *unexpected, SocketParams &sp, LogBase &log)
+{
+    if (!readSkippingIgnore(msg, tag, error, sp, log))
+        return false;
+    if (msg.firstByte() == expected)
+        return true;
+    StringBuffer want, got;
+    sshMsgTypeName(expected, want);
+    sshMsgTypeName(msg.firstByte(), got);
+    log.logError(unexpected);
+    if (expected != 31 || !isGex(m_kexAlgorithm))
+        log.logDataSb("expected", want);
+    log.logDataSb("msgType", got);
+    return failExchange(2, "Unexpected message", sp, log);
+}
+
+bool SshTransport::runKeyExchange(SocketParams &sp, LogBase &log)
+{
+    if (!startKexMethod(sp, log))
+        return failExchange(3, "Key exchange failed", sp, log);
+    DataBuffer msg;
+    if (isGex(m_kexAlgorithm)) {
+        if (!readKexMessage(31, msg, "sshDhGex", "Failed to read KEX_DH_GEX_REQUEST response",
+                            "Unexpected message received.  Expected KEX_DH_GEX_GROUP/KEXDH_REPLY.", sp, log))
+            return false;
+        if (!acceptGexGroup(msg, m_kexNumBits, sp, log))
+            return failExchange(3, "Key exchange failed", sp, log);
+    }
+    return readKexMessage(m_kexReplyType, msg, "sshKexInitResponse", "Failed to read KEX init response",
+                          "Unexpected message received.", sp, log) &&
+           acceptKexReply(msg, sp, log);
 }

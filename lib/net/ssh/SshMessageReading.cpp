@@ -79,52 +79,6 @@ bool SshTransport::receiveDisconnect(const DataBuffer &payload, SshReadParams &r
     return false;
 }
 
-// The server's KEXINIT: answered with ours unless we started, then the same
-// exchange as at set-up; the host key must be the one accepted then.
-bool SshTransport::rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log)
-{
-    LogContextExitor ctx(log, "rekey");
-    m_isRekey = true;
-    if (!m_clientRekeyPending && !sendKexInit(sp, log))
-        return false;
-    m_clientRekeyPending = false;
-    if (!processServerKexInit(kexInit, log))
-        return failExchange(3, "No common key exchange algorithms", sp, log);
-    return runKeyExchange(sp, log) && exchangeNewKeys(sp, log);
-}
-
-bool SshTransport::reKey(SocketParams &sp, LogBase &log)
-{
-    CritSecExitor lock(this);
-    LogContextExitor ctx(log, "reKey");
-    if (!sendKexInit(sp, log))
-        return false;
-    m_clientRekeyPending = true;
-    while (m_clientRekeyPending || m_holdBack) {
-        SshReadParams rp;
-        setReadTimeouts(rp);
-        if (!sshReadMessage(rp, sp, log)) {
-            log.logError("The re-key did not complete.");
-            return false;
-        }
-    }
-    return true;
-}
-
-bool SshTransport::flushHeldBack(SocketParams &sp, LogBase &log)
-{
-    std::vector<DataBuffer *> held;
-    held.swap(m_heldBack);
-    bool ok = true;
-    for (DataBuffer *msg : held) {
-        StringBuffer name;
-        sshMsgTypeName(msg->firstByte(), name);
-        ok = ok && sendMessage(name.getString(), "(held back during the key exchange)", *msg, sp, log);
-        delete msg;
-    }
-    return ok;
-}
-
 bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(this);
@@ -162,12 +116,14 @@ bool SshTransport::sshReadMessage(SshReadParams &rp, SocketParams &sp, LogBase &
             sshMsgTypeName(type, name);
             trace("TRAN< ", name.getString(), "\r\n");
         }
-        if (type == 20) {
-            log.logInfo("Received KEXINIT from server...");
-            if (!rekeyFromServer(payload, sp, log)) {
-                log.logError("rekeyStart failed.");
+        if (type == 20 || type == 21 || type == 31 || type == 33) {
+            if (type == 20)
+                log.logInfo("Received KEXINIT from server...");
+            bool endsRead = false;
+            if (!dispatchRekey(type, payload, endsRead, rp, sp, log))
                 return false;
-            }
+            if (endsRead)
+                return true;
             continue;
         }
         if (type == 1)

@@ -127,8 +127,14 @@ public:
                            SocketParams &sp, LogBase &log);
     // Received data counted against our window; false only when a needed WINDOW_ADJUST was not sent.
     bool consumeClientWindow(SshChannel &c, uint32_t byteCount, SocketParams &sp, LogBase &log);
-    // A key exchange the client starts; channel messages that arrive meanwhile are filed.
+    // A key exchange the client starts; channel messages that arrive meanwhile are filed (SshRekey.cpp).
     bool reKey(SocketParams &sp, LogBase &log);
+    // The re-key steps, run by the read that meets the server's KEXINIT,
+    // KEX_DH_GEX_GROUP, reply and NEWKEYS; a message out of its turn fails the exchange.
+    bool rekeyStart(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool rekeyKexDhGexGroup(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool rekeyKexDhReply(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
+    bool rekeyNewKeys(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
 
     // ----- channels (SshChannelOpen.cpp, SshChannelData.cpp) -----
     // The client number of a channel about to be opened: the process-wide
@@ -347,7 +353,6 @@ private:
 
     // SshMessageReading.cpp
     bool handleTransportMessage(uint32_t type, const DataBuffer &payload, SocketParams &sp, LogBase &log);
-    bool rekeyFromServer(const DataBuffer &kexInit, SocketParams &sp, LogBase &log);
     bool receiveDisconnect(const DataBuffer &payload, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // Sends what waited while our KEXINIT stood without our NEWKEYS.
     bool flushHeldBack(SocketParams &sp, LogBase &log);
@@ -395,6 +400,19 @@ private:
     bool sendEcDhInit(SocketParams &sp, LogBase &log);
     bool sendCurve25519Init(SocketParams &sp, LogBase &log);
     bool requestGexGroup(uint32_t pbits, SocketParams &sp, LogBase &log);
+    // The method's first message (after the group request for group exchange); sizes and reply type noted.
+    bool startKexMethod(SocketParams &sp, LogBase &log);
+    bool acceptGexGroup(const DataBuffer &group, uint32_t numBits, SocketParams &sp, LogBase &log);
+    bool acceptKexReply(const DataBuffer &reply, SocketParams &sp, LogBase &log);
+    bool readKexMessage(uint32_t expected, DataBuffer &msg, const char *tag, const char *error,
+                        const char *unexpected, SocketParams &sp, LogBase &log);
+    bool sendNewKeys(const char *info, SocketParams &sp, LogBase &log);
+    // The server's NEWKEYS: the new keys installed (a failure closes the connection), held messages sent.
+    bool newKeysInForce(SocketParams &sp, LogBase &log);
+    // SshRekey.cpp
+    bool dispatchRekey(uint32_t type, const DataBuffer &payload, bool &endsRead, SshReadParams &rp, SocketParams &sp,
+                       LogBase &log);
+    bool rekeyOutOfTurn(const char *error, SocketParams &sp, LogBase &log);
     bool parseKexReply(const DataBuffer &reply, LogBase &log);
     // The shared secret as the mpint that H and the key derivation take.
     void packSharedSecret(DataBuffer &out) const;
@@ -424,7 +442,16 @@ private:
     uint32_t m_readTimeoutMs = 30000;
     // From our KEXINIT to our NEWKEYS only transport and key-exchange messages go out.
     bool m_holdBack = false;
-    bool m_clientRekeyPending = false;
+    // Our NEWKEYS is out and the server's awaited: nothing at all goes out.
+    bool m_newKeysSent = false;
+    // 0 while a re-key the client started runs: its KEXINIT is out already.
+    bool m_kexInitToSend = true;
+    // A re-key's group request awaits its group.
+    bool m_gexRequestPending = false;
+    enum class RekeyStep { None, GexGroup, Reply, NewKeys };
+    RekeyStep m_rekeyStep = RekeyStep::None;
+    // Sizes and reply type of the running key exchange.
+    uint32_t m_kexNumBits = 0, m_kexPbits = 0, m_kexReplyType = 31;
     std::vector<DataBuffer *> m_heldBack;
     uint32_t m_port = 22;
     StringBuffer m_hostname;

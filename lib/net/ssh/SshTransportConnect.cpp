@@ -52,6 +52,8 @@ bool SshTransport::sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log)
     LogContextExitor ctx(log, "sshConnect");
     sp.clearResultFlags();
     m_isRekey = false;
+    m_rekeyStep = RekeyStep::None;
+    m_gexRequestPending = m_newKeysSent = false;
     // Through another transport's tunnel the road is a channel of it.
     if (m_endpoint.hasTunnelSocket()) {
         SshChannelInfo channel;
@@ -227,26 +229,26 @@ bool SshTransport::sshSetupConnection(_clsTcp &, SocketParams &sp, LogBase &log)
     return runKeyExchange(sp, log) && exchangeNewKeys(sp, log);
 }
 
-bool SshTransport::exchangeNewKeys(SocketParams &sp, LogBase &log)
+bool SshTransport::sendNewKeys(const char *info, SocketParams &sp, LogBase &log)
 {
     DataBuffer newKeys;
     newKeys.appendChar(21);
-    log.logInfo("Sending newkeys to server...");
+    log.logInfo(info);
     if (!sendMessage("NEWKEYS", nullptr, newKeys, sp, log)) {
         log.logError("Error sending newkeys to server");
         return false;
     }
+    // Until the new keys are in force nothing else may go out.
+    m_newKeysSent = true;
     log.logInfo("Expecting newkeys from server...");
-    DataBuffer payload;
-    if (!readSkippingIgnore(payload, "sshNewKeys", "Failed to read newkeys response", sp, log))
-        return false;
-    if (payload.firstByte() != 21) {
-        log.logError("Expected newkeys message");
-        log.logDataLong("received", payload.firstByte());
-        return failExchange(2, "Expected NEWKEYS", sp, log);
-    }
+    return true;
+}
+
+bool SshTransport::newKeysInForce(SocketParams &sp, LogBase &log)
+{
     trace("TRAN* ", "SSH Key Exchange Success.", "\r\n");
     log.logInfo("SSH Key Exchange Success.");
+    m_newKeysSent = false;
     // The connection must not run on with a missing or unkeyed cipher.
     if (!installNewKeys(log)) {
         log.logError("Failed to install the new keys.");
@@ -256,4 +258,19 @@ bool SshTransport::exchangeNewKeys(SocketParams &sp, LogBase &log)
     }
     m_holdBack = false;
     return flushHeldBack(sp, log);
+}
+
+bool SshTransport::exchangeNewKeys(SocketParams &sp, LogBase &log)
+{
+    if (!sendNewKeys("Sending newkeys to server...", sp, log))
+        return false;
+    DataBuffer payload;
+    if (!readSkippingIgnore(payload, "sshNewKeys", "Failed to read newkeys response", sp, log))
+        return false;
+    if (payload.firstByte() != 21) {
+        log.logError("Expected newkeys message");
+        log.logDataLong("received", payload.firstByte());
+        return failExchange(2, "Expected NEWKEYS", sp, log);
+    }
+    return newKeysInForce(sp, log);
 }

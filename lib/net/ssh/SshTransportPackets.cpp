@@ -16,7 +16,7 @@ bool SshTransport::sendPacket(const char *name, const char *text, const DataBuff
     // RFC 4253 7.1: between our KEXINIT and our NEWKEYS only transport and
     // key-exchange messages; the rest waits and goes out afterwards in order.
     const unsigned char type = payload.firstByte();
-    if (m_holdBack && (type < 1 || type > 49 || type == 5 || type == 6)) {
+    if (m_holdBack && (m_newKeysSent || type < 1 || type > 49 || type == 5 || type == 6)) {
         DataBuffer *copy = new (std::nothrow) DataBuffer();
         if (!copy || !copy->appendDb(payload)) {
             delete copy;

@@ -33,6 +33,8 @@ public:
 
     // The hello offers the suite with these two bytes.
     bool offersSuite(unsigned char hi, unsigned char lo) const;
+    // One of the named curves this side implements was listed.
+    bool offersSupportedCurve() const { return m_curveP256 || m_curveP384 || m_curveP521 || m_curveSecp256k1; }
 
     // Two bytes per suite, in the client's order.
     DataBuffer m_cipherSuites;

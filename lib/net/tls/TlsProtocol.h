@@ -20,6 +20,7 @@ class LogBase;
 class SharedCertChain;
 class SocketParams;
 class TlsCertificateRequest;
+class TlsCertificateVerify;
 class TlsCertificates;
 class TlsClientHello;
 class TlsClientKeyExchange;
@@ -202,6 +203,30 @@ public:
     bool composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log);
     static bool namedCurveName(int32_t curveId, StringBuffer &out);
 
+    // --- Server handshake (TlsServerHandshake.cpp); failures leave a reason in sp.m_connectFailReason ---
+    // chain (may be null: keep the one held) is the server's, its first
+    // certificate carrying the private key. The settings are copied into the
+    // connection's own.
+    bool serverHandshake(bool renegotiate, bool clientStarted, _clsTls &settings, TlsEndpoint &ep, uint32_t timeoutMs,
+                         SocketParams &sp, SharedCertChain *chain, LogBase &log);
+    bool serverHandshake2(bool renegotiate, bool sendHelloRequest, TlsEndpoint &ep, _clsTls &settings,
+                          uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool svrReadClientHello(bool initialHandshake, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                            LogBase &log);
+    bool svrChooseProtocolVersion(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool svrProcessCertificate(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool svrProcessClientKeyExchange(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool svrProcessCertificateVerify(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    // A new handshake on an established connection, only with a peer that
+    // showed secure renegotiation: a server sends a HelloRequest first, a
+    // client keeps the server's name.
+    bool initiateRenegotiate(TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    // The ServerHello object (TlsServerHelloBuilder.cpp): a random and the suite chosen.
+    bool buildServerHello(_clsTls &settings, LogBase &log);
+    // The server's flight (TlsServerFlight.cpp), appended to out.
+    bool compileToServerHelloDone(DataBuffer &out, LogBase &log);
+    bool compileServerHello(DataBuffer &out, LogBase &log);
+
     // --- Messages a server receives (TlsClientMessageParsers.cpp) ---
     bool processClientHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
     // TLS: the exchange data after its length prefix, which must cover the rest exactly.
@@ -332,6 +357,15 @@ private:
     bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool queueClientKeyExchange(const unsigned char *data, uint32_t n, int32_t &alert, LogBase &log);
+    // Logs the error, records the code (a conditional one only when none is
+    // set yet), sends the alert (none for 0) and returns false.
+    bool serverFail(const char *error, int32_t alert, int32_t code, bool conditional, TlsEndpoint &ep,
+                    SocketParams &sp, LogBase &log);
+    bool sendServerFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool readClientFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool finishServerHandshake(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool checkCertificateVerify(const TlsCertificateVerify &cv, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    bool chooseServerSuite(_clsTls &settings, LogBase &log);
     void installCurrent(TlsSecurityParams *&current, TlsSecurityParams *&pending, TlsSecurityParams *params);
     void createParams();
     void deleteParams();

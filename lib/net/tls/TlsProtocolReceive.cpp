@@ -158,6 +158,14 @@ bool TlsProtocol::readIncomingMessages(TlsEndpoint &ep, uint32_t timeoutMs, Sock
         }
         if (!ok)
             return failWithAlert(alert, ep, sp, log);
+        if (m_record.m_ssl2Hello) {
+            // Only a server's first hello may come in this form; its original bytes are the transcript's.
+            if (!m_isServer || m_handshakeComplete || !m_handshakeMessages.isEmpty()) {
+                log.logError("Unexpected SSL 2.0 ClientHello.");
+                return failWithAlert(kTlsAlertUnexpectedMessage, ep, sp, log);
+            }
+            m_handshakeMessages.appendDb(params->m_headerIn);
+        }
         if (!processTlsRecord(ep, sp, m_record, sum, log))
             return false;
     }
@@ -258,12 +266,24 @@ bool TlsProtocol::answerRenegotiation(TlsEndpoint &ep, uint32_t timeoutMs, bool 
         clearHandshakeQueue();
         return failWithAlert(kTlsAlertUnexpectedMessage, ep, sp, log);
     }
+    if (head == kTlsHsClientHello) {
+        // The server's handshake takes the queued ClientHello; it refuses a
+        // client that did not show secure renegotiation.
+        if (!ensureTlsSettings())
+            return false;
+        m_renegotiating = true;
+        const bool ok = serverHandshake(true, true, *m_tlsSettings, ep, timeoutMs, sp, nullptr, log);
+        m_renegotiating = false;
+        renegotiated = ok;
+        return ok;
+    }
     if (TlsHandshakeMessage *m = dequeueType(head))
         m->release();
-    if (head == kTlsHsClientHello) {
-        log.logError("A renegotiation started by the client is answered by the server's handshake, which this "
-                     "build of the library does not include yet.");
-    } else if (!m_peerSecureRenegotiation) {
+    if (m_isServer) {
+        log.logError("A server received a HelloRequest.");
+        return failWithAlert(kTlsAlertUnexpectedMessage, ep, sp, log);
+    }
+    if (!m_peerSecureRenegotiation) {
         // RFC 5746 §4.2: no renegotiation with a server that did not show the extension.
         log.logInfo("The server does not support secure renegotiation; its HelloRequest is refused.");
     } else if (ensureTlsSettings()) {

@@ -13,6 +13,10 @@ bool TlsProtocol::chooseSuiteIfOffered(const TlsCipherSuite &row, LogBase &log)
     // A TLS 1.2 suite means nothing at an earlier version.
     if (row.needsTls12() && !(m_majorVersion == 3 && m_minorVersion >= 3))
         return false;
+    // The server signs with an RSA key only, and ECDHE needs a curve both sides have.
+    if (m_isServer && (row.keyExchange == kTlsKxEcdheEcdsa ||
+                       (row.keyExchange == kTlsKxEcdheRsa && !m_clientHello->offersSupportedCurve())))
+        return false;
     const unsigned char hi = uint8_t(row.id >> 8), lo = uint8_t(row.id);
     if (!m_clientHello->offersSuite(hi, lo))
         return false;

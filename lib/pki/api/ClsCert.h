@@ -13,6 +13,7 @@ class Certificate;
 class CertificateHolder;
 class ClsCertChain;
 class ClsPrivateKey;
+class ClsPublicKey;
 class ClsDateTime;
 class DataBuffer;
 class LogBase;
@@ -126,6 +127,19 @@ public:
     ClsCert *findIssuer(LogBase &log);
     bool get_Revoked();
     int32_t CheckRevoked();
+
+    // --- Public key and key containers (ClsCertKeyContainer.cpp) ---
+    ClsPublicKey *ExportPublicKey();
+    // A key kept with the certificate is exportable; one only CryptoAPI holds is not known to be.
+    bool get_PrivateKeyExportable();
+    bool isPrivateKeyExportable(LogBase &log);
+    // The key-provider information of the certificate's CryptoAPI context: none in this build.
+    bool get_HasKeyContainer();
+    void get_KeyContainerName(XString &out);
+    void get_CspName(XString &out);
+    bool get_MachineKeyset();
+    bool get_Silent();
+    bool LinkPrivateKey(XString &keyContainer, bool machineKeyset, bool forSigning);
 
     bool get_AvoidWindowsPkAccess() const { return m_avoidWindowsPkAccess; }
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }

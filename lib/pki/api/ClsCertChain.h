@@ -1,5 +1,5 @@
 // The certificate-chain object: the leaf first, each next certificate the
-// issuer of the one before. Loading JSON "x5c" arrays waits for JSON.
+// issuer of the one before; also loaded from a JSON Web Key's "x5c" array.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 class Certificate;
 class ClsCert;
+class ClsJsonObject;
 class ClsTrustedRoots;
 class XString;
 class DataBuffer;
@@ -30,6 +31,9 @@ public:
     bool VerifyCertSignatures();
     // The last certificate is one the object holds and the chain's signatures verify.
     bool IsRootTrusted(ClsTrustedRoots &roots);
+    // Appends the certificates of the object's "x5c" array (base64 DER, leaf first), parsed on first use.
+    bool LoadX5C(ClsJsonObject &json);
+    bool loadX5C(ClsJsonObject &json, LogBase &log);
 
     // --- Internal ---
     int32_t getNumCerts();

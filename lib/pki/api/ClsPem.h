@@ -13,6 +13,7 @@
 
 class ClsCert;
 class ClsCertChain;
+class ClsJavaKeyStore;
 class ClsPfx;
 class ClsPrivateKey;
 class ClsPublicKey;
@@ -55,6 +56,9 @@ public:
     bool RemoveCert(int32_t index);
     bool RemovePrivateKey(int32_t index);
     ClsPfx *ToPfx();
+    // A new key store (chains need not reach a root): the keys with their
+    // chains, or without keys the certificates as trusted entries; null on failure.
+    ClsJavaKeyStore *ToJks(XString &alias, XString &password);
     ClsPrivateKey *getClsPrivateKey(int32_t index, LogBase &log);
     ClsPublicKey *getClsPublicKey(int32_t index, LogBase &log);
     bool getEncodedItem(const char *itemType, const char *itemSubType, const char *encoding, int32_t index,

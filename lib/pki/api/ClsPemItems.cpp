@@ -8,6 +8,7 @@
 #include "pki/api/ClsCertChain.h"
 #include "pki/api/ClsPem.h"
 #include "pki/api/ClsPfx.h"
+#include "pki/jks/ClsJavaKeyStore.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/keys/ClsPublicKey.h"
@@ -252,4 +253,20 @@ ClsPfx *ClsPem::ToPfx()
     }
     logSuccessFailure(pfx != nullptr);
     return pfx;
+}
+
+ClsJavaKeyStore *ClsPem::ToJks(XString &alias, XString &password)
+{
+    ClsMethodScope scope(*this, "ToJks");
+    password.setSecure(true);
+    ClsJavaKeyStore *store = ClsJavaKeyStore::createNew();
+    if (store) {
+        store->put_MustReachRoot(false);
+        if (!store->addClsPem(*this, alias, password, log())) {
+            ClsBase::releaseIfValid(store);
+            store = nullptr;
+        }
+    }
+    logSuccessFailure(store != nullptr);
+    return store;
 }

@@ -14,6 +14,7 @@
 
 class ClsCert;
 class ClsCertChain;
+class ClsJavaKeyStore;
 class ClsPem;
 class UnshroudedKey2;
 class ClsPrivateKey;
@@ -44,6 +45,8 @@ public:
     bool AddCert(ClsCert &cert, bool includeChain);
     bool addCert(ClsCert &cert, bool includeChain, bool mustReachRoot, LogBase &log);
     bool ToPem(XString &out);
+    // A new key store holding this object's keys (the first under alias), or null.
+    ClsJavaKeyStore *ToJavaKeyStore(XString &alias, XString &password);
     bool ToPemEx(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,
                  XString &password, XString &out);
     bool pfxToPem(bool extendedAttrs, bool noKeys, bool noCerts, bool noCaCerts, XString &encryptAlg,

@@ -9,6 +9,7 @@
 #include "pki/api/ClsPem.h"
 #include "pki/api/ClsPfx.h"
 #include "pki/x509/Certificate.h"
+#include "pki/jks/ClsJavaKeyStore.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "text/ClsMethodScope.h"
@@ -215,4 +216,17 @@ bool ClsPfx::LoadPem(XString &text, XString &password)
     const bool ok = pem.loadPem(text, password, nullptr, log()) && loadClsPem(pem, log());
     logSuccessFailure(ok);
     return ok;
+}
+
+ClsJavaKeyStore *ClsPfx::ToJavaKeyStore(XString &alias, XString &password)
+{
+    ClsMethodScope scope(*this, "ToJavaKeyStore");
+    password.setSecure(true);
+    ClsJavaKeyStore *store = ClsJavaKeyStore::createNew();
+    if (store && !store->addPfx(*this, alias, password, log())) {
+        ClsBase::releaseIfValid(store);
+        store = nullptr;
+    }
+    logSuccessFailure(store != nullptr);
+    return store;
 }

@@ -9,6 +9,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
+#include "pki/jks/ClsJavaKeyStore.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "pki/x509/TrustedRoots.h"
@@ -72,6 +73,25 @@ bool ClsTrustedRoots::AddCert(ClsCert &cert)
 {
     ClsMethodScope scope(*this, "AddCert");
     const bool ok = addCert(cert, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsTrustedRoots::AddJavaKeyStore(ClsJavaKeyStore &keyStore)
+{
+    ClsMethodScope scope(*this, "AddJavaKeyStore");
+    const int32_t n = keyStore.get_NumTrustedCerts();
+    log().logDataLong("numJksTrustedCerts", n);
+    bool ok = false;
+    for (int32_t i = 0; i < n; ++i) {
+        ClsCert *cert = keyStore.getTrustedCertAt(i, log());
+        if (!cert)
+            continue;
+        ok = addCert(*cert, log());
+        ClsBase::releaseIfValid(cert);
+        if (!ok)
+            break;
+    }
     logSuccessFailure(ok);
     return ok;
 }

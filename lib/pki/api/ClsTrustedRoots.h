@@ -11,6 +11,7 @@
 class Certificate;
 class CertificateHolder;
 class ClsCert;
+class ClsJavaKeyStore;
 class DataBuffer;
 class LogBase;
 class XString;
@@ -28,6 +29,8 @@ public:
     bool Deactivate();
     bool LoadCaCertsPem(XString &path);
     bool AddCert(ClsCert &cert);
+    // Every trusted-certificate entry of the key store; stops at the first that fails.
+    bool AddJavaKeyStore(ClsJavaKeyStore &keyStore);
     // A new certificate object for the root at index, or null.
     ClsCert *GetCert(int32_t index);
     int32_t get_NumCerts();

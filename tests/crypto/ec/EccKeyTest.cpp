@@ -52,13 +52,18 @@ protected:
     {
         if (GetParam().portable)
             m_saved = zandrel::crypto::setCpuFeatureMask(0);
+        LogNull log;
+        ASSERT_TRUE(m_curve.loadCurveByName(GetParam().name, log));
     }
     void TearDown() override
     {
         if (GetParam().portable)
             zandrel::crypto::setCpuFeatureMask(m_saved);
     }
+    // The curve's arithmetic, made after the mask is set.
+    const EcGroup &group() const { return *m_curve.group(); }
     uint32_t m_saved = ~0u;
+    _zdEccCurve m_curve;
 };
 
 } // namespace
@@ -212,10 +217,7 @@ TEST_P(EccCurves, RefusesBadPointsAndSignatureValues)
 TEST_P(EccCurves, VerificationAtEdgeScalars)
 {
     const CurveCase c = GetParam();
-    LogNull log;
-    _zdEccCurve curve;
-    ASSERT_TRUE(curve.loadCurveByName(c.name, log));
-    const EcGroup &g = *curve.group();
+    const EcGroup &g = group();
     Bytes one(c.len, 0), nMinus1(g.orderBytes(), g.orderBytes() + c.len);
     one.back() = 1;
     nMinus1.back() -= 1; // every order here is odd
@@ -256,6 +258,61 @@ TEST_P(EccCurves, VerificationAtEdgeScalars)
         return b;
     }();
     EXPECT_FALSE(g.ecdsaVerify(qx, qy, five.data(), five.data(), five.data()));
+}
+
+// The variable-base ladder and the generator's comb are two separate roads to
+// k G: they agree at the scalars where signed windows carry and where the
+// ladder's last addition meets equal or opposite points (n - 2j), and k = 0,
+// n give the point at infinity.
+TEST_P(EccCurves, LadderAndCombAgreeAtEdgeScalars)
+{
+    const CurveCase c = GetParam();
+    const EcGroup &g = group();
+    const Bytes n(g.orderBytes(), g.orderBytes() + c.len);
+    // base + delta (delta may be negative), as big-endian bytes of the curve's size.
+    auto plus = [&](const Bytes &base, int delta) {
+        Bytes out = base;
+        int carry = delta;
+        for (size_t i = out.size(); i-- > 0 && carry != 0;) {
+            const int v = out[i] + carry;
+            out[i] = (unsigned char)(v & 0xff);
+            carry = (v - (v & 0xff)) / 256;
+        }
+        return out;
+    };
+    const Bytes zero(c.len, 0);
+    unsigned char gx[EcGroup::kMaxBytes], gy[EcGroup::kMaxBytes];
+    ASSERT_TRUE(g.baseMult(plus(zero, 1).data(), gx, gy));
+    std::vector<Bytes> ks;
+    for (int d : {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1000})
+        ks.push_back(plus(zero, d));
+    for (int d : {-1, -2, -3, -4, -16, -17, -30, -31, -32, -33, -34, -64})
+        ks.push_back(plus(n, d));
+    for (unsigned char fill : {0x0f, 0xf0, 0x55, 0xaa, 0x84, 0x42}) {
+        Bytes k(c.len, fill);
+        k[0] = 0; // below the order
+        ks.push_back(k);
+    }
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        ks.push_back(scalar(c.len, 300 + seed));
+    for (const Bytes &k : ks) {
+        unsigned char ax[EcGroup::kMaxBytes], ay[EcGroup::kMaxBytes];
+        unsigned char bx[EcGroup::kMaxBytes], by[EcGroup::kMaxBytes];
+        ASSERT_TRUE(g.baseMult(k.data(), ax, ay)) << toHex(k);
+        ASSERT_TRUE(g.scalarMult(k.data(), gx, gy, bx, by)) << toHex(k);
+        EXPECT_EQ(Bytes(ax, ax + c.len), Bytes(bx, bx + c.len)) << toHex(k);
+        EXPECT_EQ(Bytes(ay, ay + c.len), Bytes(by, by + c.len)) << toHex(k);
+        EXPECT_TRUE(g.isOnCurve(bx, by)) << toHex(k);
+    }
+    // (n - 1) G = -G: the same x.
+    unsigned char x[EcGroup::kMaxBytes], y[EcGroup::kMaxBytes];
+    ASSERT_TRUE(g.scalarMult(plus(n, -1).data(), gx, gy, x, y));
+    EXPECT_EQ(Bytes(x, x + c.len), Bytes(gx, gx + c.len));
+    EXPECT_NE(Bytes(y, y + c.len), Bytes(gy, gy + c.len));
+    for (const Bytes &k : {zero, n}) {
+        EXPECT_FALSE(g.baseMult(k.data(), x, y));
+        EXPECT_FALSE(g.scalarMult(k.data(), gx, gy, x, y));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, EccCurves, ::testing::ValuesIn(kCurves),

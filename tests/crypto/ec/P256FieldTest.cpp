@@ -91,8 +91,8 @@ TYPED_TEST(P256FieldTest, InverseMatchesThePortableFieldAndZeroMapsToZero)
     }
 }
 
-// The four-limb MULX product for any odd modulus: the P-256 order, the secp256k1
-// prime and 2^256 - 1, against the portable product at the edges and at random.
+// The four-limb MULX product and square for any odd modulus: the P-256 order, the
+// secp256k1 prime and 2^256 - 1, against the portable ones at the edges and at random.
 TEST(MontField4Adx, ProductsAndInversesMatchThePortableField)
 {
     if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
@@ -127,6 +127,9 @@ TEST(MontField4Adx, ProductsAndInversesMatchThePortableField)
             portable.mul(want, a, b);
             adx.mul(got, a, b);
             ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "product " << i;
+            portable.sqr(want, a);
+            adx.sqr(got, a);
+            ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "square " << i;
         }
         Fe<4> want, got;
         portable.inv(want, v.back());

@@ -24,13 +24,7 @@ inline const std::string &fixtureDir()
 
 inline std::string path(const std::string &file) { return fixtureDir() + "/" + file; }
 
-inline DataBuffer fixture(const std::string &file)
-{
-    const pkitest::Bytes b = pkitest::readFile(path(file));
-    DataBuffer d;
-    d.append(b.data(), uint32_t(b.size()));
-    return d;
-}
+inline DataBuffer fixture(const std::string &file) { return pkitest::fileBytes(path(file)); }
 
 inline std::string text(const std::string &file)
 {

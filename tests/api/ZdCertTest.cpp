@@ -1,0 +1,296 @@
+// The certificate and chain wrappers against OpenSSL: a CA, an intermediate
+// and a leaf made with `openssl req` and `openssl x509 -req`, bundled with
+// `openssl pkcs12 -export`; names, serial, validity and fingerprints as
+// `openssl x509 -noout` prints them; chains and their signatures as
+// `openssl verify -show_chain` judges them; and the frame's flag rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "api/ZdByteData.h"
+#include "api/ZdCert.h"
+#include "api/ZdCertChain.h"
+#include "api/ZdDateTime.h"
+#include "api/ZdPrivateKey.h"
+#include "api/ZdPublicKey.h"
+#include "api/ZdString.h"
+#include "api/ZdTask.h"
+#include "core/tasks/ClsTask.h"
+#include "pki/api/ClsCert.h"
+#include "pki/api/ClsTrustedRoots.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using zdtest::mustRun;
+using zdtest::shellQuote;
+
+// The three certificates, the leaf's PFX (password "pw") and one whose
+// intermediate is an impostor: same name, another key.
+struct Pki {
+    zdtest::TempDir dir;
+    std::string d = shellQuote(dir.path().string());
+    Pki()
+    {
+        mustRun("cd " + d +
+                " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30"
+                " -subj '/CN=Wrapper CA/O=Zandrel Tests' 2>/dev/null"
+                " && openssl req -new -newkey rsa:2048 -nodes -keyout int.key -out int.csr"
+                " -subj '/CN=Wrapper Int/O=Zandrel Tests' 2>/dev/null"
+                " && printf 'basicConstraints=critical,CA:TRUE\\n' > ca.ext"
+                " && openssl x509 -req -in int.csr -CA ca.pem -CAkey ca.key -set_serial 0x1234 -out int.pem"
+                " -days 30 -extfile ca.ext 2>/dev/null"
+                " && openssl req -new -newkey rsa:2048 -nodes -keyout leaf.key -out leaf.csr"
+                " -subj '/C=KR/CN=Wrapper Leaf/O=Zandrel Tests/OU=Api' 2>/dev/null"
+                " && openssl x509 -req -in leaf.csr -CA int.pem -CAkey int.key -set_serial 0x0abcdef012 -out leaf.pem"
+                " -days 20 2>/dev/null"
+                " && openssl x509 -in leaf.pem -outform DER -out leaf.der"
+                " && cat int.pem ca.pem > chain.pem"
+                " && openssl pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile chain.pem -out leaf.pfx"
+                " -passout pass:pw"
+                " && openssl req -x509 -newkey rsa:2048 -nodes -keyout fake.key -out fake.pem -days 30"
+                " -subj '/CN=Wrapper Int/O=Zandrel Tests' 2>/dev/null"
+                " && openssl pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile fake.pem -out fake.pfx"
+                " -passout pass:pw");
+    }
+    std::string file(const char *name) const { return dir.file(name); }
+    std::string x509(const char *what, const char *cert = "leaf.pem") const
+    {
+        std::string out = mustRun("openssl x509 -noout " + std::string(what) + " -in " + shellQuote(file(cert)));
+        out.erase(std::remove(out.begin(), out.end(), '\n'), out.end());
+        return out.substr(out.find('=') + 1);
+    }
+};
+
+Pki &pki()
+{
+    static Pki p;
+    return p;
+}
+
+// Seconds since 1970 of an `openssl x509 -dates` value ("Dec 27 16:36:36 2026 GMT").
+int64_t epochOf(const std::string &opensslDate)
+{
+    std::tm t{};
+    strptime(opensslDate.c_str(), "%b %d %H:%M:%S %Y GMT", &t);
+    return int64_t(timegm(&t));
+}
+
+std::string noColons(std::string s)
+{
+    s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+    return s;
+}
+
+TEST(ZdCert, AgreesWithOpenssl)
+{
+    Pki &p = pki();
+    ZdCert cert;
+    ASSERT_TRUE(cert.LoadFromFile(p.file("leaf.pem").c_str())) << cert.lastLogText();
+    EXPECT_TRUE(cert.get_LastCallSucceeded());
+    EXPECT_STREQ(cert.subjectCN(), "Wrapper Leaf");
+    EXPECT_STREQ(cert.subjectC(), "KR");
+    EXPECT_STREQ(cert.subjectOU(), "Api");
+    EXPECT_STREQ(cert.issuerCN(), "Wrapper Int");
+    EXPECT_STREQ(cert.issuerO(), "Zandrel Tests");
+    EXPECT_STREQ(cert.serialNumber(), p.x509("-serial").c_str());
+    EXPECT_STREQ(cert.sha1Thumbprint(), noColons(p.x509("-fingerprint -sha1")).c_str());
+    std::unique_ptr<ZdDateTime> from(cert.GetValidFromDt()), to(cert.GetValidToDt());
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->GetAsUnixTime(false), epochOf(p.x509("-startdate")));
+    EXPECT_EQ(to->GetAsUnixTime(false), epochOf(p.x509("-enddate")));
+    EXPECT_NE(std::string(cert.validToStr()).find("GMT"), std::string::npos) << cert.validToStr();
+    EXPECT_FALSE(cert.get_Expired());
+    EXPECT_FALSE(cert.get_SelfSigned());
+
+    // The public key and its SHA-256 fingerprint; the PEM and DER OpenSSL writes.
+    std::unique_ptr<ZdPublicKey> pub(cert.ExportPublicKey());
+    ASSERT_TRUE(pub);
+    ZdByteData spki;
+    ASSERT_TRUE(pub->GetDer(false, spki));
+    const std::string spkiFile = p.file("leaf.spki.der");
+    mustRun("openssl x509 -in " + shellQuote(p.file("leaf.pem")) + " -pubkey -noout | openssl pkey -pubin -outform DER"
+            " -out " + shellQuote(spkiFile));
+    ZdByteData want;
+    ASSERT_TRUE(want.loadFile(spkiFile.c_str()));
+    EXPECT_TRUE(spki.equalsByteData(want));
+    std::string sha256 = mustRun("openssl dgst -sha256 -r " + shellQuote(spkiFile)).substr(0, 64);
+    std::transform(sha256.begin(), sha256.end(), sha256.begin(), ::toupper);
+    EXPECT_STREQ(cert.spkiFingerprint("sha256", "hex"), sha256.c_str());
+    ZdByteData der, wantDer;
+    ASSERT_TRUE(cert.ExportCertDer(der));
+    ASSERT_TRUE(wantDer.loadFile(p.file("leaf.der").c_str()));
+    EXPECT_TRUE(der.equalsByteData(wantDer));
+    EXPECT_EQ(std::string(cert.exportCertPEM()).rfind("-----BEGIN CERTIFICATE-----\r\n", 0), 0u);
+}
+
+TEST(ZdCert, PfxKeysAndChains)
+{
+    Pki &p = pki();
+    ZdCert cert;
+    cert.put_Utf8(true);
+    ASSERT_TRUE(cert.LoadPfxFile(p.file("leaf.pfx").c_str(), "pw")) << cert.lastLogText();
+    EXPECT_TRUE(cert.HasPrivateKey());
+    EXPECT_FALSE(cert.get_LastCallSucceeded()) << "HasPrivateKey leaves the flag false";
+    EXPECT_TRUE(cert.get_PrivateKeyExportable());
+    std::unique_ptr<ZdPrivateKey> key(cert.ExportPrivateKey());
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->get_Utf8());
+    ZdByteData pkcs8;
+    ASSERT_TRUE(key->GetPkcs8(pkcs8));
+    const std::string p8File = p.file("leaf.p8.der");
+    mustRun("openssl pkcs8 -topk8 -nocrypt -in " + shellQuote(p.file("leaf.key")) + " -outform DER -out " +
+            shellQuote(p8File));
+    ZdByteData wantKey;
+    ASSERT_TRUE(wantKey.loadFile(p8File.c_str()));
+    EXPECT_TRUE(pkcs8.equalsByteData(wantKey));
+    ZdCert wrong;
+    EXPECT_FALSE(wrong.LoadPfxFile(p.file("leaf.pfx").c_str(), "wrong"));
+    EXPECT_FALSE(wrong.get_LastCallSucceeded());
+
+    // The chain OpenSSL builds; the impostor's chain fails on both sides.
+    const std::string shown =
+        mustRun("openssl verify -show_chain -CAfile " + shellQuote(p.file("ca.pem")) + " -untrusted " +
+                shellQuote(p.file("int.pem")) + " " + shellQuote(p.file("leaf.pem")));
+    int depths = 0;
+    for (size_t at = shown.find("depth="); at != std::string::npos; at = shown.find("depth=", at + 1))
+        ++depths;
+    std::unique_ptr<ZdCertChain> chain(cert.GetCertChain());
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(chain->get_NumCerts(), depths);
+    // Until the CA is trusted neither side accepts the chain.
+    EXPECT_NE(zdtest::runCommand("openssl verify -CApath /nonexistent -untrusted " + shellQuote(p.file("int.pem")) +
+                                     " " + shellQuote(p.file("leaf.pem")),
+                                 {}, zdtest::Stderr::Drop)
+                  .status,
+              0);
+    EXPECT_FALSE(chain->VerifyCertSignatures());
+    ClsTrustedRoots roots;
+    ClsCert ca;
+    XString caPath(p.file("ca.pem").c_str());
+    ASSERT_TRUE(ca.LoadFromFile(caPath) && roots.AddCert(ca) && roots.Activate());
+    chain->put_LastCallSucceeded(true);
+    EXPECT_TRUE(chain->VerifyCertSignatures()) << chain->lastLogText();
+    roots.Deactivate();
+    EXPECT_FALSE(chain->get_LastCallSucceeded()) << "VerifyCertSignatures leaves the flag false";
+    EXPECT_TRUE(chain->get_LastCertSelfIssued());
+    EXPECT_EQ(chain->get_NumExpiredCerts(), 0);
+    std::unique_ptr<ZdCert> leaf(chain->GetCert(0)), again(chain->GetCert(0)), root(chain->GetCert(2));
+    ASSERT_TRUE(leaf && again && root);
+    EXPECT_NE(leaf.get(), again.get());
+    EXPECT_TRUE(leaf->get_Utf8());
+    leaf.reset();
+    EXPECT_STREQ(again->subjectCN(), "Wrapper Leaf") << "each handed-out certificate stands alone";
+    EXPECT_STREQ(root->subjectCN(), "Wrapper CA");
+    EXPECT_EQ(chain->GetCert(3), nullptr);
+    EXPECT_FALSE(chain->get_LastCallSucceeded());
+    std::unique_ptr<ZdCert> issuer(cert.FindIssuer());
+    ASSERT_TRUE(issuer);
+    EXPECT_STREQ(issuer->subjectCN(), "Wrapper Int");
+
+    EXPECT_NE(zdtest::runCommand("openssl verify -CAfile " + shellQuote(p.file("fake.pem")) + " " +
+                                     shellQuote(p.file("leaf.pem")),
+                                 {}, zdtest::Stderr::Drop)
+                  .status,
+              0);
+    ZdCert impostor;
+    ASSERT_TRUE(impostor.LoadPfxFile(p.file("fake.pfx").c_str(), "pw"));
+    std::unique_ptr<ZdCertChain> bad(impostor.GetCertChain());
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->get_NumCerts(), 2);
+    EXPECT_FALSE(bad->VerifyCertSignatures());
+
+    // Written back as a PFX, the key and chain open in OpenSSL.
+    ZdByteData pfx;
+    ASSERT_TRUE(cert.ExportToPfxData("new pw", true, pfx));
+    const std::string out = p.file("ours.pfx");
+    ASSERT_TRUE(pfx.saveFile(out.c_str()));
+    const std::string info = mustRun("openssl pkcs12 -legacy -in " + shellQuote(out) + " -nodes -passin 'pass:new pw'");
+    EXPECT_NE(info.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
+    EXPECT_NE(info.find("subject=CN = Wrapper CA"), std::string::npos) << info;
+}
+
+// A certificate wrapper whose implementation is gone, as when it could not be made.
+struct BareCert : ZdCert {
+    BareCert() { m_core.detach(); }
+};
+struct BareChain : ZdCertChain {
+    BareChain() { m_core.detach(); }
+};
+
+TEST(ZdCert, FlagRulesAndEmptyObjects)
+{
+    Pki &p = pki();
+    ZdCert fresh;
+    win32::SYSTEMTIME st{};
+    fresh.get_ValidFrom(st);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(st.wYear, local.tm_year + 1900) << "the current local time without a certificate";
+    EXPECT_STREQ(fresh.subjectCN(), "");
+    fresh.put_LastCallSucceeded(true);
+    EXPECT_EQ(fresh.ExportPrivateKey(), nullptr);
+    EXPECT_FALSE(fresh.get_LastCallSucceeded());
+    EXPECT_EQ(fresh.encoded(), nullptr);
+    EXPECT_EQ(fresh.getEncoded(), nullptr);
+    EXPECT_EQ(fresh.CheckRevoked(), -1);
+    EXPECT_FALSE(fresh.LinkPrivateKey("container", false, true));
+
+    ZdByteData der;
+    ASSERT_TRUE(der.loadFile(p.file("leaf.der").c_str()));
+    ZdCert borrowed;
+    EXPECT_TRUE(borrowed.LoadFromBinary2(der.getData(), der.getSize()));
+    EXPECT_FALSE(borrowed.get_LastCallSucceeded()) << "LoadFromBinary2 leaves the flag false";
+    ZdCert copied;
+    EXPECT_TRUE(copied.LoadFromBinary(der));
+    EXPECT_TRUE(copied.get_LastCallSucceeded());
+    EXPECT_STREQ(copied.encoded(), copied.getEncoded());
+    for (bool (ZdCert::*kept)() : {&ZdCert::VerifySignature, &ZdCert::HasPrivateKey}) {
+        copied.put_LastCallSucceeded(true);
+        (copied.*kept)();
+        EXPECT_FALSE(copied.get_LastCallSucceeded());
+    }
+    EXPECT_FALSE(copied.LinkPrivateKey("container", false, true));
+    EXPECT_NE(std::string(copied.lastLogText()).find("CryptoAPI"), std::string::npos) << copied.lastLogText();
+
+    // A task's certificate result is adopted; a task without one changes nothing.
+    ClsCert *result = ClsCert::createNewCls();
+    ClsTask *task = ClsTask::createNew();
+    task->setResultObject(result);
+    ZdTask finished;
+    finished.attachTask(task);
+    ZdTask empty;
+    EXPECT_FALSE(copied.adoptTaskResult(empty));
+    EXPECT_STREQ(copied.subjectCN(), "Wrapper Leaf");
+    ASSERT_TRUE(copied.adoptTaskResult(finished));
+    EXPECT_EQ(copied.getImpl(), static_cast<ClsBase *>(result));
+    EXPECT_STREQ(copied.subjectCN(), "");
+
+    ZdCertChain emptyChain;
+    EXPECT_EQ(emptyChain.get_NumCerts(), 0);
+    EXPECT_FALSE(emptyChain.get_LastCertSelfIssued());
+    EXPECT_EQ(emptyChain.GetCert(0), nullptr);
+
+    BareCert gone;
+    ZdString text("untouched");
+    gone.get_SubjectCN(text);
+    EXPECT_STREQ(text.getString(), "untouched");
+    EXPECT_FALSE(gone.LoadFromBinary(der));
+    EXPECT_FALSE(gone.LoadFromBinary2(der.getData(), der.getSize()));
+    EXPECT_EQ(gone.CheckRevoked(), -1);
+    EXPECT_EQ(gone.GetCertChain(), nullptr);
+    EXPECT_EQ(gone.get_CertVersion(), 0);
+    gone.get_ValidTo(st);
+    gone.resetContent();
+    BareChain goneChain;
+    EXPECT_EQ(goneChain.get_NumCerts(), 0);
+    EXPECT_EQ(goneChain.GetCert(0), nullptr);
+    EXPECT_FALSE(goneChain.VerifyCertSignatures());
+}
+
+} // namespace

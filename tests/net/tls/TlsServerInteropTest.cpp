@@ -1,0 +1,424 @@
+// Our server against OpenSSL's s_client and GnuTLS's gnutls-cli on
+// 127.0.0.1: one row per version and suite family. The peer verifies our
+// chain against the fixture's CA and the host name, sends a line and prints
+// what we answer; the row passes when the answer arrived and the peer names
+// the version and suite expected.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/containers/ExtPtrArray.h"
+#include "core/strings/XString.h"
+#include "net/socket/Socket2.h"
+#include "net/socket/SocketParams.h"
+#include "net/socket/TcpSettings.h"
+#include "net/socket/TlsEndpoint.h"
+#include "net/socket/ZandrelSocket.h"
+#include "net/tls/TlsProtocol.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/ClsCertChain.h"
+#include "pki/api/SharedCertChain.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/CertificateHolder.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/os/RecordingLog.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
+#include "text/ZdStringTable.h"
+
+namespace {
+
+using zdtest::mustRun;
+using zdtest::shellQuote;
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TlsServerInterop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new zdtest::TempDir();
+        const std::string d = shellQuote(s_dir->path().string());
+        mustRun("set -e; cd " + d + R"SH(
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj "/CN=Server Test CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' > leaf.ext
+openssl req -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.csr -subj "/CN=localhost" 2>/dev/null
+openssl x509 -req -in rsa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out rsa.pem -days 30 -extfile leaf.ext 2>/dev/null
+openssl x509 -in rsa.pem -outform DER -out rsa.der
+openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
+openssl x509 -in ca.pem -outform DER -out ca.der
+printf 'extendedKeyUsage=clientAuth\nbasicConstraints=CA:FALSE\n' > client.ext
+openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=Test Client" 2>/dev/null
+openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out client.pem -days 30 -extfile client.ext 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 30 -subj "/CN=Other CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.csr -subj "/CN=Stranger" 2>/dev/null
+openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateserial -out stranger.pem -days 30 -extfile client.ext 2>/dev/null
+)SH");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // The server's chain: the leaf with its private key.
+    static SharedCertChain *serverChain()
+    {
+        LogNull log;
+        const std::string cert = readFile(s_dir->file("rsa.der")), key = readFile(s_dir->file("rsa.key.der"));
+        Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(cert.data()),
+                                                       uint32_t(cert.size()), nullptr, log);
+        DataBuffer keyDer;
+        keyDer.append(key.data(), uint32_t(key.size()));
+        EXPECT_TRUE(c && c->setPrivateKeyDer(keyDer, log));
+        ExtPtrArray holders;
+        CertificateHolder::appendToList(c, holders, log);
+        ClsCertChain *chain = ClsCertChain::create();
+        chain->injectChain(holders, log);
+        return SharedCertChain::create(chain);
+    }
+
+    // What the server does after the handshake; the default reads the peer's
+    // line and answers it.
+    using Conversation = std::function<void(TlsProtocol &, TlsEndpoint &, SocketParams &, RecordingLog &)>;
+
+    static void readUntil(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log, const char *want,
+                          bool *renegotiated = nullptr)
+    {
+        DataBuffer got;
+        bool reneg = false;
+        while (std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()).find(want) ==
+               std::string::npos) {
+            ASSERT_TRUE(tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log));
+            if (renegotiated && reneg)
+                *renegotiated = true;
+        }
+    }
+    static void answer(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log)
+    {
+        const char text[] = "pong from our server\n";
+        ASSERT_TRUE(tls.sendAppData(reinterpret_cast<const unsigned char *>(text), sizeof text - 1, ep, false, 10000,
+                                    sp, log));
+    }
+    static void pingPong(TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &log)
+    {
+        readUntil(tls, ep, sp, log, "ping\n");
+        answer(tls, ep, sp, log);
+    }
+
+    // Accepts the peer's connection and runs our handshake (the result in
+    // shook, the reason in sp), then the conversation. The peer's output goes to out.
+    void serve(const std::string &peerCommand, const std::string &out, _clsTls &settings, RecordingLog &log,
+               const Conversation &talk = pingPong, const char *acceptableCa = nullptr, bool *shook = nullptr,
+               SocketParams *spOut = nullptr, bool answered = true)
+    {
+        _clsTcp tcp;
+        ZandrelSocket listener;
+        SocketParams local(nullptr);
+        SocketParams &sp = spOut ? *spOut : local;
+        int32_t port = 0;
+        ASSERT_TRUE(listener.listenOnPort(tcp, port, 5, sp, log));
+        PeerProcess peer;
+        std::string cmd = peerCommand;
+        cmd.replace(cmd.find("PORT"), 4, std::to_string(port));
+        ASSERT_TRUE(peer.start({"sh", "-c", cmd + " > " + shellQuote(out) + " 2>&1"})) << "the peer did not start";
+        auto *accepted = new ZandrelSocket();
+        ASSERT_TRUE(listener.acceptNextConnection(*accepted, true, 10000, sp, log)) << "the peer did not connect";
+        TlsEndpoint ep;
+        ep.setOwnedSocket(accepted);
+        TlsProtocol tls;
+        if (acceptableCa)
+            tls.m_acceptableCaNames->appendString(false, StringBuffer(acceptableCa));
+        SharedCertChain *chain = serverChain();
+        const bool ok = tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log);
+        chain->release();
+        if (shook)
+            *shook = ok;
+        else
+            ASSERT_TRUE(ok) << "reason " << sp.m_connectFailReason;
+        if (ok) {
+            talk(tls, ep, sp, log);
+            // The peer prints the answer; wait for it (bounded), then stop it.
+            for (int i = 0; answered && i < 1000 && readFile(out).find("pong from our server") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            tls.sendCloseNotify(ep, 1000, sp, log);
+        }
+        ep.terminateConnection(300, nullptr, log);
+        peer.stop();
+    }
+
+    static zdtest::TempDir *s_dir;
+};
+
+zdtest::TempDir *TlsServerInterop::s_dir = nullptr;
+
+std::string errorsOf(const RecordingLog &log)
+{
+    std::string all;
+    for (const std::string &e : log.errors)
+        all += e + "\n";
+    return all;
+}
+
+struct Row {
+    const char *peer;     // "openssl" or "gnutls"
+    const char *options;  // version and suite options of the peer
+    const char *peerSays; // what the peer prints for the version and suite
+    const char *weSay;    // our negotiated version and suite
+};
+
+TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
+{
+    const Row rows[] = {
+        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Ciphersuite: ECDHE-RSA-AES128-GCM-SHA256",
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+        {"openssl", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", "Ciphersuite: ECDHE-RSA-CHACHA20-POLY1305",
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384 -groups P-384",
+         "Ciphersuite: ECDHE-RSA-AES256-GCM-SHA384", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"},
+        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA -groups P-521", "Ciphersuite: ECDHE-RSA-AES128-SHA",
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
+        {"openssl", "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", "Ciphersuite: DHE-RSA-AES256-GCM-SHA384",
+         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384"},
+        {"openssl", "-tls1_2 -cipher AES128-SHA256", "Ciphersuite: AES128-SHA256",
+         "TLS 1.2 TLS_RSA_WITH_AES_128_CBC_SHA256"},
+        {"openssl", "-tls1_2 -cipher AES256-GCM-SHA384", "Ciphersuite: AES256-GCM-SHA384",
+         "TLS 1.2 TLS_RSA_WITH_AES_256_GCM_SHA384"},
+        {"openssl", "-tls1_1 -cipher ECDHE-RSA-AES256-SHA:@SECLEVEL=0", "Protocol version: TLSv1.1",
+         "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
+        {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Protocol version: TLSv1",
+         "TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA"},
+        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
+         "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
+         "(CHACHA20-POLY1305)", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
+         "(AES-256-CBC)-(SHA1)", "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_CBC_SHA"},
+        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1",
+         "(3DES-CBC)-(SHA1)", "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
+        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+         "(TLS1.1-X.509)", "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
+    };
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.peer) + " " + r.options);
+        const bool openssl = std::string(r.peer) == "openssl";
+        ASSERT_FALSE(PeerProcess::findProgram(openssl ? "openssl" : "gnutls-cli").empty())
+            << r.peer << " is not installed (tools/setup-debian.sh)";
+        // The line, then an open standard input until the test stops the peer.
+        const std::string client =
+            openssl ? "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost "
+                      "-CAfile " + ca + " " + r.options
+                    : "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --priority '" +
+                          std::string(r.options) + "' 127.0.0.1";
+        const std::string out = s_dir->file("peer.out");
+        _clsTls settings;
+        RecordingLog log;
+        serve("(printf 'ping\\n'; sleep 30) | " + client, out, settings, log);
+        const std::string said = readFile(out);
+        EXPECT_NE(said.find("pong from our server"), std::string::npos) << said << errorsOf(log);
+        EXPECT_NE(said.find(r.peerSays), std::string::npos) << said;
+        if (openssl) {
+            EXPECT_NE(said.find("Verification: OK"), std::string::npos) << said;
+        }
+        XString v, c;
+        settings.get_NegotiatedTlsVersion(v);
+        settings.get_NegotiatedCipherSuite(c);
+        EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+    }
+}
+
+
+std::string opensslClient(const std::string &ca, const std::string &options)
+{
+    return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
+           ca + " " + options;
+}
+
+// Client certificates against our acceptable CA names: the chain must reach
+// a trusted root of an acceptable name and be proved by its CertificateVerify.
+TEST_F(TlsServerInterop, ClientCertificates)
+{
+    const std::string caDer = readFile(s_dir->file("ca.der"));
+    tlstest::activateRootDers({tlstest::Bytes(caDer.begin(), caDer.end())});
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    struct Row {
+        const char *what;
+        std::string options;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"a client of our CA", "-tls1_2 -cert " + shellQuote(s_dir->file("client.pem")) + " -key " +
+                                   shellQuote(s_dir->file("client.key")), true},
+        {"the same at TLS 1.0", "-tls1 -cipher AES128-SHA:@SECLEVEL=0 -cert " + shellQuote(s_dir->file("client.pem")) +
+                                    " -key " + shellQuote(s_dir->file("client.key")), true},
+        {"no certificate", "-tls1_2", false},
+        {"a client of another CA", "-tls1_2 -cert " + shellQuote(s_dir->file("stranger.pem")) + " -key " +
+                                       shellQuote(s_dir->file("stranger.key")), false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        _clsTls settings;
+        RecordingLog log;
+        SocketParams sp(nullptr);
+        bool shook = false;
+        const std::string out = s_dir->file("peer.out");
+        serve("(printf 'ping\\n'; sleep 30) | " + opensslClient(ca, r.options), out, settings, log, pingPong,
+              "CN=Server Test CA", &shook, &sp);
+        EXPECT_EQ(shook, r.ok) << readFile(out) << errorsOf(log);
+        if (r.ok) {
+            EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
+        } else {
+            EXPECT_EQ(sp.m_connectFailReason, 121);
+        }
+    }
+    tlstest::activateRootDers({});
+}
+
+// Renegotiation started by either side, with peers that show RFC 5746; a
+// peer that does not is refused.
+TEST_F(TlsServerInterop, Renegotiation)
+{
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    const std::string out = s_dir->file("peer.out");
+    const std::string gnutls = "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --rehandshake ";
+    {
+        SCOPED_TRACE("gnutls-cli --rehandshake");
+        _clsTls settings;
+        RecordingLog log;
+        bool renegotiated = false;
+        serve("(printf 'ping\\n'; sleep 30) | " + gnutls + "127.0.0.1", out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n", &renegotiated);
+                  answer(tls, ep, sp, l);
+              });
+        EXPECT_TRUE(renegotiated) << readFile(out) << errorsOf(log);
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
+    }
+    {
+        SCOPED_TRACE("server-started, openssl s_client");
+        _clsTls settings;
+        RecordingLog log;
+        serve("(printf 'ping\\n'; sleep 30) | " + opensslClient(ca, "-tls1_2"), out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n");
+                  ASSERT_TRUE(tls.initiateRenegotiate(ep, settings, 10000, l, sp)) << errorsOf(l);
+                  answer(tls, ep, sp, l);
+              });
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out) << errorsOf(log);
+    }
+    {
+        SCOPED_TRACE("gnutls-cli without secure renegotiation");
+        _clsTls settings;
+        RecordingLog log;
+        bool refused = false;
+        serve("(printf 'ping\\n'; sleep 30) | " + gnutls + "--priority 'NORMAL:%DISABLE_SAFE_RENEGOTIATION' 127.0.0.1",
+              out, settings, log, [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  DataBuffer got;
+                  bool reneg = false;
+                  refused = !tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, l);
+                  // Nor may this side start one.
+                  EXPECT_FALSE(tls.initiateRenegotiate(ep, settings, 1000, l, sp));
+              },
+              nullptr, nullptr, nullptr, false);
+        EXPECT_TRUE(refused) << readFile(out);
+        EXPECT_TRUE(log.hasError("Renegotiation is refused without secure renegotiation.")) << errorsOf(log);
+    }
+}
+
+
+// Our client against our server through the socket layer: a TLS listener
+// with its chain and acceptable CA, accepting with acceptNextConnectionHB.
+// SSL 3.0 and the single-DES suites have no other peer here.
+TEST_F(TlsServerInterop, OurClientAgainstOurServer)
+{
+    const std::string caDer = readFile(s_dir->file("ca.der"));
+    tlstest::activateRootDers({tlstest::Bytes(caDer.begin(), caDer.end())});
+    struct Row {
+        const char *version;
+        const char *ciphers;
+        const char *weSay;
+    };
+    const Row rows[] = {
+        {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "SSL 3.0 TLS_RSA_WITH_AES_128_CBC_SHA"},
+        {"SSL 3.0", "TLS_RSA_WITH_RC4_128_MD5", "SSL 3.0 TLS_RSA_WITH_RC4_128_MD5"},
+        {"TLS 1.2", "TLS_RSA_WITH_DES_CBC_SHA", "TLS 1.2 TLS_RSA_WITH_DES_CBC_SHA"},
+        {"TLS 1.0", "TLS_DHE_RSA_WITH_DES_CBC_SHA", "TLS 1.0 TLS_DHE_RSA_WITH_DES_CBC_SHA"},
+        {"TLS 1.2", "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.weSay);
+        RecordingLog serverLog, clientLog;
+        _clsTls serverSettings;
+        SocketParams serverSp(nullptr), clientSp(nullptr);
+        Socket2 *listener = Socket2::createNewSocket2(0);
+        listener->addRef();
+        SharedCertChain *chain = serverChain();
+        ASSERT_TRUE(listener->setTlsServerCert(chain, serverLog));
+        chain->release();
+        int32_t port = 0;
+        ASSERT_TRUE(listener->bindAndListen(serverSettings, port, 5, serverSp, serverLog));
+        Socket2 *served = nullptr;
+        std::string heard;
+        std::thread server([&] {
+            served = listener->acceptNextConnectionHB(true, serverSettings, true, 10000, serverSp, serverLog);
+            if (!served)
+                return;
+            DataBuffer got;
+            while (heard.find("ping") == std::string::npos && served->receiveBytes2(got, 4096, 10000, serverSp, serverLog))
+                heard.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+            uint32_t sent = 0;
+            served->sendBytes2(reinterpret_cast<const unsigned char *>("pong"), 4, 4096, false, 10000, sent, serverLog,
+                               serverSp);
+        });
+        _clsTls clientSettings;
+        XString version(r.version), ciphers(r.ciphers);
+        clientSettings.put_TlsProtocol(version);
+        clientSettings.put_AllowedCiphers(ciphers);
+        Socket2 *client = Socket2::createNewSocket2(0);
+        client->addRef();
+        StringBuffer host("localhost");
+        const bool connected = client->socket2Connect(host, port, true, clientSettings, 10000, clientSp, clientLog);
+        std::string answer;
+        if (connected) {
+            uint32_t sent = 0;
+            EXPECT_TRUE(client->sendBytes2(reinterpret_cast<const unsigned char *>("ping"), 4, 4096, false, 10000, sent,
+                                           clientLog, clientSp));
+            DataBuffer got;
+            while (answer.size() < 4 && client->receiveBytes2(got, 4096, 10000, clientSp, clientLog))
+                answer.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+        }
+        server.join();
+        EXPECT_TRUE(connected) << errorsOf(clientLog) << errorsOf(serverLog);
+        EXPECT_EQ(heard, "ping");
+        EXPECT_EQ(answer, "pong");
+        XString v, c;
+        serverSettings.get_NegotiatedTlsVersion(v);
+        serverSettings.get_NegotiatedCipherSuite(c);
+        EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        LogNull quiet;
+        client->close(false, true, 300, quiet, nullptr);
+        client->release();
+        if (served)
+            served->release();
+        listener->release();
+    }
+    tlstest::activateRootDers({});
+}
+
+} // namespace
