@@ -232,6 +232,8 @@ bool CertMgr::importPfxData(const DataBuffer &pfx, const char *password, Certifi
     Pkcs12 p12;
     bool revert = false;
     outFlag = false;
+    if (outHolder)
+        *outHolder = nullptr;
     return p12.pkcs12FromDb(pfx, password, revert, log) && importPkcs12(p12, password, outHolder, outFlag, log);
 }
 
@@ -241,6 +243,8 @@ bool CertMgr::importPfxFile(XString &path, const char *password, CertificateHold
     DataBuffer pfx;
     pfx.setSecure(true);
     outFlag = false;
+    if (outHolder)
+        *outHolder = nullptr;
     return pfx.loadFileX(path, log) && importPfxData(pfx, password, outHolder, outFlag, log);
 }
 
@@ -263,16 +267,10 @@ bool CertMgr::importPkcs12(Pkcs12 &pfx, const char *, CertificateHolder **outHol
         if (ZandrelX509 *x509 = cert ? cert->getX509() : nullptr)
             importZandrelX509(*certs, *x509, keys, nullptr, log);
     }
-    // The first certificate whose key the vault now holds, else the first.
-    for (int32_t i = 0; outHolder && !*outHolder && i < pfx.numCerts(); ++i) {
-        Certificate *cert = pfx.certAt(i, log);
-        ZandrelX509 *x509 = cert ? cert->getX509() : nullptr;
-        DataBuffer key;
-        if (x509 && findPrivateKeyX509(*x509, key, log))
-            *outHolder = CertificateHolder::createFromCert(cert, log);
+    if (outHolder) {
+        Certificate *primary = pfx.getPrimaryCert(*this, log);
+        *outHolder = primary ? CertificateHolder::createFromCert(primary, log) : nullptr;
     }
-    if (outHolder && !*outHolder && pfx.numCerts() > 0)
-        *outHolder = CertificateHolder::createFromCert(pfx.certAt(0, log), log);
     log.logInfo("PFX imported successfully.");
     return true;
 }

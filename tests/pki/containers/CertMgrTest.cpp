@@ -212,3 +212,28 @@ TEST(CertMgr, LoadingADocumentReplacesWhatWasFindable)
     EXPECT_FALSE(v.mgr->getCertDerBySubjectDN("Jks Leaf, Zandrel Tests", der, quiet));
     EXPECT_TRUE(v.mgr->getCertDerBySubjectDN("Jks Test CA, Zandrel Tests", der, quiet));
 }
+
+TEST(CertMgr, ImportsHandBackTheCertificateThatHasItsKey)
+{
+    Vault v;
+    LogNull quiet;
+    bool flag = true;
+    CertificateHolder *holder = nullptr;
+    XString pfx = xs(jkstest::path("leaf.pfx")), pem = xs(jkstest::path("leaf_bundle.pem"));
+    ASSERT_TRUE(v.mgr->importPfxFile(pfx, "pfxpw", &holder, flag, quiet));
+    EXPECT_FALSE(flag);
+    ASSERT_NE(holder, nullptr);
+    XString cn;
+    holder->getCertPtr(quiet)->getSubjectPart("CN", cn, quiet);
+    EXPECT_STREQ(cn.getUtf8(), "Jks Leaf");
+    delete holder;
+    holder = nullptr;
+    ASSERT_TRUE(v.mgr->importPemFile(pem, "", &holder, quiet));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->getCertPtr(quiet)->hasPrivateKey(false, quiet));
+    delete holder;
+    holder = reinterpret_cast<CertificateHolder *>(&flag);
+    XString wrong = xs(jkstest::path("leaf.pfx"));
+    EXPECT_FALSE(v.mgr->importPfxFile(wrong, "wrong", &holder, flag, quiet));
+    EXPECT_EQ(holder, nullptr) << "emptied on failure";
+}
