@@ -22,6 +22,9 @@ struct MontOperands {
     u64 n0;
 };
 void montMulIfmaPair(const MontOperands &first, const MontOperands &second, size_t digits, size_t rounds);
+// r = d carried into 52-bit digits (digits as for montMulIfma, each d below
+// 2^63, the sum below 2^(52 digits)), in constant time: the products' last step.
+void carryIfma(u64 *r, const u64 *d, size_t digits);
 // out = entry index of count entries of `digits` words (a multiple of 8),
 // every entry loaded and blended under a mask, as the IFMA powers' table reads.
 void selectIfma(u64 *out, const u64 *table, size_t count, size_t digits, u64 index);

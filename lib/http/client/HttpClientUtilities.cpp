@@ -16,6 +16,8 @@
 #include "net/socket/DnsCache.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
+#include "net/tls/SChannelZandrel.h"
+#include "pki/api/ClsCert.h"
 #include "os/io/OutputDataBuffer.h"
 
 bool ClsHttp::RenderGet(XString &url, XString &out)
@@ -114,16 +116,20 @@ ClsCert *ClsHttp::GetServerSslCert(XString &domain, int32_t port, ProgressEvent 
     socket->addRef();
     SocketParams sp(holder.getPm());
     StringBuffer host(domain.getUtf8());
-    // This build's TLS channel hands out no peer certificate, so a completed
-    // handshake still has nothing to return.
-    if (socket->socket2Connect(host, port, true, *this, static_cast<uint32_t>(settings().ReadTimeoutMs), sp, lg))
-        lg.logError("No SSL certificate.");
+    ClsCert *result = nullptr;
+    if (socket->socket2Connect(host, port, true, *this, static_cast<uint32_t>(settings().ReadTimeoutMs), sp, lg)) {
+        SChannelZandrel *tls = socket->getTlsChannel();
+        Certificate *cert = tls ? tls->getServerCert() : nullptr;
+        result = cert ? ClsCert::createFromCertificate(cert, lg) : nullptr;
+        if (!result)
+            lg.logError("No SSL certificate.");
+    }
     setConnectFailReason(sp.m_connectFailReason);
     socket->close(true, false, 300, lg, holder.getPm());
     socket->release();
-    logSuccessFailureTo(false, lg);
+    logSuccessFailureTo(result != nullptr, lg);
     lg.leaveContext();
-    return nullptr;
+    return result;
 }
 
 void ClsHttp::DnsCacheClear()

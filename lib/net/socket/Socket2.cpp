@@ -7,6 +7,7 @@
 #include "core/progress/ProgressMonitor.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshTransport.h"
+#include "net/tls/SChannelZandrel.h"
 
 Socket2 *Socket2::createNewSocket2(int32_t) { return new (std::nothrow) Socket2(); }
 
@@ -22,6 +23,8 @@ Socket2::~Socket2()
             m_sshTransport = nullptr;
         }
     }
+    delete m_tls;
+    m_tls = nullptr;
     m_objectTag = 0;
 }
 
@@ -62,8 +65,7 @@ int32_t Socket2::getSshChannelNum() const { return m_sshTransport ? m_sshChannel
 
 bool Socket2::transportUnavailable(Route route, LogBase &log)
 {
-    log.logError(route == Route::Tls ? "TLS connections are not available in this build of the library."
-                                     : "SSH tunnels are not available in this build of the library.");
+    log.logError(route == Route::Tls ? "The connection has no TLS channel." : "The connection has no SSH tunnel.");
     return false;
 }
 
@@ -101,8 +103,8 @@ bool Socket2::isConnected(bool checkChannel, LogBase &log)
     const Route r = routeT();
     if (r == Route::SshTransport)
         return sshIsConnected(checkChannel, log);
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
+    if (r == Route::Tls)
+        return m_tls && m_tls->isConnected(log);
     return m_plain.isConnected(log);
 }
 
@@ -131,8 +133,8 @@ bool Socket2::waitForData(SocketParams &sp, LogBase &log)
     const Route r = routeC();
     if (r == Route::SshChannel)
         return sshWaitForData(0, sp, log);
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
+    if (r == Route::Tls)
+        return tlsWaitForData(0, sp, log);
     return m_plain.pollReadable(sp, log);
 }
 
@@ -141,26 +143,23 @@ bool Socket2::waitReadable(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
     const Route r = routeC();
     if (r == Route::SshChannel)
         return sshWaitForData(maxWaitMs, sp, log);
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
+    if (r == Route::Tls)
+        return tlsWaitForData(maxWaitMs, sp, log);
     return m_plain.waitReadableSocket(maxWaitMs, sp, log);
 }
 
-// Only a TLS connection renegotiates; the TLS channel adds the wait.
-bool Socket2::waitForRenegotiation(uint32_t, SocketParams &, LogBase &log)
-{
-    return m_connectionType != Tls || m_sshTransport || transportUnavailable(Route::Tls, log);
-}
 
-void Socket2::close(bool, bool, uint32_t maxWaitMs, LogBase &log, ProgressMonitor *pm)
+void Socket2::close(bool forceClose, bool sendCloseNotify, uint32_t maxWaitMs, LogBase &log, ProgressMonitor *pm)
 {
     const Route r = routeT();
     if (r == Route::SshTransport) {
         sshClose(pm, log);
         return;
     }
-    if (r != Route::Plain) {
-        transportUnavailable(r, log);
+    if (r == Route::Tls) {
+        if (m_tls)
+            m_tls->shutdownChannel(forceClose, sendCloseNotify, maxWaitMs, log, pm);
+        m_connectionType = Plain;
         return;
     }
     m_plain.terminateConnection(maxWaitMs, pm, log);
@@ -179,8 +178,10 @@ void Socket2::forceCloseConnection(LogBase &log)
         sshForceClose(log);
         return;
     }
-    if (r != Route::Plain) {
-        transportUnavailable(r, log);
+    if (r == Route::Tls) {
+        if (m_tls)
+            m_tls->terminateAndReset(log);
+        m_connectionType = Plain;
         return;
     }
     m_plain.terminateConnection(100, nullptr, log);

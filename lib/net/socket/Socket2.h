@@ -1,6 +1,6 @@
 // One network connection as a reference-counted byte stream, whatever carries
-// it. This build carries plain TCP; the TLS channel and the SSH channel join
-// through the three routing orders below, each decided in one function.
+// it: plain TCP, the TLS channel or an SSH channel, picked by the three
+// routing orders below, each decided in one function.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@
 
 class LogBase;
 class ProgressMonitor;
+class Certificate;
+class SChannelZandrel;
+class SharedCertChain;
 class SocketParams;
 class SshReadParams;
 class SshTransport;
@@ -149,6 +152,8 @@ public:
     bool bindAndListen(_clsTcp &settings, int32_t &port, int32_t backlog, SocketParams &sp, LogBase &log);
     bool dnsLookup(const StringBuffer &host, uint32_t timeoutMs, SocketParams &sp, LogBase &log, XString &ipText);
     bool isTls() const { return m_connectionType == Tls; }
+    // The TLS channel of a TLS connection, or null.
+    SChannelZandrel *getTlsChannel() { return m_connectionType == Tls ? m_tls : nullptr; }
     bool hasSshTunnel() const { return m_sshTransport != nullptr; }
     bool usesSshTunnel() const { return m_sshTransport != nullptr; }
     bool isDirectTls() const { return m_connectionType == Tls; }
@@ -163,8 +168,23 @@ public:
     bool socks5Connect(StringBuffer &host, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,
                        LogBase &log);
     bool convertToTls(StringBuffer &host, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // Back to plain TCP after a close_notify; the TCP connection stays.
+    bool ConvertFromTls(uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     Socket2 *acceptNextConnectionHB(bool useTls, _clsTls &settings, bool acceptFlag, uint32_t maxWaitMs,
                                     SocketParams &sp, LogBase &log);
+
+    // ----- TLS server and renegotiation (Socket2TlsServer.cpp) -----
+    // The chain (with its private key) a TLS listener presents; drops any connection.
+    bool setTlsServerCert(SharedCertChain *chain, LogBase &log);
+    // Client certificates a TLS server received and verified; borrowed.
+    int32_t getNumReceivedClientCerts();
+    Certificate *getReceivedClientCert(int32_t index, LogBase &log);
+    // The authorities whose client certificates a TLS server asks for and accepts.
+    int32_t getNumAcceptableClientCaDns();
+    bool getAcceptableClientCaDn(int32_t index, StringBuffer &out);
+    void addAcceptableClientCaDn(const char *dn, LogBase &log);
+    // A new handshake on this TLS connection, under both locks.
+    bool socket2_tlsRenegotiate(_clsTls &settings, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
 
     // ----- SSH tunnel (Socket2Ssh.cpp) -----
     bool sshTunnel(StringBuffer &host, int32_t port, _clsTcp &settings, LogBase &log, SocketParams &sp);
@@ -186,6 +206,10 @@ public:
 
 private:
     Socket2() = default;
+    // The TLS channel, created when first needed; null (logged) when memory runs out.
+    SChannelZandrel *ensureTlsChannel(LogBase &log);
+    // acceptNextConnectionHB's TLS road: a new TLS Socket2 from the listener.
+    Socket2 *acceptTlsConnection(_clsTls &settings, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     // The SSH branches of the routed operations (Socket2Ssh.cpp).
     bool sshSend(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait, uint32_t timeoutMs,
                  uint32_t &sent, SocketParams &sp, LogBase &log);
@@ -194,6 +218,15 @@ private:
     bool sshWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     void sshClose(ProgressMonitor *pm, LogBase &log);
     void sshForceClose(LogBase &log);
+    // The TLS branches of the routed operations (Socket2Tls.cpp).
+    bool tlsSend(const unsigned char *bytes, uint32_t count, bool noWait, uint32_t timeoutMs, uint32_t &sent,
+                 SocketParams &sp, LogBase &log);
+    bool tlsReceive(DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool tlsWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    void tlsReceiveToOutput(_zdOutput &out, uint64_t maxBytes, bool &outputFailed, uint32_t &bytesPerSec,
+                            uint64_t &total, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // The TCP socket under the route: the plain one, or the TLS channel's; null for SSH.
+    ZandrelSocket *carrier(Route r);
     bool sshAuthFailed(const char *error, const char *lostText, SocketParams &sp, LogBase &log);
     // connect2 through the tunnel: a direct-tcpip channel to host:port.
     bool sshConnect2(StringBuffer &host, int32_t port, bool useTls, SocketParams &sp, LogBase &log);
@@ -221,6 +254,8 @@ private:
     bool m_tcpNoDelay = false;
     uint32_t m_idleTimeoutMs = 30000;
     SshTransport *m_sshTransport = nullptr;
+    // The TLS channel, owned; it holds the connection taken over from m_plain.
+    SChannelZandrel *m_tls = nullptr;
     int32_t m_sshChannelNum = -1;
     int32_t m_connectionType = Plain;
 };

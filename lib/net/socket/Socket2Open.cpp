@@ -104,28 +104,21 @@ bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls 
     if (m_sshTransport)
         return sshConnect2(host, port, useTls, sp, log);
     m_connectionType = Plain;
-    if (useTls) {
-        if (!convertToTls(host, settings, m_idleTimeoutMs, sp, log))
-            logConnectFailReason(sp.m_connectFailReason, log);
-        return false;
-    }
     if (!m_plain.connectSocket(host, port, settings, sp, log)) {
         logConnectFailReason(sp.m_connectFailReason, log);
         return false;
     }
     if (m_tcpNoDelay)
         m_plain.setTcpNoDelay(true, log);
+    if (useTls && !convertToTls(host, settings, m_idleTimeoutMs, sp, log)) {
+        logConnectFailReason(sp.m_connectFailReason, log);
+        m_plain.terminateConnection(300, sp.m_progressMonitor, log);
+        return false;
+    }
     return true;
 }
 
-// The TLS engine joins here: until then no connection becomes TLS.
-bool Socket2::convertToTls(StringBuffer &, _clsTls &, uint32_t, SocketParams &sp, LogBase &log)
-{
-    sp.clearResultFlags();
-    return transportUnavailable(Route::Tls, log);
-}
-
-Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &, bool acceptFlag, uint32_t maxWaitMs,
+Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &settings, bool acceptFlag, uint32_t maxWaitMs,
                                          SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "acceptNextConnectionHB");
@@ -141,10 +134,8 @@ Socket2 *Socket2::acceptNextConnectionHB(bool useTls, _clsTls &, bool acceptFlag
         if (!waitReadable(maxWaitMs, sp, log))
             return nullptr;
     }
-    if (useTls) {
-        transportUnavailable(Route::Tls, log);
-        return nullptr;
-    }
+    if (useTls)
+        return acceptTlsConnection(settings, maxWaitMs, sp, log);
     Socket2 *accepted = createNewSocket2(0);
     if (!accepted)
         return nullptr;

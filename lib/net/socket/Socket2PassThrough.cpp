@@ -13,20 +13,20 @@ constexpr bool isPlain(Socket2::Route r) { return r == Socket2::Route::Plain; }
 
 void Socket2::logSocketOptions(LogBase &log)
 {
-    if (checkTag() && isPlain(routeT()))
-        m_plain.socketOptions(log);
+    if (ZandrelSocket *s = checkTag() ? carrier(routeT()) : nullptr)
+        s->socketOptions(log);
 }
 
 void Socket2::setRecvBufSize(uint32_t size, LogBase &log)
 {
-    if (size && checkTag() && isPlain(routeT()))
-        m_plain.setRecvBufSize(size, log);
+    if (ZandrelSocket *s = size && checkTag() ? carrier(routeT()) : nullptr)
+        s->setRecvBufSize(size, log);
 }
 
 void Socket2::setSendBufSize(uint32_t size, LogBase &log)
 {
-    if (size && checkTag() && isPlain(routeT()))
-        m_plain.setSendBufSize(size, log);
+    if (ZandrelSocket *s = size && checkTag() ? carrier(routeT()) : nullptr)
+        s->setSendBufSize(size, log);
 }
 
 void Socket2::storeRecvBufSize(uint32_t size, LogBase &log)
@@ -52,9 +52,10 @@ bool Socket2::setTcpNoDelay(bool on, LogBase &log)
     if (!checkTag())
         return false;
     const Route r = routeT();
-    if (!isPlain(r))
+    ZandrelSocket *s = carrier(r);
+    if (!s)
         return transportUnavailable(r, log);
-    m_plain.setTcpNoDelay(on, log);
+    s->setTcpNoDelay(on, log);
     m_tcpNoDelay = on;
     return true;
 }
@@ -62,9 +63,8 @@ bool Socket2::setTcpNoDelay(bool on, LogBase &log)
 bool Socket2::setKeepAlive(bool on, LogBase &log)
 {
     const Route r = routeT();
-    if (!isPlain(r))
-        return transportUnavailable(r, log);
-    return m_plain.setKeepAlive(on);
+    ZandrelSocket *s = carrier(r);
+    return s ? s->setKeepAlive(on) : transportUnavailable(r, log);
 }
 
 void Socket2::setRecvThrottle(int32_t bytesPerSec) { m_plain.setRecvThrottle(bytesPerSec); }
@@ -86,12 +86,14 @@ void Socket2::forcePerfUpdate(bool receiving, ProgressMonitor *pm, LogBase &log)
 
 bool Socket2::getLocalAddress(StringBuffer &ip, int32_t &port, LogBase &log)
 {
-    return isPlain(routeT()) && m_plain.getLocalAddress(ip, port, log);
+    ZandrelSocket *s = carrier(routeT());
+    return s && s->getLocalAddress(ip, port, log);
 }
 
 bool Socket2::getPeerAddress(StringBuffer &ip, int32_t &port)
 {
-    return isPlain(routeT()) && m_plain.getPeerAddress(ip, port);
+    ZandrelSocket *s = carrier(routeT());
+    return s && s->getPeerAddress(ip, port);
 }
 
 bool Socket2::getLocalIp(XString &text, LogBase &log)
@@ -131,24 +133,45 @@ int32_t Socket2::getPeerPort()
 bool Socket2::getRemoteAddressText(StringBuffer &text)
 {
     text.clear();
-    if (!isPlain(routeT()))
+    ZandrelSocket *s = carrier(routeT());
+    if (!s)
         return false;
-    text.setSb(m_plain.remoteAddressText());
+    text.setSb(s->remoteAddressText());
     return true;
 }
 
-bool Socket2::isSocketInvalid() { return isPlain(routeL()) ? m_plain.isInvalid() : false; }
-int Socket2::getSocketHandle() { return isPlain(routeL()) ? m_plain.getSocketHandle() : -1; }
-bool Socket2::addToFdSet(ZandrelFdSet &set, int32_t id) { return isPlain(routeL()) && m_plain.addToFdSet(set, id); }
-bool Socket2::isSetInFdSet(ZandrelFdSet &set) { return isPlain(routeL()) && m_plain.isSetInFdSet(set); }
+bool Socket2::isSocketInvalid()
+{
+    ZandrelSocket *s = carrier(routeL());
+    return s ? s->isInvalid() : false;
+}
+
+int Socket2::getSocketHandle()
+{
+    ZandrelSocket *s = carrier(routeL());
+    return s ? s->getSocketHandle() : -1;
+}
+
+bool Socket2::addToFdSet(ZandrelFdSet &set, int32_t id)
+{
+    ZandrelSocket *s = carrier(routeL());
+    return s && s->addToFdSet(set, id);
+}
+
+bool Socket2::isSetInFdSet(ZandrelFdSet &set)
+{
+    ZandrelSocket *s = carrier(routeL());
+    return s && s->isSetInFdSet(set);
+}
 
 bool Socket2::socketExists(LogBase &log)
 {
     const Route r = routeL();
-    return isPlain(r) ? m_plain.socketExists(log) : transportUnavailable(r, log);
+    ZandrelSocket *s = carrier(r);
+    return s ? s->socketExists(log) : transportUnavailable(r, log);
 }
 
-ZandrelSocket *Socket2::getUnderlyingSocket() { return isPlain(routeL()) ? &m_plain : nullptr; }
+ZandrelSocket *Socket2::getUnderlyingSocket() { return carrier(routeL()); }
 
 bool Socket2::listenAnyPort(_clsTcp &settings, LogBase &log)
 {
@@ -175,8 +198,10 @@ bool Socket2::bindAndListen(_clsTcp &settings, int32_t &port, int32_t backlog, S
         log.logError("Cannot bind and listen on an SSH connection.");
         return false;
     }
-    if (m_connectionType == Tls)
-        return transportUnavailable(Route::Tls, log);
+    if (m_connectionType == Tls) {
+        log.logError("Cannot bind and listen on a TLS connection.");
+        return false;
+    }
     return m_plain.listenOnPort(settings, port, backlog, sp, log);
 }
 

@@ -14,8 +14,8 @@ bool Socket2::receiveBytes2(DataBuffer &buf, uint32_t maxBytes, uint32_t timeout
     const Route r = routeC();
     if (r == Route::SshChannel)
         return sshReceive(buf, timeoutMs, sp, log);
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
+    if (r == Route::Tls)
+        return tlsReceive(buf, timeoutMs, sp, log);
     unsigned char *room = buf.getAppendPtr(maxBytes);
     if (!room) {
         log.logError("Unable to allocate memory for reading the socket.");
@@ -119,7 +119,7 @@ void Socket2::receiveToOutputMax(_zdOutput &out, uint64_t maxBytes, uint32_t rec
     sp.clearResultFlags();
     outputFailed = false;
     if (m_connectionType == Tls) {
-        transportUnavailable(Route::Tls, log);
+        tlsReceiveToOutput(out, maxBytes, outputFailed, bytesPerSec, total, timeoutMs, sp, log);
         return;
     }
     m_plain.receiveToOutput(out, maxBytes, recvSize, perf, outputFailed, bytesPerSec, total, timeoutMs, sp, log);

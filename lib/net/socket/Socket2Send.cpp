@@ -39,12 +39,11 @@ bool Socket2::sendRouted(const unsigned char *bytes, uint32_t count, uint32_t ch
     const Route r = routeC();
     if (r == Route::SshChannel)
         return sshSend(bytes, count, chunkSize, noWait, timeoutMs, sent, sp, log) && !abortedAfterSend(sp, abortText, log);
-    if (r != Route::Plain)
-        return transportUnavailable(r, log);
     bool ok;
     {
         CritSecExitor lock(m_sendLock);
-        ok = m_plain.sockSend(bytes, count, chunkSize, noWait, timeoutMs, sent, log, sp);
+        ok = r == Route::Tls ? tlsSend(bytes, count, noWait, timeoutMs, sent, sp, log)
+                             : m_plain.sockSend(bytes, count, chunkSize, noWait, timeoutMs, sent, log, sp);
     }
     return ok && !abortedAfterSend(sp, abortText, log);
 }

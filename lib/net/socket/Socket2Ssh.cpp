@@ -132,8 +132,10 @@ bool Socket2::sshOpenChannel(StringBuffer &hostIn, int32_t port, uint32_t maxPac
 
 bool Socket2::sshConnect2(StringBuffer &host, int32_t port, bool useTls, SocketParams &sp, LogBase &log)
 {
-    if (useTls)
-        return transportUnavailable(Route::Tls, log);
+    if (useTls) {
+        log.logError("TLS through an SSH tunnel is not included in this build of the library yet.");
+        return false;
+    }
     SshReadParams rp;
     m_sshTransport->setReadTimeouts(rp);
     return sshOpenChannel(host, port, 32768, rp, sp, log);

@@ -358,10 +358,17 @@ bool TlsEndpoint::readToBuffer(uint32_t maxBytes, DataBuffer &buf, uint32_t time
     return ok;
 }
 
-bool TlsEndpoint::readUntilLf(DataBuffer &buf, uint32_t timeoutMs, LogBase &log, SocketParams &sp)
+bool TlsEndpoint::readUntilLf(DataBuffer &buf, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log, SocketParams &sp)
 {
     sp.clearResultFlags();
-    while (buf.isEmpty() || buf.lastByte() != '\n') {
+    const uint32_t start = buf.getSize();
+    while (buf.getSize() == start || buf.lastByte() != '\n') {
+        // A peer that never ends its line cannot make the buffer grow without bound.
+        if (buf.getSize() - start >= maxBytes) {
+            log.logError("Line too long.");
+            log.logDataUint32("maxLineLen", maxBytes);
+            return false;
+        }
         if (sp.m_progressMonitor && sp.m_progressMonitor->abortCheck(log))
             return false;
         uint32_t got = 0;

@@ -69,7 +69,8 @@ public:
                    LogBase &log);
     bool readToBuffer(uint32_t maxBytes, DataBuffer &buf, uint32_t timeoutMs, SocketParams &sp, LogBase &log,
                       uint32_t &received);
-    bool readUntilLf(DataBuffer &buf, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
+    // Reads up to and including a LF; fails once maxBytes arrived without one.
+    bool readUntilLf(DataBuffer &buf, uint32_t maxBytes, uint32_t timeoutMs, LogBase &log, SocketParams &sp);
     // ----- SSH (TlsEndpointSsh.cpp) -----
     // The connection becomes a new Socket2 sharing the SSH transport, without a channel yet.
     bool useSshTransport(SshTransport *transport);

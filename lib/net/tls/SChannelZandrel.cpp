@@ -9,12 +9,13 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/ZandrelX509.h"
 
-SChannelZandrel::SChannelZandrel() = default;
+SChannelZandrel::SChannelZandrel() { m_clientCertObjects.setOwnsItems(true); }
 
 SChannelZandrel::~SChannelZandrel()
 {
     releaseServerCert();
     LogNull log;
+    setServerCertChain(nullptr, log);
     m_endpoint.terminateConnection(300, nullptr, log);
 }
 
@@ -98,9 +99,15 @@ bool SChannelZandrel::convertToTls(StringBuffer &host, _clsTls &settings, Zandre
                                    SocketParams &sp, LogBase &log)
 {
     sp.clearResultFlags();
-    if (sock.isListening() || sock.acceptedAsServer()) {
-        log.logError("The server side of a TLS connection is run by the server's handshake, which this build of "
-                     "the library does not include yet.");
+    if (sock.isListening()) {
+        log.logError("A listening socket carries no connection to secure.");
+        return false;
+    }
+    const bool server = sock.acceptedAsServer();
+    if (server && !m_serverCertChain) {
+        log.logError("No server certificate has been specified.");
+        sp.m_connectFailReason = 104;
+        sp.m_connectFailed = true;
         return false;
     }
     releaseServerCert();
@@ -112,6 +119,14 @@ bool SChannelZandrel::convertToTls(StringBuffer &host, _clsTls &settings, Zandre
         return false;
     }
     m_endpoint.setOwnedSocket(mine);
+    if (server) {
+        if (!serverHandshakeOnEndpoint(settings, m_serverCertChain, maxWaitMs, sp, log)) {
+            log.logError("Server handshake failed. (1)");
+            log.logDataLong("connectionClosed", sp.m_connectionClosed ? 1 : 0);
+            return false;
+        }
+        return true;
+    }
     if (!handshakeAndCheck(host, settings, maxWaitMs, sp, log, "(1)")) {
         log.logDataLong("connectionClosed", sp.m_connectionClosed ? 1 : 0);
         return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/containers/ExtPtrArray.h"
 #include "core/objects/ZandrelObject.h"
 #include "core/strings/StringBuffer.h"
 #include "net/socket/TlsEndpoint.h"
@@ -12,6 +13,7 @@
 
 class Certificate;
 class DataBuffer;
+class SharedCertChain;
 class LogBase;
 class SocketParams;
 class SystemCerts;
@@ -32,6 +34,24 @@ public:
     // The client handshake over a connection already made (taken over from sock).
     bool convertToTls(StringBuffer &host, _clsTls &settings, ZandrelSocket &sock, uint32_t maxWaitMs,
                       SocketParams &sp, LogBase &log);
+
+    // --- The server side (SChannelAccept.cpp) ---
+    // Accepts the next connection of the listener and runs the server
+    // handshake with the listening channel's chain (and this channel's
+    // acceptable CA names).
+    bool scAcceptConnection(_clsTls &settings, ZandrelSocket &listener, SChannelZandrel &listening, uint32_t maxWaitMs,
+                            SocketParams &sp, LogBase &log);
+    // Takes a reference to the chain this channel presents as a server and drops any connection.
+    bool setServerCertChain(SharedCertChain *chain, LogBase &log);
+    SharedCertChain *getServerCertChain() const { return m_serverCertChain; }
+    // The first certificate of the own chain, or null.
+    Certificate *getOwnCertificate(LogBase &log);
+    // The client's certificates, once the handshake that received them has completed.
+    int32_t numReceivedClientCerts();
+    Certificate *getReceivedClientCert(int32_t index, LogBase &log);
+    int32_t numAcceptableCaNames();
+    bool getAcceptableCaName(int32_t index, StringBuffer &out);
+    void addAcceptableCaName(const char *name);
 
     // With verification on: the chain ends at a trust anchor of this side and the leaf names the host.
     bool checkServerCert(bool requireVerify, SystemCerts *sources, SocketParams &sp, LogBase &log);
@@ -61,11 +81,18 @@ private:
     bool handshakeAndCheck(StringBuffer &host, _clsTls &settings, uint32_t maxWaitMs, SocketParams &sp,
                            LogBase &log, const char *suffix);
     void releaseServerCert();
+    // The server handshake over the connection the endpoint holds.
+    bool serverHandshakeOnEndpoint(_clsTls &settings, SharedCertChain *chain, uint32_t maxWaitMs, SocketParams &sp,
+                                   LogBase &log);
 
     TlsEndpoint m_endpoint;
     TlsProtocol m_protocol;
     bool m_serverCertVerified = false;
     Certificate *m_serverCert = nullptr;
+    // The chain (with its private key) presented as a server.
+    SharedCertChain *m_serverCertChain = nullptr;
+    // Certificates handed out by getReceivedClientCert, released with the channel.
+    ExtPtrArray m_clientCertObjects;
     // The host the caller connected to: what the certificate must name.
     StringBuffer m_host;
     StringBuffer m_reqName;

@@ -158,6 +158,14 @@ bool TlsProtocol::readIncomingMessages(TlsEndpoint &ep, uint32_t timeoutMs, Sock
         }
         if (!ok)
             return failWithAlert(alert, ep, sp, log);
+        if (m_record.m_ssl2Hello) {
+            // Only a server's first hello may come in this form; its original bytes are the transcript's.
+            if (!m_isServer || m_handshakeComplete || !m_handshakeMessages.isEmpty()) {
+                log.logError("Unexpected SSL 2.0 ClientHello.");
+                return failWithAlert(kTlsAlertUnexpectedMessage, ep, sp, log);
+            }
+            m_handshakeMessages.appendDb(params->m_headerIn);
+        }
         if (!processTlsRecord(ep, sp, m_record, sum, log))
             return false;
     }

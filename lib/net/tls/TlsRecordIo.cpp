@@ -6,13 +6,7 @@
 #include "net/tls/TlsRawRecord.h"
 #include "net/tls/TlsRecordProtection.h"
 #include "net/tls/TlsSecurityParams.h"
-
-namespace {
-
-// An SSL 2.0 ClientHello: top bit of the first byte set and message type 1.
-bool isSsl2Hello(const unsigned char *h) { return (h[0] & 0x80) != 0 && h[2] == 1; }
-
-} // namespace
+#include "net/tls/TlsSsl2Hello.h"
 
 bool TlsRecordIo::sendTlsRecord(TlsSecurityParams &p, const unsigned char *data, uint32_t len, int32_t type,
                                 int32_t major, int32_t minor, TlsEndpoint &ep, bool noWait, uint32_t timeoutMs,
@@ -38,6 +32,43 @@ bool TlsRecordIo::sendTlsRecord(TlsSecurityParams &p, const unsigned char *data,
     return true;
 }
 
+// The rest of an SSL 2.0 ClientHello whose first bytes are in m_headerIn,
+// which then holds the whole message (what the transcript takes); the
+// record carries the TLS ClientHello it stands for. Only unprotected: it can
+// only open a connection.
+bool TlsRecordIo::readSsl2Hello(TlsSecurityParams &p, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
+                                LogBase &log, TlsRawRecord &rec, int32_t &alert)
+{
+    alert = kTlsAlertUnexpectedMessage;
+    const unsigned char *h = p.m_headerIn.getData();
+    const uint32_t len = TlsSsl2Hello::messageLength(h);
+    if (p.m_cipherActive || len < 3) {
+        log.logError("Unexpected SSL 2.0 ClientHello.");
+        return false;
+    }
+    const unsigned char first[3] = {h[2], h[3], h[4]};
+    p.m_headerIn.clearData();
+    p.m_headerIn.append(first, 3);
+    uint32_t got = 0;
+    const bool ok = len == 3 || ep.readToBuffer(len - 3, p.m_headerIn, timeoutMs, sp, log, got);
+    if (!ok || p.m_headerIn.getSize() != len) {
+        log.logError("Failed to read TLS record (1)");
+        log.logDataLong("b", ok ? 1 : 0);
+        log.logDataLong("recLen", int32_t(len));
+        log.logDataLong("dbSize", int32_t(p.m_headerIn.getSize()));
+        alert = kTlsAlertNone;
+        return false;
+    }
+    rec.m_ssl2Hello = true;
+    rec.m_contentType = kTlsRecordHandshake;
+    rec.m_majorVersion = p.m_headerIn.getData()[1];
+    rec.m_minorVersion = p.m_headerIn.getData()[2];
+    if (!TlsSsl2Hello::toClientHello(p.m_headerIn.getData(), len, rec.m_fragment, alert, log))
+        return false;
+    p.nextSeqNum();
+    return true;
+}
+
 bool TlsRecordIo::readTlsRecord(TlsSecurityParams &p, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
                                 LogBase &log, TlsRawRecord &rec, int32_t &alert)
 {
@@ -54,12 +85,8 @@ bool TlsRecordIo::readTlsRecord(TlsSecurityParams &p, TlsEndpoint &ep, uint32_t 
         log.logDataLong("idleTimeoutMs", int32_t(timeoutMs));
         return false;
     }
-    if (isSsl2Hello(p.m_headerIn.getData())) {
-        log.logError("An SSL 2.0 ClientHello is converted by the server's hello builder, which this build of the "
-                     "library does not include yet.");
-        alert = kTlsAlertUnexpectedMessage;
-        return false;
-    }
+    if (TlsSsl2Hello::isSsl2Hello(p.m_headerIn.getData()))
+        return readSsl2Hello(p, ep, timeoutMs, sp, log, rec, alert);
     TlsRecordHeader h{};
     if (!TlsRecordProtection::parseHeader(p.m_headerIn.getData(), h, alert, log))
         return false;

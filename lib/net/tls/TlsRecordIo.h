@@ -23,4 +23,8 @@ bool sendTlsRecord(TlsSecurityParams &params, const unsigned char *data, uint32_
 bool readTlsRecord(TlsSecurityParams &params, TlsEndpoint &endpoint, uint32_t timeoutMs, SocketParams &sp,
                    LogBase &log, TlsRawRecord &record, int32_t &alert);
 
+// The rest of an SSL 2.0 ClientHello (readTlsRecord's road for one).
+bool readSsl2Hello(TlsSecurityParams &params, TlsEndpoint &endpoint, uint32_t timeoutMs, SocketParams &sp,
+                   LogBase &log, TlsRawRecord &record, int32_t &alert);
+
 } // namespace TlsRecordIo

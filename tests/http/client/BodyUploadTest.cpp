@@ -3,12 +3,15 @@
 // that fail, the text answers and the progress basis of each call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpResponse.h"
+#include "pki/api/ClsCert.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/http/auth/AuthTestSupport.h"
 #include "tests/support/Command.h"
@@ -262,22 +265,35 @@ TEST(ClientUtilities, DomainAndUrlCoding)
 
 namespace {
 
-// The TLS engine is not part of this build: the fetch fails with its reason
-// logged and never hands out a certificate.
-TEST(ClientUtilities, GetServerSslCertWithoutTlsEngine)
+// The server's certificate as the TLS handshake received it: refused while
+// nothing vouches for it, handed out when the caller turned checking off, and
+// the same certificate OpenSSL reads from the file.
+TEST(ClientUtilities, GetServerSslCert)
 {
     zdtest::TempDir dir;
     const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
     zdtest::mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " +
                     zdtest::shellQuote(key) + " -out " + zdtest::shellQuote(cert) + " 2>/dev/null");
+    std::string want = zdtest::mustRun("openssl x509 -noout -fingerprint -sha1 -in " + zdtest::shellQuote(cert));
+    want = want.substr(want.find('=') + 1);
+    want.erase(std::remove(want.begin(), want.end(), ':'), want.end());
+    want.erase(std::remove(want.begin(), want.end(), '\n'), want.end());
     authtest::BackgroundFixture peer;
     ASSERT_TRUE(peer.start("tls_peer.py", "serve", {cert, key, "20"}));
-    Client c;
     XString domain("127.0.0.1");
-    EXPECT_EQ(c.http->GetServerSslCert(domain, peer.port(), nullptr), nullptr);
-    const std::string text = c.logText();
-    EXPECT_NE(text.find("TLS connections are not available"), std::string::npos) << text;
-    EXPECT_NE(text.find("Failed."), std::string::npos);
+    {
+        Client c;
+        EXPECT_EQ(c.http->GetServerSslCert(domain, peer.port(), nullptr), nullptr);
+        EXPECT_NE(c.logText().find("SSL server certificate verification failed."), std::string::npos) << c.logText();
+    }
+    Client c;
+    c.http->put_RequireSslCertVerify(false);
+    ClsCert *got = c.http->GetServerSslCert(domain, peer.port(), nullptr);
+    ASSERT_NE(got, nullptr) << c.logText();
+    XString thumb;
+    got->get_Sha1Thumbprint(thumb);
+    EXPECT_EQ(thumb.getUtf8(), want);
+    got->release();
 }
 
 } // namespace

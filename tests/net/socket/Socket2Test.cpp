@@ -99,14 +99,16 @@ TEST(Socket2, ZlibStreamInflatesAtPeer)
     EXPECT_TRUE(back.equalsBytes(text.data(), static_cast<uint32_t>(text.size())));
 }
 
-TEST(Socket2, LaterTransportsFailClearly)
+TEST(Socket2, TlsAgainstAPeerThatIsNoServerFails)
 {
+    // The echo peer sends the ClientHello back: no server answers, the connection fails and closes.
     PeerProcess peer;
     const int port = startTcpPeer(peer, "echo");
     ASSERT_GT(port, 0);
     Conn c;
     EXPECT_FALSE(c.connect(port, true));
-    EXPECT_TRUE(c.log.hasError("TLS connections are not available in this build of the library."));
+    EXPECT_TRUE(c.log.hasError("Client handshake failed. (1)"));
+    EXPECT_FALSE(c.sock->isTls());
     SocketParams sp(nullptr);
     Socket2 *none = c.sock->acceptNextConnectionHB(true, c.settings, false, 0, sp, c.log);
     EXPECT_EQ(none, nullptr);

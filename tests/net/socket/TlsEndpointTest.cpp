@@ -45,11 +45,13 @@ TEST(TlsEndpoint, TunnelReadsExactCountsAndKeepsLeftover)
     // The rest arrived with the same receive: waiting finds it without the network.
     EXPECT_TRUE(ep.waitForData(sp, log));
     DataBuffer line;
-    ASSERT_TRUE(ep.readUntilLf(line, 2000, log, sp));
+    ASSERT_TRUE(ep.readUntilLf(line, 64, 2000, log, sp));
     EXPECT_TRUE(line.equalsBytes("one\n", 4));
+    // A line longer than the limit fails once the limit is reached.
     DataBuffer second;
-    ASSERT_TRUE(ep.readUntilLf(second, 2000, log, sp));
-    EXPECT_TRUE(second.equalsBytes("line two\n", 9));
+    EXPECT_FALSE(ep.readUntilLf(second, 4, 2000, log, sp));
+    EXPECT_TRUE(second.equalsBytes("line", 4));
+    EXPECT_TRUE(log.hasError("Line too long."));
     EXPECT_TRUE(ep.sendFinOnly(log));
 }
 

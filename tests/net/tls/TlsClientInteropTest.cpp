@@ -13,6 +13,7 @@
 #include "net/tls/TlsSessionInfo.h"
 #include "net/tls/TlsSettings.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsTestPki.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/support/Command.h"
@@ -21,37 +22,14 @@
 namespace {
 
 using tlstest::Bytes;
-using zdtest::mustRun;
-using zdtest::shellQuote;
 
 class TlsClientInterop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_dir = new zdtest::TempDir();
-        const std::string d = shellQuote(s_dir->path().string());
-        const std::string script = "set -e; cd " + d + R"SH(
-openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj "/CN=Interop Test CA" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-openssl x509 -in ca.pem -outform DER -out ca.der
-printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' > leaf.ext
-printf 'subjectAltName=DNS:other.test\nextendedKeyUsage=serverAuth\n' > other.ext
-issue() { openssl x509 -req -in $1.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out $1.pem -days ${3:-30} -extfile $2 2>/dev/null; }
-openssl req -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.csr -subj "/CN=localhost" 2>/dev/null
-issue rsa leaf.ext
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.csr -subj "/CN=localhost" 2>/dev/null
-issue ec leaf.ext
-cp rsa.csr other.csr; cp rsa.key other.key; issue other other.ext
-cp rsa.csr expired.csr; cp rsa.key expired.key
-faketime '2020-01-01 00:00:00' openssl x509 -req -in expired.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-  -out expired.pem -days 2 -extfile leaf.ext 2>/dev/null
-openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 30 -subj "/CN=localhost" \
-  -addext "subjectAltName=DNS:localhost" 2>/dev/null
-openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh2048.pem 2>/dev/null
-)SH";
-        mustRun(script);
-        std::ifstream in(s_dir->file("ca.der"), std::ios::binary);
-        s_caDer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        tlstest::makeTestPki(s_dir->path().string());
+        s_caDer = tlstest::readFileBytes(s_dir->file("ca.der"));
     }
     static void TearDownTestSuite()
     {

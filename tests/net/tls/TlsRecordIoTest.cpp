@@ -72,8 +72,8 @@ TEST(TlsRecordIo, HostileHeaders)
     ASSERT_TRUE(echo.sendRaw({0x17, 0x03, 0x03, 0x48, 0x01}));
     EXPECT_FALSE(TlsRecordIo::readTlsRecord(reader, echo.ep, 2000, echo.sp, echo.log, rec, alert));
     EXPECT_EQ(alert, kTlsAlertRecordOverflow);
-    // An SSL 2.0 ClientHello needs the hello builder, which is not there yet: a clear failure.
-    ASSERT_TRUE(echo.sendRaw({0x80, 0x2e, 0x01, 0x03, 0x01}));
+    // An SSL 2.0 ClientHello whose cipher-spec length is no multiple of 3.
+    ASSERT_TRUE(echo.sendRaw({0x80, 0x0b, 0x01, 0x03, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2f}));
     EXPECT_FALSE(TlsRecordIo::readTlsRecord(reader, echo.ep, 2000, echo.sp, echo.log, rec, alert));
     EXPECT_EQ(alert, kTlsAlertUnexpectedMessage);
     // A record cut short by the peer's close fails the read without an alert.

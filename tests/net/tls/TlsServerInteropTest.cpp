@@ -15,6 +15,7 @@
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/strings/XString.h"
+#include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/TlsEndpoint.h"
@@ -338,6 +339,86 @@ TEST_F(TlsServerInterop, Renegotiation)
         EXPECT_TRUE(refused) << readFile(out);
         EXPECT_TRUE(log.hasError("Renegotiation is refused without secure renegotiation.")) << errorsOf(log);
     }
+}
+
+
+// Our client against our server through the socket layer: a TLS listener
+// with its chain and acceptable CA, accepting with acceptNextConnectionHB.
+// SSL 3.0 and the single-DES suites have no other peer here.
+TEST_F(TlsServerInterop, OurClientAgainstOurServer)
+{
+    const std::string caDer = readFile(s_dir->file("ca.der"));
+    tlstest::activateRootDers({tlstest::Bytes(caDer.begin(), caDer.end())});
+    struct Row {
+        const char *version;
+        const char *ciphers;
+        const char *weSay;
+    };
+    const Row rows[] = {
+        {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "SSL 3.0 TLS_RSA_WITH_AES_128_CBC_SHA"},
+        {"SSL 3.0", "TLS_RSA_WITH_RC4_128_MD5", "SSL 3.0 TLS_RSA_WITH_RC4_128_MD5"},
+        {"TLS 1.2", "TLS_RSA_WITH_DES_CBC_SHA", "TLS 1.2 TLS_RSA_WITH_DES_CBC_SHA"},
+        {"TLS 1.0", "TLS_DHE_RSA_WITH_DES_CBC_SHA", "TLS 1.0 TLS_DHE_RSA_WITH_DES_CBC_SHA"},
+        {"TLS 1.2", "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.weSay);
+        RecordingLog serverLog, clientLog;
+        _clsTls serverSettings;
+        SocketParams serverSp(nullptr), clientSp(nullptr);
+        Socket2 *listener = Socket2::createNewSocket2(0);
+        listener->addRef();
+        SharedCertChain *chain = serverChain();
+        ASSERT_TRUE(listener->setTlsServerCert(chain, serverLog));
+        chain->release();
+        int32_t port = 0;
+        ASSERT_TRUE(listener->bindAndListen(serverSettings, port, 5, serverSp, serverLog));
+        Socket2 *served = nullptr;
+        std::string heard;
+        std::thread server([&] {
+            served = listener->acceptNextConnectionHB(true, serverSettings, true, 10000, serverSp, serverLog);
+            if (!served)
+                return;
+            DataBuffer got;
+            while (heard.find("ping") == std::string::npos && served->receiveBytes2(got, 4096, 10000, serverSp, serverLog))
+                heard.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+            uint32_t sent = 0;
+            served->sendBytes2(reinterpret_cast<const unsigned char *>("pong"), 4, 4096, false, 10000, sent, serverLog,
+                               serverSp);
+        });
+        _clsTls clientSettings;
+        XString version(r.version), ciphers(r.ciphers);
+        clientSettings.put_TlsProtocol(version);
+        clientSettings.put_AllowedCiphers(ciphers);
+        Socket2 *client = Socket2::createNewSocket2(0);
+        client->addRef();
+        StringBuffer host("localhost");
+        const bool connected = client->socket2Connect(host, port, true, clientSettings, 10000, clientSp, clientLog);
+        std::string answer;
+        if (connected) {
+            uint32_t sent = 0;
+            EXPECT_TRUE(client->sendBytes2(reinterpret_cast<const unsigned char *>("ping"), 4, 4096, false, 10000, sent,
+                                           clientLog, clientSp));
+            DataBuffer got;
+            while (answer.size() < 4 && client->receiveBytes2(got, 4096, 10000, clientSp, clientLog))
+                answer.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+        }
+        server.join();
+        EXPECT_TRUE(connected) << errorsOf(clientLog) << errorsOf(serverLog);
+        EXPECT_EQ(heard, "ping");
+        EXPECT_EQ(answer, "pong");
+        XString v, c;
+        serverSettings.get_NegotiatedTlsVersion(v);
+        serverSettings.get_NegotiatedCipherSuite(c);
+        EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        LogNull quiet;
+        client->close(false, true, 300, quiet, nullptr);
+        client->release();
+        if (served)
+            served->release();
+        listener->release();
+    }
+    tlstest::activateRootDers({});
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// https through the whole HTTP client against a Python HTTPS server with a
+// test CA's certificate: bodies arrive intact, connections are reused, and a
+// server that cannot be verified gets no request at all.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/strings/XString.h"
+#include "http/client/ClsHttp.h"
+#include "http/client/ClsHttpResponse.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsTestPki.h"
+#include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class Https : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new zdtest::TempDir();
+        tlstest::makeTestPki(s_dir->path().string());
+        std::ofstream(s_dir->file("hello.txt")) << "hello over tls\n";
+        std::string big;
+        for (int i = 0; i < 30000; ++i)
+            big += "line " + std::to_string(i) + "\n";
+        std::ofstream(s_dir->file("big.txt")) << big;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { tlstest::activateRootDers({tlstest::readFileBytes(s_dir->file("ca.der"))}); }
+    void TearDown() override { tlstest::activateRootDers({}); }
+
+    // The server with one of the fixture's certificates; its port, or 0.
+    int startServer(PeerProcess &peer, const std::string &cert)
+    {
+        if (!peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file(cert + ".pem"),
+                         s_dir->file(cert + ".key"), s_dir->path().string()}))
+            return 0;
+        return peer.readPort();
+    }
+    static std::string url(int port, const char *host, const char *path)
+    {
+        return std::string("https://") + host + ":" + std::to_string(port) + path;
+    }
+    static std::string stats(int port)
+    {
+        ClsHttp *http = ClsHttp::createNew();
+        http->put_RequireSslCertVerify(false);
+        XString u(url(port, "127.0.0.1", "/stats").c_str()), out;
+        http->QuickGetStr(u, out, nullptr);
+        http->release();
+        return out.getUtf8();
+    }
+
+    static zdtest::TempDir *s_dir;
+};
+
+zdtest::TempDir *Https::s_dir = nullptr;
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Https, BodiesArriveIntactOverOneConnection)
+{
+    PeerProcess peer;
+    const int port = startServer(peer, "rsa");
+    ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
+    ClsHttp *http = ClsHttp::createNew();
+    XString u(url(port, "localhost", "/hello.txt").c_str()), out;
+    EXPECT_TRUE(http->QuickGetStr(u, out, nullptr));
+    EXPECT_EQ(std::string(out.getUtf8()), "hello over tls\n");
+    // A body of many records, to a file.
+    XString big(url(port, "localhost", "/big.txt").c_str()), path(s_dir->file("got.txt").c_str());
+    EXPECT_TRUE(http->Download(big, path, nullptr));
+
+    EXPECT_EQ(fileText(s_dir->file("got.txt")), fileText(s_dir->file("big.txt")));
+    XString post(url(port, "localhost", "/echo").c_str()), json("{\"a\":[1,2,3]}");
+    ClsHttpResponse *resp = http->PostJson(post, json, nullptr);
+    ASSERT_NE(resp, nullptr);
+    XString body;
+    resp->BodyStr(body);
+    EXPECT_EQ(std::string(body.getUtf8()), "{\"a\":[1,2,3]}");
+    resp->release();
+    XString neg;
+    http->get_NegotiatedTlsVersion(neg);
+    EXPECT_EQ(std::string(neg.getUtf8()), "TLS 1.2");
+    http->release();
+    // The pool kept the TLS connection: three requests over one connection, and the question's own.
+    EXPECT_EQ(stats(port), "connections=2 requests=3");
+}
+
+TEST_F(Https, UnverifiedServersGetNoRequest)
+{
+    struct Row {
+        const char *what;
+        const char *cert;
+        bool trustCa;
+    };
+    const Row rows[] = {
+        {"untrusted self-signed", "self", true},
+        {"root not trusted", "rsa", false},
+        {"wrong host", "other", true},
+        {"expired", "expired", true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (!r.trustCa)
+            tlstest::activateRootDers({});
+        PeerProcess peer;
+        const int port = startServer(peer, r.cert);
+        ASSERT_GT(port, 0) << peer.stderrText();
+        ClsHttp *http = ClsHttp::createNew();
+        XString u(url(port, "localhost", "/hello.txt").c_str()), out;
+        EXPECT_FALSE(http->QuickGetStr(u, out, nullptr));
+        XString logText;
+        http->get_LastLogText(logText);
+        EXPECT_NE(std::string(logText.getUtf8()).find("Server certificate verification failed. (1)"),
+                  std::string::npos);
+        // Asked for, the caller gets through without checks.
+        http->put_RequireSslCertVerify(false);
+        EXPECT_TRUE(http->QuickGetStr(u, out, nullptr));
+        EXPECT_EQ(std::string(out.getUtf8()), "hello over tls\n");
+        http->release();
+        EXPECT_EQ(stats(port).substr(stats(port).find("requests=")), "requests=1");
+        tlstest::activateRootDers({tlstest::readFileBytes(s_dir->file("ca.der"))});
+    }
+}
+
+} // namespace
