@@ -7,6 +7,11 @@
 
 #include "crypto/CoreTypes.h"
 
+class ZandrelBignum;
+class _zdEccKey;
+class dsa_key;
+class rsa_key;
+
 class SshHostKeySignature {
 public:
     virtual ~SshHostKeySignature() = default;
@@ -23,13 +28,25 @@ public:
     // leading zero bytes dropped, negative, zero and over-long values refused.
     static bool ecdsaScalar(const DataBuffer &mpint, unsigned char out[32]);
 
+    // A cursor over a blob (the bytes still to read): one SSH string, or none
+    // (null, 0) when fewer than 4 bytes remain or the length overruns them.
+    static bool sshBlobGetString(const unsigned char *&cursor, uint32_t &remaining, const unsigned char *&str,
+                                 uint32_t &length);
+    // One string as a non-negative big number; the DSS form refuses a negative mpint.
+    static bool sshBlobGetComponent(const unsigned char *&cursor, uint32_t &remaining, ZandrelBignum &out,
+                                    uint32_t &length);
+    static bool sshBlobGetDssComponent(const unsigned char *&cursor, uint32_t &remaining, ZandrelBignum &out,
+                                       uint32_t &length);
+    // The public keys of the host-key blobs.
+    static bool parseRsaHostKey(const DataBuffer &blob, rsa_key &key, LogBase &log);
+    static bool parseDssHostKey(const DataBuffer &blob, dsa_key &key, LogBase &log);
+    static bool parseEcdsaHostKey(const DataBuffer &blob, _zdEccKey &key, LogBase &log);
+
 private:
-    static bool verifyRsa(uint32_t algorithm, const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,
-                          StringBuffer &fingerprint, LogBase &log);
-    static bool verifyDss(const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,
-                          StringBuffer &fingerprint, LogBase &log);
-    static bool verifyEcdsa(const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,
-                            StringBuffer &fingerprint, LogBase &log);
-    static bool verifyEd25519(const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,
-                              StringBuffer &fingerprint, LogBase &log);
+    static bool rsaHostKeyVerify(uint32_t algorithm, const rsa_key &rsa, const DataBuffer &sig, const DataBuffer &h,
+                                 LogBase &log);
+    static bool dssHostKeyVerify(const dsa_key &dsa, const DataBuffer &sig, const DataBuffer &h, LogBase &log);
+    static bool eccVerifySig(_zdEccKey &key, const DataBuffer &sig, const DataBuffer &h, LogBase &log);
+    static bool ed25519VerifyHostKey(const DataBuffer &blob, const DataBuffer &sig, const DataBuffer &h,
+                                     StringBuffer &fingerprint, LogBase &log);
 };

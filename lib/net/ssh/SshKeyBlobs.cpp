@@ -8,6 +8,7 @@
 #include "crypto/dsa/DsaKey.h"
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
+#include "net/ssh/SshHostKeySignature.h"
 #include "net/ssh/SshMessage.h"
 #include "pki/keys/ZdPublicKey.h"
 
@@ -31,11 +32,10 @@ bool parseAll(const DataBuffer &blob, uint32_t &idx, std::initializer_list<mp_in
     return true;
 }
 
-bool readRsa(const DataBuffer &pub, uint32_t idx, const DataBuffer &priv, bool publicOnly, rsa_key &key, LogBase &log)
+bool readRsa(const DataBuffer &pub, const DataBuffer &priv, bool publicOnly, rsa_key &key, LogBase &log)
 {
-    if (!parseAll(pub, idx, {&key.e, &key.N}, log))
+    if (!SshHostKeySignature::parseRsaHostKey(pub, key, log))
         return false;
-    key.m_isPrivate = false;
     if (publicOnly)
         return true;
     // The key is completed from the low 32 bits of e: a longer e would give a wrong key.
@@ -50,12 +50,10 @@ bool readRsa(const DataBuffer &pub, uint32_t idx, const DataBuffer &priv, bool p
     return Rsa2::completePrivateKey(p, q, ZandrelMp::getInt(key.e), d, qInv, key);
 }
 
-bool readDsa(const DataBuffer &pub, uint32_t idx, const DataBuffer &priv, bool publicOnly, dsa_key &key, LogBase &log)
+bool readDsa(const DataBuffer &pub, const DataBuffer &priv, bool publicOnly, dsa_key &key, LogBase &log)
 {
-    if (!parseAll(pub, idx, {&key.P, &key.Q, &key.G, &key.Y}, log))
+    if (!SshHostKeySignature::parseDssHostKey(pub, key, log))
         return false;
-    key.m_qBytes = 20;
-    key.m_isPrivate = false;
     if (publicOnly)
         return true;
     uint32_t i = 0;
@@ -109,10 +107,10 @@ bool SshMessage::publicKeyBlobsToKey(const DataBuffer &publicBlob, const DataBuf
     bool ok = false;
     if (name.equals("ssh-rsa")) {
         key.createKeyOfType(1);
-        ok = readRsa(publicBlob, idx, privateBlob, publicOnly, *key.getRsaKey(), log);
+        ok = readRsa(publicBlob, privateBlob, publicOnly, *key.getRsaKey(), log);
     } else if (name.equals("ssh-dss")) {
         key.createKeyOfType(2);
-        ok = readDsa(publicBlob, idx, privateBlob, publicOnly, *key.getDsaKey(), log);
+        ok = readDsa(publicBlob, privateBlob, publicOnly, *key.getDsaKey(), log);
     } else {
         log.logError("Unsupported SSH key type.");
         log.logData("keyType", name.getString());

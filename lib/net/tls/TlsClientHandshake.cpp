@@ -443,6 +443,8 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     if (!readServerFlight(sum, settings, renegotiating, ep, timeoutMs, sp, log))
         return false;
 
+    // The client's flight, from its Certificate to its Finished, goes out in one write.
+    holdRecords();
     if (m_certificateRequest && !sendClientCertificates(ep, timeoutMs, sp, log)) {
         log.logError("Failed to send 0-length certificate.");
         setReasonIfUnset(sp, kFailSendCert);

@@ -105,6 +105,8 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
     m_appDataTarget = nullptr;
     m_handshakeComplete = false;
     m_peerFinishedVerified = false;
+    m_holdRecords = false;
+    m_heldRecords.secureClear();
     m_alertLevel = 0;
     m_alertDescription = 0;
     if (newParams) {

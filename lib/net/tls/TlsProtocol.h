@@ -103,7 +103,11 @@ public:
     static bool buildCertificatesMessage(SharedCertChain *chain, DataBuffer &out, LogBase &log);
     // The hash a CertificateVerify signs; the client chooses hashId (TLS 1.2), the server passes it in.
     bool calcCertVerify(bool isClient, unsigned char *out, uint32_t &outLen, int32_t &hashId, LogBase &log);
-    // This side's Finished, built by buildFinished, into the transcript and out.
+    // From here to the next Finished, records are sealed and kept: a flight
+    // goes out in one write (no wait on delayed acknowledgements between its records).
+    void holdRecords();
+    bool flushHeldRecords(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // This side's Finished, built by buildFinished, into the transcript and out with what was held.
     bool sendFinished(bool isClient, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     // Application data as records of at most 16,384 bytes under the given version.
     bool sendApplicationData(const unsigned char *data, uint32_t len, int32_t major, int32_t minor, TlsEndpoint &ep,
@@ -341,6 +345,11 @@ private:
     // m_serverCertChain, of the minimum size; alert tells which failure.
     bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
     bool serverRsaPreMaster(int32_t &alert, LogBase &log);
+    // One record under the current write set: sent, or kept while records are held.
+    bool writeRecord(const unsigned char *data, uint32_t len, int32_t type, int32_t major, int32_t minor,
+                     TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool m_holdRecords = false;
+    DataBuffer m_heldRecords;
     bool clientFail(const char *error, int32_t alert, int32_t code, TlsEndpoint &ep, SocketParams &sp,
                     LogBase &log);
     bool readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep, uint32_t timeoutMs,

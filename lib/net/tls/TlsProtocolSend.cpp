@@ -43,15 +43,51 @@ bool TlsProtocol::sendHandshakeMessages(const DataBuffer &msgs, int32_t major, i
     const unsigned char *p = msgs.getData();
     for (uint32_t at = 0, n = msgs.getSize(); at < n;) {
         const uint32_t chunk = n - at < kTlsMaxFragment ? n - at : kTlsMaxFragment;
-        bool ok;
-        {
-            TlsProtocolUnlock unlocked(*this);
-            ok = TlsRecordIo::sendTlsRecord(*m_currentWriteParams, p + at, chunk, kTlsRecordHandshake, major, minor,
-                                            ep, false, timeoutMs, sp, log);
-        }
-        if (!ok)
+        if (!writeRecord(p + at, chunk, kTlsRecordHandshake, major, minor, ep, timeoutMs, sp, log))
             return false;
         at += chunk;
+    }
+    return true;
+}
+
+bool TlsProtocol::writeRecord(const unsigned char *data, uint32_t len, int32_t type, int32_t major, int32_t minor,
+                              TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+{
+    TlsSecurityParams &params = *m_currentWriteParams;
+    if (m_holdRecords) {
+        if (!TlsRecordProtection::sealRecord(params, type, major, minor, data, len, log))
+            return false;
+        m_heldRecords.appendDb(params.m_recordOut);
+        params.m_recordOut.clearData();
+        return true;
+    }
+    TlsProtocolUnlock unlocked(*this);
+    return TlsRecordIo::sendTlsRecord(params, data, len, type, major, minor, ep, false, timeoutMs, sp, log);
+}
+
+void TlsProtocol::holdRecords()
+{
+    TlsProtocolLock lock(*this);
+    m_holdRecords = true;
+}
+
+bool TlsProtocol::flushHeldRecords(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+{
+    TlsProtocolLock lock(*this);
+    m_holdRecords = false;
+    if (m_heldRecords.isEmpty())
+        return true;
+    DataBuffer flight;
+    flight.takeDb(m_heldRecords);
+    uint32_t sent = 0;
+    bool ok;
+    {
+        TlsProtocolUnlock unlocked(*this);
+        ok = ep.sendBytes(flight, flight.getSize(), false, adjustTimeout(timeoutMs), sent, log, sp);
+    }
+    if (!ok || sent != flight.getSize()) {
+        log.logError("Failed to send TLS message.");
+        return false;
     }
     return true;
 }
@@ -66,10 +102,11 @@ bool TlsProtocol::sendAlert(int32_t level, int32_t description, TlsEndpoint &ep,
         return false;
     }
     timeoutMs = adjustTimeout(timeoutMs);
+    // A flight cut short by the failure goes nowhere; the alert goes alone.
+    m_holdRecords = false;
+    m_heldRecords.secureClear();
     const unsigned char body[2] = {uint8_t(level), uint8_t(description)};
-    TlsProtocolUnlock unlocked(*this);
-    return TlsRecordIo::sendTlsRecord(*m_currentWriteParams, body, 2, kTlsRecordAlert, m_majorVersion,
-                                      m_minorVersion, ep, false, timeoutMs, sp, log);
+    return writeRecord(body, 2, kTlsRecordAlert, m_majorVersion, m_minorVersion, ep, timeoutMs, sp, log);
 }
 
 bool TlsProtocol::sendFatalAlert(SocketParams &sp, int32_t description, TlsEndpoint &ep, LogBase &log)
@@ -117,9 +154,11 @@ bool TlsProtocol::sendChangeCipherSpec(TlsEndpoint &ep, uint32_t timeoutMs, Sock
         log.logError("No current output security params.");
         return false;
     }
+    // The Finished that always follows goes out in the same write.
+    m_holdRecords = true;
     const unsigned char one = 1;
-    return TlsRecordIo::sendTlsRecord(*m_currentWriteParams, &one, 1, kTlsRecordChangeCipherSpec, m_majorVersion,
-                                      m_minorVersion, ep, false, adjustTimeout(timeoutMs), sp, log);
+    return writeRecord(&one, 1, kTlsRecordChangeCipherSpec, m_majorVersion, m_minorVersion, ep,
+                       adjustTimeout(timeoutMs), sp, log);
 }
 
 bool TlsProtocol::sendClientHello(bool renegotiating, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
@@ -256,7 +295,9 @@ bool TlsProtocol::sendFinished(bool isClient, TlsEndpoint &ep, uint32_t timeoutM
         return false;
     }
     m_handshakeMessages.appendDb(msg);
-    return sendHandshakeMessages(msg, m_majorVersion, m_minorVersion, ep, timeoutMs, sp, log);
+    // The end of a flight: everything held goes out in one write.
+    return sendHandshakeMessages(msg, m_majorVersion, m_minorVersion, ep, timeoutMs, sp, log) &&
+           flushHeldRecords(ep, timeoutMs, sp, log);
 }
 
 bool TlsProtocol::sendApplicationData(const unsigned char *data, uint32_t len, int32_t major, int32_t minor,

@@ -91,3 +91,18 @@ BOOL CryptDecodeObject(DWORD encoding, LPCSTR structType, const BYTE *der, DWORD
 const CERT_EXTENSION *CertFindExtension(const char *oid, DWORD count, const CERT_EXTENSION *extensions);
 
 } // namespace capi
+
+// --- Private keys (CertPrivateKey.cpp) ---
+namespace capi {
+
+inline constexpr DWORD CRYPT_ACQUIRE_COMPARE_KEY_FLAG = 0x4;
+inline constexpr DWORD CRYPT_E_NO_KEY_PROPERTY = 0x8009200B;
+inline constexpr DWORD NTE_BAD_PUBLIC_KEY = 0x80090015;
+
+// The provider context of the key container the certificate's key-provider
+// property names, for its key spec; with CRYPT_ACQUIRE_COMPARE_KEY_FLAG the
+// container's key must be the certificate's. The caller releases the context.
+BOOL CryptAcquireCertificatePrivateKey(PCCERT_CONTEXT cert, DWORD flags, void *reserved, HCRYPTPROV *prov,
+                                       DWORD *keySpec, BOOL *callerFree);
+
+} // namespace capi

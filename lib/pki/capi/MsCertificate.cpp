@@ -69,6 +69,8 @@ MsCertificate::~MsCertificate()
 {
     if (m_ctx)
         CertFreeCertificateContext(m_ctx);
+    m_keyCache.wipe();
+    m_cacheKey.secureClear();
 }
 
 MsCertificate *MsCertificate::createNew() { return new (std::nothrow) MsCertificate(); }

@@ -1,0 +1,301 @@
+// TLS beside OpenSSL's libssl in the same run, over loopback TCP on
+// 127.0.0.1: bulk data from our client to our server against libssl's client
+// to libssl's server (AES-128-GCM, ChaCha20-Poly1305, AES-128-CBC-SHA), and
+// full and resumed ECDHE-RSA handshakes (RSA-2048, P-256) of our client
+// against libssl's client, both with the same in-process libssl server.
+// The "ratio" counter of each pair is our time over libssl's.
+#include <benchmark/benchmark.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "PairedTiming.h"
+#include "core/containers/ExtPtrArray.h"
+#include "core/log/LogBase.h"
+#include "net/socket/SocketParams.h"
+#include "net/socket/TlsEndpoint.h"
+#include "net/socket/ZandrelSocket.h"
+#include "net/tls/SChannelZandrel.h"
+#include "net/tls/TlsProtocol.h"
+#include "net/tls/TlsSessionInfo.h"
+#include "net/tls/TlsSettings.h"
+#include "pki/api/ClsCertChain.h"
+#include "pki/api/SharedCertChain.h"
+#include "pki/x509/Certificate.h"
+#include "pki/x509/CertificateHolder.h"
+#include "tests/support/Command.h"
+
+namespace {
+
+constexpr uint64_t kBulkBytes = 256ull << 20;
+constexpr uint32_t kChunk = 1u << 20;
+
+// A server key and certificate made by OpenSSL once for the run.
+struct Pki {
+    std::string dir;
+    Pki()
+    {
+        char tmpl[] = "/tmp/bench_tls_XXXXXX";
+        dir = mkdtemp(tmpl);
+        zdtest::mustRun("set -e; cd " + zdtest::shellQuote(dir) + R"SH(
+openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -days 2 -subj "/CN=localhost" 2>/dev/null
+openssl x509 -in rsa.pem -outform DER -out rsa.der
+openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
+)SH");
+    }
+    ~Pki() { zdtest::runCommand("rm -rf " + zdtest::shellQuote(dir)); }
+    std::string file(const char *name) const { return dir + "/" + name; }
+};
+
+Pki &pki()
+{
+    static Pki p;
+    return p;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SharedCertChain *ourServerChain()
+{
+    LogNull log;
+    const std::string cert = readFile(pki().file("rsa.der")), key = readFile(pki().file("rsa.key.der"));
+    Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(cert.data()),
+                                                   uint32_t(cert.size()), nullptr, log);
+    DataBuffer keyDer;
+    keyDer.append(key.data(), uint32_t(key.size()));
+    c->setPrivateKeyDer(keyDer, log);
+    ExtPtrArray holders;
+    CertificateHolder::appendToList(c, holders, log);
+    ClsCertChain *chain = ClsCertChain::create();
+    chain->injectChain(holders, log);
+    return SharedCertChain::create(chain);
+}
+
+SSL_CTX *libsslServerCtx()
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_use_certificate_file(ctx, pki().file("rsa.pem").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(ctx, pki().file("rsa.key").c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+    return ctx;
+}
+
+// Reads the client's bytes to the announced end and answers one byte.
+void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
+{
+    SSL *ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        static char buf[1 << 16];
+        uint64_t got = 0;
+        int n;
+        while (got < expect && (n = SSL_read(ssl, buf, sizeof buf)) > 0)
+            got += uint64_t(n);
+        SSL_write(ssl, "k", 1);
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    close(fd);
+}
+
+void ourSink(SharedCertChain *chain, int fd, uint64_t expect)
+{
+    LogNull log;
+    SocketParams sp(nullptr);
+    TlsEndpoint ep;
+    ep.setOwnedSocket(new ZandrelSocket(fd, AF_INET));
+    TlsProtocol tls;
+    _clsTls settings;
+    if (tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log)) {
+        DataBuffer got;
+        uint64_t total = 0;
+        bool reneg = false;
+        while (total < expect && tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log)) {
+            total += got.getSize();
+            got.clearData();
+        }
+        tls.sendAppData(reinterpret_cast<const unsigned char *>("k"), 1, ep, false, 10000, sp, log);
+    }
+    ep.terminateConnection(300, nullptr, log);
+}
+
+const std::string &bulkData()
+{
+    static const std::string data(kChunk, 'x');
+    return data;
+}
+
+// Our client: handshake, then the bulk and the wait for the answer.
+struct OurClient {
+    SChannelZandrel ch;
+    LogNull log;
+    SocketParams sp{nullptr};
+    bool connect(int port, const char *suite, TlsSessionInfo *resume = nullptr)
+    {
+        _clsTls settings;
+        settings.put_RequireSslCertVerify(false);
+        XString s(suite);
+        settings.put_AllowedCiphers(s);
+        sp.m_resumeSession = resume != nullptr;
+        sp.m_tlsSession = resume;
+        // An address, as libssl's client is given: no name lookup in the time.
+        StringBuffer host("127.0.0.1");
+        return ch.connectImplicitSsl(host, port, settings, 10000, sp, log);
+    }
+    void sendAll(uint64_t bytes)
+    {
+        const std::string &d = bulkData();
+        for (uint64_t at = 0; at < bytes; at += kChunk) {
+            uint32_t sent = 0;
+            ch.sendBytes(reinterpret_cast<const unsigned char *>(d.data()), kChunk, false, 10000, sent, log, sp);
+        }
+        DataBuffer ack;
+        bool reneg = false, end = false;
+        ch.scReceiveBytes(ack, 10000, false, reneg, sp, log, end);
+    }
+};
+
+int connectTcp(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(port));
+    connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    return fd;
+}
+
+// libssl's client; a session to resume may be given and the new one is kept.
+struct LibsslClient {
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    SSL *ssl = nullptr;
+    int fd = -1;
+    ~LibsslClient()
+    {
+        if (ssl) {
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+        }
+        if (fd >= 0)
+            close(fd);
+        SSL_CTX_free(ctx);
+    }
+    bool connect(int port, const char *cipher, SSL_SESSION *resume = nullptr)
+    {
+        SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(ctx, cipher);
+        SSL_CTX_set1_groups_list(ctx, "P-256");
+        fd = connectTcp(port);
+        ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        if (resume)
+            SSL_set_session(ssl, resume);
+        return SSL_connect(ssl) == 1;
+    }
+    void sendAll(uint64_t bytes)
+    {
+        const std::string &d = bulkData();
+        for (uint64_t at = 0; at < bytes; at += kChunk)
+            SSL_write(ssl, d.data(), int(kChunk));
+        char ack;
+        SSL_read(ssl, &ack, 1);
+    }
+};
+
+void Bulk(benchmark::State &state, const char *ourSuite, const char *libsslCipher)
+{
+    SharedCertChain *chain = ourServerChain();
+    SSL_CTX *ctx = libsslServerCtx();
+    benchpeer::LoopbackServer ours(4, [chain](int fd) { ourSink(chain, fd, kBulkBytes); });
+    benchpeer::LoopbackServer theirs(4, [ctx](int fd) { libsslSink(ctx, fd, kBulkBytes); });
+    benchcheck::timePaired(
+        state,
+        [&] {
+            OurClient c;
+            if (c.connect(ours.port(), ourSuite))
+                c.sendAll(kBulkBytes);
+            else
+                state.SkipWithError("our handshake failed");
+        },
+        [&] {
+            LibsslClient c;
+            if (c.connect(theirs.port(), libsslCipher))
+                c.sendAll(kBulkBytes);
+            else
+                state.SkipWithError("libssl's handshake failed");
+        });
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBulkBytes) * 2);
+    SSL_CTX_free(ctx);
+    chain->release();
+}
+
+// Handshakes of both clients against one libssl server; each connection ends at once.
+void Handshakes(benchmark::State &state, bool resumed)
+{
+    SSL_CTX *ctx = libsslServerCtx();
+    benchpeer::LoopbackServer server(16, [ctx](int fd) { libsslSink(ctx, fd, 0); });
+    const char *suite = "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", *cipher = "ECDHE-RSA-AES128-GCM-SHA256";
+    TlsSessionInfo ourSession;
+    SSL_SESSION *theirSession = nullptr;
+    if (resumed) {
+        OurClient first;
+        first.connect(server.port(), suite);
+        first.ch.saveSessionInfo(ourSession);
+        first.sendAll(0);
+        LibsslClient l;
+        l.connect(server.port(), cipher);
+        l.sendAll(0);
+        theirSession = SSL_get1_session(l.ssl);
+    }
+    benchcheck::timePaired(
+        state,
+        [&] {
+            OurClient c;
+            if (!c.connect(server.port(), suite, resumed ? &ourSession : nullptr) || c.ch.isSessionResumed() != resumed)
+                state.SkipWithError("our handshake failed or was not resumed");
+            c.sendAll(0);
+        },
+        [&] {
+            LibsslClient c;
+            if (!c.connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(c.ssl)) != resumed)
+                state.SkipWithError("libssl's handshake failed or was not resumed");
+            c.sendAll(0);
+        });
+    if (theirSession)
+        SSL_SESSION_free(theirSession);
+    SSL_CTX_free(ctx);
+}
+
+void BM_BulkAes128Gcm(benchmark::State &s) { Bulk(s, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", "ECDHE-RSA-AES128-GCM-SHA256"); }
+void BM_BulkChaCha20Poly1305(benchmark::State &s)
+{
+    Bulk(s, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", "ECDHE-RSA-CHACHA20-POLY1305");
+}
+void BM_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CBC_SHA", "AES128-SHA"); }
+void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false); }
+void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true); }
+
+} // namespace
+
+BENCHMARK(BM_BulkAes128Gcm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
