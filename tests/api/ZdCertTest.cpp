@@ -255,8 +255,9 @@ TEST(ZdCert, FlagRulesAndEmptyObjects)
         (copied.*kept)();
         EXPECT_FALSE(copied.get_LastCallSucceeded());
     }
-    EXPECT_FALSE(copied.LinkPrivateKey("container", false, true));
-    EXPECT_NE(std::string(copied.lastLogText()).find("CryptoAPI"), std::string::npos) << copied.lastLogText();
+    // Linking names a container on the certificate's own CryptoAPI context; the container need not exist yet.
+    EXPECT_TRUE(copied.LinkPrivateKey("container", false, true));
+    EXPECT_TRUE(copied.get_LastCallSucceeded());
 
     // A task's certificate result is adopted; a task without one changes nothing.
     ClsCert *result = ClsCert::createNewCls();

@@ -12,7 +12,9 @@
 class Certificate;
 class CertificateHolder;
 class ClsCertChain;
+class MsCertificate;
 class ClsPrivateKey;
+class ClsXmlCertVault;
 class ClsPublicKey;
 class ClsDateTime;
 class DataBuffer;
@@ -44,6 +46,8 @@ public:
     bool LoadByEmailAddress(XString &email);
     bool LoadByCommonName(XString &commonName);
     bool LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex);
+    // Adds the vault's certificates, with their keys, to this object's source.
+    bool UseCertVault(ClsXmlCertVault &vault);
     // PFX (ClsCertPfx.cpp): the source is replaced even when no certificate comes out.
     bool LoadPfxFile(XString &path, XString &password);
     bool LoadPfxData(DataBuffer &bytes, XString &password);
@@ -130,10 +134,10 @@ public:
 
     // --- Public key and key containers (ClsCertKeyContainer.cpp) ---
     ClsPublicKey *ExportPublicKey();
-    // A key kept with the certificate is exportable; one only CryptoAPI holds is not known to be.
+    // A key kept with the certificate is exportable; one a key container holds as CryptoAPI says.
     bool get_PrivateKeyExportable();
     bool isPrivateKeyExportable(LogBase &log);
-    // The key-provider information of the certificate's CryptoAPI context: none in this build.
+    // The key-provider information of the certificate's CryptoAPI context.
     bool get_HasKeyContainer();
     void get_KeyContainerName(XString &out);
     void get_CspName(XString &out);
@@ -145,6 +149,9 @@ public:
     void put_AvoidWindowsPkAccess(bool on) { m_avoidWindowsPkAccess = on; }
 
 private:
+    MsCertificate *msCertOf(LogBase &log);
+    // The container (or, with provider, the provider) name of the key-provider information.
+    void keyInfoText(const char *name, bool provider, XString &out);
     // Drops the certificate and the cached chain and verdict; a fresh source when asked.
     void dropCertificate(bool freshSource);
     // Takes h as the holder, parses it and adds its certificate to the source;

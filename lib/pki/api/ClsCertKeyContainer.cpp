@@ -1,19 +1,19 @@
 // The certificate's public key as a key object, and the private-key
-// questions that reach the certificate's CryptoAPI context. This build holds
-// no such context: a key is either kept with the certificate or absent, and
-// the container members answer their empty value and say why.
+// questions that reach the certificate's CryptoAPI context: the key-provider
+// information that names its key container, and linking it to a container.
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
+#include "pki/capi/MsCertificate.h"
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/x509/Certificate.h"
 #include "text/ClsMethodScope.h"
 
 namespace {
 
-constexpr const char *kNoContext =
-    "The certificate has no CryptoAPI context: the CryptoAPI bridge is not part of this build of the library.";
+constexpr const char *kLinkedProvider = "Microsoft Base Cryptographic Provider v1.0";
 
 } // namespace
 
@@ -50,10 +50,7 @@ bool ClsCert::isPrivateKeyExportable(LogBase &log)
         log.logInfo("This certificate does not have a private key.");
         return false;
     }
-    if (cert->hasPrivateKey(false, log))
-        return true;
-    log.logInfo(kNoContext);
-    return false;
+    return !cert->privateKeyNotExportable(log);
 }
 
 bool ClsCert::get_PrivateKeyExportable()
@@ -64,38 +61,51 @@ bool ClsCert::get_PrivateKeyExportable()
     return exportable;
 }
 
+MsCertificate *ClsCert::msCertOf(LogBase &log)
+{
+    Certificate *c = getCertificate();
+    return c ? c->getMsCertificate(log) : nullptr;
+}
+
 bool ClsCert::get_HasKeyContainer()
 {
     ClsMethodScope scope(*this, "HasKeyContainer");
-    if (!getCertificate())
-        log().logError("No certificate");
-    else if (log().m_verboseLogging)
-        log().logInfo(kNoContext);
-    return false;
+    if (!certOrLog(log()))
+        return false;
+    MsCertificate *ms = msCertOf(log());
+    return ms && ms->hasKeyProviderInfo(log());
 }
 
-void ClsCert::get_KeyContainerName(XString &out)
+void ClsCert::keyInfoText(const char *name, bool provider, XString &out)
 {
-    ClsMethodScope scope(*this, "get_KeyContainerName");
+    ClsMethodScope scope(*this, name);
     out.clear();
+    MsCertificate *ms = msCertOf(log());
+    StringBuffer text;
+    if (!ms || !(provider ? ms->getProviderName(text, log()) : ms->getKeyContainerName(text, log())))
+        return;
+    log().logData("keyContainerName", text.getString());
+    out.setFromSbUtf8(text);
 }
 
-void ClsCert::get_CspName(XString &out)
-{
-    ClsMethodScope scope(*this, "get_CspName");
-    out.clear();
-}
+void ClsCert::get_KeyContainerName(XString &out) { keyInfoText("get_KeyContainerName", false, out); }
+
+void ClsCert::get_CspName(XString &out) { keyInfoText("get_CspName", true, out); }
 
 bool ClsCert::get_MachineKeyset()
 {
-    CritSecExitor lock(this);
-    return false;
+    ClsMethodScope scope(*this, "MachineKeyset");
+    MsCertificate *ms = msCertOf(log());
+    bool on = false;
+    return ms && ms->getMachineKeyset(on, log()) && on;
 }
 
 bool ClsCert::get_Silent()
 {
-    CritSecExitor lock(this);
-    return false;
+    ClsMethodScope scope(*this, "Silent");
+    MsCertificate *ms = msCertOf(log());
+    bool on = false;
+    return ms && ms->getSilentFlag(on, log()) && on;
 }
 
 bool ClsCert::LinkPrivateKey(XString &keyContainer, bool machineKeyset, bool forSigning)
@@ -104,12 +114,10 @@ bool ClsCert::LinkPrivateKey(XString &keyContainer, bool machineKeyset, bool for
     log().logDataXString("keyContainer", keyContainer);
     log().logDataLong("machineKeyset", machineKeyset ? 1 : 0);
     log().logDataLong("forSigning", forSigning ? 1 : 0);
-    if (!getCertificate()) {
-        log().logError("No certificate");
-        return false;
-    }
-    log().logError("Linking a key container needs the CryptoAPI bridge, which this build of the library does not "
-                   "include yet.");
-    logSuccessFailure(false);
-    return false;
+    Certificate *c = certOrLog(log());
+    XString provider;
+    provider.appendUtf8(kLinkedProvider);
+    const bool ok = c && c->linkPrivateKey(provider, keyContainer, machineKeyset, forSigning, log());
+    logSuccessFailure(ok);
+    return ok;
 }

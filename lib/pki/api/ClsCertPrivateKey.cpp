@@ -1,5 +1,6 @@
 // The private key kept with the certificate object's certificate: handed
-// out, replaced, in PEM, and exported with the certificate as a PFX.
+// out (from the certificate's key container when only it holds the key),
+// replaced, in PEM, and exported with the certificate as a PFX.
 #include <memory>
 
 #include "core/buffers/DataBuffer.h"
@@ -24,10 +25,17 @@ ClsPrivateKey *ClsCert::exportPrivateKey(LogBase &log)
     DataBuffer der;
     der.setSecure(true);
     if (!cert->getPrivateKeyDer(der, log)) {
-        log.logError(m_avoidWindowsPkAccess
-                         ? "Avoiding Windows private key access because the AvoidWindowPkAccess property is true."
-                         : "Failed to export private key.");
-        return nullptr;
+        if (m_avoidWindowsPkAccess) {
+            log.logError("Avoiding Windows private key access because the AvoidWindowPkAccess property is true.");
+            return nullptr;
+        }
+        bool notExportable = false;
+        if (!cert->certGetPrivateKeyAsDER(der, notExportable, log)) {
+            log.logError("Failed to export private key.");
+            if (notExportable)
+                log.logError("The private key is not exportable from the Windows protected store.");
+            return nullptr;
+        }
     }
     ClsPrivateKey *key = ClsPrivateKey::createNewCls();
     if (key && !key->loadAnyDer(der, log)) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/log/LogBase.h"
+#include "pki/capi/MsCertificate.h"
 #include "platform/win32/LastError.h"
 
 using namespace capi;
@@ -122,4 +123,27 @@ bool KeyContainer::getKey(bool exchange, LogBase &log)
     }
     replaceKey(exchange, key);
     return true;
+}
+
+KeyContainer *KeyContainer::openCertKeyContainer(MsCertificate &msCert, LogBase &log)
+{
+    LogContextExitor ctx(log, "openCertKeyContainer");
+    KeyContainer *kc = new (std::nothrow) KeyContainer();
+    if (!kc)
+        return nullptr;
+    DWORD spec = 0;
+    if (!msCert.acquirePrivateKey(&kc->m_hProv, &spec, log)) {
+        if (log.m_verboseLogging)
+            log.logInfo("Unable to acquire private key.");
+        delete kc;
+        return nullptr;
+    }
+    if (log.m_verboseLogging)
+        log.logInfo("Acquired private key info. (this is not the same as exporting the private key)");
+    bool machine = false;
+    StringBuffer name;
+    msCert.getMachineKeyset(machine, log);
+    msCert.getKeyContainerName(name, log);
+    kc->setOpened(name.getString(), machine, true);
+    return kc;
 }

@@ -9,6 +9,8 @@
 #include "core/objects/ZandrelObject.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "crypto/cipher/SecureData.h"
+#include "pki/capi/Advapi32.h"
 #include "pki/capi/CapiTypes.h"
 
 class LogBase;
@@ -73,6 +75,29 @@ public:
     // 1 revoked, 0 not revoked, -1 no status obtained; asks anew on every call.
     int32_t msCertCheckRevoked(LogBase &log);
 
+    // --- Key provider information and the private key (MsCertificateKeys.cpp) ---
+    // The context's CERT_KEY_PROV_INFO_PROP_ID, read once; a failed read is
+    // remembered until linkPrivateKey sets a new one.
+    bool getKeyProviderInfo(LogBase &log);
+    const CspKeyInfo &getCspKeyInfo();
+    bool hasKeyProviderInfo(LogBase &log) { return getKeyProviderInfo(log); }
+    bool getKeyContainerName(StringBuffer &out, LogBase &log);
+    bool getProviderName(StringBuffer &out, LogBase &log);
+    bool getMachineKeyset(bool &out, LogBase &log);
+    bool getSilentFlag(bool &out, LogBase &log);
+    void logKeyProviderInfo(LogBase &log);
+    // Ties the context to a key container (PROV_RSA_FULL, machine flag only).
+    bool linkPrivateKey(const CspKeyInfo &info, LogBase &log);
+    // Whether CryptoAPI can acquire the private key (the key matching the certificate's).
+    bool msHasPrivateKey(LogBase &log);
+    // The caller owns the provider handle.
+    bool acquirePrivateKey(capi::HCRYPTPROV *prov, DWORD *keySpec, LogBase &log);
+    bool ensurePrivateKey(LogBase &log);
+    // The private key as PKCS#1 DER, exported once and then kept encrypted in
+    // memory; avoidAccess opens the container but exports nothing.
+    bool msCertGetPrivateKey(bool avoidAccess, DataBuffer &der, bool &notExportable, LogBase &log);
+    bool msPrivateKeyNotExportable(DataBuffer &der, LogBase &log);
+
     // --- Over any context ---
     static void issuerDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
     static void subjectDnOfContext(capi::PCCERT_CONTEXT ctx, XString &out);
@@ -108,4 +133,13 @@ private:
     bool m_expired = false;
     bool m_revocationKnown = false;
     bool m_revoked = false;
+
+    // The key provider information and the private-key cache.
+    CspKeyInfo m_keyInfo;
+    bool m_keyInfoLoaded = false;
+    bool m_keyInfoUnavailable = false;
+    bool m_keyExportTried = false;
+    bool m_keyNotExportable = false;
+    zdSecureData m_keyCache;
+    DataBuffer m_cacheKey;
 };

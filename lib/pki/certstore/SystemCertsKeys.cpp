@@ -1,6 +1,5 @@
-// Private keys through the certificate sources: the key a certificate keeps.
-// Keys only a CryptoAPI container holds need the CryptoAPI bridge, which this
-// build does not have; such a certificate has no key here.
+// Private keys through the certificate sources: the key a certificate keeps,
+// else the one its CryptoAPI key container holds.
 #include "pki/certstore/SystemCerts.h"
 
 #include "core/buffers/DataBuffer.h"
@@ -16,7 +15,7 @@ bool keyOf(Certificate *cert, DataBuffer &keyDer, DataBuffer *certDer, bool &not
     keyDer.secureClear();
     if (!cert)
         return false;
-    if (!cert->hasPrivateKey(false, log) || !cert->getPrivateKeyDer(keyDer, log)) {
+    if (!cert->certGetPrivateKeyAsDER(keyDer, notExportable, log)) {
         log.logInfo("No private key available.");
         return false;
     }

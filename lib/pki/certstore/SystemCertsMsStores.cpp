@@ -323,19 +323,17 @@ bool SystemCerts::msAddCert(MsCertificate *ms, bool noKeyAccess, XString &dnValu
     }
     dnValues.clear();
     dnWithNames.clear();
-    DataBuffer der;
-    ms->getDer(der, &log);
-    delete ms;
-    CertificateHolder *holder = CertificateHolder::createFromDer(der.getData(), der.getSize(), log);
+    // The certificate takes the context over and, unless asked not to, keeps the key its container exports.
+    Certificate *made = Certificate::createFromMsCert(ms, noKeyAccess, log);
+    CertificateHolder *holder = made ? CertificateHolder::createFromCert(made, log) : nullptr;
+    if (made && !holder)
+        delete made;
     Certificate *cert = holder ? holder->getCertPtr(log) : nullptr;
     if (!cert) {
         delete holder;
         log.logError("no pHolder");
         return false;
     }
-    // Key containers are not part of this build: a certificate from a system store comes without its key.
-    if (!noKeyAccess && log.m_verboseLogging)
-        log.logInfo("Key containers are not available: the certificate is added without a private key.");
     cert->getSubjectDnValues(dnValues, log);
     cert->getSubjectDN(dnWithNames, log);
     const bool ok = addCertificate_2(cert, log);

@@ -467,7 +467,5 @@ bool Certificate::hasPrivateKey(bool mayAskCryptoApi, LogBase &log)
         if (!m_privateKey.isEmpty())
             return true;
     }
-    if (mayAskCryptoApi && m_tag == kValidTag && log.m_verboseLogging)
-        log.logInfo("The CryptoAPI bridge is not available: no key container is asked.");
-    return false;
+    return mayAskCryptoApi && hasPrivateKeyMs(log);
 }

@@ -137,9 +137,23 @@ public:
     bool isRevokedMs(LogBase &log);
     // 1 revoked, 0 not revoked, -1 when no check was possible; asks anew each call.
     int32_t checkRevokedMs(LogBase &log);
+    // --- The private key through CryptoAPI (CertificateMsKeys.cpp) ---
+    // The key kept here (traditional DER), else the one the certificate's key
+    // container holds, which is then kept here too.
+    bool certGetPrivateKeyAsDER(DataBuffer &out, bool &notExportable, LogBase &log);
+    bool loadPrivateKeyIfMissing(LogBase &log);
+    // False for a key kept here; true without a context; else as CryptoAPI says.
+    bool privateKeyNotExportable(LogBase &log);
+    // Ties the context to a named key container (PROV_RSA_FULL).
+    bool linkPrivateKey(XString &providerName, XString &containerName, bool machineKeyset, bool forSigning,
+                        LogBase &log);
 
 private:
     Certificate();
+    // Whether CryptoAPI can acquire the certificate's private key.
+    bool hasPrivateKeyMs(LogBase &log);
+    // Keeps the context's private key here unless skipped (nothing is exported then).
+    void takeKeyFromContext(bool skip);
     // The loaded model, or null (also for a dead object).
     ZandrelX509 *model();
     bool dnText(bool subject, bool withNames, XString &out, LogBase &log);

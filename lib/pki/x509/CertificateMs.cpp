@@ -65,7 +65,7 @@ Certificate *Certificate::createFromMsContext(capi::PCCERT_CONTEXT ctx, bool ski
     return createFromMsCert(ms, skipPrivateKey, log);
 }
 
-Certificate *Certificate::createFromMsCert(MsCertificate *ms, bool, LogBase &log)
+Certificate *Certificate::createFromMsCert(MsCertificate *ms, bool skipPrivateKey, LogBase &log)
 {
     if (!ms)
         return nullptr;
@@ -81,6 +81,7 @@ Certificate *Certificate::createFromMsCert(MsCertificate *ms, bool, LogBase &log
         delete cert;
         return nullptr;
     }
+    cert->takeKeyFromContext(skipPrivateKey);
     return cert;
 }
 

@@ -13,52 +13,13 @@
 #include "pki/capi/MsCryptoKey.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/keys/ZdPublicKey.h"
-#include "tests/pki/capi/CapiTestSupport.h"
+#include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/pki/capi/ScriptedAdvapi.h"
 
 using namespace capitest;
 using pkitest::RecordingLog;
 
 namespace {
-
-// An RSA key made by openssl, in the forms the tests compare.
-struct PeerKey {
-    std::string pem;
-    Bytes pkcs1, publicPkcs1;
-};
-
-PeerKey makePeerKey(const CryptoFolder &f, const std::string &name, const std::string &genrsaArgs)
-{
-    PeerKey k;
-    k.pem = f.file(name + ".pem");
-    const std::string der = f.file(name + ".der"), pub = f.file(name + ".pub");
-    if (pkitest::shell("openssl genrsa " + genrsaArgs + " -out '" + k.pem + "' 1024 2>/dev/null && openssl rsa -in '" +
-                       k.pem + "' -traditional -outform DER -out '" + der + "' 2>/dev/null && openssl rsa -in '" +
-                       k.pem + "' -RSAPublicKey_out -outform DER -out '" + pub + "' 2>/dev/null") != 0)
-        return {};
-    k.pkcs1 = pkitest::readFile(der);
-    k.publicPkcs1 = pkitest::readFile(pub);
-    return k;
-}
-
-Bytes bytesOf(const DataBuffer &db) { return Bytes(db.getData(), db.getData() + db.getSize()); }
-
-DataBuffer bufferOf(const Bytes &b)
-{
-    DataBuffer db;
-    db.append(b.data(), uint32_t(b.size()));
-    return db;
-}
-
-std::string privateXmlOf(const Bytes &pkcs1)
-{
-    _zdPublicKey pk;
-    LogNull log;
-    StringBuffer xml;
-    if (!pk.loadAnyDer(bufferOf(pkcs1), log) || !pk.toPrivKeyXml(xml, log))
-        return {};
-    return xml.getString();
-}
 
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
