@@ -8,19 +8,16 @@
 #include <string>
 #include <thread>
 
-#include "core/containers/ExtPtrArray.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/TlsEndpoint.h"
 #include "net/socket/ZandrelSocket.h"
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsSettings.h"
-#include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
-#include "pki/x509/Certificate.h"
-#include "pki/x509/CertificateHolder.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/tls/TlsKeyExchangeAnswers.h"
+#include "tests/net/tls/TlsServerChain.h"
 #include "tests/net/tls/TlsTestBytes.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/support/Command.h"
@@ -39,20 +36,6 @@ std::string readFile(const std::string &path)
     return s.str();
 }
 
-SharedCertChain *rsaChain()
-{
-    LogNull log;
-    const Bytes cert = hex(kxanswers::kRsaCert), key = hex(kxanswers::kRsaKey);
-    Certificate *c = Certificate::createFromBinary(cert.data(), uint32_t(cert.size()), nullptr, log);
-    DataBuffer k;
-    k.append(key.data(), uint32_t(key.size()));
-    EXPECT_TRUE(c && c->setPrivateKeyDer(k, log));
-    ExtPtrArray holders;
-    CertificateHolder::appendToList(c, holders, log);
-    ClsCertChain *chain = ClsCertChain::create();
-    chain->injectChain(holders, log);
-    return SharedCertChain::create(chain);
-}
 
 TEST(TlsServerHostile, EachMisdeedItsAlert)
 {
@@ -91,7 +74,7 @@ TEST(TlsServerHostile, EachMisdeedItsAlert)
         TlsEndpoint ep;
         ep.setOwnedSocket(accepted);
         TlsProtocol tls;
-        SharedCertChain *chain = rsaChain();
+        SharedCertChain *chain = tlstest::serverChain(hex(kxanswers::kRsaCert), hex(kxanswers::kRsaKey));
         _clsTls settings;
         EXPECT_FALSE(tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log));
         chain->release();
