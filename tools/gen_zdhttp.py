@@ -129,13 +129,19 @@ PROPERTY_GROUPS = [
 # M(name, shape, params, impl, async_, note, async_impl). Shapes: flag (bool result),
 # kept (bool answer, the flag left false), int (integer answer, the flag left
 # false, -1 when the call cannot be made), text (a ZdString output and the
-# ring forms), resp (a new ZdHttpResponse), void. Parameters are
+# ring forms), resp (a new ZdHttpResponse), cert (a new ZdCert), void. Parameters are
 # "kind:name" with kind s const char* (the default), i int, b bool,
 # y ZdByteData input, Y ZdByteData output, r ZdHttpRequest, d ZdBinData
-# (its bytes sent or filled), q ZdStringBuilder (its text sent or filled).
+# (its bytes sent or filled), q ZdStringBuilder (its text sent or filled),
+# a ZdStringArray, t ZdDateTime, k ZdPrivateKey, c ZdCert, j ZdJsonObject,
+# h ZdHashtable.
 
 CPP_TYPES = {'s': 'const char *', 'i': 'int ', 'b': 'bool ', 'y': 'ZdByteData &', 'Y': 'ZdByteData &',
-             'r': 'ZdHttpRequest &', 'd': 'ZdBinData &', 'q': 'ZdStringBuilder &'}
+             'r': 'ZdHttpRequest &', 'd': 'ZdBinData &', 'q': 'ZdStringBuilder &', 'a': 'ZdStringArray &',
+             't': 'ZdDateTime &', 'k': 'ZdPrivateKey &', 'c': 'ZdCert &', 'j': 'ZdJsonObject &',
+             'h': 'ZdHashtable &'}
+# The kinds that are public objects: a task stores their implementation.
+OBJECT_KINDS = 'rdqatkcjh'
 
 
 class M:
@@ -166,7 +172,7 @@ class M:
     def async_result(self):
         if self.shape == 'flag':
             return 'Bytes' if any(k == 'Y' for k, _ in self.params) else 'Bool'
-        return {'text': 'String', 'resp': 'Object', 'int': 'Int'}[self.shape]
+        return {'text': 'String', 'resp': 'Object', 'cert': 'Object', 'int': 'Int'}[self.shape]
 
 
 METHOD_GROUPS = [
@@ -198,6 +204,8 @@ METHOD_GROUPS = [
         M('GetHead', 'resp', 'url', async_=True),
         M('PostJson', 'resp', 'url jsonText', async_=True, note='the JSON as "application/jsonrequest"'),
         M('PostJson2', 'resp', 'url contentType jsonText', async_=True),
+        M('PostJson3', 'resp', 'url contentType j:jsonObject', async_=True,
+          note='the object emitted as JSON text, sent as PostJson2 sends'),
         M('PostUrlEncoded', 'resp', 'url r:req', async_=True),
         M('PostXml', 'resp', 'url xmlText charset', async_=True),
         M('PBinary', 'resp', 'verb url y:data contentType b:md5 b:gzip', async_=True),
@@ -215,6 +223,8 @@ METHOD_GROUPS = [
         M('S3_CreateBucket', 'flag', 'bucket', async_=True),
         M('S3_DeleteBucket', 'flag', 'bucket', async_=True),
         M('S3_DeleteObject', 'flag', 'bucket objectName', async_=True),
+        M('S3_DeleteMultipleObjects', 'resp', 'bucket a:objectNames', async_=True,
+          note='a name may carry ";VersionId=..."'),
         M('S3_DownloadBytes', 'flag', 'bucket objectName Y:out', async_=True),
         M('S3_DownloadFile', 'flag', 'bucket objectName localPath', async_=True),
         M('S3_DownloadString', 'text', 'bucket objectName charset', async_=True),
@@ -229,8 +239,18 @@ METHOD_GROUPS = [
     ('Connections.', [
         M('CloseAllConnections', 'flag', async_=True),
         M('DnsCacheClear', 'void', note='empties the process-wide DNS cache'),
+        M('GetServerSslCert', 'cert', 'domain i:port', async_=True,
+          note='the certificate the server presents in a TLS handshake'),
+        M('SetSslClientCert', 'flag', 'c:cert', impl_='_zdHttpTlsPart::setSslClientCert'),
         M('SetSslClientCertPem', 'flag', 'pemData password'),
         M('SetSslClientCertPfx', 'flag', 'pfxPath password'),
+    ]),
+    ('Signing keys and service-account tokens.', [
+        M('SetOAuthRsaKey', 'flag', 'k:key', note='the key of the OAuth 1.0a RSA signature methods'),
+        M('G_SvcOauthAccessToken', 'text', 'issuer scope subject i:numSeconds c:cert', async_=True,
+          note='the access token for a JWT signed with the certificate\'s private key'),
+        M('G_SvcOauthAccessToken2', 'text', 'h:claimsHashTable i:numSeconds c:cert', async_=True,
+          note='the claims "iss", "scope", "sub" and "aud" taken from the table'),
     ]),
     ('Default request header and URL variables.', [
         M('SetRequestHeader', 'void', 'name value', note='an empty value removes the field'),
@@ -254,6 +274,8 @@ METHOD_GROUPS = [
     ('Texts made without a request.', [
         M('SleepMs', 'void', 'i:millisec'),
         M('GenTimeStamp', 'text', note='the current UTC time as "%a, %d %b %Y %H:%M:%S +0000"'),
+        M('S3_GenerateUrl', 'text', 'bucket path t:expire', impl_='_zdHttpS3Part::generateUrl',
+          note='a pre-signed GET URL of signature version 2, always https'),
         M('S3_GenerateUrlV4', 'text', 'b:useHttps bucket path i:numSecondsValid awsService'),
         M('GetDomain', 'text', 'url'),
         M('GetUrlPath', 'text', 'url'),
@@ -278,7 +300,8 @@ ASYNC_ORDER = [
     'PostXml', 'PText', 'S3_CreateBucket', 'S3_DeleteBucket', 'S3_DeleteObject', 'S3_DownloadBytes',
     'S3_DownloadFile', 'S3_DownloadString', 'S3_FileExists', 'S3_ListBucketObjects', 'S3_ListBuckets',
     'S3_UploadBytes', 'S3_UploadFile', 'S3_UploadString', 'DownloadBd', 'DownloadSb', 'QuickGetBd', 'QuickGetSb',
-    'PBinaryBd', 'PTextSb',
+    'PBinaryBd', 'PTextSb', 'PostJson3', 'S3_DeleteMultipleObjects', 'G_SvcOauthAccessToken',
+    'G_SvcOauthAccessToken2', 'GetServerSslCert',
 ]
 
 GENERATED = '// Generated by tools/gen_zdhttp.py from its member list; do not edit.\n'
@@ -351,7 +374,8 @@ def method_decls(m):
     return out + wrapped(f'    {RESULTS[m.shape]}{m.name}', m.param_list(), ';\n')
 
 
-RESULTS = {'flag': 'bool ', 'kept': 'bool ', 'int': 'int ', 'resp': 'ZdHttpResponse *', 'void': 'void '}
+RESULTS = {'flag': 'bool ', 'kept': 'bool ', 'int': 'int ', 'resp': 'ZdHttpResponse *', 'cert': 'ZdCert *',
+           'void': 'void '}
 
 
 def function(result, name, params, body):
@@ -374,6 +398,7 @@ def method_defs(m):
         'kept': f'return ::callKept<&{m.impl}>(*this, false{args});',
         'int': f'return ::callKept<&{m.impl}>(*this, -1{args});',
         'resp': f'return ::callNew<ZdHttpResponse, &{m.impl}>(*this{args});',
+        'cert': f'return ::callNew<ZdCert, &{m.impl}>(*this{args});',
         'void': f'::callDone<&{m.impl}>(*this{args});',
     }[m.shape]
     return function(RESULTS[m.shape], m.name, m.param_list(), body)
@@ -388,7 +413,7 @@ def async_decl(m):
 
 
 def async_def(m):
-    pushed = ''.join(', ' + (n + '.getImpl()' if k in 'rdq' else n) for k, n in m.params if k != 'Y')
+    pushed = ''.join(', ' + (n + '.getImpl()' if k in OBJECT_KINDS else n) for k, n in m.params if k != 'Y')
     return function('ZdTask *', m.name + 'Async', async_params(m),
                     f'return startHttpAsync(*this, _zdHttpAsync::{m.name}{pushed});')
 
@@ -404,10 +429,16 @@ HEADER_TOP = '''// The public HTTP client: a narrow wrapper over one ClsHttp, wh
 
 #include "api/ZdBinData.h"
 #include "api/ZdByteData.h"
+#include "api/ZdCert.h"
 #include "api/ZdClassWithCallbacks.h"
+#include "api/ZdDateTime.h"
+#include "api/ZdHashtable.h"
 #include "api/ZdHttpRequest.h"
 #include "api/ZdHttpResponse.h"
+#include "api/ZdJsonObject.h"
+#include "api/ZdPrivateKey.h"
 #include "api/ZdString.h"
+#include "api/ZdStringArray.h"
 #include "api/ZdStringBuilder.h"
 #include "api/ZdTask.h"
 
@@ -451,9 +482,15 @@ MEMBERS_TOP = GENERATED + '''#include "api/ZdHttp.h"
 
 #include "api/HttpClientParts.h"
 #include "api/WrapperCalls.h"
+#include "core/containers/ClsHashtable.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
+#include "os/time/ClsDateTime.h"
+#include "pki/api/ClsCert.h"
+#include "pki/keys/ClsPrivateKey.h"
+#include "text/ClsStringArray.h"
 '''
 
 
@@ -506,10 +543,14 @@ def adapters_source():
     return f'''{GENERATED}#include "api/HttpAsyncAdapters.h"
 
 #include "core/buffers/ClsBinData.h"
+#include "core/containers/ClsHashtable.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
+#include "pki/api/ClsCert.h"
+#include "text/ClsStringArray.h"
 
 using R = _zdTaskResult;
 

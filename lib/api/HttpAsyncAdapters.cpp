@@ -2,10 +2,14 @@
 #include "api/HttpAsyncAdapters.h"
 
 #include "core/buffers/ClsBinData.h"
+#include "core/containers/ClsHashtable.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
+#include "pki/api/ClsCert.h"
+#include "text/ClsStringArray.h"
 
 using R = _zdTaskResult;
 
@@ -52,6 +56,11 @@ const _zdAsyncMethod kHttpAsyncMethods[] = {
     asyncMethod<&ClsHttp::quickGetIntoSb, R::Bool>("QuickGetSbAsync"),
     asyncMethod<&ClsHttp::pBinaryFromBd, R::Object>("PBinaryBdAsync"),
     asyncMethod<&ClsHttp::pTextFromSb, R::Object>("PTextSbAsync"),
+    asyncMethod<&ClsHttp::PostJson3, R::Object>("PostJson3Async"),
+    asyncMethod<&ClsHttp::S3_DeleteMultipleObjects, R::Object>("S3_DeleteMultipleObjectsAsync"),
+    asyncMethod<&ClsHttp::G_SvcOauthAccessToken, R::String>("G_SvcOauthAccessTokenAsync"),
+    asyncMethod<&ClsHttp::G_SvcOauthAccessToken2, R::String>("G_SvcOauthAccessToken2Async"),
+    asyncMethod<&ClsHttp::GetServerSslCert, R::Object>("GetServerSslCertAsync"),
 };
 
 const size_t kHttpAsyncMethodCount = sizeof(kHttpAsyncMethods) / sizeof(kHttpAsyncMethods[0]);

@@ -51,6 +51,11 @@ enum class _zdHttpAsync {
     QuickGetSb,
     PBinaryBd,
     PTextSb,
+    PostJson3,
+    S3_DeleteMultipleObjects,
+    G_SvcOauthAccessToken,
+    G_SvcOauthAccessToken2,
+    GetServerSslCert,
 };
 
 extern const _zdAsyncMethod kHttpAsyncMethods[];

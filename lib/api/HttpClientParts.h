@@ -8,6 +8,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
 #include "http/client/ClsHttp.h"
+#include "os/time/ClsDateTime.h"
 
 struct _zdHttpBgPart {
     static void lastErrorText(ClsHttp &h, XString &out) { h.bgTask().getBackgroundLogText(out); }
@@ -36,4 +37,17 @@ struct _zdHttpBgPart {
     }
     static void abort(ClsHttp &h) { h.bgTask().abortBackgroundCall(); }
     static void clearProgressInfo(ClsHttp &h) { h.bgTask().clearBackgroundEvents(); }
+};
+
+// The pre-signed S3 URL of the public client, whose expiry is a date-time object.
+struct _zdHttpS3Part {
+    static bool generateUrl(ClsHttp &h, XString &bucket, XString &path, ClsDateTime &expire, XString &out)
+    {
+        return h.S3_GenerateUrl(bucket, path, expire.GetAsUnixTime(false), out);
+    }
+};
+
+// The client certificate of the public client, which the TLS settings take by pointer.
+struct _zdHttpTlsPart {
+    static bool setSslClientCert(ClsHttp &h, ClsCert &cert) { return h.SetSslClientCert(&cert); }
 };

@@ -10,10 +10,16 @@
 
 #include "api/ZdBinData.h"
 #include "api/ZdByteData.h"
+#include "api/ZdCert.h"
 #include "api/ZdClassWithCallbacks.h"
+#include "api/ZdDateTime.h"
+#include "api/ZdHashtable.h"
 #include "api/ZdHttpRequest.h"
 #include "api/ZdHttpResponse.h"
+#include "api/ZdJsonObject.h"
+#include "api/ZdPrivateKey.h"
 #include "api/ZdString.h"
+#include "api/ZdStringArray.h"
 #include "api/ZdStringBuilder.h"
 #include "api/ZdTask.h"
 
@@ -369,6 +375,8 @@ public:
     // The JSON as "application/jsonrequest".
     ZdHttpResponse *PostJson(const char *url, const char *jsonText);
     ZdHttpResponse *PostJson2(const char *url, const char *contentType, const char *jsonText);
+    // The object emitted as JSON text, sent as PostJson2 sends.
+    ZdHttpResponse *PostJson3(const char *url, const char *contentType, ZdJsonObject &jsonObject);
     ZdHttpResponse *PostUrlEncoded(const char *url, ZdHttpRequest &req);
     ZdHttpResponse *PostXml(const char *url, const char *xmlText, const char *charset);
     ZdHttpResponse *PBinary(const char *verb, const char *url, ZdByteData &data, const char *contentType, bool md5,
@@ -389,6 +397,8 @@ public:
     bool S3_CreateBucket(const char *bucket);
     bool S3_DeleteBucket(const char *bucket);
     bool S3_DeleteObject(const char *bucket, const char *objectName);
+    // A name may carry ";VersionId=...".
+    ZdHttpResponse *S3_DeleteMultipleObjects(const char *bucket, ZdStringArray &objectNames);
     bool S3_DownloadBytes(const char *bucket, const char *objectName, ZdByteData &out);
     bool S3_DownloadFile(const char *bucket, const char *objectName, const char *localPath);
     bool S3_DownloadString(const char *bucket, const char *objectName, const char *charset, ZdString &out);
@@ -409,8 +419,23 @@ public:
     bool CloseAllConnections();
     // Empties the process-wide DNS cache.
     void DnsCacheClear();
+    // The certificate the server presents in a TLS handshake.
+    ZdCert *GetServerSslCert(const char *domain, int port);
+    bool SetSslClientCert(ZdCert &cert);
     bool SetSslClientCertPem(const char *pemData, const char *password);
     bool SetSslClientCertPfx(const char *pfxPath, const char *password);
+
+    // --- Signing keys and service-account tokens.
+    // The key of the OAuth 1.0a RSA signature methods.
+    bool SetOAuthRsaKey(ZdPrivateKey &key);
+    // The access token for a JWT signed with the certificate's private key.
+    bool G_SvcOauthAccessToken(const char *issuer, const char *scope, const char *subject, int numSeconds, ZdCert &cert,
+                               ZdString &out);
+    const char *g_SvcOauthAccessToken(const char *issuer, const char *scope, const char *subject, int numSeconds,
+                                      ZdCert &cert);
+    // The claims "iss", "scope", "sub" and "aud" taken from the table.
+    bool G_SvcOauthAccessToken2(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert, ZdString &out);
+    const char *g_SvcOauthAccessToken2(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert);
 
     // --- Default request header and URL variables.
     // An empty value removes the field.
@@ -445,6 +470,9 @@ public:
     // The current UTC time as "%a, %d %b %Y %H:%M:%S +0000".
     bool GenTimeStamp(ZdString &out);
     const char *genTimeStamp();
+    // A pre-signed GET URL of signature version 2, always https.
+    bool S3_GenerateUrl(const char *bucket, const char *path, ZdDateTime &expire, ZdString &out);
+    const char *s3_GenerateUrl(const char *bucket, const char *path, ZdDateTime &expire);
     bool S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
                           const char *awsService, ZdString &out);
     const char *s3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
@@ -523,4 +551,10 @@ public:
                            bool gzip);
     ZdTask *PTextSbAsync(const char *verb, const char *url, ZdStringBuilder &sb, const char *charset,
                          const char *contentType, bool md5, bool gzip);
+    ZdTask *PostJson3Async(const char *url, const char *contentType, ZdJsonObject &jsonObject);
+    ZdTask *S3_DeleteMultipleObjectsAsync(const char *bucket, ZdStringArray &objectNames);
+    ZdTask *G_SvcOauthAccessTokenAsync(const char *issuer, const char *scope, const char *subject, int numSeconds,
+                                       ZdCert &cert);
+    ZdTask *G_SvcOauthAccessToken2Async(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert);
+    ZdTask *GetServerSslCertAsync(const char *domain, int port);
 };

@@ -153,3 +153,24 @@ ZdTask *ZdHttp::PTextSbAsync(const char *verb, const char *url, ZdStringBuilder 
 {
     return startHttpAsync(*this, _zdHttpAsync::PTextSb, verb, url, sb.getImpl(), charset, contentType, md5, gzip);
 }
+ZdTask *ZdHttp::PostJson3Async(const char *url, const char *contentType, ZdJsonObject &jsonObject)
+{
+    return startHttpAsync(*this, _zdHttpAsync::PostJson3, url, contentType, jsonObject.getImpl());
+}
+ZdTask *ZdHttp::S3_DeleteMultipleObjectsAsync(const char *bucket, ZdStringArray &objectNames)
+{
+    return startHttpAsync(*this, _zdHttpAsync::S3_DeleteMultipleObjects, bucket, objectNames.getImpl());
+}
+ZdTask *ZdHttp::G_SvcOauthAccessTokenAsync(const char *issuer, const char *scope, const char *subject, int numSeconds,
+                                           ZdCert &cert)
+{
+    return startHttpAsync(*this, _zdHttpAsync::G_SvcOauthAccessToken, issuer, scope, subject, numSeconds, cert.getImpl());
+}
+ZdTask *ZdHttp::G_SvcOauthAccessToken2Async(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert)
+{
+    return startHttpAsync(*this, _zdHttpAsync::G_SvcOauthAccessToken2, claimsHashTable.getImpl(), numSeconds, cert.getImpl());
+}
+ZdTask *ZdHttp::GetServerSslCertAsync(const char *domain, int port)
+{
+    return startHttpAsync(*this, _zdHttpAsync::GetServerSslCert, domain, port);
+}

@@ -3,9 +3,15 @@
 
 #include "api/HttpClientParts.h"
 #include "api/WrapperCalls.h"
+#include "core/containers/ClsHashtable.h"
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpRequest.h"
 #include "http/client/ClsHttpResponse.h"
+#include "json/ClsJsonObject.h"
+#include "os/time/ClsDateTime.h"
+#include "pki/api/ClsCert.h"
+#include "pki/keys/ClsPrivateKey.h"
+#include "text/ClsStringArray.h"
 
 void ZdHttp::get_Accept(ZdString &out) { ::getText<&ClsHttp::get_Accept>(*this, out); }
 const char *ZdHttp::accept() { return ::textProperty<&ClsHttp::get_Accept>(*this); }
@@ -361,6 +367,10 @@ ZdHttpResponse *ZdHttp::PostJson2(const char *url, const char *contentType, cons
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PostJson2>(*this, url, contentType, jsonText);
 }
+ZdHttpResponse *ZdHttp::PostJson3(const char *url, const char *contentType, ZdJsonObject &jsonObject)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::PostJson3>(*this, url, contentType, jsonObject);
+}
 ZdHttpResponse *ZdHttp::PostUrlEncoded(const char *url, ZdHttpRequest &req)
 {
     return ::callNew<ZdHttpResponse, &ClsHttp::PostUrlEncoded>(*this, url, req);
@@ -404,6 +414,10 @@ bool ZdHttp::S3_DeleteBucket(const char *bucket) { return ::callFlag<&ClsHttp::S
 bool ZdHttp::S3_DeleteObject(const char *bucket, const char *objectName)
 {
     return ::callFlag<&ClsHttp::S3_DeleteObject>(*this, bucket, objectName);
+}
+ZdHttpResponse *ZdHttp::S3_DeleteMultipleObjects(const char *bucket, ZdStringArray &objectNames)
+{
+    return ::callNew<ZdHttpResponse, &ClsHttp::S3_DeleteMultipleObjects>(*this, bucket, objectNames);
 }
 bool ZdHttp::S3_DownloadBytes(const char *bucket, const char *objectName, ZdByteData &out)
 {
@@ -451,6 +465,11 @@ bool ZdHttp::S3_UploadString(const char *text, const char *charset, const char *
 
 bool ZdHttp::CloseAllConnections() { return ::callFlag<&ClsHttp::CloseAllConnections>(*this); }
 void ZdHttp::DnsCacheClear() { ::callDone<&ClsHttp::DnsCacheClear>(*this); }
+ZdCert *ZdHttp::GetServerSslCert(const char *domain, int port)
+{
+    return ::callNew<ZdCert, &ClsHttp::GetServerSslCert>(*this, domain, port);
+}
+bool ZdHttp::SetSslClientCert(ZdCert &cert) { return ::callFlag<&_zdHttpTlsPart::setSslClientCert>(*this, cert); }
 bool ZdHttp::SetSslClientCertPem(const char *pemData, const char *password)
 {
     return ::callFlag<&ClsHttp::SetSslClientCertPem>(*this, pemData, password);
@@ -458,6 +477,26 @@ bool ZdHttp::SetSslClientCertPem(const char *pemData, const char *password)
 bool ZdHttp::SetSslClientCertPfx(const char *pfxPath, const char *password)
 {
     return ::callFlag<&ClsHttp::SetSslClientCertPfx>(*this, pfxPath, password);
+}
+
+bool ZdHttp::SetOAuthRsaKey(ZdPrivateKey &key) { return ::callFlag<&ClsHttp::SetOAuthRsaKey>(*this, key); }
+bool ZdHttp::G_SvcOauthAccessToken(const char *issuer, const char *scope, const char *subject, int numSeconds,
+                                   ZdCert &cert, ZdString &out)
+{
+    return ::callText<&ClsHttp::G_SvcOauthAccessToken>(*this, out, issuer, scope, subject, numSeconds, cert);
+}
+const char *ZdHttp::g_SvcOauthAccessToken(const char *issuer, const char *scope, const char *subject, int numSeconds,
+                                          ZdCert &cert)
+{
+    return ::textRing<&ClsHttp::G_SvcOauthAccessToken>(*this, issuer, scope, subject, numSeconds, cert);
+}
+bool ZdHttp::G_SvcOauthAccessToken2(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert, ZdString &out)
+{
+    return ::callText<&ClsHttp::G_SvcOauthAccessToken2>(*this, out, claimsHashTable, numSeconds, cert);
+}
+const char *ZdHttp::g_SvcOauthAccessToken2(ZdHashtable &claimsHashTable, int numSeconds, ZdCert &cert)
+{
+    return ::textRing<&ClsHttp::G_SvcOauthAccessToken2>(*this, claimsHashTable, numSeconds, cert);
 }
 
 void ZdHttp::SetRequestHeader(const char *name, const char *value)
@@ -503,6 +542,14 @@ const char *ZdHttp::cacheRoot(int index) { return ::textRing<&ClsHttp::GetCacheR
 void ZdHttp::SleepMs(int millisec) { ::callDone<&ClsHttp::SleepMs>(*this, millisec); }
 bool ZdHttp::GenTimeStamp(ZdString &out) { return ::callText<&ClsHttp::GenTimeStamp>(*this, out); }
 const char *ZdHttp::genTimeStamp() { return ::textRing<&ClsHttp::GenTimeStamp>(*this); }
+bool ZdHttp::S3_GenerateUrl(const char *bucket, const char *path, ZdDateTime &expire, ZdString &out)
+{
+    return ::callText<&_zdHttpS3Part::generateUrl>(*this, out, bucket, path, expire);
+}
+const char *ZdHttp::s3_GenerateUrl(const char *bucket, const char *path, ZdDateTime &expire)
+{
+    return ::textRing<&_zdHttpS3Part::generateUrl>(*this, bucket, path, expire);
+}
 bool ZdHttp::S3_GenerateUrlV4(bool useHttps, const char *bucket, const char *path, int numSecondsValid,
                               const char *awsService, ZdString &out)
 {

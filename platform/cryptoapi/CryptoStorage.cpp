@@ -44,6 +44,18 @@ std::optional<std::string> systemStoreFolder(bool machine, const std::string &st
     return *root + (machine ? "/stores/machine/" : "/stores/user/") + win32::regstore::escapeComponent(storeName);
 }
 
+std::optional<std::string> registryStoreFolder(int root, const std::vector<std::string> &path)
+{
+    static const char *const kRoots[] = {"classes", "user", "machine", "users"};
+    auto base = cryptoFolder();
+    if (!base || root < 0 || root > 3)
+        return std::nullopt;
+    std::string folder = *base + "/registry/" + kRoots[root];
+    for (const std::string &component : path)
+        folder += "/" + win32::regstore::escapeComponent(component);
+    return folder;
+}
+
 std::vector<StoredCert> loadStoreFolder(const std::string &folder)
 {
     std::vector<StoredCert> out;

@@ -7,6 +7,9 @@
 //   stores/{user,machine}/<store name>/<SHA-1 hex>.cer    one DER certificate
 //   stores/{user,machine}/<store name>/<SHA-1 hex>.props  its properties
 //   stores/{user,machine}/<store name>/<SHA-1 hex>.crl    one DER CRL
+//   registry/<root>/<key path>/...  a registry-provider store on a key, the same
+//                                   files as a system store; <root> is one of
+//                                   classes, user, machine, users
 // Store names are kept lower-cased and escaped as registry key names are.
 // The "ROOT" stores also answer the CA bundle: ZANDREL_CA_BUNDLE names it
 // (empty for none), else /etc/ssl/certs/ca-certificates.crt.
@@ -27,6 +30,9 @@ std::optional<std::string> cryptoFolder();
 
 // The folder of a system store; nothing without a crypto folder.
 std::optional<std::string> systemStoreFolder(bool machine, const std::string &storeName);
+
+// The folder of a registry-provider store on a key (root 0-3, its path components).
+std::optional<std::string> registryStoreFolder(int root, const std::vector<std::string> &path);
 
 // Every certificate of a store folder, by file name; a missing folder holds none.
 std::vector<StoredCert> loadStoreFolder(const std::string &folder);

@@ -148,6 +148,17 @@ int32_t setValue(HKEY key, const std::string &name, uint32_t type, const unsigne
 
 } // namespace
 
+bool RegKeyLocation(HKEY key, int &root, std::vector<std::string> &path, bool &writable)
+{
+    RegKey k;
+    if (!resolve(key, k))
+        return false;
+    root = k.root;
+    path = k.path;
+    writable = (k.access & KEY_SET_VALUE) != 0;
+    return true;
+}
+
 int32_t RegOpenKeyExA(HKEY key, const char *subKey, uint32_t, uint32_t access, HKEY *result)
 {
     if (!result)

@@ -5,6 +5,8 @@
 // without regard to ASCII case and keep the case they were created with.
 // The results are Win32 status codes (0 on success).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace win32 {
 
@@ -78,5 +80,10 @@ int32_t RegSetValueExW(HKEY key, const char16_t *name, uint32_t reserved, uint32
 // buffer size in bytes on entry and the name's length (without the NUL) on return.
 int32_t RegEnumValueA(HKEY key, uint32_t index, char *name, uint32_t *nameLen, uint32_t *reserved,
                       uint32_t *type, unsigned char *data, uint32_t *dataLen);
+
+// Not a Win32 call: where an open key stands, for the stores kept beside the
+// registry (its root 0-3 as in HKEY_CLASSES_ROOT + n, the path as given), and
+// whether it was opened with KEY_SET_VALUE. False for a bad handle.
+bool RegKeyLocation(HKEY key, int &root, std::vector<std::string> &path, bool &writable);
 
 } // namespace win32

@@ -117,6 +117,20 @@ const Call kCalls[] = {
          ZdStringBuilder sb;
          return h.PTextSbAsync("PUT", "u", sb, "utf-8", "t", false, false);
      }},
+    {"PostJson3", "sso",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdJsonObject j; return h.PostJson3Async("u", "t", j); }},
+    {"S3_DeleteMultipleObjects", "so",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdStringArray a; return h.S3_DeleteMultipleObjectsAsync("b", a); }},
+    {"G_SvcOauthAccessToken", "sssio",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { ZdCert c; return h.G_SvcOauthAccessTokenAsync("i", "s", "u", 60, c); }},
+    {"G_SvcOauthAccessToken2", "oio",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) {
+         ZdHashtable t;
+         ZdCert c;
+         return h.G_SvcOauthAccessToken2Async(t, 60, c);
+     }},
+    {"GetServerSslCert", "si",
+     [](ZdHttp &h, ZdByteData &, ZdHttpRequest &) { return h.GetServerSslCertAsync("example.com", 443); }},
 };
 
 const _zdAsyncMethod *adapterRow(const std::string &name)

@@ -8,9 +8,11 @@
 
 #include "api/ZdBinData.h"
 #include "api/ZdByteData.h"
+#include "api/ZdHashtable.h"
 #include "api/ZdHttp.h"
 #include "api/ZdHttpRequest.h"
 #include "api/ZdHttpResponse.h"
+#include "api/ZdJsonObject.h"
 #include "api/ZdStringBuilder.h"
 #include "tests/api/ApiPeer.h"
 #include "tests/http/engine/EngineTestSupport.h"
@@ -155,6 +157,53 @@ TEST_F(ZdHttpHolders, HoldersGoOutAsTheBody)
     EXPECT_EQ(loggedField(peer.requests().back(), "body"), R"(caf\u00c3\u00a9)");
 }
 
+TEST(ZdJsonObject, LoadEditAndEmit)
+{
+    ZdJsonObject json;
+    json.put_Utf8(true);
+    ASSERT_TRUE(json.Load("{\"a\":{\"b\":\"caf\xC3\xA9\"}}"));
+    EXPECT_EQ(json.get_Size(), 1);
+    EXPECT_STREQ(json.stringOf("a.b"), "caf\xC3\xA9");
+    EXPECT_EQ(json.stringOf("a.c"), nullptr);
+    ASSERT_TRUE(json.UpdateString("a.c", "x"));
+    EXPECT_TRUE(json.get_EmitCompact());
+    EXPECT_STREQ(json.emit(), "{\"a\":{\"b\":\"caf\xC3\xA9\",\"c\":\"x\"}}");
+}
+
+TEST(ZdHashtable, AddLookUpAndRemove)
+{
+    ZdHashtable table;
+    table.put_Utf8(true);
+    ASSERT_TRUE(table.AddStr("iss", "svc\xC3\xA9"));
+    EXPECT_STREQ(table.lookupStr("iss"), "svc\xC3\xA9");
+    EXPECT_EQ(table.lookupStr("absent"), nullptr);
+    table.put_LastCallSucceeded(true);
+    EXPECT_TRUE(table.Contains("iss"));
+    EXPECT_FALSE(table.get_LastCallSucceeded()) << "Contains leaves the flag false";
+    EXPECT_TRUE(table.Remove("iss"));
+    EXPECT_FALSE(table.Contains("iss"));
+    table.AddStr("a", "1");
+    table.Clear();
+    EXPECT_FALSE(table.Contains("a"));
+}
+
+TEST_F(ZdHttpHolders, JsonObjectGoesOutAsTheBody)
+{
+    ZdHttp http;
+    ZdJsonObject json;
+    ASSERT_TRUE(json.Load("{\"q\":[1,2]}"));
+    std::unique_ptr<ZdHttpResponse> r(http.PostJson3(url("/text").c_str(), "application/json", json));
+    ASSERT_NE(r, nullptr) << http.lastLogText();
+    EXPECT_TRUE(http.get_LastCallSucceeded());
+    const std::string logged = peer.requests().back();
+    EXPECT_EQ(loggedField(logged, "method"), "POST");
+    EXPECT_EQ(loggedHeader(logged, "content-type"), "application/json");
+    EXPECT_EQ(loggedField(logged, "body"), R"({\"q\":[1,2]})");
+    std::unique_ptr<ZdTask> task(http.PostJson3Async(url("/text").c_str(), "application/json", json));
+    ASSERT_TRUE(task && task->RunSynchronously());
+    EXPECT_EQ(loggedField(peer.requests().back(), "body"), R"({\"q\":[1,2]})");
+}
+
 TEST(ZdHttpHoldersWithoutObject, MembersRefuseAMissingHolder)
 {
     struct BareBd : ZdBinData {
@@ -173,4 +222,16 @@ TEST(ZdHttpHoldersWithoutObject, MembersRefuseAMissingHolder)
     EXPECT_FALSE(http.QuickGetSb("http://127.0.0.1:1/", sb));
     ZdHttpRequest req;
     EXPECT_FALSE(req.LoadBodyFromBd(bd));
+    struct BareJson : ZdJsonObject {
+        BareJson() { m_core.detach(); }
+    } json;
+    struct BareTable : ZdHashtable {
+        BareTable() { m_core.detach(); }
+    } table;
+    EXPECT_EQ(json.get_Size(), 0);
+    EXPECT_FALSE(json.Load("{}"));
+    EXPECT_EQ(json.emit(), nullptr);
+    EXPECT_FALSE(table.AddStr("k", "v"));
+    EXPECT_EQ(table.lookupStr("k"), nullptr);
+    EXPECT_EQ(http.PostJson3("http://127.0.0.1:1/", "application/json", json), nullptr);
 }

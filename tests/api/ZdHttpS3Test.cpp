@@ -7,7 +7,9 @@
 #include <string>
 
 #include "api/ZdByteData.h"
+#include "api/ZdDateTime.h"
 #include "api/ZdHttp.h"
+#include "api/ZdStringArray.h"
 #include "http/client/ClsHttp.h"
 #include "tests/http/cloud/S3Stub.h"
 
@@ -61,6 +63,40 @@ TEST_F(ZdHttpS3, ObjectsThroughEveryArgumentShape)
     }
     ASSERT_TRUE(http.S3_DeleteObject("zd-bucket", "raw.bin"));
     EXPECT_EQ(http.S3_FileExists("zd-bucket", "raw.bin"), 0);
+}
+
+// Several objects deleted in one request (the stub checks its signature),
+// also as a task; the pre-signed URL expires at the date-time's instant.
+TEST_F(ZdHttpS3, DeleteMultipleObjectsAndPresignedUrl)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(http.S3_UploadString("t", "utf-8", "text/plain", "zd-bucket", name)) << http.lastLogText();
+    ZdStringArray names;
+    names.Append("a.txt");
+    names.Append("b.txt;VersionId=\"3\"");
+    std::unique_ptr<ZdHttpResponse> r(http.S3_DeleteMultipleObjects("zd-bucket", names));
+    ASSERT_NE(r, nullptr) << http.lastLogText();
+    EXPECT_EQ(r->get_StatusCode(), 200);
+    EXPECT_EQ(stub.last("verdict"), "ok");
+    EXPECT_EQ(stub.last("keys"), "a.txt|b.txt");
+    EXPECT_EQ(stub.last("versions"), "|3");
+    EXPECT_EQ(http.S3_FileExists("zd-bucket", "a.txt"), 0);
+    ZdStringArray last;
+    last.Append("c.txt");
+    std::unique_ptr<ZdTask> task(http.S3_DeleteMultipleObjectsAsync("zd-bucket", last));
+    ASSERT_TRUE(task && task->RunSynchronously());
+    EXPECT_EQ(stub.last("keys"), "c.txt");
+    EXPECT_EQ(http.S3_FileExists("zd-bucket", "c.txt"), 0);
+
+    ZdDateTime expire;
+    ASSERT_TRUE(expire.SetFromUnixTime(false, 1900000000));
+    ClsHttp &client = *dynamic_cast<ClsHttp *>(http.getImpl());
+    XString bucket("zd-bucket"), path("dir/a b.txt"), want;
+    ASSERT_TRUE(client.S3_GenerateUrl(bucket, path, 1900000000, want));
+    http.put_LastCallSucceeded(false);
+    EXPECT_STREQ(http.s3_GenerateUrl("zd-bucket", "dir/a b.txt", expire), want.getUtf8());
+    EXPECT_TRUE(http.get_LastCallSucceeded());
+    EXPECT_NE(std::string(want.getUtf8()).find("Expires=1900000000"), std::string::npos) << want.getUtf8();
 }
 
 TEST_F(ZdHttpS3, TasksStoreTheIntegerAndTheBytes)

@@ -66,6 +66,15 @@ AVX512 inline Limbs8 mulR(const Limbs8 &h, const Limbs8 &r, const Limbs8 &s)
     return Limbs8{{d0, d1, d2, d3, d4}};
 }
 
+// acc plus the next eight blocks.
+AVX512 inline Limbs8 addBlocks8(Limbs8 acc, const uint8_t *m)
+{
+    const Limbs8 next = loadBlocks8(m);
+    for (int i = 0; i < 5; ++i)
+        acc.v[i] = _mm512_add_epi64(acc.v[i], next.v[i]);
+    return acc;
+}
+
 // Position p gets r^power(p); s = 5 r.
 template <class Power> AVX512 inline void powerLanes8(const uint32_t rPow[8][5], Power power, Limbs8 &r, Limbs8 &s)
 {
@@ -88,12 +97,25 @@ AVX512 void poly1305Blocks8Avx512(uint64_t h[5], const uint32_t rPow[8][5], cons
     Limbs8 acc = loadBlocks8(m);
     for (int i = 0; i < 5; ++i) // block 0 sits at position 0
         acc.v[i] = _mm512_add_epi64(acc.v[i], _mm512_maskz_set1_epi64(0x01, int64_t(h[i])));
-    for (size_t done = 8; done < nblocks; done += 8) {
-        acc = mulR(acc, r8, s8);
-        Limbs8 next = loadBlocks8(m + 16 * done);
+    size_t done = 8;
+    if (nblocks >= 16) {
+        // Two chains of eight lanes (blocks 16j..16j+7 and 16j+8..16j+15), each
+        // step times r^16, so that one chain's latency hides the other's; then
+        // the first is moved on by r^8 and joined with the second.
+        Limbs8 r16, s16, second = loadBlocks8(m + 128);
+        r16 = mulR(r8, r8, s8);
         for (int i = 0; i < 5; ++i)
-            acc.v[i] = _mm512_add_epi64(acc.v[i], next.v[i]);
+            s16.v[i] = _mm512_add_epi64(r16.v[i], _mm512_slli_epi64(r16.v[i], 2));
+        for (done = 16; done + 16 <= nblocks; done += 16) {
+            acc = addBlocks8(mulR(acc, r16, s16), m + 16 * done);
+            second = addBlocks8(mulR(second, r16, s16), m + 16 * done + 128);
+        }
+        acc = mulR(acc, r8, s8);
+        for (int i = 0; i < 5; ++i)
+            acc.v[i] = _mm512_add_epi64(acc.v[i], second.v[i]);
     }
+    for (; done < nblocks; done += 8)
+        acc = addBlocks8(mulR(acc, r8, s8), m + 16 * done);
     acc = mulR(acc, rLast, sLast);
     for (int i = 0; i < 5; ++i)
         h[i] = uint64_t(_mm512_reduce_add_epi64(acc.v[i]));

@@ -14,6 +14,7 @@ class CertificateHolder;
 class ClsCertChain;
 class MsCertificate;
 class ClsPrivateKey;
+class ClsXmlCertVault;
 class ClsPublicKey;
 class ClsDateTime;
 class DataBuffer;
@@ -45,6 +46,8 @@ public:
     bool LoadByEmailAddress(XString &email);
     bool LoadByCommonName(XString &commonName);
     bool LoadByIssuerAndSerialNumber(XString &issuerCn, XString &serialHex);
+    // Adds the vault's certificates, with their keys, to this object's source.
+    bool UseCertVault(ClsXmlCertVault &vault);
     // PFX (ClsCertPfx.cpp): the source is replaced even when no certificate comes out.
     bool LoadPfxFile(XString &path, XString &password);
     bool LoadPfxData(DataBuffer &bytes, XString &password);

@@ -5,6 +5,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
+#include "pki/api/ClsXmlCertVault.h"
 #include "pki/x509/CertificateHolder.h"
 #include "text/ClsMethodScope.h"
 
@@ -53,6 +54,14 @@ bool ClsCert::LoadPfxData2(DataBuffer &bytes, XString &password)
 {
     ClsMethodScope scope(*this, "LoadPfxData2");
     const bool ok = loadPfxData(bytes, password, log());
+    logSuccessFailure(ok);
+    return ok;
+}
+
+bool ClsCert::UseCertVault(ClsXmlCertVault &vault)
+{
+    ClsMethodScope scope(*this, "UseCertVault");
+    const bool ok = useCertVault(vault.getCertMgr(), log());
     logSuccessFailure(ok);
     return ok;
 }

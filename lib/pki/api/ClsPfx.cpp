@@ -6,6 +6,7 @@
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
+#include "pki/api/ClsXmlCertVault.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "text/ClsMethodScope.h"
@@ -129,4 +130,12 @@ void ClsPfx::addCertsToSystemCerts(int32_t first, LogBase &log)
     for (int32_t i = first; sources && i < m_pkcs12.numCerts(); ++i)
         if (Certificate *cert = m_pkcs12.certAt(i, log))
             sources->addCertificate_2(cert, log);
+}
+
+bool ClsPfx::UseCertVault(ClsXmlCertVault &vault)
+{
+    ClsMethodScope scope(*this, "UseCertVault");
+    const bool ok = useCertVault(vault.getCertMgr(), log());
+    logSuccessFailure(ok);
+    return ok;
 }

@@ -18,6 +18,7 @@ class ClsJavaKeyStore;
 class ClsPem;
 class UnshroudedKey2;
 class ClsPrivateKey;
+class ClsXmlCertVault;
 class XString;
 
 class ClsPfx : public ClsBase, public SystemCertsHolder {
@@ -35,6 +36,8 @@ public:
     // Every private key of the PEM with its chain; at least one key is needed.
     bool LoadPem(XString &text, XString &password);
     bool loadClsPem(ClsPem &pem, LogBase &log);
+    // Adds the vault's certificates, with their keys, to this object's source.
+    bool UseCertVault(ClsXmlCertVault &vault);
 
     // --- Writing and adding (ClsPfxWrite.cpp) ---
     bool ToBinary(XString &password, DataBuffer &out);

@@ -143,6 +143,52 @@ inline constexpr DWORD CERT_TRUST_HAS_KEY_MATCH_ISSUER = 0x2;
 inline constexpr DWORD CERT_TRUST_HAS_NAME_MATCH_ISSUER = 0x4;
 inline constexpr DWORD CERT_TRUST_IS_SELF_SIGNED = 0x8;
 
+// --- Decoded structures (CryptDecodeObject) ---
+struct CERT_OTHER_NAME {
+    LPSTR pszObjId;
+    CRYPT_OBJID_BLOB Value;
+};
+
+struct CERT_ALT_NAME_ENTRY {
+    DWORD dwAltNameChoice;
+    union {
+        CERT_OTHER_NAME *pOtherName;
+        LPWSTR pwszRfc822Name;
+        LPWSTR pwszDNSName;
+        CERT_NAME_BLOB DirectoryName;
+        LPWSTR pwszURL;
+        CRYPT_DATA_BLOB IPAddress;
+        LPSTR pszRegisteredID;
+    };
+};
+
+struct CERT_ALT_NAME_INFO {
+    DWORD cAltEntry;
+    CERT_ALT_NAME_ENTRY *rgAltEntry;
+};
+
+struct CERT_AUTHORITY_KEY_ID2_INFO {
+    CRYPT_DATA_BLOB KeyId;
+    CERT_ALT_NAME_INFO AuthorityCertIssuer;
+    CRYPT_INTEGER_BLOB AuthorityCertSerialNumber; // least significant byte first
+};
+
+using CERT_ENHKEY_USAGE = CTL_USAGE;
+
+inline constexpr DWORD CERT_ALT_NAME_OTHER_NAME = 1;
+inline constexpr DWORD CERT_ALT_NAME_RFC822_NAME = 2;
+inline constexpr DWORD CERT_ALT_NAME_DNS_NAME = 3;
+inline constexpr DWORD CERT_ALT_NAME_DIRECTORY_NAME = 5;
+inline constexpr DWORD CERT_ALT_NAME_URL = 7;
+inline constexpr DWORD CERT_ALT_NAME_IP_ADDRESS = 8;
+inline constexpr DWORD CERT_ALT_NAME_REGISTERED_ID = 9;
+
+// Structure types given as numbers in the LPCSTR argument.
+inline constexpr uintptr_t X509_ALTERNATE_NAME = 12;
+inline constexpr uintptr_t X509_OCTET_STRING = 25;
+inline constexpr uintptr_t X509_AUTHORITY_KEY_ID2 = 31;
+inline constexpr uintptr_t X509_ENHANCED_KEY_USAGE = 36;
+
 // --- Revocation ---
 struct CERT_REVOCATION_STATUS {
     DWORD cbSize;
@@ -215,6 +261,7 @@ inline constexpr DWORD E_INVALIDARG_CODE = 0x80070057;
 inline constexpr DWORD CRYPT_E_NOT_FOUND = 0x80092004;
 inline constexpr DWORD CRYPT_E_EXISTS = 0x80092005;
 inline constexpr DWORD CRYPT_E_ASN1_BADTAG = 0x8009310B;
+inline constexpr DWORD CRYPT_E_ASN1_CORRUPT = 0x80093102;
 inline constexpr DWORD CRYPT_E_NO_MATCH = 0x80092009;
 inline constexpr DWORD CRYPT_E_REVOKED = 0x80092010;
 inline constexpr DWORD CRYPT_E_NO_REVOCATION_CHECK = 0x80092012;

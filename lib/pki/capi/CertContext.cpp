@@ -14,6 +14,7 @@
 #include "pki/asn1/Oid.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
+#include "pki/capi/DecodedExtension.h"
 #include "pki/capi/DerFields.h"
 #include "platform/win32/LastError.h"
 
@@ -129,15 +130,16 @@ bool answer(const std::string &bytes, void *data, DWORD *size)
 // The subject key identifier's octets and the authority key identifier's keyIdentifier.
 void readKeyIds(CapiCert &rec)
 {
-    DerSlice v;
-    const CERT_EXTENSION *e = CertFindExtension("2.5.29.14", DWORD(rec.exts.size()), rec.exts.data());
-    DerCursor ski{e ? e->Value.pbData : nullptr, e ? e->Value.cbData : 0};
-    if (ski.takeContent(0, 4, v))
-        rec.subjectKeyId.assign(reinterpret_cast<const char *>(v.p), v.n);
-    e = CertFindExtension("2.5.29.35", DWORD(rec.exts.size()), rec.exts.data());
-    DerCursor aki{e ? e->Value.pbData : nullptr, e ? e->Value.cbData : 0};
-    if (aki.enter(0, 16) && aki.takeContent(2, 0, v))
-        rec.authorityKeyId.assign(reinterpret_cast<const char *>(v.p), v.n);
+    if (const CERT_EXTENSION *e = CertFindExtension("2.5.29.14", DWORD(rec.exts.size()), rec.exts.data())) {
+        DecodedExtension ski(*e);
+        if (const CRYPT_DATA_BLOB *id = ski.as<CRYPT_DATA_BLOB>())
+            rec.subjectKeyId.assign(reinterpret_cast<const char *>(id->pbData), id->cbData);
+    }
+    if (const CERT_EXTENSION *e = CertFindExtension("2.5.29.35", DWORD(rec.exts.size()), rec.exts.data())) {
+        DecodedExtension aki(*e);
+        if (const CERT_AUTHORITY_KEY_ID2_INFO *id = aki.as<CERT_AUTHORITY_KEY_ID2_INFO>())
+            rec.authorityKeyId.assign(reinterpret_cast<const char *>(id->KeyId.pbData), id->KeyId.cbData);
+    }
 }
 
 } // namespace

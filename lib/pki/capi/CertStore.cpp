@@ -1,6 +1,7 @@
 // Certificate stores: memory, system (a folder of the crypto storage, the ROOT
-// stores with the CA bundle before it) and file stores (a PEM bundle written
-// whole through a temporary file).
+// stores with the CA bundle before it), registry-provider (the folder kept for
+// a registry key) and file stores (a PEM bundle written whole through a
+// temporary file).
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "pki/capi/Crypt32.h"
 #include "platform/codepages/Base64Codec.h"
 #include "platform/cryptoapi/CryptoStorage.h"
+#include "platform/registry/Registry.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WholeFile.h"
 
@@ -41,12 +43,22 @@ void adopt(CapiStore &s, CapiCert *c)
     s.certs.push_back(c);
 }
 
+void loadFolder(CapiStore &s, const std::string &folder)
+{
+    s.kind = StoreKind::System;
+    s.folder = folder;
+    for (const storage::StoredCert &sc : storage::loadStoreFolder(s.folder))
+        if (CapiCert *c = newCert(reinterpret_cast<const unsigned char *>(sc.der.data()), uint32_t(sc.der.size()))) {
+            c->decodeProps(sc.props);
+            adopt(s, c);
+        }
+}
+
 bool loadSystem(CapiStore &s, const std::string &name)
 {
     auto folder = storage::systemStoreFolder(s.machine, name);
     if (!folder)
         return fail(win32::ERROR_PATH_NOT_FOUND_CODE);
-    s.folder = *folder;
     XString upper;
     upper.appendUtf8(name.c_str());
     if (upper.equalsIgnoreCaseUtf8("ROOT"))
@@ -55,11 +67,24 @@ bool loadSystem(CapiStore &s, const std::string &name)
                 c->ctx.hCertStore = &s;
                 s.bundle.push_back(c);
             }
-    for (const storage::StoredCert &sc : storage::loadStoreFolder(s.folder))
-        if (CapiCert *c = newCert(reinterpret_cast<const unsigned char *>(sc.der.data()), uint32_t(sc.der.size()))) {
-            c->decodeProps(sc.props);
-            adopt(s, c);
-        }
+    loadFolder(s, *folder);
+    return true;
+}
+
+// A registry-provider store: the folder kept for the key; a key opened
+// without KEY_SET_VALUE gives a read-only store.
+bool loadRegistry(CapiStore &s, win32::HKEY key)
+{
+    int root = 0;
+    std::vector<std::string> path;
+    bool writable = false;
+    if (!win32::RegKeyLocation(key, root, path, writable))
+        return fail(win32::ERROR_INVALID_HANDLE_CODE);
+    auto folder = storage::registryStoreFolder(root, path);
+    if (!folder)
+        return fail(win32::ERROR_PATH_NOT_FOUND_CODE);
+    s.readOnly = s.readOnly || !writable;
+    loadFolder(s, *folder);
     return true;
 }
 
@@ -200,11 +225,12 @@ HCERTSTORE CertOpenStore(uintptr_t provider, DWORD, HCRYPTPROV_LEGACY, DWORD fla
         ok = true;
     } else if (provider == CERT_STORE_PROV_SYSTEM_W) {
         const DWORD location = flags & CERT_SYSTEM_STORE_LOCATION_MASK;
-        s->kind = StoreKind::System;
         s->machine = location == CERT_SYSTEM_STORE_LOCAL_MACHINE;
         const std::string name = narrow(para);
         ok = (location == CERT_SYSTEM_STORE_CURRENT_USER || s->machine) && !name.empty() ? loadSystem(*s, name)
                                                                                         : fail(E_INVALIDARG_CODE);
+    } else if (provider == CERT_STORE_PROV_REG) {
+        ok = loadRegistry(*s, static_cast<win32::HKEY>(const_cast<void *>(para)));
     } else if (provider == CERT_STORE_PROV_FILENAME_W) {
         s->kind = StoreKind::File;
         s->filePath = narrow(para);

@@ -1,5 +1,5 @@
-// One CryptoAPI certificate store and where it came from (a system store of
-// the current user or the local machine, a file, memory); its searches are in
+// One CryptoAPI certificate store and where it came from (a system or
+// registry store of the current user or the local machine, a file, memory); its searches are in
 // CertificateStoreSearch.cpp. Every certificate handed out is a new
 // MsCertificate owning its context; the caller deletes it.
 #pragma once
@@ -27,6 +27,15 @@ public:
     static CertificateStore *openUserMyStore(bool readOnly, LogBase &log);
     static CertificateStore *openMachineMyStore(bool readOnly, LogBase &log);
     static CertificateStore *openMachineAuthRootStore(bool readOnly, LogBase &log);
+    // Registry-provider stores on a key path ("/" between components) of the
+    // local machine or the current user (CertificateStoreRegistry.cpp).
+    static CertificateStore *openMachineRegistryStore(const char *keyPath, bool readOnly, LogBase &log);
+    static CertificateStore *openUserRegistryStore(const char *keyPath, bool readOnly, LogBase &log);
+    static CertificateStore *openOrCreateMachineRegistryStore(const char *keyPath, LogBase &log);
+    static CertificateStore *openOrCreateUserRegistryStore(const char *keyPath, LogBase &log);
+    // The library's own store, "Software/Zandrel/SystemCertificates" of the local machine.
+    static CertificateStore *openOrCreateLibraryStore(LogBase &log);
+    static CertificateStore *openLibraryStore(bool readOnly, LogBase &log);
     static CertificateStore *openFileStore(const char *path, bool readOnly, LogBase &log);
     static CertificateStore *createFileStore(const char *path, LogBase &log);
     static CertificateStore *openMemoryStore(LogBase &log);
@@ -82,6 +91,9 @@ private:
     // A new object on an opened handle; null (the Windows error logged) for none.
     static CertificateStore *adopt(capi::HCERTSTORE h, LogBase &log);
     static CertificateStore *openFile(const char *path, DWORD flags, LogBase &log);
+    // A registry store on the key path; create makes missing keys. The key is closed afterwards.
+    static CertificateStore *openRegistry(bool machine, const char *keyPath, bool readOnly, bool create,
+                                          LogBase &log);
     // A new MsCertificate taking over ctx (freed when none can be made).
     static MsCertificate *wrap(capi::PCCERT_CONTEXT ctx);
 

@@ -24,7 +24,8 @@ DWORD CertNameToStrW(DWORD encoding, const CERT_NAME_BLOB *name, DWORD strType, 
 
 // --- Stores (CertStore.cpp) ---
 // provider: CERT_STORE_PROV_MEMORY, _SYSTEM_W (para: the wide store name), _FILENAME_W (para: the
-// wide path of a PEM file). The registry provider is not part of this build.
+// wide path of a PEM file), _REG (para: an open HKEY of the registry stand-in; a key
+// opened without KEY_SET_VALUE gives a read-only store).
 HCERTSTORE CertOpenStore(uintptr_t provider, DWORD encoding, HCRYPTPROV_LEGACY prov, DWORD flags,
                          const void *para);
 BOOL CertCloseStore(HCERTSTORE store, DWORD flags);
@@ -77,6 +78,14 @@ namespace capi {
 
 // The first bytes of the key-usage bits; FALSE (last error 0) without the extension.
 BOOL CertGetIntendedKeyUsage(DWORD encoding, const CERT_INFO *info, BYTE *usage, DWORD n);
+
+// The subject (and issuer) alternative names (CERT_ALT_NAME_INFO), the subject key
+// identifier (CRYPT_DATA_BLOB), the authority key identifier
+// (CERT_AUTHORITY_KEY_ID2_INFO) and the extended key usage (CERT_ENHKEY_USAGE),
+// named by OID or by X509_* number. Size first (out null); the block, aligned
+// for pointers, holds the structure and all it points to.
+BOOL CryptDecodeObject(DWORD encoding, LPCSTR structType, const BYTE *der, DWORD n, DWORD flags, void *out,
+                       DWORD *size);
 
 // The value bytes of the first extension with the OID; null when absent.
 const CERT_EXTENSION *CertFindExtension(const char *oid, DWORD count, const CERT_EXTENSION *extensions);

@@ -7,40 +7,41 @@
 #include <new>
 
 #include "core/log/LogBase.h"
-#include "pki/asn1/DerCursor.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
+#include "pki/capi/DecodedExtension.h"
 
 using namespace capi;
 
 namespace {
 
-// The DER value of an extension of the context, or an empty cursor.
-DerCursor extensionOf(PCCERT_CONTEXT ctx, const char *oid)
+// Every extension of the context with the OID, decoded, in certificate order.
+template <class T, class Visit>
+void eachDecoded(PCCERT_CONTEXT ctx, const char *oid, Visit visit)
 {
-    const CERT_EXTENSION *e =
-        ctx ? CertFindExtension(oid, ctx->pCertInfo->cExtension, ctx->pCertInfo->rgExtension) : nullptr;
-    return e ? DerCursor{e->Value.pbData, e->Value.cbData} : DerCursor{nullptr, 0};
+    for (DWORD i = 0; ctx && i < ctx->pCertInfo->cExtension; ++i) {
+        const CERT_EXTENSION &e = ctx->pCertInfo->rgExtension[i];
+        if (std::strcmp(e.pszObjId, oid) != 0)
+            continue;
+        DecodedExtension decoded(e);
+        if (const T *v = decoded.as<T>())
+            visit(*v);
+    }
 }
 
 // The first (or, with last, the last) rfc822Name of the subject alternative names.
 void rfc822Names(PCCERT_CONTEXT ctx, bool last, XString &out)
 {
     out.clear();
-    DerCursor c = extensionOf(ctx, "2.5.29.17");
-    if (!c.enter(0, 16))
-        return;
-    while (c.n > 0) {
-        DerSlice v;
-        if (c.takeContent(2, 1, v)) {
-            out.clear();
-            out.appendUtf8N(reinterpret_cast<const char *>(v.p), v.n);
-            if (!last)
-                return;
-        } else if (!c.skip()) {
-            return;
-        }
-    }
+    bool found = false;
+    eachDecoded<CERT_ALT_NAME_INFO>(ctx, "2.5.29.17", [&](const CERT_ALT_NAME_INFO &names) {
+        for (DWORD i = 0; i < names.cAltEntry && (last || !found); ++i)
+            if (names.rgAltEntry[i].dwAltNameChoice == CERT_ALT_NAME_RFC822_NAME) {
+                out.clear();
+                out.appendWideStr(names.rgAltEntry[i].pwszRfc822Name);
+                found = true;
+            }
+    });
 }
 
 } // namespace
@@ -277,15 +278,12 @@ void MsCertificate::keyIdsOfContext(PCCERT_CONTEXT ctx, DataBuffer &subjectKeyId
 void MsCertificate::emailProtectionEkuOfContext(PCCERT_CONTEXT ctx, bool &hasEku, bool &emailProtection)
 {
     hasEku = emailProtection = false;
-    static const unsigned char kEmailProtection[] = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03, 0x04};
-    DerCursor c = extensionOf(ctx, "2.5.29.37");
-    if (!c.enter(0, 16))
-        return;
-    hasEku = true;
-    DerSlice oid;
-    while (c.takeContent(0, 6, oid))
-        if (oid.n == sizeof kEmailProtection && std::memcmp(oid.p, kEmailProtection, oid.n) == 0)
-            emailProtection = true;
+    eachDecoded<CERT_ENHKEY_USAGE>(ctx, "2.5.29.37", [&](const CERT_ENHKEY_USAGE &usage) {
+        hasEku = true;
+        for (DWORD i = 0; i < usage.cUsageIdentifier; ++i)
+            if (std::strcmp(usage.rgpszUsageIdentifier[i], "1.3.6.1.5.5.7.3.4") == 0)
+                emailProtection = true;
+    });
 }
 
 bool MsCertificate::isOutsideValidity(PCCERT_CONTEXT ctx)

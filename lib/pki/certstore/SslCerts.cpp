@@ -7,6 +7,7 @@
 #include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
 #include "pki/certstore/SystemCerts.h"
+#include "pki/containers/CertMgr.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 
@@ -39,14 +40,24 @@ SharedCertChain *SslCerts::buildSslClientCertChainPfx(XString &path, XString &pa
     return shared(chain);
 }
 
-SharedCertChain *SslCerts::buildSslClientCertChainPem(XString &, XString &password, SystemCerts &, LogBase &log)
+SharedCertChain *SslCerts::buildSslClientCertChainPem(XString &pathOrPem, XString &password, SystemCerts &sysCerts,
+                                                      LogBase &log)
 {
     LogContextExitor ctx(log, "buildSslClientCertChainPem");
     password.setSecure(true);
-    // The PEM's certificates and keys are imported through the XML certificate vault.
-    log.logError("A client certificate from PEM needs the XML certificate vault, which this build of the library "
-                 "does not include yet.");
-    return nullptr;
+    // The PEM's certificates and keys go through a vault of their own.
+    CertMgr *vault = CertMgr::create();
+    if (!vault)
+        return nullptr;
+    CertificateHolder *holder = nullptr;
+    const bool imported = vault->importPemFile(pathOrPem, password.getUtf8(), &holder, log);
+    Certificate *cert = imported && holder ? holder->getCertPtr(log) : nullptr;
+    ClsCertChain *chain = nullptr;
+    if (cert && sysCerts.addCertVault(*vault, log))
+        chain = Certificate::constructCertChain(cert, sysCerts, false, log);
+    delete holder;
+    vault->release();
+    return shared(chain);
 }
 
 SharedCertChain *SslCerts::buildSslClientCertChain(ClsCert &cert, SystemCerts &sysCerts, LogBase &log)

@@ -1,4 +1,5 @@
 #include "pki/certstore/SystemCerts.h"
+#include "pki/containers/CertMgr.h"
 
 #include <new>
 
@@ -37,6 +38,19 @@ bool SystemCerts::addCertDer(const DataBuffer &der, LogBase &log)
     const bool ok = c && m_repository.addCertificate_3(c, log);
     delete h;
     return ok;
+}
+
+bool SystemCerts::addCertVault(CertMgr &vault, LogBase &log)
+{
+    CritSecExitor lock(*this);
+    LogContextExitor ctx(log, "addCertVault", log.m_verboseLogging);
+    for (int32_t i = 0; i < vault.getNumCerts(); ++i) {
+        CertificateHolder *h = vault.getCertHolder(i, log);
+        if (Certificate *c = h ? h->getCertPtr(log) : nullptr)
+            m_repository.addCertificate_3(c, log);
+        delete h;
+    }
+    return true;
 }
 
 bool SystemCerts::mergeSysCerts(SystemCerts &other, LogBase &log)
@@ -160,6 +174,11 @@ void SystemCertsHolder::resetSystemCerts()
     m_sysCerts = SystemCerts::create();
     if (m_sysCerts)
         m_sysCerts->addRef();
+}
+
+bool SystemCertsHolder::useCertVault(CertMgr *vault, LogBase &log)
+{
+    return m_sysCerts && vault && m_sysCerts->addCertVault(*vault, log);
 }
 
 bool SystemCertsHolder::mergeFrom(SystemCertsHolder &other, LogBase &log)

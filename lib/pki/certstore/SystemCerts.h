@@ -13,6 +13,7 @@ class Certificate;
 class CertificateStore;
 class MsCertificate;
 class CertificateHolder;
+class CertMgr;
 class Pkcs12;
 class DataBuffer;
 class ExtPtrArray;
@@ -35,6 +36,8 @@ public:
     bool addCertificate_2(Certificate *cert, LogBase &log);
     bool addCertDer(const DataBuffer &der, LogBase &log);
     bool mergeSysCerts(SystemCerts &other, LogBase &log);
+    // Every certificate of the vault, with the key the vault keeps for it; always true.
+    bool addCertVault(CertMgr &vault, LogBase &log);
     // Every certificate of the container (SystemCertsPfx.cpp); outHolder, when
     // given, gets a new holder of the first with a private key, else of the first.
     bool addPkcs12(Pkcs12 &pfx, CertificateHolder **outHolder, LogBase &log);
@@ -120,6 +123,8 @@ public:
     void setSystemCerts(SystemCerts *sysCerts);
     void resetSystemCerts();
     bool mergeFrom(SystemCertsHolder &other, LogBase &log);
+    // The vault's certificates into this object's source; false without either.
+    bool useCertVault(CertMgr *vault, LogBase &log);
 
 private:
     SystemCerts *m_sysCerts;

@@ -7,6 +7,7 @@
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "crypto/hash/Md5.h"
+#include "pki/containers/CertMgr.h"
 #include "pki/jks/UnshroudedKey2.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
@@ -114,6 +115,19 @@ bool Pkcs12::mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, Log
             m_certs.appendObject(h);
     }
     return true;
+}
+
+Certificate *Pkcs12::getPrimaryCert(CertMgr &vault, LogBase &log) const
+{
+    for (int32_t i = 0; i < numCerts(); ++i) {
+        Certificate *cert = certAt(i, log);
+        DataBuffer key;
+        key.setSecure(true);
+        LogNull quiet;
+        if (cert && cert->getX509() && vault.findPrivateKeyX509(*cert->getX509(), key, quiet))
+            return cert;
+    }
+    return certAt(0, log);
 }
 
 Certificate *Pkcs12::findCertByLocalKeyId(const DataBuffer &id) const

@@ -12,6 +12,7 @@
 #include "core/objects/ZandrelCritSec.h"
 
 class Asn1;
+class CertMgr;
 class Certificate;
 class ClsXml;
 class DataBuffer;
@@ -60,6 +61,8 @@ public:
     // local key id and is always added, the others unless their subject is known.
     bool mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, LogBase &log);
     Certificate *findCertByLocalKeyId(const DataBuffer &id) const;
+    // The first certificate whose private key the vault holds, else the first (borrowed; null without any).
+    Certificate *getPrimaryCert(CertMgr &vault, LogBase &log) const;
     // Where a vault keeps a private key (traditional DER) for the certificate of a serial (hex) and issuer CN.
     using PrivateKeyLookup =
         std::function<bool(const char *serialHex, const char *issuerCn, DataBuffer &keyDer, LogBase &log)>;

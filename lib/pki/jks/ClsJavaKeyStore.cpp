@@ -10,6 +10,7 @@
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
 #include "pki/api/ClsPfx.h"
+#include "pki/api/ClsXmlCertVault.h"
 #include "pki/jks/JksEntries.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/x509/Certificate.h"
@@ -543,4 +544,12 @@ bool ClsJavaKeyStore::reKey(JksPrivateKey &entry, XString &oldPassword, XString 
     }
     entry.protectedKey.secureClear();
     return entry.protectedKey.takeDb(fresh);
+}
+
+bool ClsJavaKeyStore::UseCertVault(ClsXmlCertVault &vault)
+{
+    ClsMethodScope scope(*this, "UseCertVault");
+    const bool ok = useCertVault(vault.getCertMgr(), log());
+    logSuccessFailure(ok);
+    return ok;
 }

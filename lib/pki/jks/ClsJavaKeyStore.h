@@ -19,6 +19,7 @@ class ClsPem;
 class ClsPfx;
 class ClsPrivateKey;
 class ClsStringBuilder;
+class ClsXmlCertVault;
 class DataBuffer;
 class JksPrivateKey;
 class XString;
@@ -63,6 +64,8 @@ public:
     bool RemoveEntry(int32_t entryType, int32_t index);
     bool SetAlias(int32_t entryType, int32_t index, XString &alias);
     bool ChangePassword(int32_t index, XString &oldPassword, XString &newPassword);
+    // Adds the vault's certificates, with their keys, to this object's source.
+    bool UseCertVault(ClsXmlCertVault &vault);
 
     bool addJksPrivateKey(bool ignoreGivenAlias, ClsPfx *source, ClsCert &cert, XString &alias, XString &password,
                           LogBase &log);

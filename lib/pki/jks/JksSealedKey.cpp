@@ -9,14 +9,13 @@
 #include "crypto/kdf/Pkcs5.h"
 #include "crypto/rng/ZandrelRand.h"
 #include "pki/asn1/Der.h"
+#include "pki/containers/Pkcs8.h"
 #include "pki/jks/JksEntries.h"
 
 namespace {
 
 const char kPbeName[] = "PBEWithMD5AndTripleDES";
 const int kSealIterations = 20;
-// Java refuses more than 5,000,000 rounds; a count from a file above it is no key of Java's.
-const uint32_t kMaxIterations = 5000000;
 
 // Stream constants of the Java Object Serialization protocol.
 const unsigned char TC_NULL = 0x70, TC_REFERENCE = 0x71, TC_CLASSDESC = 0x72, TC_OBJECT = 0x73, TC_STRING = 0x74,
@@ -275,7 +274,7 @@ bool JksSecretKey::unsealKey(const char *password, DataBuffer &key, StringBuffer
     encodedParamsXml.getBetween("<octets>", "</octets>", saltText);
     encodedParamsXml.getBetween("<int>", "</int>", countText);
     const uint32_t iterations = StringBuffer::parseHexPrefix(countText.getString());
-    if (iterations < 1 || iterations > kMaxIterations) {
+    if (iterations < 1 || iterations > uint32_t(Pkcs8::kMaxIterations)) {
         log.logError("invalid iterationCount");
         return false;
     }

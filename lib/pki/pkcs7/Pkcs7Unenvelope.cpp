@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/log/LogBase.h"
+#include "pki/containers/CertMgr.h"
 #include "crypto/cipher/Crypt.h"
 #include "crypto/cipher/SymSettings.h"
 #include "crypto/rsa/Rsa2.h"
@@ -86,14 +87,35 @@ RecipientInfo *Pkcs7_EnvelopedData::findMatchingPrivateKeyFromSysCerts(SystemCer
     return nullptr;
 }
 
-RecipientInfo *Pkcs7_EnvelopedData::findMatchingPrivateKey(CertMgr *, DataBuffer &privateKeyDer, DataBuffer *,
-                                                           LogBase &log)
+RecipientInfo *Pkcs7_EnvelopedData::findMatchingPrivateKey(CertMgr *vault, DataBuffer &privateKeyDer,
+                                                           DataBuffer *certDer, LogBase &log)
 {
     LogContextExitor ctx(log, "findMatchingPrivateKey");
     privateKeyDer.setSecure(true);
     privateKeyDer.secureClear();
     log.logDataLong("NumRecipientInfos", recipientInfos.getSize());
-    log.logError("The XML certificate vault is not available in this build: no private key can come from it.");
+    for (int32_t i = 0; vault && i < recipientInfos.getSize(); ++i) {
+        auto *r = static_cast<RecipientInfo *>(recipientInfos.elementAt(i));
+        const IssuerAndSerialNumber &is = r->issuerSerial;
+        bool found = false;
+        if (!r->subjectKeyId.isEmpty()) {
+            found = vault->findPrivateKeyBySubjectKeyId(r->subjectKeyId.getString(), privateKeyDer, log);
+            if (found && certDer)
+                vault->getCertDerBySubjectKeyId(r->subjectKeyId.getString(), *certDer, log);
+        } else {
+            StringBuffer serial(is.serialNumber);
+            serial.prependZeroIfOdd();
+            found = vault->findPrivateKey(serial.getString(), is.issuerCN.getString(), privateKeyDer, log);
+            if (found && certDer)
+                vault->getCertDerBySerialIssuer(serial.getString(), is.issuerCN.getString(), *certDer, log);
+        }
+        if (found) {
+            log.logDataSb("RecipientCertSerialNum", is.serialNumber);
+            log.logDataSb("RecipientCertIssuerCN", is.issuerCN);
+            log.logInfo("Found matching private key");
+            return r;
+        }
+    }
     return nullptr;
 }
 

@@ -5,23 +5,11 @@
 #include "core/objects/ClsBase.h"
 #include "core/strings/XString.h"
 #include "xml/ClsXml.h"
+#include "xml/ClsXmlHandle.h"
 
 namespace pkcs7xml {
 
-// One handle, released when the scope ends.
-class Handle {
-public:
-    explicit Handle(ClsXml *xml) : m_xml(xml) {}
-    ~Handle() { ClsBase::releaseIfValid(m_xml); }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    explicit operator bool() const { return m_xml != nullptr; }
-    ClsXml *operator->() const { return m_xml; }
-    ClsXml &operator*() const { return *m_xml; }
-
-private:
-    ClsXml *m_xml;
-};
+using Handle = ClsXmlHandle;
 
 // Moves xml along a path that ends in "$"; quiet, false leaves it in place.
 inline bool moveAlong(ClsXml &xml, const char *path)

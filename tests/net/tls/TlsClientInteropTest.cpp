@@ -3,8 +3,13 @@
 // test CA, its certificates and the DH group are made by the fixture.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/strings/XString.h"
@@ -232,6 +237,124 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
     SocketParams sp(nullptr);
     RecordingLog log;
     EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
+}
+
+// s_server renegotiates when "r" arrives on its standard input (a pipe the
+// test writes once the connection is up) and then sends the next line.
+TEST_F(TlsClientInterop, ServerStartedRenegotiation)
+{
+    const std::string fifo = s_dir->file("s_server.in");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int port = PeerProcess::freePort();
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start({"sh", "-c",
+                            "exec openssl s_server -accept 127.0.0.1:" + std::to_string(port) + " -tls1_2 -cert " +
+                                s_dir->file("rsa.pem") + " -key " + s_dir->file("rsa.key") + " < " + fifo}));
+    const int in = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_TRUE(PeerProcess::waitListening(port)) << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    SChannelZandrel ch;
+    StringBuffer h("localhost");
+    ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
+    // One command per read of s_server: the next line only once the renegotiation is over.
+    ASSERT_EQ(::write(in, "r\n", 2), 2);
+    DataBuffer got;
+    bool renegotiated = false, end = false;
+    ASSERT_TRUE(ch.scReceiveBytes(got, 5000, true, renegotiated, sp, log, end)) << errorsOf(log);
+    const std::string line = "after renegotiation\n";
+    ASSERT_EQ(::write(in, line.data(), line.size()), ssize_t(line.size()));
+    bool reneg = false;
+    while (!got.containsSubstring("after renegotiation", got.getSize()))
+        ASSERT_TRUE(ch.scReceiveBytes(got, 5000, false, reneg, sp, log, end)) << errorsOf(log);
+    EXPECT_TRUE(renegotiated);
+    // The keys of the new handshake carry data both ways.
+    const char text[] = "still here\n";
+    uint32_t sent = 0;
+    EXPECT_TRUE(ch.sendBytes(reinterpret_cast<const unsigned char *>(text), sizeof text - 1, false, 5000, sent, log, sp));
+    ::close(in);
+}
+
+// A server without secure renegotiation (RFC 5746) gets no renegotiation:
+// gnutls-serv's echo mode asks for one on the line **REHANDSHAKE**.
+TEST_F(TlsClientInterop, NoRenegotiationWithoutTheExtension)
+{
+    const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
+        PeerProcess peer;
+        const int port = PeerProcess::freePort();
+        if (!peer.start({"gnutls-serv", "--echo", "--port", std::to_string(port), "--x509certfile",
+                         s_dir->file("rsa.pem"), "--x509keyfile", s_dir->file("rsa.key"), "--priority",
+                         "NORMAL:-VERS-ALL:+VERS-TLS1.2:%DISABLE_SAFE_RENEGOTIATION"}) ||
+            !PeerProcess::waitListening(port))
+            return std::string("gnutls-serv did not start: ") + peer.stderrText();
+        tlstest::activateRootDers({s_caDer});
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        if (!ch.connectImplicitSsl(h, port, settings, 5000, sp, log))
+            return "no connection\n" + errorsOf(log);
+        const char ask[] = "**REHANDSHAKE**\n";
+        uint32_t sent = 0;
+        ch.sendBytes(reinterpret_cast<const unsigned char *>(ask), sizeof ask - 1, false, 5000, sent, log, sp);
+        DataBuffer got;
+        bool reneg = false, renegotiated = false, end = false;
+        for (int i = 0; i < 3 && !log.hasInfo("The server does not support secure renegotiation; its HelloRequest is "
+                                               "refused.");
+             ++i) {
+            if (!ch.scReceiveBytes(got, 3000, false, reneg, sp, log, end))
+                break;
+            renegotiated = renegotiated || reneg;
+        }
+        return std::string(renegotiated ? "renegotiated" : "kept") +
+               (log.hasInfo("The server does not support secure renegotiation; its HelloRequest is refused.")
+                    ? " refused"
+                    : " not asked") +
+               "\n" + errorsOf(log);
+    });
+    ASSERT_TRUE(res.ran) << res.error;
+    EXPECT_EQ(res.output.substr(0, res.output.find('\n')), "kept refused") << res.output;
+}
+
+// One thread sends while another receives on the same connection: the
+// receiver waits for records without holding the connection's lock.
+TEST_F(TlsClientInterop, SendAndReceiveOnTwoThreads)
+{
+    PeerProcess peer;
+    int port = 0;
+    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2", "-rev"})) << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    SChannelZandrel ch;
+    StringBuffer h("localhost");
+    ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
+    constexpr int kLines = 300;
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) {
+        std::string line = "line " + std::to_string(i) + " of the upload";
+        expected += std::string(line.rbegin(), line.rend()) + "\n";
+    }
+    std::thread sender([&] {
+        SocketParams ssp(nullptr);
+        LogNull quiet;
+        for (int i = 0; i < kLines; ++i) {
+            const std::string line = "line " + std::to_string(i) + " of the upload\n";
+            uint32_t sent = 0;
+            ch.sendBytes(reinterpret_cast<const unsigned char *>(line.data()), uint32_t(line.size()), false, 5000, sent,
+                         quiet, ssp);
+        }
+    });
+    DataBuffer got;
+    bool reneg = false, end = false;
+    while (got.getSize() < expected.size() && ch.scReceiveBytes(got, 5000, false, reneg, sp, log, end)) {
+    }
+    sender.join();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()), expected) << errorsOf(log);
 }
 
 TEST_F(TlsClientInterop, ResumesASavedSession)

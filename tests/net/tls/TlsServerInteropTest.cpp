@@ -135,7 +135,8 @@ openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateseria
         ASSERT_TRUE(listener.listenOnPort(tcp, port, 5, sp, log));
         PeerProcess peer;
         std::string cmd = peerCommand;
-        cmd.replace(cmd.find("PORT"), 4, std::to_string(port));
+        for (size_t at = cmd.find("PORT"); at != std::string::npos; at = cmd.find("PORT"))
+            cmd.replace(at, 4, std::to_string(port));
         ASSERT_TRUE(peer.start({"sh", "-c", cmd + " > " + shellQuote(out) + " 2>&1"})) << "the peer did not start";
         auto *accepted = new ZandrelSocket();
         ASSERT_TRUE(listener.acceptNextConnection(*accepted, true, 10000, sp, log)) << "the peer did not connect";
@@ -419,6 +420,42 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
         listener->release();
     }
     tlstest::activateRootDers({});
+}
+
+
+// This server keeps no sessions: its ServerHello names none, so a client has
+// nothing to resume. And curl fetches a page over it.
+TEST_F(TlsServerInterop, NoResumptionAndCurl)
+{
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    const std::string out = s_dir->file("peer.out"), sess = shellQuote(s_dir->file("sess.pem"));
+    const std::string client = "openssl s_client -connect 127.0.0.1:PORT -verify_return_error -verify_hostname "
+                               "localhost -CAfile " + ca + " -tls1_2 ";
+    {
+        // s_client saves a session only when it could be resumed.
+        _clsTls settings;
+        RecordingLog log;
+        serve("printf 'ping\\n' | " + client + "-sess_out " + sess, out, settings, log,
+              [](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n");
+              },
+              nullptr, nullptr, nullptr, false);
+        EXPECT_NE(readFile(out).find("New, TLSv1.2"), std::string::npos) << readFile(out);
+        EXPECT_EQ(readFile(out).find("Reused"), std::string::npos) << readFile(out);
+        EXPECT_TRUE(readFile(s_dir->file("sess.pem")).empty()) << "a session to resume was saved";
+    }
+    ASSERT_FALSE(PeerProcess::findProgram("curl").empty()) << "curl is not installed (tools/setup-debian.sh)";
+    _clsTls settings;
+    RecordingLog log;
+    serve("curl -sS --max-time 20 --tlsv1.2 --cacert " + ca + " --resolve localhost:PORT:127.0.0.1 https://localhost:PORT/",
+          out, settings, log, [](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+              readUntil(tls, ep, sp, l, "\r\n\r\n");
+              const char page[] = "HTTP/1.0 200 OK\r\nContent-Length: 21\r\nConnection: close\r\n\r\n"
+                                  "pong from our server\n";
+              ASSERT_TRUE(tls.sendAppData(reinterpret_cast<const unsigned char *>(page), sizeof page - 1, ep, false,
+                                          10000, sp, l));
+          });
+    EXPECT_EQ(readFile(out), "pong from our server\n") << errorsOf(log);
 }
 
 } // namespace

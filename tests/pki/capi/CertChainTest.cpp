@@ -97,6 +97,8 @@ TEST_F(CertChainTest, StatusBitsOfEachKindOfChain)
         EXPECT_EQ(c.elementErrors[0], r.leafError);
         EXPECT_EQ(c.elementErrors[1], 0u);
         EXPECT_EQ(c.error & CERT_TRUST_IS_REVOKED, 0u) << "revocation is never part of a chain";
+        EXPECT_EQ(c.info & CERT_TRUST_HAS_KEY_MATCH_ISSUER, CERT_TRUST_HAS_KEY_MATCH_ISSUER)
+            << "the leaf's authority key identifier names the root's key";
     }
     // The time asked for decides validity: the good leaf a year on.
     const uint64_t later = uint64_t((int64_t(std::time(nullptr)) + 400LL * 86400 + 11644473600LL) * 10000000LL);

@@ -85,13 +85,16 @@ TEST(SslCerts, ChainFromCertificateObject)
     EXPECT_FALSE(SslCerts::buildSslClientCertChain(empty, *s.sc, quiet)) << "no certificate, no chain";
 }
 
-TEST(SslCerts, PemWaitsForTheVault)
+TEST(SslCerts, ChainFromPemThroughAVault)
 {
     Sources s;
     pkitest::RecordingLog log;
     XString pem(containertest::text("legacy_nodes.pem").c_str()), none;
-    EXPECT_FALSE(SslCerts::buildSslClientCertChainPem(pem, none, *s.sc, log));
-    EXPECT_TRUE(log.has("needs the XML certificate vault")) << log.m_text;
+    Chain chain(SslCerts::buildSslClientCertChainPem(pem, none, *s.sc, log));
+    ASSERT_TRUE(chain) << log.m_text;
+    EXPECT_EQ(describe(chain.get()).rfind("Test Leaf (key)", 0), 0u) << describe(chain.get());
+    XString certsOnly(containertest::text("ca.pem").c_str());
+    EXPECT_FALSE(SslCerts::buildSslClientCertChainPem(certsOnly, none, *s.sc, log)) << "no key, no chain";
 }
 
 } // namespace

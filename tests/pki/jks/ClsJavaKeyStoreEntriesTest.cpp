@@ -9,16 +9,10 @@
 #include "pki/keys/ClsPrivateKey.h"
 #include "tests/pki/jks/JksTestSupport.h"
 
+using jkstest::lastLog;
 using jkstest::xs;
 
 namespace {
-
-std::string lastLog(ClsBase &obj)
-{
-    XString text;
-    obj.get_LastLogText(text);
-    return text.getUtf8();
-}
 
 struct LeafStore : ::testing::Test {
     void SetUp() override

@@ -95,6 +95,14 @@ inline std::string sha1Hex(const DataBuffer &der)
     return pkitest::hexOf(digest);
 }
 
+// The object's last method log.
+inline std::string lastLog(ClsBase &obj)
+{
+    XString text;
+    obj.get_LastLogText(text);
+    return text.getUtf8();
+}
+
 inline XString xs(const std::string &s) { return XString(s.c_str()); }
 
 } // namespace jkstest

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The key store test fixtures, made once per build tree into the folder
 # given: stores written by keytool (JKS and JCEKS with RSA, EC and DSA keys,
-# trusted certificates and an AES secret key), certificates and a PFX made
-# with OpenSSL, the Java reader compiled, and its dump of keytool's stores.
+# trusted certificates and an AES secret key), certificates and PFX files
+# made with OpenSSL (a leaf and the same leaf renewed), the Java reader
+# compiled, and its dump of keytool's stores.
 set -e
 d="$1"
 src="$(cd "$(dirname "$0")" && pwd)"
@@ -17,6 +18,10 @@ o req -new -newkey rsa:2048 -nodes -keyout leaf.key -out leaf.csr -subj "/CN=Jks
 o x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650 -out leaf.pem
 o pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile ca.pem -name "leaf key" -passout pass:pfxpw -out leaf.pfx
 cat leaf.key leaf.pem ca.pem > leaf_bundle.pem
+# The leaf renewed: the same subject with a new key and serial number.
+o req -new -newkey rsa:2048 -nodes -keyout renewed.key -out renewed.csr -subj "/CN=Jks Leaf/O=Zandrel Tests"
+o x509 -req -in renewed.csr -CA ca.pem -CAkey ca.key -set_serial 0x0abc -days 3650 -out renewed.pem
+o pkcs12 -export -legacy -in renewed.pem -inkey renewed.key -certfile ca.pem -passout pass:pfxpw -out renewed.pfx
 
 for type in JKS JCEKS; do
     f=keytool_$(echo $type | tr A-Z a-z).jks

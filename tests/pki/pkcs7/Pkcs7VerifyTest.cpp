@@ -7,6 +7,7 @@
 #include "core/strings/XString.h"
 #include "json/ClsJsonObject.h"
 #include "os/io/MemoryDataSource.h"
+#include "pki/containers/CertMgr.h"
 #include "pki/pkcs7/Pkcs7SignedData.h"
 #include "pki/x509/Certificate.h"
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
@@ -195,8 +196,23 @@ TEST(Pkcs7Envelope, OpensThroughTheCertificateSourcesAndRefusesTheWrongKey)
     EXPECT_FALSE(single.unEnvelope2("", "", wrong, none, log));
     EXPECT_TRUE(none.isEmpty());
     pkitest::RecordingLog vaultLog;
-    EXPECT_FALSE(single.UnEnvelope(nullptr, none, nullptr, vaultLog));
-    EXPECT_TRUE(vaultLog.has("The XML certificate vault is not available in this build"));
+    EXPECT_FALSE(single.UnEnvelope(nullptr, none, nullptr, vaultLog)) << "no vault, no key";
+
+    // The recipient's key kept in an XML certificate vault opens the envelope.
+    Certificate *recipient = Certificate::certCreateFromDer(certDer.getData(), certDer.getSize(), nullptr, quiet);
+    ASSERT_NE(recipient, nullptr);
+    recipient->addRef();
+    DataBuffer recipientKey = fixture("rsa.key.der");
+    ASSERT_TRUE(recipient->setPrivateKeyDer(recipientKey, quiet));
+    CertMgr *vault = CertMgr::create();
+    ASSERT_TRUE(vault->importCertificate(recipient, quiet));
+    DataBuffer opened, which;
+    EXPECT_TRUE(single.UnEnvelope(vault, opened, &which, vaultLog)) << vaultLog.m_text;
+    EXPECT_TRUE(opened.equals(fixture("c300.bin")));
+    EXPECT_TRUE(which.equals(certDer));
+    EXPECT_TRUE(vaultLog.has("Found matching private key"));
+    vault->release();
+    recipient->release();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// Feeds hostile bytes to a client as the content of handshake records: the
-// first byte picks the negotiated version, the rest is cut into records of
-// the sizes the next bytes name and reassembled into messages for the
-// client's parsers. Every failure must be clean and name an alert.
+// Feeds hostile bytes to either side as the content of handshake records:
+// the first byte picks the negotiated version (bits 0-1), the role (bit 2:
+// server), the suite's key exchange for a server (bit 3: ECDHE) and whether
+// the rest is an SSL 2.0 ClientHello (bit 4); otherwise the rest is cut into
+// records of the sizes the next bytes name and reassembled into messages for
+// that side's parsers. Every failure must be clean and name an alert.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsRawRecord.h"
 #include "net/tls/TlsRecordProtection.h"
+#include "net/tls/TlsSsl2Hello.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -21,7 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TlsProtocol p;
     p.m_majorVersion = 3;
     p.m_minorVersion = data[0] & 3;
-    // A client that offered every suite at TLS 1.2.
+    p.m_isServer = (data[0] & 4) != 0;
+    if (p.m_isServer)
+        p.m_cipherSuite = (data[0] & 8) ? *TlsCipherSuites::findById(0xC0, 0x2F) : *TlsCipherSuites::findById(0x00, 0x2F);
+    if (data[0] & 16) {
+        DataBuffer hello;
+        int32_t alert = kTlsAlertNone;
+        if (!TlsSsl2Hello::toClientHello(data + 1, uint32_t(size - 1), hello, alert, log) && alert == kTlsAlertNone)
+            __builtin_trap();
+        return 0;
+    }
+    // The ClientHello a client sent, offering every suite at TLS 1.2 (a server takes its own from the queue).
     p.m_clientHello = TlsClientHello::createNew();
     p.m_clientHello->m_majorVersion = 3;
     p.m_clientHello->m_minorVersion = 3;
