@@ -293,9 +293,10 @@ bool SshTransport::readChannelData(int32_t n, SshReadParams &rp, SocketParams &s
         return true;
     }
     rp.channelGone = false;
-    const bool delivered = (rp.dataOut && takePickup(c->dataPickup, *rp.dataOut)) |
-                           (rp.extDataOut && takePickup(c->exDataPickup, *rp.extDataOut));
-    if (delivered)
+    // Both pickups are handed over before returning.
+    const bool data = rp.dataOut && takePickup(c->dataPickup, *rp.dataOut);
+    const bool extended = rp.extDataOut && takePickup(c->exDataPickup, *rp.extDataOut);
+    if (data || extended)
         return true;
     if (rp.detailLog && !rp.m_pHandler)
         log.logError("No m_pHandler.");

@@ -307,6 +307,7 @@ public:
     void setPort(uint32_t port) { m_port = port; }
     void setIdleTimeoutMs(uint32_t ms) { m_idleTimeoutMs = ms; }
     void setKeepMessageTrace(bool on) { m_keepMessageTrace = on; }
+    bool keepsMessageTrace() const { return m_keepMessageTrace; }
     void setKeepAliveIntervalMs(uint32_t ms) { m_keepAliveIntervalMs = ms; }
     void setReadTimeoutMs(uint32_t ms) { m_readTimeoutMs = ms; }
     SshHostKeyPolicy &hostKeyPolicy() { return m_hostKeyPolicy; }
