@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,16 @@ SSL_CTX *libsslServerCtx()
     SSL_CTX_use_certificate_file(ctx, pki().file("rsa.pem").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(ctx, pki().file("rsa.key").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    // Both clients resume by session id (ours asks for no tickets).
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    static const unsigned char sidContext[] = "bench_tls";
+    SSL_CTX_set_session_id_context(ctx, sidContext, sizeof sidContext - 1);
     return ctx;
 }
 
-// Reads the client's bytes to the announced end and answers one byte.
+// Reads the client's bytes to the announced end and answers one byte. The
+// loopback server closes the descriptor.
 void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
 {
     SSL *ssl = SSL_new(ctx);
@@ -109,7 +115,6 @@ void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);
-    close(fd);
 }
 
 void ourSink(SharedCertChain *chain, int fd, uint64_t expect)
@@ -117,7 +122,8 @@ void ourSink(SharedCertChain *chain, int fd, uint64_t expect)
     LogNull log;
     SocketParams sp(nullptr);
     TlsEndpoint ep;
-    ep.setOwnedSocket(new ZandrelSocket(fd, AF_INET));
+    // The socket closes its own descriptor; the loopback server closes the one it handed over.
+    ep.setOwnedSocket(new ZandrelSocket(dup(fd), AF_INET));
     TlsProtocol tls;
     _clsTls settings;
     if (tls.serverHandshake(false, false, settings, ep, 10000, sp, chain, log)) {
@@ -262,20 +268,29 @@ void Handshakes(benchmark::State &state, bool resumed)
         l.sendAll(0);
         theirSession = SSL_get1_session(l.ssl);
     }
-    benchcheck::timePaired(
+    // Each pair's connections are closed untimed, before the next pair: the
+    // time is the connect, the handshake and the first answer.
+    std::unique_ptr<OurClient> ours;
+    std::unique_ptr<LibsslClient> theirs;
+    benchcheck::timePairedPrepared(
         state,
         [&] {
-            OurClient c;
-            if (!c.connect(server.port(), suite, resumed ? &ourSession : nullptr) || c.ch.isSessionResumed() != resumed)
-                state.SkipWithError("our handshake failed or was not resumed");
-            c.sendAll(0);
+            ours = std::make_unique<OurClient>();
+            theirs = std::make_unique<LibsslClient>();
         },
         [&] {
-            LibsslClient c;
-            if (!c.connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(c.ssl)) != resumed)
+            if (!ours->connect(server.port(), suite, resumed ? &ourSession : nullptr) ||
+                ours->ch.isSessionResumed() != resumed)
+                state.SkipWithError("our handshake failed or was not resumed");
+            ours->sendAll(0);
+        },
+        [&] {
+            if (!theirs->connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(theirs->ssl)) != resumed)
                 state.SkipWithError("libssl's handshake failed or was not resumed");
-            c.sendAll(0);
+            theirs->sendAll(0);
         });
+    ours.reset();
+    theirs.reset();
     if (theirSession)
         SSL_SESSION_free(theirSession);
     SSL_CTX_free(ctx);

@@ -57,12 +57,12 @@ void requestHead(uint32_t recipient, const char *type, bool wantReply, DataBuffe
 }
 
 // Sends the request and reads until its SUCCESS or FAILURE; requests from the server are read past.
-bool channelRequest(SshTransport &t, int32_t n, const DataBuffer &msg, const RequestTexts &texts, SshReadParams &rp,
-                    SocketParams &sp, LogBase &log, bool &disconnected)
+bool channelRequest(SshTransport &t, int32_t n, const DataBuffer &msg, const StringBuffer &description,
+                    const RequestTexts &texts, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected)
 {
     CritSecExitor lock(&t);
     sp.clearResultFlags();
-    if (!t.sendMessage("CHANNEL_REQUEST", nullptr, msg, sp, log)) {
+    if (!t.sendMessage("CHANNEL_REQUEST", description.getString(), msg, sp, log)) {
         log.logError(texts.sendError);
         disconnected = sp.m_connectionClosed;
         return false;
@@ -104,6 +104,30 @@ bool recipientOf(SshTransport &t, int32_t n, uint32_t &recipient, LogBase &log)
     }
     recipient = c->serverChannelNum;
     return true;
+}
+
+// The trace text "<request> channel=N" of the requests that name only their channel.
+StringBuffer describeOnChannel(const SshTransport &t, const char *request, int32_t n)
+{
+    StringBuffer d;
+    if (t.keepsMessageTrace()) {
+        d.append(request);
+        d.appendChar(' ');
+        d.appendNameIntValue("channel", n);
+    }
+    return d;
+}
+
+// The trace text "<request> name=\"...\"".
+StringBuffer describeNamed(const SshTransport &t, const char *request, const char *name)
+{
+    StringBuffer d;
+    if (t.keepsMessageTrace()) {
+        d.append(request);
+        d.appendChar(' ');
+        d.appendNameQuotedValue("name", name);
+    }
+    return d;
 }
 
 } // namespace
@@ -152,7 +176,14 @@ bool SshTransport::sendReqEnv(int32_t n, XString &name, XString &value, SshReadP
     requestHead(recipient, "env", true, msg);
     SshMessage::packString(name.getUtf8(), msg);
     SshMessage::packString(value.getUtf8(), msg);
-    return channelRequest(*this, n, msg, kEnv, rp, sp, log, disconnected);
+    StringBuffer description;
+    if (m_keepMessageTrace) {
+        description.append("env ");
+        description.append(name.getUtf8());
+        description.appendChar('=');
+        description.append(value.getUtf8());
+    }
+    return channelRequest(*this, n, msg, description, kEnv, rp, sp, log, disconnected);
 }
 
 bool SshTransport::sendReqPty(int32_t n, XString &term, uint32_t widthChars, uint32_t heightRows,
@@ -170,7 +201,7 @@ bool SshTransport::sendReqPty(int32_t n, XString &term, uint32_t widthChars, uin
     for (uint32_t v : {widthChars, heightRows, widthPixels, heightPixels})
         SshMessage::packUint32(v, msg);
     SshMessage::packDb(modes, msg);
-    return channelRequest(*this, n, msg, kPty, rp, sp, log, disconnected);
+    return channelRequest(*this, n, msg, describeOnChannel(*this, "pty-req", n), kPty, rp, sp, log, disconnected);
 }
 
 bool SshTransport::sendReqX11Forwarding(int32_t n, bool singleConnection, XString &protocol, XString &cookie,
@@ -186,7 +217,7 @@ bool SshTransport::sendReqX11Forwarding(int32_t n, bool singleConnection, XStrin
     SshMessage::packString(protocol.getUtf8(), msg);
     SshMessage::packString(cookie.getUtf8(), msg);
     SshMessage::packUint32(screen, msg);
-    return channelRequest(*this, n, msg, kX11, rp, sp, log, disconnected);
+    return channelRequest(*this, n, msg, describeOnChannel(*this, "x11-req", n), kX11, rp, sp, log, disconnected);
 }
 
 bool SshTransport::sendReqShell(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected)
@@ -196,7 +227,7 @@ bool SshTransport::sendReqShell(int32_t n, SshReadParams &rp, SocketParams &sp, 
         return false;
     DataBuffer msg;
     requestHead(recipient, "shell", true, msg);
-    return channelRequest(*this, n, msg, kShell, rp, sp, log, disconnected);
+    return channelRequest(*this, n, msg, describeOnChannel(*this, "shell", n), kShell, rp, sp, log, disconnected);
 }
 
 bool SshTransport::sendReqExec(int32_t n, const DataBuffer &command, SshReadParams &rp, SocketParams &sp,
@@ -212,7 +243,14 @@ bool SshTransport::sendReqExec(int32_t n, const DataBuffer &command, SshReadPara
     DataBuffer msg;
     requestHead(recipient, "exec", true, msg);
     SshMessage::packBytes(command.getData(), len, msg);
-    return channelRequest(*this, n, msg, kExec, rp, sp, log, disconnected);
+    StringBuffer description = describeOnChannel(*this, "exec", n);
+    if (m_keepMessageTrace) {
+        StringBuffer text;
+        text.appendN(command.getData(), len);
+        description.appendChar(' ');
+        description.appendNameQuotedValue("command", text.getString());
+    }
+    return channelRequest(*this, n, msg, description, kExec, rp, sp, log, disconnected);
 }
 
 bool SshTransport::sendReqSubsystem(int32_t n, XString &name, SshReadParams &rp, SocketParams &sp, LogBase &log,
@@ -226,7 +264,8 @@ bool SshTransport::sendReqSubsystem(int32_t n, XString &name, SshReadParams &rp,
     DataBuffer msg;
     requestHead(recipient, "subsystem", true, msg);
     SshMessage::packString(name.getAnsi(), msg);
-    return channelRequest(*this, n, msg, kSubsystem, rp, sp, log, disconnected);
+    return channelRequest(*this, n, msg, describeNamed(*this, "subsystem", name.getUtf8()), kSubsystem, rp, sp, log,
+                          disconnected);
 }
 
 bool SshTransport::sendReqSignal(uint32_t recipient, XString &signal, SocketParams &sp, LogBase &log)
@@ -237,7 +276,8 @@ bool SshTransport::sendReqSignal(uint32_t recipient, XString &signal, SocketPara
     DataBuffer msg;
     requestHead(recipient, "signal", false, msg);
     SshMessage::packString(signal.getAnsi(), msg);
-    const bool ok = sendMessage("CHANNEL_REQUEST", "signal", msg, sp, log);
+    const bool ok = sendMessage("CHANNEL_REQUEST", describeNamed(*this, "signal", signal.getUtf8()).getString(), msg,
+                                sp, log);
     log.logInfo(ok ? "Sent signal..." : "Error sending signal");
     return ok;
 }

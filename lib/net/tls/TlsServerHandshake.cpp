@@ -39,11 +39,15 @@ bool TlsProtocol::serverFail(const char *error, int32_t alert, int32_t code, boo
 {
     if (error)
         log.logError(error);
-    if (code && (!conditional || sp.m_connectFailReason == 0)) {
+    // The alert's send clears the result flags: the code goes in after it.
+    const int32_t before = sp.m_connectFailReason;
+    failWithAlert(alert, ep, sp, log);
+    sp.m_connectFailReason = before;
+    if (code && (!conditional || before == 0)) {
         sp.m_connectFailReason = code;
         sp.m_connectFailed = true;
     }
-    return failWithAlert(alert, ep, sp, log);
+    return false;
 }
 
 bool TlsProtocol::serverHandshake(bool renegotiate, bool clientStarted, _clsTls &settings, TlsEndpoint &ep,

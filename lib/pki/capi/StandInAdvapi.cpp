@@ -249,6 +249,12 @@ std::shared_ptr<rsa_key> StandInAdvapi::keyPair(CapiProv &p, DWORD keySpec, bool
     return rsa;
 }
 
+std::shared_ptr<rsa_key> StandInAdvapi::keyOfContext(HCRYPTPROV prov, DWORD keySpec)
+{
+    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    return p ? keyPair(*p, keySpec, nullptr) : nullptr;
+}
+
 BOOL StandInAdvapi::storeKeyPair(CapiProv &p, DWORD keySpec, const std::shared_ptr<rsa_key> &rsa, bool exportable)
 {
     if (p.verify) {

@@ -5,6 +5,7 @@
 #include "pki/capi/Advapi32.h"
 
 class Certificate;
+class CertificateHolder;
 class DataBuffer;
 class LogBase;
 
@@ -16,4 +17,11 @@ public:
     // certificate's key container; sig most significant byte first.
     static bool msRsaSignHash(Certificate &cert, bool machineKeyset, const DataBuffer &hash, DataBuffer &sig,
                               LogBase &log);
+
+    // --- Enveloped data opened by CryptoAPI (MsDecrypt.cpp) ---
+    // The one-call path, then the step-by-step one; outCert (may be null)
+    // receives the recipient's certificate of the one-call path.
+    static bool msDecrypt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+    static bool msDecryptInner(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+    static bool msDecryptInnerAlt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
 };

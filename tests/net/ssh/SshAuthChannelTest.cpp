@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rng/ZandrelRand.h"
@@ -296,7 +297,7 @@ TEST(SshChannels, BannerAndKeepAlives)
     StringBuffer banner;
     c.t->getStringProp("authbanner", banner);
     EXPECT_EQ(std::string(banner.getString()), "Authorised use only.\n");
-    EXPECT_FALSE(c.t->waitForChannelData(ch, 5000, c.sp, c.log));
+    EXPECT_FALSE(c.t->channelDataWaiting(ch, 5000, c.sp, c.log));
     EXPECT_TRUE(c.log.hasInfo("[SSH] Received GLOBAL_REQUEST"));
     DataBuffer data, back;
     data.appendStr("still connected");
@@ -398,6 +399,7 @@ TEST(SshChannels, SessionExec)
     c.t->setReadTimeouts(rp);
     const int32_t ch = c.t->openSessionChannel(rp, c.sp, c.log);
     ASSERT_GE(ch, 100) << c.errors();
+    c.t->setKeepMessageTrace(true);
     XString name, value;
     name.setFromUtf8("ZD_NAME");
     value.setFromUtf8("x");
@@ -411,6 +413,18 @@ TEST(SshChannels, SessionExec)
     uint32_t status = 0;
     EXPECT_TRUE(c.t->channelExitStatus(ch, status));
     EXPECT_EQ(status, 3u);
+    // The requests in the trace, and what the server sent back.
+    StringBuffer trace;
+    c.t->getMessageTrace(trace);
+    const std::string chText = std::to_string(ch);
+    const std::vector<std::string> lines = {
+        "TRAN> CHANNEL_REQUEST: env ZD_NAME=x\r\n",
+        "TRAN< CHANNEL_FAILURE: channel=" + chText + "\r\n",
+        "TRAN> CHANNEL_REQUEST: exec channel=" + chText + " command=\"echo from-exec; exit 3\"\r\n",
+        "TRAN< CHANNEL_REQUEST: channel=" + chText + " requestType=\"exit-status\" statusCode=3\r\n",
+    };
+    for (const std::string &line : lines)
+        EXPECT_TRUE(trace.containsSubstring(line.c_str())) << line << trace.getString();
     SshReadParams closeRp;
     c.t->setReadTimeouts(closeRp);
     EXPECT_TRUE(closeChannelOf(*c.t, ch, closeRp, c.sp, c.log)) << c.errors();

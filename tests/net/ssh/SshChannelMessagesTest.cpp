@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/XString.h"
 #include "net/ssh/SshChannelMessageHandler.h"
 #include "net/ssh/SshMessage.h"
 #include "tests/net/ssh/SshEchoTransport.h"
@@ -235,4 +236,13 @@ TEST(SshChannelMessages, ChannelOpenTraceCarriesItsPairs)
     e.c.t->getMessageTrace(trace);
     EXPECT_TRUE(trace.containsSubstring("TRAN> CHANNEL_OPEN: direct-tcpip channel="));
     EXPECT_TRUE(trace.containsSubstring("tcp_host=\"db.internal\"tcp_port=5432\r\n")) << trace.getString();
+
+    // Requests sent without waiting for a reply.
+    XString signal;
+    signal.setFromUtf8("TERM");
+    ASSERT_TRUE(e.c.t->sendReqSignal(7, signal, e.c.sp, e.c.log));
+    ASSERT_TRUE(e.c.t->sendReqWindowChange(7, 80, 24, 0, 0, e.c.sp, e.c.log));
+    e.c.t->getMessageTrace(trace);
+    EXPECT_TRUE(trace.containsSubstring("TRAN> CHANNEL_REQUEST: signal name=\"TERM\"\r\n")) << trace.getString();
+    EXPECT_TRUE(trace.containsSubstring("TRAN> CHANNEL_REQUEST: window-change\r\n"));
 }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/containers/ExtPtrArray.h"
 #include "crypto/dh/ZandrelDh.h"
 #include "crypto/ec/ZdEccCurve.h"
 #include "crypto/ec/ZdEccKey.h"
@@ -18,12 +17,10 @@
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsRecordProtection.h"
 #include "net/tls/TlsSettings.h"
-#include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
-#include "pki/x509/Certificate.h"
-#include "pki/x509/CertificateHolder.h"
 #include "pki/x509/ZandrelX509Holder.h"
 #include "tests/net/tls/TlsKeyExchangeAnswers.h"
+#include "tests/net/tls/TlsServerChain.h"
 #include "tests/net/tls/TlsTestBytes.h"
 #include "tests/os/RecordingLog.h"
 
@@ -42,19 +39,9 @@ DataBuffer bufferOf(const Bytes &b)
     return d;
 }
 
-// The server's chain: the certificate with its private key.
 SharedCertChain *serverChain(const char *certHex, const char *keyHex)
 {
-    LogNull log;
-    const Bytes cert = hex(certHex);
-    Certificate *c = Certificate::createFromBinary(cert.data(), uint32_t(cert.size()), nullptr, log);
-    DataBuffer key = bufferOf(hex(keyHex));
-    EXPECT_TRUE(c && c->setPrivateKeyDer(key, log));
-    ExtPtrArray holders;
-    CertificateHolder::appendToList(c, holders, log);
-    ClsCertChain *chain = ClsCertChain::create();
-    chain->injectChain(holders, log);
-    return SharedCertChain::create(chain);
+    return tlstest::serverChain(hex(certHex), hex(keyHex));
 }
 
 // The hellos of the script's randoms, at TLS 1.minor - 1, with the suite chosen.

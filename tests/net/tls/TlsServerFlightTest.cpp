@@ -5,17 +5,14 @@
 
 #include <string>
 
-#include "core/containers/ExtPtrArray.h"
 #include "net/tls/TlsCipherSuite.h"
 #include "net/tls/TlsHandshakeMessage.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsSettings.h"
-#include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
-#include "pki/x509/Certificate.h"
-#include "pki/x509/CertificateHolder.h"
 #include "tests/net/tls/TlsKeyExchangeAnswers.h"
+#include "tests/net/tls/TlsServerChain.h"
 #include "tests/net/tls/TlsTestBytes.h"
 #include "tests/os/RecordingLog.h"
 #include "text/ZdStringTable.h"
@@ -27,22 +24,6 @@ using tlstest::hex;
 using tlstest::pattern;
 
 Bytes bytesOf(const DataBuffer &b) { return Bytes(b.getData(), b.getData() + b.getSize()); }
-
-SharedCertChain *rsaChain()
-{
-    LogNull log;
-    const Bytes cert = hex(kxanswers::kRsaCert);
-    Certificate *c = Certificate::createFromBinary(cert.data(), uint32_t(cert.size()), nullptr, log);
-    const Bytes key = hex(kxanswers::kRsaKey);
-    DataBuffer k;
-    k.append(key.data(), uint32_t(key.size()));
-    EXPECT_TRUE(c && c->setPrivateKeyDer(k, log));
-    ExtPtrArray holders;
-    CertificateHolder::appendToList(c, holders, log);
-    ClsCertChain *chain = ClsCertChain::create();
-    chain->injectChain(holders, log);
-    return SharedCertChain::create(chain);
-}
 
 // A server that read a ClientHello offering the suites (2 bytes each) at TLS 1.minor - 1.
 void clientOffers(TlsProtocol &p, const Bytes &suites, int32_t minor, bool reneg, bool curves = true)
@@ -109,7 +90,7 @@ TEST(TlsServerFlight, ServerHelloBytes)
 
 TEST(TlsServerFlight, WholeFlight)
 {
-    SharedCertChain *chain = rsaChain();
+    SharedCertChain *chain = tlstest::serverChain(hex(kxanswers::kRsaCert), hex(kxanswers::kRsaKey));
     // RSA without client certificates: ServerHello, Certificate, ServerHelloDone.
     TlsProtocol p;
     clientOffers(p, hex("002f"), 3, false);

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/containers/ExtPtrArray.h"
 #include "core/strings/XString.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
@@ -22,11 +21,9 @@
 #include "net/socket/ZandrelSocket.h"
 #include "net/tls/TlsProtocol.h"
 #include "net/tls/TlsSettings.h"
-#include "pki/api/ClsCertChain.h"
 #include "pki/api/SharedCertChain.h"
-#include "pki/x509/Certificate.h"
-#include "pki/x509/CertificateHolder.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsServerChain.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/support/Command.h"
@@ -79,19 +76,10 @@ openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateseria
     // The server's chain: the leaf with its private key.
     static SharedCertChain *serverChain()
     {
-        LogNull log;
         const std::string cert = readFile(s_dir->file("rsa.der")), key = readFile(s_dir->file("rsa.key.der"));
-        Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(cert.data()),
-                                                       uint32_t(cert.size()), nullptr, log);
-        DataBuffer keyDer;
-        keyDer.append(key.data(), uint32_t(key.size()));
-        EXPECT_TRUE(c && c->setPrivateKeyDer(keyDer, log));
-        ExtPtrArray holders;
-        CertificateHolder::appendToList(c, holders, log);
-        ClsCertChain *chain = ClsCertChain::create();
-        chain->injectChain(holders, log);
-        return SharedCertChain::create(chain);
+        return tlstest::serverChain(tlstest::Bytes(cert.begin(), cert.end()), tlstest::Bytes(key.begin(), key.end()));
     }
+
 
     // What the server does after the handshake; the default reads the peer's
     // line and answers it.
