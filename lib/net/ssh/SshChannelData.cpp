@@ -498,7 +498,20 @@ bool SshTransport::sendDisconnect(SocketParams &sp, LogBase &log)
     return true;
 }
 
-bool SshTransport::waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
+int SshTransport::waitForChannelData(SshReadParams &rp, int32_t &channelNum, SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
+    channelNum = rp.lastChannelNum = rp.waitChannelNum = -1;
+    if (sshReadMessage(rp, sp, log)) {
+        channelNum = rp.lastChannelNum;
+        return 1;
+    }
+    return sp.hasAnyError() && !sp.isTimeoutOnly() ? -1 : 0;
+}
+
+bool SshTransport::channelDataWaiting(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(this);
     const uint32_t start = PsdkWin32::tickCount();
