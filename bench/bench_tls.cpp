@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,11 @@ SSL_CTX *libsslServerCtx()
     SSL_CTX_use_certificate_file(ctx, pki().file("rsa.pem").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(ctx, pki().file("rsa.key").c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    // Both clients resume by session id (ours asks for no tickets).
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    static const unsigned char sidContext[] = "bench_tls";
+    SSL_CTX_set_session_id_context(ctx, sidContext, sizeof sidContext - 1);
     // DHE with a 2048-bit group, as our server's.
     if (BIO *bio = BIO_new_file(pki().file("dh2048.pem").c_str(), "r")) {
         if (EVP_PKEY *dh = PEM_read_bio_Parameters(bio, nullptr))
@@ -105,8 +110,7 @@ SSL_CTX *libsslServerCtx()
 }
 
 // Reads the client's bytes to the announced end and answers one byte. The
-// loopback server closes fd afterwards: a second close here could close a
-// descriptor the other server has just been given.
+// loopback server closes the descriptor.
 void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
 {
     SSL *ssl = SSL_new(ctx);
@@ -128,7 +132,7 @@ void ourSink(SharedCertChain *chain, int fd, uint64_t expect)
     LogNull log;
     SocketParams sp(nullptr);
     TlsEndpoint ep;
-    // The endpoint closes its own descriptor; the loopback server closes fd.
+    // The socket closes its own descriptor; the loopback server closes the one it handed over.
     ep.setOwnedSocket(new ZandrelSocket(dup(fd), AF_INET));
     TlsProtocol tls;
     _clsTls settings;
@@ -274,20 +278,29 @@ void Handshakes(benchmark::State &state, bool resumed)
         l.sendAll(0);
         theirSession = SSL_get1_session(l.ssl);
     }
-    benchcheck::timePaired(
+    // Each pair's connections are closed untimed, before the next pair: the
+    // time is the connect, the handshake and the first answer.
+    std::unique_ptr<OurClient> ours;
+    std::unique_ptr<LibsslClient> theirs;
+    benchcheck::timePairedPrepared(
         state,
         [&] {
-            OurClient c;
-            if (!c.connect(server.port(), suite, resumed ? &ourSession : nullptr) || c.ch.isSessionResumed() != resumed)
-                state.SkipWithError("our handshake failed or was not resumed");
-            c.sendAll(0);
+            ours = std::make_unique<OurClient>();
+            theirs = std::make_unique<LibsslClient>();
         },
         [&] {
-            LibsslClient c;
-            if (!c.connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(c.ssl)) != resumed)
+            if (!ours->connect(server.port(), suite, resumed ? &ourSession : nullptr) ||
+                ours->ch.isSessionResumed() != resumed)
+                state.SkipWithError("our handshake failed or was not resumed");
+            ours->sendAll(0);
+        },
+        [&] {
+            if (!theirs->connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(theirs->ssl)) != resumed)
                 state.SkipWithError("libssl's handshake failed or was not resumed");
-            c.sendAll(0);
+            theirs->sendAll(0);
         });
+    ours.reset();
+    theirs.reset();
     if (theirSession)
         SSL_SESSION_free(theirSession);
     SSL_CTX_free(ctx);

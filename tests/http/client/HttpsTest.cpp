@@ -10,6 +10,7 @@
 #include "http/client/ClsHttp.h"
 #include "http/client/ClsHttpResponse.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/ProxyPeers.h"
 #include "tests/net/tls/TlsTestPki.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/support/TempDir.h"
@@ -96,6 +97,36 @@ TEST_F(Https, BodiesArriveIntactOverOneConnection)
     http->release();
     // The pool kept the TLS connection: three requests over one connection, and the question's own.
     EXPECT_EQ(stats(port), "connections=2 requests=3");
+}
+
+// TLS starts after the tunnel: through tinyproxy's CONNECT and microsocks' SOCKS5.
+TEST_F(Https, ThroughConnectAndSocksProxies)
+{
+    PeerProcess peer;
+    const int port = startServer(peer, "rsa");
+    ASSERT_GT(port, 0) << peer.stderrText();
+    ::TempDir proxyDir;
+    ProxyPeer connect, socks;
+    ASSERT_TRUE(startTinyproxy(connect, proxyDir, port)) << connect.error;
+    ASSERT_TRUE(startMicrosocks(socks)) << socks.error;
+    XString local("127.0.0.1"), u(url(port, "localhost", "/hello.txt").c_str());
+    {
+        ClsHttp *http = ClsHttp::createNew();
+        http->put_HttpProxyHostname(local);
+        http->put_HttpProxyPort(connect.port);
+        XString out;
+        EXPECT_TRUE(http->QuickGetStr(u, out, nullptr));
+        EXPECT_EQ(std::string(out.getUtf8()), "hello over tls\n");
+        http->release();
+    }
+    ClsHttp *http = ClsHttp::createNew();
+    http->put_SocksHostname(local);
+    http->put_SocksPort(socks.port);
+    http->put_SocksVersion(5);
+    XString out;
+    EXPECT_TRUE(http->QuickGetStr(u, out, nullptr));
+    EXPECT_EQ(std::string(out.getUtf8()), "hello over tls\n");
+    http->release();
 }
 
 TEST_F(Https, UnverifiedServersGetNoRequest)
