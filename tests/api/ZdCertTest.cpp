@@ -20,6 +20,7 @@
 #include "api/ZdString.h"
 #include "api/ZdTask.h"
 #include "api/ZdTrustedRoots.h"
+#include "api/ZdXmlCertVault.h"
 #include "core/tasks/ClsTask.h"
 #include "pki/api/ClsCert.h"
 #include "tests/support/Command.h"
@@ -247,6 +248,36 @@ TEST(ZdCert, PfxKeysAndChains)
     const std::string info = mustRun("openssl pkcs12 -legacy -in " + shellQuote(out) + " -nodes -passin 'pass:new pw'");
     EXPECT_NE(info.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
     EXPECT_NE(info.find("subject=CN = Wrapper CA"), std::string::npos) << info;
+}
+
+// A vault's certificates complete the chain of a certificate loaded alone.
+TEST(ZdCert, VaultCompletesTheChain)
+{
+    Pki &p = pki();
+    ZdCert leaf;
+    ASSERT_TRUE(leaf.LoadFromFile(p.file("leaf.pem").c_str()));
+    std::unique_ptr<ZdCertChain> alone(leaf.GetCertChain());
+    const int before = alone ? alone->get_NumCerts() : 0;
+    EXPECT_LT(before, 3);
+
+    ZdXmlCertVault vault;
+    EXPECT_FALSE(vault.AddPfxFile(p.file("leaf.pfx").c_str(), "wrong"));
+    ASSERT_TRUE(vault.AddCertFile(p.file("int.pem").c_str())) << vault.lastLogText();
+    ASSERT_TRUE(vault.AddCertFile(p.file("ca.pem").c_str()));
+    ASSERT_NE(vault.getXml(), nullptr);
+    EXPECT_NE(std::string(vault.xml()).find("Wrapper Int"), std::string::npos);
+    ASSERT_TRUE(leaf.UseCertVault(vault)) << leaf.lastLogText();
+    EXPECT_TRUE(leaf.get_LastCallSucceeded());
+    std::unique_ptr<ZdCertChain> full(leaf.GetCertChain());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->get_NumCerts(), 3);
+
+    struct BareVault : ZdXmlCertVault {
+        BareVault() { m_core.detach(); }
+    } gone;
+    EXPECT_FALSE(leaf.UseCertVault(gone));
+    EXPECT_FALSE(gone.AddCertFile(p.file("ca.pem").c_str()));
+    EXPECT_EQ(gone.getXml(), nullptr);
 }
 
 // A certificate wrapper whose implementation is gone, as when it could not be made.

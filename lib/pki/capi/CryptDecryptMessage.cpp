@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pki/capi/CapiMessage.h"
+#include "pki/capi/CapiSizing.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/CryptMsg.h"
 #include "platform/win32/LastError.h"
@@ -63,15 +64,7 @@ BOOL CryptDecryptMessage(const CRYPT_DECRYPT_MESSAGE_PARA *para, const BYTE *blo
         win32::SetLastError(CRYPT_E_NO_DECRYPT_CERT);
         return FALSE;
     }
-    const DWORD room = *outLen;
-    *outLen = content.getSize();
-    BOOL ok = TRUE;
-    if (out && room < content.getSize()) {
-        win32::SetLastError(ERROR_MORE_DATA_CODE);
-        ok = FALSE;
-    } else if (out && content.getSize()) {
-        std::memcpy(out, content.getData(), content.getSize());
-    }
+    const BOOL ok = giveSized(content.getData(), content.getSize(), out, outLen);
     if (ok && xchgCert)
         *xchgCert = cert;
     else

@@ -27,6 +27,7 @@ inline constexpr DWORD CRYPT_E_INVALID_INDEX = 0x80091008;
 inline constexpr DWORD CRYPT_E_NOT_DECRYPTED = 0x8009100C;
 inline constexpr DWORD CRYPT_E_STREAM_MSG_NOT_READY = 0x80091010;
 inline constexpr DWORD CRYPT_E_NO_DECRYPT_CERT = 0x8009200C;
+inline constexpr DWORD CRYPT_E_UNKNOWN_ALGO = 0x80091002;
 
 struct CRYPT_DECRYPT_MESSAGE_PARA {
     DWORD cbSize;
@@ -58,5 +59,43 @@ BOOL CryptMsgUpdate(HCRYPTMSG msg, const BYTE *data, DWORD len, BOOL final);
 BOOL CryptMsgGetParam(HCRYPTMSG msg, DWORD paramType, DWORD index, void *data, DWORD *len);
 BOOL CryptMsgControl(HCRYPTMSG msg, DWORD flags, DWORD ctrlType, const void *para);
 BOOL CryptMsgClose(HCRYPTMSG msg);
+
+// --- Making enveloped data (CryptEncryptMessage.cpp) ---
+
+struct CRYPT_ENCRYPT_MESSAGE_PARA {
+    DWORD cbSize;
+    DWORD dwMsgEncodingType;
+    HCRYPTPROV_LEGACY hCryptProv;
+    CRYPT_ALGORITHM_IDENTIFIER ContentEncryptionAlgorithm;
+    void *pvEncryptionAuxInfo;
+    DWORD dwFlags;
+    DWORD dwInnerContentType;
+};
+
+struct CMSG_RC4_AUX_INFO {
+    DWORD cbSize;
+    DWORD dwBitLen;
+};
+
+struct CRYPT_RC2_CBC_PARAMETERS {
+    DWORD dwVersion;
+    BOOL fIV;
+    BYTE rgbIV[8];
+};
+
+inline constexpr const char *szOID_RSA_signingTime = "1.2.840.113549.1.9.5";
+inline constexpr const char *szOID_RSA_RC2CBC = "1.2.840.113549.3.2";
+inline constexpr const char *szOID_RSA_RC4 = "1.2.840.113549.3.4";
+
+// An EnvelopedData for the recipients, the content key encrypted to each one's
+// RSA key; the cipher by its OID (RC2 taking its key length from the RC2
+// parameters, RC4 from the auxiliary record). Two-call sizing.
+BOOL CryptEncryptMessage(const CRYPT_ENCRYPT_MESSAGE_PARA *para, DWORD recipientCount,
+                         PCCERT_CONTEXT *recipients, const BYTE *data, DWORD len, BYTE *out, DWORD *outLen);
+
+// The DER of a signing time (a FILETIME), of RC2-CBC parameters
+// (CRYPT_RC2_CBC_PARAMETERS) or of an OCTET STRING (X509_OCTET_STRING, a
+// CRYPT_DATA_BLOB). structType is an OID text or one of the small numbers.
+BOOL CryptEncodeObject(DWORD encoding, const char *structType, const void *structInfo, BYTE *encoded, DWORD *len);
 
 } // namespace capi

@@ -6,6 +6,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "pki/capi/CapiMessage.h"
+#include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
 #include "platform/win32/LastError.h"
 
@@ -25,21 +26,6 @@ BOOL fail(DWORD code)
 {
     win32::SetLastError(code);
     return FALSE;
-}
-
-BOOL give(const void *bytes, DWORD n, void *data, DWORD *len)
-{
-    if (!len)
-        return fail(E_INVALIDARG_CODE);
-    const DWORD room = *len;
-    *len = n;
-    if (!data)
-        return TRUE;
-    if (room < n)
-        return fail(ERROR_MORE_DATA_CODE);
-    if (n)
-        std::memcpy(data, bytes, n);
-    return TRUE;
 }
 
 // A CERT_INFO naming the recipient, its issuer and serial (least significant byte first) after it.
@@ -109,13 +95,13 @@ BOOL CryptMsgGetParam(HCRYPTMSG msg, DWORD paramType, DWORD index, void *data, D
     const bool envelope = msg->outline.type == CMSG_ENVELOPED;
     switch (paramType) {
     case CMSG_TYPE_PARAM:
-        return give(&msg->outline.type, sizeof(DWORD), data, len);
+        return giveSized(&msg->outline.type, sizeof(DWORD), data, len);
     case CMSG_INNER_CONTENT_TYPE_PARAM: {
         if (!envelope)
             return fail(CRYPT_E_INVALID_MSG_TYPE);
         // The OID text with its NUL; an empty OID gives no text at all.
         const std::string &t = msg->outline.innerType;
-        return give(t.c_str(), t.empty() ? 0 : DWORD(t.size() + 1), data, len);
+        return giveSized(t.c_str(), t.empty() ? 0 : DWORD(t.size() + 1), data, len);
     }
     case CMSG_RECIPIENT_INFO_PARAM:
         if (!envelope)
@@ -128,7 +114,7 @@ BOOL CryptMsgGetParam(HCRYPTMSG msg, DWORD paramType, DWORD index, void *data, D
             return fail(CRYPT_E_NOT_DECRYPTED);
         if (!envelope)
             return fail(CRYPT_E_INVALID_MSG_TYPE);
-        return give(msg->content.getData(), msg->content.getSize(), data, len);
+        return giveSized(msg->content.getData(), msg->content.getSize(), data, len);
     default:
         return fail(CRYPT_E_INVALID_MSG_TYPE);
     }
