@@ -46,8 +46,8 @@ EXCEPTIONS = [
     (['lib/net/*'], ['lib/http/auth/*'], 'the proxy client logs on through HTTP authentication'),
     (['lib/pki/keys/*'], ['lib/net/ssh/*'], 'keys read and write SSH key blobs'),
     (['lib/http/client/ClsHttp.h'], ['lib/http/cloud/ZdAwsS3.h'], 'the client holds its S3 settings'),
-    (['lib/pki/capi/CrlFetch.cpp'], ['lib/http/client/ClsHttp.h'],
-     'the revocation check fetches CRLs from their distribution points'),
+    (['lib/pki/capi/RevocationHttp.cpp'], ['lib/http/client/ClsHttp.h', 'lib/http/client/ClsHttpResponse.h'],
+     'the revocation check fetches CRLs and asks OCSP responders over HTTP'),
 ]
 
 # Folders that stand on less than their place allows: (folder, what else they may include).

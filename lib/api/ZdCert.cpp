@@ -8,10 +8,12 @@
 #include "api/ZdDateTime.h"
 #include "api/ZdPrivateKey.h"
 #include "api/ZdPublicKey.h"
+#include "api/ZdXmlCertVault.h"
 #include "os/time/ClsDateTime.h"
 #include "os/time/ZandrelSysTime.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
+#include "pki/api/ClsXmlCertVault.h"
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/keys/ClsPublicKey.h"
 
@@ -235,6 +237,8 @@ bool ZdCert::LinkPrivateKey(const char *keyContainer, bool machineKeyset, bool f
 {
     return callFlag<&C::LinkPrivateKey>(*this, keyContainer, machineKeyset, forSigning);
 }
+
+bool ZdCert::UseCertVault(ZdXmlCertVault &vault) { return callFlag<&C::UseCertVault>(*this, vault); }
 
 // --- New objects ---
 

@@ -19,6 +19,7 @@ class ZdDateTime;
 class ZdPrivateKey;
 class ZdPublicKey;
 class ZdTask;
+class ZdXmlCertVault;
 
 class ZdCert : public ZdMultiByteBase {
 public:
@@ -165,6 +166,8 @@ public:
     bool SetPrivateKey(ZdPrivateKey &key);
     bool SetPrivateKeyPem(const char *pem);
     bool LinkPrivateKey(const char *keyContainer, bool machineKeyset, bool forSigning);
+    // The vault's certificates join this object's sources (for its chains); the certificate stays.
+    bool UseCertVault(ZdXmlCertVault &vault);
 
     // --- New objects, or null ---
     ZdPrivateKey *ExportPrivateKey();

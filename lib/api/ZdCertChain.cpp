@@ -4,8 +4,12 @@
 
 #include "api/WrapperCalls.h"
 #include "api/ZdCert.h"
+#include "api/ZdJsonObject.h"
+#include "api/ZdTrustedRoots.h"
+#include "json/ClsJsonObject.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
+#include "pki/api/ClsTrustedRoots.h"
 
 using Chain = ClsCertChain;
 
@@ -26,3 +30,10 @@ int ZdCertChain::get_NumExpiredCerts() { return getValue<&Chain::get_NumExpiredC
 bool ZdCertChain::get_LastCertSelfIssued() { return getValue<&Chain::lastCertIsSelfIssued>(*this); }
 ZdCert *ZdCertChain::GetCert(int index) { return callNew<ZdCert, &Chain::GetCert>(*this, index); }
 bool ZdCertChain::VerifyCertSignatures() { return callKept<&Chain::VerifyCertSignatures>(*this, false); }
+
+bool ZdCertChain::IsRootTrusted(ZdTrustedRoots &trustedRoots)
+{
+    return callKept<&Chain::IsRootTrusted>(*this, false, trustedRoots);
+}
+
+bool ZdCertChain::LoadX5C(ZdJsonObject &jsonKey) { return callFlag<&Chain::LoadX5C>(*this, jsonKey); }

@@ -8,6 +8,8 @@
 
 class ClsCertChain;
 class ZdCert;
+class ZdJsonObject;
+class ZdTrustedRoots;
 
 class ZdCertChain : public ZdMultiByteBase {
 public:
@@ -29,4 +31,10 @@ public:
     ZdCert *GetCert(int index);
     // Leaves the last-call flag false whatever it answers.
     bool VerifyCertSignatures();
+    // The last certificate is one the collection holds (or carries its key),
+    // and every certificate below it is signed by the next; a name alone is
+    // no trust. Leaves the last-call flag false whatever it answers.
+    bool IsRootTrusted(ZdTrustedRoots &trustedRoots);
+    // Appends the certificates of a JSON Web Key's "x5c" array (base64 DER, leaf first).
+    bool LoadX5C(ZdJsonObject &jsonKey);
 };

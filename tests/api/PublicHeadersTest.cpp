@@ -13,7 +13,7 @@ const char *const kPublicHeaders[] = {
     "ZdObject.h",   "ZdMultiByteBase.h", "ZdUtf16Base.h",          "ZdWideCharBase.h", "ZdString.h",
     "ZdByteData.h", "ZdClassWithCallbacks.h", "ZdBaseProgress.h", "ZdSettings.h", "ZdTask.h",
     "ZdHttp.h",     "ZdHttpRequest.h",   "ZdHttpResponse.h", "ZdBigFileAccess.h", "ZdStringArray.h",
-    "ZdDateTime.h", "ZdDtObj.h", "ZdBinData.h", "ZdStringBuilder.h", "ZdPrivateKey.h", "ZdPublicKey.h", "ZdCert.h", "ZdCertChain.h", "ZdJsonObject.h", "ZdHashtable.h",
+    "ZdDateTime.h", "ZdDtObj.h", "ZdBinData.h", "ZdStringBuilder.h", "ZdPrivateKey.h", "ZdPublicKey.h", "ZdCert.h", "ZdCertChain.h", "ZdJsonObject.h", "ZdHashtable.h", "ZdTrustedRoots.h", "ZdXmlCertVault.h",
 };
 
 std::vector<std::string> quotedIncludes(const std::string &path)

@@ -14,13 +14,15 @@
 #include "api/ZdCert.h"
 #include "api/ZdCertChain.h"
 #include "api/ZdDateTime.h"
+#include "api/ZdJsonObject.h"
 #include "api/ZdPrivateKey.h"
 #include "api/ZdPublicKey.h"
 #include "api/ZdString.h"
 #include "api/ZdTask.h"
+#include "api/ZdTrustedRoots.h"
+#include "api/ZdXmlCertVault.h"
 #include "core/tasks/ClsTask.h"
 #include "pki/api/ClsCert.h"
-#include "pki/api/ClsTrustedRoots.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
@@ -55,7 +57,12 @@ struct Pki {
                 " && openssl req -x509 -newkey rsa:2048 -nodes -keyout fake.key -out fake.pem -days 30"
                 " -subj '/CN=Wrapper Int/O=Zandrel Tests' 2>/dev/null"
                 " && openssl pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile fake.pem -out fake.pfx"
-                " -passout pass:pw");
+                " -passout pass:pw"
+                " && openssl req -x509 -newkey rsa:2048 -nodes -keyout fakeca.key -out fakeca.pem -days 30"
+                " -subj '/CN=Wrapper CA/O=Zandrel Tests' 2>/dev/null"
+                " && printf '{\"kty\":\"RSA\",\"x5c\":[\"%s\",\"%s\",\"%s\"]}' \"$(openssl x509 -in leaf.pem"
+                " -outform DER | base64 -w0)\" \"$(openssl x509 -in int.pem -outform DER | base64 -w0)\""
+                " \"$(openssl x509 -in ca.pem -outform DER | base64 -w0)\" > jwk.json");
     }
     std::string file(const char *name) const { return dir.file(name); }
     std::string x509(const char *what, const char *cert = "leaf.pem") const
@@ -169,14 +176,19 @@ TEST(ZdCert, PfxKeysAndChains)
                   .status,
               0);
     EXPECT_FALSE(chain->VerifyCertSignatures());
-    ClsTrustedRoots roots;
-    ClsCert ca;
-    XString caPath(p.file("ca.pem").c_str());
-    ASSERT_TRUE(ca.LoadFromFile(caPath) && roots.AddCert(ca) && roots.Activate());
+    ZdTrustedRoots roots;
+    ZdCert ca;
+    ASSERT_TRUE(ca.LoadFromFile(p.file("ca.pem").c_str()) && roots.AddCert(ca) && roots.Activate());
     chain->put_LastCallSucceeded(true);
     EXPECT_TRUE(chain->VerifyCertSignatures()) << chain->lastLogText();
-    roots.Deactivate();
     EXPECT_FALSE(chain->get_LastCallSucceeded()) << "VerifyCertSignatures leaves the flag false";
+    // Trust asks for the root itself: one of the same name with another key is none.
+    EXPECT_TRUE(chain->IsRootTrusted(roots)) << chain->lastLogText();
+    EXPECT_FALSE(chain->get_LastCallSucceeded()) << "IsRootTrusted leaves the flag false";
+    ZdTrustedRoots namesake;
+    ZdCert fakeCa;
+    ASSERT_TRUE(fakeCa.LoadFromFile(p.file("fakeca.pem").c_str()) && namesake.AddCert(fakeCa));
+    EXPECT_FALSE(chain->IsRootTrusted(namesake));
     EXPECT_TRUE(chain->get_LastCertSelfIssued());
     EXPECT_EQ(chain->get_NumExpiredCerts(), 0);
     std::unique_ptr<ZdCert> leaf(chain->GetCert(0)), again(chain->GetCert(0)), root(chain->GetCert(2));
@@ -197,12 +209,36 @@ TEST(ZdCert, PfxKeysAndChains)
                                  {}, zdtest::Stderr::Drop)
                   .status,
               0);
+    // The same chain from a JSON Web Key's "x5c"; a key without one adds nothing.
+    ZdJsonObject jwk;
+    ZdByteData jwkText;
+    ASSERT_TRUE(jwkText.loadFile(p.file("jwk.json").c_str()));
+    ASSERT_TRUE(jwk.Load(jwkText.getString()));
+    ZdCertChain fromJwk;
+    ASSERT_TRUE(fromJwk.LoadX5C(jwk)) << fromJwk.lastLogText();
+    EXPECT_TRUE(fromJwk.get_LastCallSucceeded());
+    ASSERT_EQ(fromJwk.get_NumCerts(), 3);
+    std::unique_ptr<ZdCert> jwkLeaf(fromJwk.GetCert(0));
+    ASSERT_TRUE(jwkLeaf);
+    EXPECT_STREQ(jwkLeaf->subjectCN(), "Wrapper Leaf");
+    EXPECT_TRUE(fromJwk.IsRootTrusted(roots));
+    ASSERT_TRUE(roots.Deactivate());
+    EXPECT_FALSE(fromJwk.IsRootTrusted(roots)) << "a deactivated collection holds nothing";
+    ZdJsonObject bare;
+    ASSERT_TRUE(bare.Load("{\"kty\":\"RSA\"}"));
+    EXPECT_TRUE(fromJwk.LoadX5C(bare));
+    EXPECT_EQ(fromJwk.get_NumCerts(), 3);
+
     ZdCert impostor;
     ASSERT_TRUE(impostor.LoadPfxFile(p.file("fake.pfx").c_str(), "pw"));
     std::unique_ptr<ZdCertChain> bad(impostor.GetCertChain());
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->get_NumCerts(), 2);
     EXPECT_FALSE(bad->VerifyCertSignatures());
+    ZdTrustedRoots impostorRoot;
+    ZdCert fakeInt;
+    ASSERT_TRUE(fakeInt.LoadFromFile(p.file("fake.pem").c_str()) && impostorRoot.AddCert(fakeInt));
+    EXPECT_FALSE(bad->IsRootTrusted(impostorRoot)) << "its root is held, but the leaf is not signed by it";
 
     // Written back as a PFX, the key and chain open in OpenSSL.
     ZdByteData pfx;
@@ -212,6 +248,36 @@ TEST(ZdCert, PfxKeysAndChains)
     const std::string info = mustRun("openssl pkcs12 -legacy -in " + shellQuote(out) + " -nodes -passin 'pass:new pw'");
     EXPECT_NE(info.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
     EXPECT_NE(info.find("subject=CN = Wrapper CA"), std::string::npos) << info;
+}
+
+// A vault's certificates complete the chain of a certificate loaded alone.
+TEST(ZdCert, VaultCompletesTheChain)
+{
+    Pki &p = pki();
+    ZdCert leaf;
+    ASSERT_TRUE(leaf.LoadFromFile(p.file("leaf.pem").c_str()));
+    std::unique_ptr<ZdCertChain> alone(leaf.GetCertChain());
+    const int before = alone ? alone->get_NumCerts() : 0;
+    EXPECT_LT(before, 3);
+
+    ZdXmlCertVault vault;
+    EXPECT_FALSE(vault.AddPfxFile(p.file("leaf.pfx").c_str(), "wrong"));
+    ASSERT_TRUE(vault.AddCertFile(p.file("int.pem").c_str())) << vault.lastLogText();
+    ASSERT_TRUE(vault.AddCertFile(p.file("ca.pem").c_str()));
+    ASSERT_NE(vault.getXml(), nullptr);
+    EXPECT_NE(std::string(vault.xml()).find("Wrapper Int"), std::string::npos);
+    ASSERT_TRUE(leaf.UseCertVault(vault)) << leaf.lastLogText();
+    EXPECT_TRUE(leaf.get_LastCallSucceeded());
+    std::unique_ptr<ZdCertChain> full(leaf.GetCertChain());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->get_NumCerts(), 3);
+
+    struct BareVault : ZdXmlCertVault {
+        BareVault() { m_core.detach(); }
+    } gone;
+    EXPECT_FALSE(leaf.UseCertVault(gone));
+    EXPECT_FALSE(gone.AddCertFile(p.file("ca.pem").c_str()));
+    EXPECT_EQ(gone.getXml(), nullptr);
 }
 
 // A certificate wrapper whose implementation is gone, as when it could not be made.

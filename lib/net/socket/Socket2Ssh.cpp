@@ -301,7 +301,7 @@ bool Socket2::sshIsConnected(bool checkChannel, LogBase &log)
 
 bool Socket2::sshWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
 {
-    return m_sshChannelNum != -1 && m_sshTransport->waitForChannelData(m_sshChannelNum, maxWaitMs, sp, log);
+    return m_sshChannelNum != -1 && m_sshTransport->channelDataWaiting(m_sshChannelNum, maxWaitMs, sp, log);
 }
 
 void Socket2::sshClose(ProgressMonitor *pm, LogBase &log)

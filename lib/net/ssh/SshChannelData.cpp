@@ -293,9 +293,10 @@ bool SshTransport::readChannelData(int32_t n, SshReadParams &rp, SocketParams &s
         return true;
     }
     rp.channelGone = false;
-    const bool delivered = (rp.dataOut && takePickup(c->dataPickup, *rp.dataOut)) |
-                           (rp.extDataOut && takePickup(c->exDataPickup, *rp.extDataOut));
-    if (delivered)
+    // Both pickups are handed over before returning.
+    const bool data = rp.dataOut && takePickup(c->dataPickup, *rp.dataOut);
+    const bool extended = rp.extDataOut && takePickup(c->exDataPickup, *rp.extDataOut);
+    if (data || extended)
         return true;
     if (rp.detailLog && !rp.m_pHandler)
         log.logError("No m_pHandler.");
@@ -497,7 +498,20 @@ bool SshTransport::sendDisconnect(SocketParams &sp, LogBase &log)
     return true;
 }
 
-bool SshTransport::waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
+int SshTransport::waitForChannelData(SshReadParams &rp, int32_t &channelNum, SocketParams &sp, LogBase &log)
+{
+    CritSecExitor lock(this);
+    if (rp.detailLog && !rp.m_pHandler)
+        log.logError("No m_pHandler.");
+    channelNum = rp.lastChannelNum = rp.waitChannelNum = -1;
+    if (sshReadMessage(rp, sp, log)) {
+        channelNum = rp.lastChannelNum;
+        return 1;
+    }
+    return sp.hasAnyError() && !sp.isTimeoutOnly() ? -1 : 0;
+}
+
+bool SshTransport::channelDataWaiting(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
 {
     CritSecExitor lock(this);
     const uint32_t start = PsdkWin32::tickCount();

@@ -29,9 +29,11 @@ bool SshTransport::consumeClientWindow(SshChannel &c, uint32_t byteCount, Socket
 bool SshTransport::receiveChannelData(SshChannel &c, int32_t channelNum, DataBuffer &payload, bool extended,
                                       SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
-    StringBuffer items(" ");
-    items.appendNameIntValue("payloadSize", static_cast<int32_t>(payload.getSize()));
-    traceChannelMessage(extended ? "CHANNEL_EXTENDED_DATA: " : "CHANNEL_DATA: ", channelNum, items);
+    if (m_keepMessageTrace) {
+        StringBuffer items(" ");
+        items.appendNameIntValue("payloadSize", static_cast<int32_t>(payload.getSize()));
+        traceChannelMessage(extended ? "CHANNEL_EXTENDED_DATA: " : "CHANNEL_DATA: ", channelNum, items);
+    }
     int32_t num = -1;
     uint32_t code = 0, length = 0;
     DataBuffer lengthOnly;
@@ -153,9 +155,11 @@ bool SshTransport::processChannelMsg(uint32_t type, int32_t channelNum, DataBuff
     case 93: {
         uint32_t idx = 1, num = 0, bytes = 0;
         const bool read = SshMessage::parseUint32(payload, idx, num) && SshMessage::parseUint32(payload, idx, bytes);
-        StringBuffer items(" ");
-        items.appendNameIntValue("numBytes", static_cast<int32_t>(bytes));
-        traceChannelMessage("WINDOW_ADJUST: ", channelNum, items);
+        if (m_keepMessageTrace) {
+            StringBuffer items(" ");
+            items.appendNameIntValue("numBytes", static_cast<int32_t>(bytes));
+            traceChannelMessage("WINDOW_ADJUST: ", channelNum, items);
+        }
         if (!read) {
             log.logError("Failed to parse WINDOW_ADJUST message.");
             return true;

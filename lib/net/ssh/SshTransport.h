@@ -188,7 +188,10 @@ public:
     // what is waiting, else what the next messages bring; or an EOF, CLOSE or exit status.
     bool readChannelData(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log);
     // True once channel n has data, EOF or CLOSE waiting; 0 only looks at what has arrived.
-    bool waitForChannelData(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    bool channelDataWaiting(int32_t n, uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
+    // One message of any channel: 1 when one was read (channelNum its channel,
+    // -1 for another message), -1 on a failure other than a time-out, else 0.
+    int waitForChannelData(SshReadParams &rp, int32_t &channelNum, SocketParams &sp, LogBase &log);
     // Reads and drops channel n's traffic until its CLOSE.
     bool readChannelToClose(int32_t n, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &disconnected);
     bool channelSendEof(int32_t n, SocketParams &sp, LogBase &log);

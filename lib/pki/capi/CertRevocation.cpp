@@ -1,9 +1,10 @@
-// The revocation check: a certificate is looked up in CRLs signed by its
-// issuer, first those kept in the CA stores, then those its CRL
-// distribution points name (fetched over HTTP). The first CRL that is
-// current, complete and correctly signed decides; when none can be had the
-// status stays open (CRYPT_E_REVOCATION_OFFLINE when a distribution point
-// was tried, CRYPT_E_NO_REVOCATION_CHECK otherwise), never "good".
+// The revocation check: a certificate is looked up in the CRLs of its issuer
+// kept in the CA stores, then asked of the OCSP responders it names, then
+// looked up in the CRLs its distribution points name (fetched over HTTP). The
+// first answer that is current, complete and correctly signed decides; when
+// none can be had the status stays open (CRYPT_E_REVOCATION_OFFLINE when a
+// responder or distribution point was tried, CRYPT_E_NO_REVOCATION_CHECK
+// otherwise), never "good".
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 #include "crypto/hash/Sha1.h"
 #include "pki/capi/CapiCrl.h"
 #include "pki/capi/CapiObjects.h"
-#include "pki/capi/CrlFetch.h"
+#include "pki/capi/OcspCheck.h"
+#include "pki/capi/RevocationHttp.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/DerFields.h"
 #include "pki/x509/ZandrelX509.h"
@@ -118,6 +120,11 @@ DWORD checkOne(PCCERT_CONTEXT cert, DWORD &reason)
     for (const std::string &crl : storedCrls())
         if ((v = judge(crl, cert, issuer, reason)) != Verdict::Unusable)
             break;
+    bool askedResponder = false;
+    if (v == Verdict::Unusable) {
+        const OcspVerdict o = askOcspResponders(cert, issuer, reason, askedResponder);
+        v = o == OcspVerdict::Good ? Verdict::Good : o == OcspVerdict::Revoked ? Verdict::Revoked : v;
+    }
     const std::vector<std::string> urls = v == Verdict::Unusable ? distributionPoints(cert)
                                                                  : std::vector<std::string>{};
     for (const std::string &url : urls) {
@@ -130,7 +137,7 @@ DWORD checkOne(PCCERT_CONTEXT cert, DWORD &reason)
         return CRYPT_E_REVOKED;
     if (v == Verdict::Good)
         return 0;
-    return urls.empty() ? CRYPT_E_NO_REVOCATION_CHECK : CRYPT_E_REVOCATION_OFFLINE;
+    return urls.empty() && !askedResponder ? CRYPT_E_NO_REVOCATION_CHECK : CRYPT_E_REVOCATION_OFFLINE;
 }
 
 } // namespace

@@ -61,7 +61,9 @@ void CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain);
 
 // --- Revocation (CertRevocation.cpp) ---
 // CERT_CONTEXT_REVOCATION_TYPE only; flags and para are not read (the issuer
-// is the one the chain engine finds; a distribution point gets 15 seconds).
+// is the one the chain engine finds). The sources, in order: CRLs kept in the
+// CA stores, the OCSP responders the certificate names, the CRLs of its
+// distribution points (each exchange gets 15 seconds).
 // The status's dwError: 0, CRYPT_E_REVOKED (dwReason the CRL's reason code),
 // CRYPT_E_REVOCATION_OFFLINE or CRYPT_E_NO_REVOCATION_CHECK.
 BOOL CertVerifyRevocation(DWORD encoding, DWORD revocationType, DWORD count, void *const contexts[], DWORD flags,

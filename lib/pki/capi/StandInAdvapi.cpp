@@ -10,6 +10,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
+#include "pki/capi/CapiSizing.h"
 #include "platform/cryptoapi/KeyContainerStore.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/PathTranslate.h"
@@ -31,24 +32,9 @@ BOOL fail(DWORD code)
     return FALSE;
 }
 
-// Two-call sizing: the size alone for a null buffer, ERROR_MORE_DATA for a short one.
-BOOL giveBytes(const void *bytes, DWORD n, BYTE *data, DWORD *len)
-{
-    if (!len)
-        return fail(win32::ERROR_INVALID_PARAMETER_CODE);
-    const DWORD room = *len;
-    *len = n;
-    if (!data)
-        return TRUE;
-    if (room < n)
-        return fail(ERROR_MORE_DATA_CODE);
-    std::memcpy(data, bytes, n);
-    return TRUE;
-}
-
 BOOL giveText(const std::string &text, BYTE *data, DWORD *len)
 {
-    return giveBytes(text.c_str(), DWORD(text.size() + 1), data, len);
+    return giveSized(text.c_str(), DWORD(text.size() + 1), data, len);
 }
 
 // The container a context without a name opens: the user's login name, as CryptoAPI does.
@@ -166,11 +152,11 @@ BOOL StandInAdvapi::getProvParam(HCRYPTPROV prov, DWORD param, BYTE *data, DWORD
         return giveText(p->container, data, len);
     case PP_IMPTYPE: {
         const DWORD v = CRYPT_IMPL_SOFTWARE;
-        return giveBytes(&v, 4, data, len);
+        return giveSized(&v, 4, data, len);
     }
     case PP_VERSION: {
         const DWORD v = 0x0200;
-        return giveBytes(&v, 4, data, len);
+        return giveSized(&v, 4, data, len);
     }
     case PP_ENUMALGS: {
         if (first)
@@ -184,7 +170,7 @@ BOOL StandInAdvapi::getProvParam(HCRYPTPROV prov, DWORD param, BYTE *data, DWORD
         std::memcpy(record + 4, &a.defaultBits, 4);
         std::memcpy(record + 8, &nameLen, 4);
         std::memcpy(record + 12, a.name, nameLen);
-        const BOOL ok = giveBytes(record, sizeof record, data, len);
+        const BOOL ok = giveSized(record, sizeof record, data, len);
         if (ok && data)
             ++p->nextAlg;
         return ok;
@@ -247,6 +233,12 @@ std::shared_ptr<rsa_key> StandInAdvapi::keyPair(CapiProv &p, DWORD keySpec, bool
     if (exportable)
         *exportable = stored.exportable;
     return rsa;
+}
+
+std::shared_ptr<rsa_key> StandInAdvapi::keyOfContext(HCRYPTPROV prov, DWORD keySpec)
+{
+    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    return p ? keyPair(*p, keySpec, nullptr) : nullptr;
 }
 
 BOOL StandInAdvapi::storeKeyPair(CapiProv &p, DWORD keySpec, const std::shared_ptr<rsa_key> &rsa, bool exportable)

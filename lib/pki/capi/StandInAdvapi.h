@@ -65,6 +65,8 @@ public:
     // The key pair of a spec: the context's own (verify-only) or the container's.
     // Null with the last error set when there is none.
     std::shared_ptr<rsa_key> keyPair(CapiProv &p, DWORD keySpec, bool *exportable);
+    // The same for a context handle (the message calls decrypt inside the stand-in).
+    std::shared_ptr<rsa_key> keyOfContext(HCRYPTPROV prov, DWORD keySpec);
 
 private:
     template <class T> T *live(uintptr_t handle, DWORD error);

@@ -10,6 +10,7 @@
 #include "crypto/cipher/CryptContext.h"
 #include "crypto/hash/Sha1.h"
 #include "crypto/rsa/Rsa2.h"
+#include "pki/capi/CapiSizing.h"
 #include "pki/capi/RsaKeyBlob.h"
 #include "pki/capi/StandInAdvapi.h"
 #include "platform/win32/LastError.h"
@@ -27,20 +28,6 @@ BOOL fail(DWORD code)
 {
     win32::SetLastError(code);
     return FALSE;
-}
-
-BOOL giveBuffer(const DataBuffer &bytes, BYTE *data, DWORD *len)
-{
-    if (!len)
-        return fail(win32::ERROR_INVALID_PARAMETER_CODE);
-    const DWORD room = *len;
-    *len = bytes.getSize();
-    if (!data)
-        return TRUE;
-    if (room < bytes.getSize())
-        return fail(ERROR_MORE_DATA_CODE);
-    std::memcpy(data, bytes.getData(), bytes.getSize());
-    return TRUE;
 }
 
 DWORD specOfAlg(ALG_ID alg)
@@ -159,7 +146,7 @@ BOOL StandInAdvapi::exportKey(HCRYPTKEY key, HCRYPTKEY expKey, DWORD blobType, D
     DataBuffer blob;
     if (!blobOfKey(*k->rsa, isPrivate, k->alg, blob))
         return fail(NTE_BAD_KEY);
-    return giveBuffer(blob, data, len);
+    return giveSized(blob.getData(), blob.getSize(), data, len);
 }
 
 BOOL StandInAdvapi::importKey(HCRYPTPROV prov, const BYTE *data, DWORD len, HCRYPTKEY pubKey, DWORD flags,
@@ -331,7 +318,7 @@ BOOL StandInAdvapi::signHash(HCRYPTHASH hash, DWORD keySpec, DWORD flags, BYTE *
         return fail(NTE_BAD_KEY);
     DataBuffer le;
     le.appendMaybeReversed(out.getData(), out.getSize(), true);
-    return giveBuffer(le, sig, len);
+    return giveSized(le.getData(), le.getSize(), sig, len);
 }
 
 BOOL StandInAdvapi::destroyHash(HCRYPTHASH hash) { return drop<CapiHash>(hash, NTE_BAD_HASH); }

@@ -2,10 +2,15 @@
 // functions, with keys held by the system's key containers. All static.
 #pragma once
 
+#include <cstdint>
+
 #include "pki/capi/Advapi32.h"
 
 class Certificate;
+class CertificateHolder;
+class CryptoSettings2;
 class DataBuffer;
+class ExtPtrArray;
 class LogBase;
 
 class _zdMsCrypto {
@@ -16,4 +21,16 @@ public:
     // certificate's key container; sig most significant byte first.
     static bool msRsaSignHash(Certificate &cert, bool machineKeyset, const DataBuffer &hash, DataBuffer &sig,
                               LogBase &log);
+
+    // An EnvelopedData for the recipients (CertificateHolder entries) with the
+    // provider's first cipher; out replaced only on success (MsEncrypt.cpp).
+    static bool msEncrypt(CryptoSettings2 &settings, const unsigned char *data, uint32_t dataLen, DataBuffer &out,
+                          ExtPtrArray &recipients, LogBase &log);
+
+    // --- Enveloped data opened by CryptoAPI (MsDecrypt.cpp) ---
+    // The one-call path, then the step-by-step one; outCert (may be null)
+    // receives the recipient's certificate of the one-call path.
+    static bool msDecrypt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+    static bool msDecryptInner(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+    static bool msDecryptInnerAlt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
 };

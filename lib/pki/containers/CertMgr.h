@@ -72,6 +72,8 @@ public:
     CertificateHolder *findBySubjectPart_iter(const char *partName, XString &value, LogBase &log);
     CertificateHolder *findBySerial_iter(XString &serialHex, LogBase &log);
     CertificateHolder *findByThumbprint_iter(XString &thumbprintHex, LogBase &log);
+    // Logs the serial number and issuer CN of every PFX certificate that has a key.
+    void certsWithPrivateKeys(LogBase &log);
 
 private:
     CertMgr();

@@ -8,6 +8,7 @@
 #include "pki/x509/CertificateHolder.h"
 #include "pki/x509/ZandrelX509.h"
 #include "xml/ClsXml.h"
+#include "xml/ClsXmlHandle.h"
 
 bool CertMgr::extractCertDer(const StringBuffer &xml, DataBuffer &der, LogBase &log)
 {
@@ -310,4 +311,38 @@ CertificateHolder *CertMgr::findByThumbprint_iter(XString &thumbprintHex, LogBas
             return thumb.getUtf8Sb().equalsSb(thumbprintHex.getUtf8Sb());
         },
         log);
+}
+
+void CertMgr::certsWithPrivateKeys(LogBase &log)
+{
+    CritSecExitor lock(this);
+    ClsXmlHandle pfxFiles(m_doc->getChildWithTag("pfxFiles"));
+    if (!pfxFiles) {
+        log.logError("No PFX files loaded into CertMgr");
+        return;
+    }
+    if (pfxFiles->getNumChildren() == 0) {
+        log.logInfo("Number of loaded PFX files is zero.");
+        return;
+    }
+    for (int32_t i = 0; i < pfxFiles->getNumChildren(); ++i) {
+        LogContextExitor pfxCtx(log, "Pfx");
+        ClsXmlHandle pfx(pfxFiles->getChild(i));
+        ClsXmlHandle certs(pfx ? pfx->getChildWithTag("certs") : nullptr);
+        for (int32_t j = 0; certs && j < certs->getNumChildren(); ++j) {
+            ClsXmlHandle cert(certs->getChild(j));
+            if (!cert || !cert->hasChildWithTag("encryptedPrivKey"))
+                continue;
+            LogContextExitor certCtx(log, "cert");
+            ClsXmlHandle subject(cert->getChildWithTag("subject"));
+            ClsXmlHandle issuer(cert->getChildWithTag("issuer"));
+            StringBuffer serial, issuerCn;
+            if (subject)
+                subject->getChildContent("Serial", serial);
+            if (issuer)
+                issuer->getChildContent("CN", issuerCn);
+            log.logDataSb("serialNum", serial);
+            log.logDataSb("issuerCN", issuerCn);
+        }
+    }
 }

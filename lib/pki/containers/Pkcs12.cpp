@@ -117,19 +117,6 @@ bool Pkcs12::mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, Log
     return true;
 }
 
-Certificate *Pkcs12::getPrimaryCert(CertMgr &vault, LogBase &log) const
-{
-    for (int32_t i = 0; i < numCerts(); ++i) {
-        Certificate *cert = certAt(i, log);
-        DataBuffer key;
-        key.setSecure(true);
-        LogNull quiet;
-        if (cert && cert->getX509() && vault.findPrivateKeyX509(*cert->getX509(), key, quiet))
-            return cert;
-    }
-    return certAt(0, log);
-}
-
 Certificate *Pkcs12::findCertByLocalKeyId(const DataBuffer &id) const
 {
     LogNull quiet;
@@ -141,7 +128,14 @@ Certificate *Pkcs12::findCertByLocalKeyId(const DataBuffer &id) const
     return nullptr;
 }
 
-Certificate *Pkcs12::getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log)
+Certificate *Pkcs12::getPrimaryCert(CertMgr &vault, LogBase &log) const
+{
+    return getPrimaryCert([&vault](const char *serialHex, const char *issuerCn, DataBuffer &keyDer,
+                                   LogBase &l) { return vault.findPrivateKey(serialHex, issuerCn, keyDer, l); },
+                          log);
+}
+
+Certificate *Pkcs12::getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log) const
 {
     log.logDataLong("numCerts", m_certs.getSize());
     Certificate *withKey = nullptr;

@@ -61,14 +61,13 @@ public:
     // local key id and is always added, the others unless their subject is known.
     bool mergeAdditionalCerts(UnshroudedKey2 *key, ExtPtrArray &holders, LogBase &log);
     Certificate *findCertByLocalKeyId(const DataBuffer &id) const;
-    // The first certificate whose private key the vault holds, else the first (borrowed; null without any).
-    Certificate *getPrimaryCert(CertMgr &vault, LogBase &log) const;
     // Where a vault keeps a private key (traditional DER) for the certificate of a serial (hex) and issuer CN.
     using PrivateKeyLookup =
         std::function<bool(const char *serialHex, const char *issuerCn, DataBuffer &keyDer, LogBase &log)>;
     // The first certificate with a private key, keys missing here taken from the vault; else the
     // first certificate; null when there is none (borrowed).
-    Certificate *getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log);
+    Certificate *getPrimaryCert(const PrivateKeyLookup &vault, LogBase &log) const;
+    Certificate *getPrimaryCert(CertMgr &vault, LogBase &log) const;
     // The PEM attribute text of a key (bag then key attributes) or a certificate; false for no such item.
     bool exportItemBagAttributes(bool key, int32_t index, zandrel::StringBuffer &out, LogBase &log);
     void populateWithKeys(LogBase &log);

@@ -22,11 +22,6 @@ namespace {
 // Whole seconds, as milliseconds.
 int64_t nowMillis() { return int64_t(time(nullptr)) * 1000; }
 
-template <class Entry> Entry *entryAt(const ExtPtrArray &list, int32_t index)
-{
-    return static_cast<Entry *>(list.elementAt(index));
-}
-
 // The first non-empty candidate, trimmed.
 void firstAliasCandidate(Certificate &cert, ClsCert &owner, StringBuffer &alias, LogBase &log)
 {
@@ -62,7 +57,7 @@ template <class Entry> int32_t findAlias(const ExtPtrArray &list, XString &alias
 {
     const StringBuffer &wanted = alias.getUtf8Sb();
     for (int32_t i = 0; i < list.getSize(); ++i) {
-        const StringBuffer &a = entryAt<Entry>(list, i)->alias;
+        const StringBuffer &a = jksEntryAt<Entry>(list, i)->alias;
         if (caseSensitive ? a.equalsSb(wanted) : a.equalsIgnoreCaseSb(wanted))
             return i;
     }
@@ -299,11 +294,13 @@ bool ClsJavaKeyStore::addSecretKey(XString &encodedKey, XString &encoding, XStri
         log.logError("Invalid encoded string.");
         log.logDataUint32("encodedKeyLen", encodedKey.getUtf8Sb().getSize());
         log.logDataXString("encoding", encoding);
+        log.logDataXString("algorithm", algorithm);
         return false;
     }
     if (key.getSize() < 4) {
         log.logError("Invalid secret key.");
         log.logDataUint32("keyLen", key.getSize());
+        log.logDataXString("algorithm", algorithm);
         return false;
     }
     std::unique_ptr<JksSecretKey> entry(new (std::nothrow) JksSecretKey());
@@ -327,7 +324,7 @@ bool ClsJavaKeyStore::addSecretKey(XString &encodedKey, XString &encoding, XStri
 ClsPrivateKey *ClsJavaKeyStore::getPrivateKeyAt(XString &password, int32_t index, LogBase &log)
 {
     CritSecExitor lock(this);
-    JksPrivateKey *entry = entryAt<JksPrivateKey>(m_privateKeys, index);
+    JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
     ClsPrivateKey *key = entry ? ClsPrivateKey::createNewCls() : nullptr;
     if (key && !key->loadPrivateKey(entry->protectedKey, password, 3, log)) {
         ClsBase::releaseIfValid(key);
@@ -340,14 +337,14 @@ bool ClsJavaKeyStore::getPrivateKeyAliasAt(int32_t index, XString &out)
 {
     CritSecExitor lock(this);
     out.clear();
-    JksPrivateKey *entry = entryAt<JksPrivateKey>(m_privateKeys, index);
+    JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
     return entry && out.setFromUtf8(entry->alias.getString());
 }
 
 ClsCertChain *ClsJavaKeyStore::getCertChainAt(int32_t index, LogBase &log)
 {
     CritSecExitor lock(this);
-    JksPrivateKey *entry = entryAt<JksPrivateKey>(m_privateKeys, index);
+    JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
     ClsCertChain *chain = entry ? ClsCertChain::create() : nullptr;
     if (chain)
         chain->copyChain(entry->certChain, log);
@@ -357,7 +354,7 @@ ClsCertChain *ClsJavaKeyStore::getCertChainAt(int32_t index, LogBase &log)
 ClsCert *ClsJavaKeyStore::getTrustedCertAt(int32_t index, LogBase &log)
 {
     CritSecExitor lock(this);
-    JksTrustedCert *entry = entryAt<JksTrustedCert>(m_trustedCerts, index);
+    JksTrustedCert *entry = jksEntryAt<JksTrustedCert>(m_trustedCerts, index);
     Certificate *cert = entry && entry->cert ? entry->cert->getCertPtr(log) : nullptr;
     ClsCert *out = cert ? ClsCert::createFromCertificate(cert, log) : nullptr;
     if (out)
@@ -393,7 +390,7 @@ bool ClsJavaKeyStore::GetTrustedCertAlias(int32_t index, XString &out)
 {
     ClsMethodScope scope(*this, "GetTrustedCertAlias");
     out.clear();
-    JksTrustedCert *entry = entryAt<JksTrustedCert>(m_trustedCerts, index);
+    JksTrustedCert *entry = jksEntryAt<JksTrustedCert>(m_trustedCerts, index);
     return logBool(*this, entry && out.setFromUtf8(entry->alias.getString()));
 }
 
@@ -402,7 +399,7 @@ bool ClsJavaKeyStore::GetSecretKeyAlias(int32_t index, XString &out)
     ClsMethodScope scope(*this, "GetSecretKeyAlias");
     log().logDataLong("index", index);
     out.clear();
-    JksSecretKey *entry = entryAt<JksSecretKey>(m_secretKeys, index);
+    JksSecretKey *entry = jksEntryAt<JksSecretKey>(m_secretKeys, index);
     return entry && out.setFromUtf8(entry->alias.getString());
 }
 
@@ -412,7 +409,7 @@ bool ClsJavaKeyStore::GetSecretKey(XString &password, int32_t index, XString &en
     password.setSecure(true);
     log().logDataLong("index", index);
     out.clear();
-    JksSecretKey *entry = entryAt<JksSecretKey>(m_secretKeys, index);
+    JksSecretKey *entry = jksEntryAt<JksSecretKey>(m_secretKeys, index);
     if (!entry) {
         log().logError("No secret key at the given index.");
         return false;
@@ -493,9 +490,9 @@ bool ClsJavaKeyStore::SetAlias(int32_t entryType, int32_t index, XString &alias)
     if (!list)
         return logBool(*this, false);
     if (list == &m_privateKeys)
-        entryAt<JksPrivateKey>(*list, index)->alias.setSb(name);
+        jksEntryAt<JksPrivateKey>(*list, index)->alias.setSb(name);
     else
-        entryAt<JksTrustedCert>(*list, index)->alias.setSb(name);
+        jksEntryAt<JksTrustedCert>(*list, index)->alias.setSb(name);
     return logBool(*this, true);
 }
 
@@ -518,7 +515,7 @@ bool ClsJavaKeyStore::ChangePassword(int32_t index, XString &oldPassword, XStrin
         log().logError("Password cannot be the empty string.");
         return logBool(*this, false);
     }
-    JksPrivateKey *entry = entryAt<JksPrivateKey>(m_privateKeys, index);
+    JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
     if (!entry) {
         log().logDataLong("indexOutOfRange", index);
         return logBool(*this, false);

@@ -159,12 +159,12 @@ bool ClsJavaKeyStore::eachEntryInto(XString &password, const std::function<bool(
         Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
         Released<ClsCertChain> chain(key.ptr ? getCertChainAt(i, log) : nullptr);
         if (!chain.ptr || !addKey(*key.ptr, *chain.ptr)) {
-            log.logDataSb("failedPrivateKeyAlias", static_cast<JksPrivateKey *>(m_privateKeys.elementAt(i))->alias);
+            log.logDataSb("failedPrivateKeyAlias", jksEntryAt<JksPrivateKey>(m_privateKeys, i)->alias);
             return false;
         }
     }
     for (int32_t i = 0; i < m_trustedCerts.getSize(); ++i) {
-        auto *entry = static_cast<JksTrustedCert *>(m_trustedCerts.elementAt(i));
+        auto *entry = jksEntryAt<JksTrustedCert>(m_trustedCerts, i);
         Certificate *cert = entry->cert ? entry->cert->getCertPtr(log) : nullptr;
         if (!cert || !addCert(*cert)) {
             log.logDataSb("failedTrustedCertAlias", entry->alias);
@@ -327,7 +327,7 @@ bool ClsJavaKeyStore::privateKeysToJwk(XString &password, StringBuffer &out, boo
 {
     log.logDataLong("numPrivateKeys", m_privateKeys.getSize());
     for (int32_t i = 0; i < m_privateKeys.getSize(); ++i) {
-        auto *entry = static_cast<JksPrivateKey *>(m_privateKeys.elementAt(i));
+        auto *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, i);
         Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
         XString jwkText;
         jwkText.setSecure(true);
@@ -357,7 +357,7 @@ bool ClsJavaKeyStore::secretKeysToJwk(XString &password, StringBuffer &out, bool
 {
     log.logDataLong("numSecretKeys", m_secretKeys.getSize());
     for (int32_t i = 0; i < m_secretKeys.getSize(); ++i) {
-        auto *entry = static_cast<JksSecretKey *>(m_secretKeys.elementAt(i));
+        auto *entry = jksEntryAt<JksSecretKey>(m_secretKeys, i);
         DataBuffer key;
         key.setSecure(true);
         StringBuffer algorithm, k;

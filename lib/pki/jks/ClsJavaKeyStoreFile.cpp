@@ -19,11 +19,6 @@ const uint32_t kJksMagic = 0xFEEDFEED;
 const uint32_t kJcekMagic = 0xCECECECE;
 const uint32_t kDigestLen = 20;
 
-template <class Entry> Entry *entryAt(const ExtPtrArray &list, int32_t index)
-{
-    return static_cast<Entry *>(list.elementAt(index));
-}
-
 // Gives the entry its alias and date and appends it; false (entry deleted) when it cannot be kept.
 template <class Entry> bool keep(Entry *entry, const StringBuffer &alias, int64_t date, ExtPtrArray &list)
 {
@@ -226,7 +221,7 @@ bool ClsJavaKeyStore::writeEntryHead(uint32_t tag, const StringBuffer &alias, in
 
 bool ClsJavaKeyStore::writePrivateKeyEntry(int32_t index, DataBuffer &out)
 {
-    JksPrivateKey *entry = entryAt<JksPrivateKey>(m_privateKeys, index);
+    JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
     if (!entry || entry->protectedKey.isEmpty() ||
         !writeEntryHead(uint32_t(JksTag::PrivateKey), entry->alias, entry->date, out))
         return false;
@@ -245,7 +240,7 @@ bool ClsJavaKeyStore::writePrivateKeyEntry(int32_t index, DataBuffer &out)
 
 bool ClsJavaKeyStore::writeTrustedCertEntry(int32_t index, DataBuffer &out)
 {
-    JksTrustedCert *entry = entryAt<JksTrustedCert>(m_trustedCerts, index);
+    JksTrustedCert *entry = jksEntryAt<JksTrustedCert>(m_trustedCerts, index);
     LogNull quiet;
     Certificate *cert = entry && entry->cert ? entry->cert->getCertPtr(quiet) : nullptr;
     return cert && writeEntryHead(uint32_t(JksTag::TrustedCert), entry->alias, entry->date, out) &&
@@ -254,7 +249,7 @@ bool ClsJavaKeyStore::writeTrustedCertEntry(int32_t index, DataBuffer &out)
 
 bool ClsJavaKeyStore::writeSecretKeyEntry(int32_t index, DataBuffer &out)
 {
-    JksSecretKey *entry = entryAt<JksSecretKey>(m_secretKeys, index);
+    JksSecretKey *entry = jksEntryAt<JksSecretKey>(m_secretKeys, index);
     return entry && writeEntryHead(uint32_t(JksTag::SecretKey), entry->alias, entry->date, out) &&
            entry->writeSealedObject(out);
 }

@@ -69,6 +69,12 @@ public:
     StringBuffer sealAlg;
 };
 
+// The entry at index of a list of one entry kind, or null.
+template <class Entry> Entry *jksEntryAt(const ExtPtrArray &list, int32_t index)
+{
+    return static_cast<Entry *>(list.elementAt(index));
+}
+
 // --- Readers and writers of the format's pieces ---
 // Appends one text to text (the caller empties it).
 bool readJksUtf8(const DataBuffer &data, uint32_t &offset, StringBuffer &text, LogBase &log);

@@ -297,7 +297,7 @@ TEST(SshChannels, BannerAndKeepAlives)
     StringBuffer banner;
     c.t->getStringProp("authbanner", banner);
     EXPECT_EQ(std::string(banner.getString()), "Authorised use only.\n");
-    EXPECT_FALSE(c.t->waitForChannelData(ch, 5000, c.sp, c.log));
+    EXPECT_FALSE(c.t->channelDataWaiting(ch, 5000, c.sp, c.log));
     EXPECT_TRUE(c.log.hasInfo("[SSH] Received GLOBAL_REQUEST"));
     DataBuffer data, back;
     data.appendStr("still connected");

@@ -129,6 +129,41 @@ TEST(SshChannelData, ReadDeliversWaitingDataAndCloseReadsToTheEnd)
     EXPECT_TRUE(e.c.log.hasError("Open channel not found"));
 }
 
+TEST(SshChannelData, WaitForAnyChannelMessage)
+{
+    EchoTransport e;
+    ASSERT_TRUE(e.start()) << "the TCP echo peer did not start";
+    e.channel->serverChannelNum = 300;
+    e.channel->serverMaxPacketSize = 32768;
+    e.channel->serverWinSize = 1000;
+    SshReadParams rp;
+    e.c.t->setReadTimeouts(rp);
+    rp.waitChannelNum = 300;
+    int32_t ch = 0;
+    // The IGNORE is handled on the way; the echoed data is the message.
+    ASSERT_TRUE(e.sendMarker());
+    const unsigned char byte = 'x';
+    ASSERT_TRUE(e.c.t->sendChannelData(300, &byte, 1, rp, e.c.sp, e.c.log));
+    EXPECT_EQ(e.c.t->waitForChannelData(rp, ch, e.c.sp, e.c.log), 1);
+    EXPECT_EQ(ch, 300);
+    EXPECT_EQ(rp.waitChannelNum, -1);
+    EXPECT_EQ(e.channel->dataPickup.getSize(), 1u);
+    // A message of no channel.
+    DataBuffer accept;
+    accept.appendChar(6);
+    ASSERT_TRUE(e.c.t->sendMessage("SERVICE_ACCEPT", nullptr, accept, e.c.sp, e.c.log));
+    EXPECT_EQ(e.c.t->waitForChannelData(rp, ch, e.c.sp, e.c.log), 1);
+    EXPECT_EQ(ch, -1);
+    EXPECT_EQ(rp.messageType, 6u);
+    // Nothing waiting and a read that only polls: 0.
+    rp.packetWaitMs = 0;
+    EXPECT_EQ(e.c.t->waitForChannelData(rp, ch, e.c.sp, e.c.log), 0);
+    // The connection gone: -1.
+    e.c.t->forceSocketClose(e.c.log);
+    rp.packetWaitMs = 1000;
+    EXPECT_EQ(e.c.t->waitForChannelData(rp, ch, e.c.sp, e.c.log), -1);
+}
+
 TEST(SshChannelData, ConnectionClosedByForceOrTermination)
 {
     for (const bool force : {true, false}) {

@@ -8,6 +8,8 @@
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/MsCertificate.h"
 #include "platform/win32/LastError.h"
+#include <fstream>
+
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/pki/capi/TestCa.h"
 
@@ -101,8 +103,8 @@ TEST_F(CertRevocationTest, TheDistributionPointIsFetchedOverHttpAndAskedAgainEac
 {
     enginetest::ScriptedPeer peer;
     ASSERT_TRUE(peer.start({{"/none", {enginetest::sized("404 Not Found", "")}}}));
-    const Bytes leaf = ca.issue("leaf", "3001", peer.url("/ca.crl"));
-    const Bytes pemLeaf = ca.issue("pemleaf", "3002", peer.url("/ca.pem"));
+    const Bytes leaf = ca.issue("leaf", "3001", TestCa::cdp(peer.url("/ca.crl")));
+    const Bytes pemLeaf = ca.issue("pemleaf", "3002", TestCa::cdp(peer.url("/ca.pem")));
     ASSERT_FALSE(leaf.empty());
 
     // The server answers 404: the status stays open, never "good".
@@ -123,9 +125,9 @@ TEST_F(CertRevocationTest, TheDistributionPointIsFetchedOverHttpAndAskedAgainEac
 
 TEST_F(CertRevocationTest, AnUnreachableDistributionPointLeavesTheStatusOpen)
 {
-    const Bytes leaf = ca.issue("leaf", "4001", "http://127.0.0.1:1/ca.crl");
+    const Bytes leaf = ca.issue("leaf", "4001", TestCa::cdp("http://127.0.0.1:1/ca.crl"));
     EXPECT_EQ(revocationOf(leaf).error, CRYPT_E_REVOCATION_OFFLINE);
-    const Bytes ldapOnly = ca.issue("ldap", "4002", "ldap://127.0.0.1/cn=ca");
+    const Bytes ldapOnly = ca.issue("ldap", "4002", TestCa::cdp("ldap://127.0.0.1/cn=ca"));
     EXPECT_EQ(revocationOf(ldapOnly).error, CRYPT_E_REVOCATION_OFFLINE);
 }
 
@@ -170,6 +172,64 @@ TEST(CertRevocationArgs, BadArgumentsAreRefused)
     ASSERT_NE(ca, nullptr);
     EXPECT_FALSE(CertAddEncodedCRLToStore(ca, 1, junk, sizeof junk, 0, nullptr));
     CertCloseStore(ca, 0);
+}
+
+} // namespace
+
+#include "tests/http/auth/AuthTestSupport.h"
+
+namespace {
+
+// `openssl ocsp` answering for a CA, behind tests/fixtures/http/ocsp_peer.py.
+struct OcspPeer {
+    bool start(TestCa &ca, const std::string &signerPem, const std::string &signerKey)
+    {
+        return fx.start("ocsp_peer.py", "serve", {ca.index(), ca.rootPem(), signerPem, signerKey, "60"});
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(fx.port()) + "/"; }
+    int requests() const
+    {
+        std::ifstream in(fx.path("port.count"));
+        int n = 0;
+        in >> n;
+        return n;
+    }
+    authtest::BackgroundFixture fx;
+};
+
+TEST_F(CertRevocationTest, TheOcspResponderIsAskedWhenNoStoredCrlDecides)
+{
+    OcspPeer responder;
+    ASSERT_TRUE(responder.start(ca, ca.rootPem(), ca.rootKey())) << "the OCSP peer did not come up";
+    const Bytes good = ca.issue("good", "8001", TestCa::ocsp(responder.url()));
+    const Bytes revoked = ca.issue("revoked", "8002", TestCa::ocsp(responder.url()));
+    ASSERT_TRUE(ca.revoke("revoked", "superseded"));
+
+    // openssl states no next update here: the answers count because they echo the request's nonce.
+    EXPECT_EQ(revocationOf(good).error, 0u);
+    Revocation r = revocationOf(revoked);
+    EXPECT_EQ(r.error, CRYPT_E_REVOKED);
+    EXPECT_EQ(r.reason, 4u) << "superseded";
+    EXPECT_EQ(responder.requests(), 2);
+
+    // A CRL kept in the store decides first: the responder is not asked.
+    ASSERT_TRUE(keepCrl(ca.crl()));
+    EXPECT_EQ(revocationOf(revoked).error, CRYPT_E_REVOKED);
+    EXPECT_EQ(responder.requests(), 2);
+}
+
+TEST_F(CertRevocationTest, AnOcspAnswerSignedByAStrangerLeavesTheStatusOpen)
+{
+    TestCa stranger(folder, "stranger", "ca Root");
+    ASSERT_TRUE(stranger.ok());
+    OcspPeer responder;
+    ASSERT_TRUE(responder.start(ca, stranger.rootPem(), stranger.rootKey())) << "the OCSP peer did not come up";
+    const Bytes leaf = ca.issue("leaf", "9001", TestCa::ocsp(responder.url()));
+    EXPECT_EQ(revocationOf(leaf).error, CRYPT_E_REVOCATION_OFFLINE);
+    EXPECT_EQ(responder.requests(), 1);
+
+    const Bytes unreachable = ca.issue("gone", "9002", TestCa::ocsp("http://127.0.0.1:1/"));
+    EXPECT_EQ(revocationOf(unreachable).error, CRYPT_E_REVOCATION_OFFLINE);
 }
 
 } // namespace

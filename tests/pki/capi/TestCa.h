@@ -32,18 +32,24 @@ public:
 
     bool ok() const { return m_ok && !root.empty(); }
 
-    // A leaf with the serial (hex) and, when given, the CRL distribution point URL.
-    Bytes issue(const std::string &leaf, const std::string &serialHex, const std::string &cdpUrl = "",
+    // Extension lines for a leaf: a CRL distribution point, an OCSP responder.
+    static std::string cdp(const std::string &url) { return "crlDistributionPoints = URI:" + url + "\n"; }
+    static std::string ocsp(const std::string &url) { return "authorityInfoAccess = OCSP;URI:" + url + "\n"; }
+
+    // A leaf with the serial (hex) and the extension lines given, known to the
+    // CA's database (so its responder answers "good" until it is revoked).
+    Bytes issue(const std::string &leaf, const std::string &serialHex, const std::string &extensions = "",
                 const std::string &shift = "")
     {
         const std::string base = m_dir + "/" + leaf;
         std::ofstream(base + ".ext") << "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n"
-                                     << (cdpUrl.empty() ? "" : "crlDistributionPoints = URI:" + cdpUrl + "\n");
+                                     << extensions;
         if (!run("openssl req -new -newkey rsa:1024 -nodes -keyout '" + base + ".key' -subj '/CN=" + leaf +
                  "' -out '" + base + ".csr'") ||
             !run(faked(shift) + "openssl x509 -req -in '" + base + ".csr' -CA '" + m_dir + "/root.pem' -CAkey '" +
                  m_dir + "/root.key' -set_serial 0x" + serialHex + " -days 30 -extfile '" + base + ".ext' -out '" +
-                 base + ".pem'"))
+                 base + ".pem'") ||
+            !run("openssl ca -config '" + m_dir + "/ca.cnf' -valid '" + base + ".pem'"))
             return {};
         return der(leaf);
     }
@@ -63,6 +69,11 @@ public:
             return {};
         return pkitest::readFile(out + ".out");
     }
+
+    // The files an OCSP responder for this CA needs.
+    std::string index() const { return m_dir + "/index.txt"; }
+    std::string rootPem() const { return m_dir + "/root.pem"; }
+    std::string rootKey() const { return m_dir + "/root.key"; }
 
     Bytes root;
 

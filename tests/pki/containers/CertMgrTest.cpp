@@ -145,6 +145,12 @@ TEST(CertMgr, EveryImportIsFoundByEveryLookUpAndARenewedCertificateIsKept)
     EXPECT_NE(xml.find("<encryptedPrivKey>"), std::string::npos);
     EXPECT_EQ(xml.find("<encryptedPassword>"), std::string::npos) << "written empty";
     EXPECT_NE(xml.find("<encryptedPassword />"), std::string::npos) << xml.substr(0, 400);
+
+    // The diagnostic listing names the PFX certificates that have keys: the leaf and the renewed one.
+    pkitest::RecordingLog listing;
+    v.mgr->certsWithPrivateKeys(listing);
+    EXPECT_TRUE(listing.has("D:issuerCN=Jks Test CA")) << listing.m_text;
+    EXPECT_TRUE(listing.has("D:serialNum=0ABC") || listing.has("D:serialNum=0abc")) << listing.m_text;
 }
 
 TEST(CertMgr, KeysSurviveSavesLoadsAndPasswordChanges)

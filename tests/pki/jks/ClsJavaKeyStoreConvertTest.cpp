@@ -107,20 +107,34 @@ TEST(JksConvert, JwkSetsAreReadByJwcryptoAndLoadBack)
     // An alias with a quote and a backslash must not break the set.
     fillFromPfx(store, "leaf", "a\"b\\c");
     const std::string set = jwkSetOf(store, "storepw");
-    const std::string file = pkitest::tempPath(".json");
+    // keytool's JCEKS store too: an EC and an RSA key, each with its chain, and an AES key.
+    ClsJavaKeyStore keytool;
+    XString pw0 = xs("storepw"), path = xs(jkstest::path("keytool_jceks.jks"));
+    ASSERT_TRUE(keytool.LoadFile(pw0, path));
+    const std::string set2 = jwkSetOf(keytool, "storepw");
+    const std::string file = pkitest::tempPath(".json"), file2 = pkitest::tempPath(".json");
     std::ofstream(file) << set;
+    std::ofstream(file2) << set2;
     std::string out;
     const std::string script = "import json,sys,base64\n"
                                "from jwcrypto import jwk\n"
-                               "s = jwk.JWKSet.from_json(open(sys.argv[1]).read())\n"
-                               "for k in json.loads(open(sys.argv[1]).read())['keys']:\n"
+                               "for f in sys.argv[1:]:\n"
+                               "  s = jwk.JWKSet.from_json(open(f).read())\n"
+                               "  for k in json.loads(open(f).read())['keys']:\n"
                                "    key = jwk.JWK(**k)\n"
                                "    print(k['kty'], k.get('kid'), len(k.get('x5c', [])), key.has_private,\n"
                                "          base64.urlsafe_b64decode(k['k'] + '==').hex() if k['kty'] == 'oct' else '')\n";
-    ASSERT_EQ(pkitest::shell("/usr/bin/python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + file + " 2>&1", &out), 0)
+    ASSERT_EQ(pkitest::shell("/usr/bin/python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + file + " " + file2 +
+                                 " 2>&1",
+                             &out),
+              0)
         << out << "\n" << set;
     std::remove(file.c_str());
+    std::remove(file2.c_str());
     EXPECT_NE(out.find("RSA leaf 2 True"), std::string::npos) << out;
+    EXPECT_NE(out.find("EC eckey 1 True"), std::string::npos) << out;
+    EXPECT_NE(out.find("RSA rsakey 1 True"), std::string::npos) << out;
+    EXPECT_NE(out.find("oct aeskey 0 False"), std::string::npos) << out;
     EXPECT_NE(out.find("oct a\"b\\c 0 False 000102030405060708090a0b0c0d0e0f"), std::string::npos) << out;
 
     ClsJsonObject *json = ClsJsonObject::createNewCls();

@@ -7,6 +7,8 @@
 #include "core/buffers/DataBuffer.h"
 #include "crypto/hash/Sha1.h"
 #include "pki/api/ClsCert.h"
+#include "pki/api/ClsCertChain.h"
+#include "pki/keys/ClsPrivateKey.h"
 #include "tests/pki/jks/JksTestSupport.h"
 
 using jkstest::xs;
@@ -151,9 +153,28 @@ TEST(JksImage, VersionOneStoreIsReadAndWrittenBackUnchanged)
     ASSERT_TRUE(ca.LoadFromFile(caPath));
     DataBuffer der;
     ASSERT_TRUE(ca.ExportCertDer(der));
-    // Version 1: a trusted certificate without a type text before its DER.
+    // The leaf's key protected for the store, and the leaf's DER.
+    ClsCert leaf;
+    XString pfxPath = xs(jkstest::path("leaf.pfx")), pfxPw = xs("pfxpw"), keyPw = xs("v1pass");
+    ASSERT_TRUE(leaf.LoadPfxFile(pfxPath, pfxPw));
+    ClsPrivateKey *key = leaf.ExportPrivateKey();
+    ASSERT_NE(key, nullptr);
+    DataBuffer protectedKey, leafDer;
+    pkitest::RecordingLog keyLog;
+    ASSERT_TRUE(key->toJksProtectedKey(keyPw, protectedKey, keyLog));
+    ClsBase::releaseIfValid(key);
+    ASSERT_TRUE(leaf.ExportCertDer(leafDer));
+    // Version 1: certificates without a type text before their DER.
     DataBuffer body;
-    body.append("\xFE\xED\xFE\xED\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x06oldca1", 24);
+    body.append("\xFE\xED\xFE\xED\x00\x00\x00\x01\x00\x00\x00\x02", 12);
+    body.append("\x00\x00\x00\x01\x00\x04leaf", 10);
+    body.appendUint64Be(1234567890000ULL);
+    body.appendUint32Be(protectedKey.getSize());
+    body.appendDb(protectedKey);
+    body.appendUint32Be(1);
+    body.appendUint32Be(leafDer.getSize());
+    body.appendDb(leafDer);
+    body.append("\x00\x00\x00\x02\x00\x06oldca1", 12);
     body.appendUint64Be(1234567890123ULL);
     body.appendUint32Be(der.getSize());
     body.appendDb(der);
@@ -167,13 +188,20 @@ TEST(JksImage, VersionOneStoreIsReadAndWrittenBackUnchanged)
     XString alias;
     ASSERT_TRUE(store.GetTrustedCertAlias(0, alias));
     EXPECT_STREQ(alias.getUtf8(), "oldca1");
+    ClsPrivateKey *opened = store.GetPrivateKey(pw, 0);
+    EXPECT_NE(opened, nullptr);
+    ClsBase::releaseIfValid(opened);
+    ClsCertChain *chain = store.GetCertChain(0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getNumCerts(), 1);
+    ClsBase::releaseIfValid(chain);
     DataBuffer out;
     ASSERT_TRUE(store.ToBinary(pw, out));
     EXPECT_EQ(pkitest::hexOf(out), pkitest::hexOf(image));
 
     // A secret key forces the JCEKS magic and version 2.
-    XString key = xs("0011223344556677"), enc = xs("hex"), alg = xs("DES"), name = xs("k");
-    ASSERT_TRUE(store.AddSecretKey(key, enc, alg, name, pw));
+    XString secret = xs("0011223344556677"), enc = xs("hex"), alg = xs("DES"), name = xs("k");
+    ASSERT_TRUE(store.AddSecretKey(secret, enc, alg, name, pw));
     ASSERT_TRUE(store.ToBinary(pw, out));
     EXPECT_EQ(pkitest::hexOf(out).substr(0, 16), "cececece00000002");
 }

@@ -1,0 +1,16 @@
+// The OCSP leg of the revocation check: the responders the certificate's
+// authority information access names are asked in turn (RFC 6960), with a
+// nonce; an answer counts only when signed by the issuer or by a responder
+// the issuer made for OCSP signing, about this certificate, and fresh.
+#pragma once
+
+#include "pki/capi/CapiTypes.h"
+
+namespace capi {
+
+enum class OcspVerdict { None, Good, Revoked };
+
+// asked: a responder was named, so an open status is an offline one.
+OcspVerdict askOcspResponders(PCCERT_CONTEXT cert, PCCERT_CONTEXT issuer, DWORD &reason, bool &asked);
+
+} // namespace capi

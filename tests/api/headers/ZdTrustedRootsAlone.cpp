@@ -1,0 +1,2 @@
+// The public header compiles on its own, as the first and only include.
+#include "api/ZdTrustedRoots.h"
