@@ -228,8 +228,12 @@ private:
     // The TCP socket under the route: the plain one, or the TLS channel's; null for SSH.
     ZandrelSocket *carrier(Route r);
     bool sshAuthFailed(const char *error, const char *lostText, SocketParams &sp, LogBase &log);
-    // connect2 through the tunnel: a direct-tcpip channel to host:port.
-    bool sshConnect2(StringBuffer &host, int32_t port, bool useTls, SocketParams &sp, LogBase &log);
+    // connect2 through the tunnel: a direct-tcpip channel to host:port, TLS inside it when asked.
+    bool sshConnect2(StringBuffer &host, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,
+                     LogBase &log);
+    // TLS over this object's SSH channel: the tunnel moves into a Socket2 under the
+    // TLS channel. On failure the channel is closed and the tunnel comes back.
+    bool tlsOverSshTunnel(StringBuffer &host, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool checkTag() const;
     // The one message of a road whose transport is not part of this build.
     static bool transportUnavailable(Route route, LogBase &log);

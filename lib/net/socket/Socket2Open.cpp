@@ -102,7 +102,7 @@ bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls 
         log.logDataLong("ssl", useTls ? 1 : 0);
     }
     if (m_sshTransport)
-        return sshConnect2(host, port, useTls, sp, log);
+        return sshConnect2(host, port, useTls, settings, sp, log);
     m_connectionType = Plain;
     if (!m_plain.connectSocket(host, port, settings, sp, log)) {
         logConnectFailReason(sp.m_connectFailReason, log);

@@ -1,12 +1,14 @@
 // A Socket2 over a channel of an SSH connection: starting, authenticating,
 // sharing and dropping the tunnel, and the SSH branches of the routed
-// reads, writes, waits and closes.
+// reads, writes, waits and closes; TLS inside a channel.
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "net/socket/Socket2.h"
+#include "net/socket/SocketErrors.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/ssh/SshTransport.h"
+#include "net/tls/SChannelZandrel.h"
 
 namespace {
 
@@ -130,15 +132,49 @@ bool Socket2::sshOpenChannel(StringBuffer &hostIn, int32_t port, uint32_t maxPac
     return false;
 }
 
-bool Socket2::sshConnect2(StringBuffer &host, int32_t port, bool useTls, SocketParams &sp, LogBase &log)
+bool Socket2::sshConnect2(StringBuffer &host, int32_t port, bool useTls, _clsTls &settings, SocketParams &sp,
+                          LogBase &log)
 {
-    if (useTls) {
-        log.logError("TLS through an SSH tunnel is not included in this build of the library yet.");
-        return false;
-    }
     SshReadParams rp;
     m_sshTransport->setReadTimeouts(rp);
-    return sshOpenChannel(host, port, 32768, rp, sp, log);
+    if (!sshOpenChannel(host, port, 32768, rp, sp, log))
+        return false;
+    return !useTls || tlsOverSshTunnel(host, settings, m_idleTimeoutMs, sp, log);
+}
+
+bool Socket2::tlsOverSshTunnel(StringBuffer &host, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp,
+                               LogBase &log)
+{
+    if (log.m_verboseLogging)
+        log.logInfo("Setting up SSL/TLS to run through an SSH tunnel...");
+    Socket2 *tunnel = createNewSocket2(0);
+    if (!tunnel || !ensureTlsChannel(log)) {
+        delete tunnel;
+        return false;
+    }
+    tunnel->addRef();
+    tunnel->setSshTunnel(m_sshTransport, m_sshChannelNum);
+    m_sshTransport = nullptr;
+    m_sshChannelNum = -1;
+    tunnel->m_idleTimeoutMs = timeoutMs;
+    tunnel->m_tcpNoDelay = m_tcpNoDelay;
+    const bool ok = m_tls->connectOverSshTunnel(host, settings, *tunnel, timeoutMs, sp, log);
+    tunnel->release();
+    if (ok) {
+        if (m_tcpNoDelay)
+            m_tls->endpoint().setTcpNoDelay(true, log);
+        m_connectionType = Tls;
+        return true;
+    }
+    logConnectFailReason(sp.m_connectFailReason, log);
+    // Nothing more goes through the refused channel; the tunnel stays for another one.
+    m_tls->terminateAndReset(log);
+    if (Socket2 *back = m_tls->endpoint().takeTunnelSocket()) {
+        m_sshTransport = back->takeSshTransport();
+        back->release();
+    }
+    m_connectionType = m_sshTransport ? SshChannel : Plain;
+    return false;
 }
 
 bool Socket2::sshCloseChannel(SshReadParams &rp, SocketParams &sp, LogBase &log)

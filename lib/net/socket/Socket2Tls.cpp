@@ -11,10 +11,8 @@
 bool Socket2::convertToTls(StringBuffer &host, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     sp.clearResultFlags();
-    if (m_sshTransport) {
-        log.logError("TLS through an SSH tunnel is not included in this build of the library yet.");
-        return false;
-    }
+    if (m_sshTransport)
+        return tlsOverSshTunnel(host, settings, timeoutMs, sp, log);
     if (!ensureTlsChannel(log) || !m_tls->convertToTls(host, settings, m_plain, timeoutMs, sp, log))
         return false;
     if (m_tcpNoDelay)

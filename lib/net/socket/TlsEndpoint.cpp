@@ -416,8 +416,15 @@ bool TlsEndpoint::readN_ssh(uint32_t count, DataBuffer &buf, bool noWait, uint32
     while (count > 0) {
         const uint32_t before = buf.getSize();
         bool ok = use.tunnel() != nullptr;
-        while (ok && buf.getSize() == before)
+        while (ok && buf.getSize() == before) {
             ok = use.tunnel()->receiveBytes2(buf, 4096, timeoutMs, sp, log);
+            // A channel at its end answers at once with nothing: asking again would spin.
+            if (ok && buf.getSize() == before && (sp.m_sshChannelClosed || sp.m_sshChannelEof)) {
+                log.logError("NumRead = 0");
+                sp.logSocketResults("readN_ssh2", log);
+                return false;
+            }
+        }
         if (!ok)
             break;
         const uint32_t grew = buf.getSize() - before;

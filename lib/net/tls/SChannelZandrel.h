@@ -14,6 +14,7 @@
 class Certificate;
 class DataBuffer;
 class SharedCertChain;
+class Socket2;
 class LogBase;
 class SocketParams;
 class SystemCerts;
@@ -34,6 +35,11 @@ public:
     // The client handshake over a connection already made (taken over from sock).
     bool convertToTls(StringBuffer &host, _clsTls &settings, ZandrelSocket &sock, uint32_t maxWaitMs,
                       SocketParams &sp, LogBase &log);
+
+    // The client handshake and the certificate checks over a channel of an SSH
+    // tunnel: the tunnel becomes the endpoint's transport (SChannelSshTunnel.cpp).
+    bool connectOverSshTunnel(StringBuffer &host, _clsTls &settings, Socket2 &tunnel, uint32_t maxWaitMs,
+                              SocketParams &sp, LogBase &log);
 
     // --- The server side (SChannelAccept.cpp) ---
     // Accepts the next connection of the listener and runs the server
