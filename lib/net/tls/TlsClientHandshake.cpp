@@ -33,6 +33,7 @@ enum : int32_t {
     kFailReadLater = 109,
     kFailSendCert = 110,
     kFailSendKx = 111,
+    kFailSendCertVerify = 113,
     kFailSendCcs = 114,
     kFailSendFinished = 115,
     kFailServerFinished = 116,
@@ -446,7 +447,7 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     // The client's flight, from its Certificate to its Finished, goes out in one write.
     holdRecords();
     if (m_certificateRequest && !sendClientCertificates(ep, timeoutMs, sp, log)) {
-        log.logError("Failed to send 0-length certificate.");
+        log.logError(m_clientCertChain ? "Failed to send client certificate." : "Failed to send 0-length certificate.");
         setReasonIfUnset(sp, kFailSendCert);
         return false;
     }
@@ -459,6 +460,12 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     }
     if (!computeMasterSecret(log))
         return clientFail(nullptr, kTlsAlertInternalError, kFailInternal, ep, sp, log);
+    if (m_certificateRequest && m_clientCertChain && m_clientCertChain->getNumCerts() > 0 &&
+        !sendCertificateVerify(ep, timeoutMs, sp, log)) {
+        log.logError("Failed to send client certificate verify message.");
+        setReasonIfUnset(sp, kFailSendCertVerify);
+        return failWithAlert(kTlsAlertInternalError, ep, sp, log);
+    }
     if (!sendClientFinishedFlight(ep, timeoutMs, sp, log))
         return false;
     if (m_ccsReceived)

@@ -146,6 +146,36 @@ TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
     }
 }
 
+// A server that requires a client certificate: the chain from a PEM file
+// with its key, the CertificateVerify over SHA-256 (TLS 1.2) or MD5 ‖ SHA-1 (TLS 1.1).
+TEST_F(TlsClientInterop, ClientCertificate)
+{
+    for (const char *version : {"-tls1_2", "-tls1_1"}) {
+        SCOPED_TRACE(version);
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa",
+                                {version, "-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}))
+            << peer.stderrText();
+        _clsTls settings;
+        XString pem(s_dir->file("client.both.pem").c_str()), pw;
+        ASSERT_TRUE(settings.SetSslClientCertPem(pem, pw));
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << peer.stderrText();
+        EXPECT_NE(page.find("Test Client"), std::string::npos) << page;
+    }
+    // Without a certificate the server refuses the empty Certificate.
+    PeerProcess peer;
+    int port = 0;
+    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}));
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    EXPECT_EQ(fetch(port, "localhost", settings, sp, log), "");
+}
+
 // GnuTLS listens on every address it has, so it runs in a network namespace
 // whose only interface is loopback.
 TEST_F(TlsClientInterop, GnutlsServer)
