@@ -49,7 +49,7 @@ bool SChannelZandrel::handshakeAndCheck(StringBuffer &host, _clsTls &settings, u
     if (ZandrelX509 *leaf = m_protocol.getServerCert(0, log))
         m_serverCert = Certificate::createFromX509Ref(leaf, log);
     // A resumed session is checked over the chain it saved, like a new one.
-    if (!checkServerCert(settings.get_RequireSslCertVerify(), nullptr, sp, log)) {
+    if (!checkServerCert(settings.get_RequireSslCertVerify(), settings.getSystemCerts(), sp, log)) {
         text.setString("Server certificate verification failed. ");
         text.append(suffix);
         log.logError(text.getString());

@@ -33,6 +33,7 @@ enum : int32_t {
     kFailReadLater = 109,
     kFailSendCert = 110,
     kFailSendKx = 111,
+    kFailSendCertVerify = 113,
     kFailSendCcs = 114,
     kFailSendFinished = 115,
     kFailServerFinished = 116,
@@ -191,9 +192,11 @@ bool TlsProtocol::clientFail(const char *error, int32_t alert, int32_t code, Tls
 {
     if (error)
         log.logError(error);
+    // The alert's send starts with fresh result flags: the reason is stored after it.
+    failWithAlert(alert, ep, sp, log);
     if (code)
         setReason(sp, code);
-    return failWithAlert(alert, ep, sp, log);
+    return false;
 }
 
 bool TlsProtocol::readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep,
@@ -446,7 +449,7 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     // The client's flight, from its Certificate to its Finished, goes out in one write.
     holdRecords();
     if (m_certificateRequest && !sendClientCertificates(ep, timeoutMs, sp, log)) {
-        log.logError("Failed to send 0-length certificate.");
+        log.logError(m_clientCertChain ? "Failed to send client certificate." : "Failed to send 0-length certificate.");
         setReasonIfUnset(sp, kFailSendCert);
         return false;
     }
@@ -459,6 +462,12 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     }
     if (!computeMasterSecret(log))
         return clientFail(nullptr, kTlsAlertInternalError, kFailInternal, ep, sp, log);
+    if (m_certificateRequest && m_clientCertChain && m_clientCertChain->getNumCerts() > 0 &&
+        !sendCertificateVerify(ep, timeoutMs, sp, log)) {
+        log.logError("Failed to send client certificate verify message.");
+        setReasonIfUnset(sp, kFailSendCertVerify);
+        return failWithAlert(kTlsAlertInternalError, ep, sp, log);
+    }
     if (!sendClientFinishedFlight(ep, timeoutMs, sp, log))
         return false;
     if (m_ccsReceived)

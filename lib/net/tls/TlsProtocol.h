@@ -101,6 +101,8 @@ public:
     bool sendClientCertificates(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     // The Certificate message of a chain (leaf first); null or empty gives an empty list.
     static bool buildCertificatesMessage(SharedCertChain *chain, DataBuffer &out, LogBase &log);
+    // The client's RSA signature over the transcript with the key of its first certificate.
+    bool sendCertificateVerify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     // The hash a CertificateVerify signs; the client chooses hashId (TLS 1.2), the server passes it in.
     bool calcCertVerify(bool isClient, unsigned char *out, uint32_t &outLen, int32_t &hashId, LogBase &log);
     // From here to the next Finished, records are sealed and kept: a flight

@@ -3,6 +3,10 @@
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
+#include "pki/api/ClsCert.h"
+#include "pki/api/SharedCertChain.h"
+#include "pki/certstore/SslCerts.h"
+#include "pki/certstore/SystemCerts.h"
 
 namespace {
 
@@ -97,34 +101,50 @@ void _clsTls::setNegotiated(const char *version, const char *suite)
     m_negotiatedSuite.setString(suite ? suite : "");
 }
 
-bool _clsTls::clientCertUnavailable(const char *method, const char *missing)
+_clsTls::~_clsTls() { releaseClientChain(); }
+
+void _clsTls::releaseClientChain()
+{
+    if (m_clientChain)
+        m_clientChain->release();
+    m_clientChain = nullptr;
+}
+
+bool _clsTls::setClientChain(const char *method, const std::function<SharedCertChain *(SystemCerts &)> &build)
 {
     CritSecExitor lock(this);
     enterMethod(method);
-    m_clientChain = nullptr;
-    log().logError(missing);
-    logSuccessFailure(false);
+    releaseClientChain();
+    // Without a certificate source nothing can be built.
+    if (SystemCerts *sources = getSystemCerts())
+        m_clientChain = build(*sources);
+    logSuccessFailure(m_clientChain != nullptr);
     log().leaveContext();
-    return false;
+    return m_clientChain != nullptr;
 }
 
-namespace {
-
-constexpr const char *kNoTlsEngine =
-    "Client certificates are presented by the TLS engine, which this build of the library does not include yet.";
-
-} // namespace
-
-bool _clsTls::SetSslClientCert(ClsCert *) { return clientCertUnavailable("SetSslClientCert", kNoTlsEngine); }
-bool _clsTls::SetSslClientCertPem(XString &, XString &)
+bool _clsTls::SetSslClientCert(ClsCert *cert)
 {
-    return clientCertUnavailable("SetSslClientCertPem", kNoTlsEngine);
+    return setClientChain("SetSslClientCert", [&](SystemCerts &sources) -> SharedCertChain * {
+        if (!cert)
+            return nullptr;
+        mergeFrom(*cert, log());
+        return SslCerts::buildSslClientCertChain(*cert, sources, log());
+    });
 }
-bool _clsTls::SetSslClientCertPfx(XString &, XString &)
+
+bool _clsTls::SetSslClientCertPem(XString &path, XString &password)
 {
-    return clientCertUnavailable("SetSslClientCertPfx",
-                                 "A client certificate from a PFX file needs the PKCS#12 container and the TLS engine, "
-                                 "which this build of the library does not include yet.");
+    return setClientChain("SetSslClientCertPem", [&](SystemCerts &sources) {
+        return SslCerts::buildSslClientCertChainPem(path, password, sources, log());
+    });
+}
+
+bool _clsTls::SetSslClientCertPfx(XString &path, XString &password)
+{
+    return setClientChain("SetSslClientCertPfx", [&](SystemCerts &sources) {
+        return SslCerts::buildSslClientCertChainPfx(path, password, sources, log());
+    });
 }
 
 bool _clsTls::checkRsaKeySize(int32_t bits, LogBase &log)
@@ -148,7 +168,9 @@ void _clsTls::copyTlsSettings(_clsTls &other)
     m_allowedCiphers.copyFromX(other.m_allowedCiphers);
     m_minRsaKeySize = other.m_minRsaKeySize;
     m_requireCertVerify = other.m_requireCertVerify;
-    // The chain is a reference of the certificate layer; without it there is none to share.
+    if (other.m_clientChain)
+        other.m_clientChain->addRef();
+    releaseClientChain();
     m_clientChain = other.m_clientChain;
 }
 

@@ -2,26 +2,26 @@
 // cipher suites, the smallest RSA key accepted, server-certificate checking,
 // the pin set, the client certificate chain, and what the last handshake
 // negotiated. Only stored and normalised; the TLS engine reads them.
-//
-// The certificate-repository base (SystemCertsHolder) and the certificate
-// chain come with the certificate layer, which this build does not have yet:
-// the client-certificate setters fail with a clear error until then.
+// Its certificate sources (the SystemCertsHolder part) lend intermediates
+// for chain checks and build the client certificate chain.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "net/socket/TcpSettings.h"
+#include "pki/certstore/SystemCerts.h"
 
 class ClsCert;
 class LogBase;
 class SharedCertChain;
 
-class _clsTls : public _clsTcp {
+class _clsTls : public _clsTcp, public SystemCertsHolder {
 public:
     _clsTls() = default;
-    ~_clsTls() override = default;
+    ~_clsTls() override;
 
     void get_TlsPinSet(XString &out);
     void put_TlsPinSet(const XString &v);
@@ -54,7 +54,9 @@ public:
     static const char *negotiatedVersionName(int32_t major, int32_t minor);
 
 private:
-    bool clientCertUnavailable(const char *method, const char *missing);
+    void releaseClientChain();
+    // A public setter's frame: the old chain goes, build makes the new one from the sources.
+    bool setClientChain(const char *method, const std::function<SharedCertChain *(SystemCerts &)> &build);
 
     SharedCertChain *m_clientChain = nullptr;
     XString m_pinSet;

@@ -12,6 +12,9 @@ class CryptoSettings2;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
+class MsCertificate;
+class SystemCerts;
+namespace zandrel { class StringBuffer; }
 
 class _zdMsCrypto {
 public:
@@ -21,6 +24,17 @@ public:
     // certificate's key container; sig most significant byte first.
     static bool msRsaSignHash(Certificate &cert, bool machineKeyset, const DataBuffer &hash, DataBuffer &sig,
                               LogBase &log);
+
+    // --- Signed data through CryptoAPI (MsSignature.cpp) ---
+    // A SignedData by the certificate's key container, its chain included.
+    static bool msCryptoSignature(Certificate &cert, bool bDetached, SystemCerts &systemCerts,
+                                  const unsigned char *data, uint32_t dataLen, int hashId, DataBuffer &out,
+                                  LogBase &log);
+    // Signer certificates found are appended (new CertificateHolder entries the caller owns).
+    static bool msVerifySignature(CryptoSettings2 &settings, DataBuffer &signedData, DataBuffer &content,
+                                  ExtPtrArray &signerCerts, LogBase &log);
+    static bool msVerifyDetachedSignature(CryptoSettings2 &settings, DataBuffer &signature, const unsigned char *data,
+                                          uint32_t dataLen, ExtPtrArray &signerCerts, LogBase &log);
 
     // An EnvelopedData for the recipients (CertificateHolder entries) with the
     // provider's first cipher; out replaced only on success (MsEncrypt.cpp).
@@ -33,4 +47,10 @@ public:
     static bool msDecrypt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
     static bool msDecryptInner(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
     static bool msDecryptInnerAlt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+
+private:
+    // The certificate's context with its key container and provider names; null
+    // (logged "Failed to get MsCertificate.") without one.
+    static MsCertificate *keyedContext(Certificate &cert, zandrel::StringBuffer &container,
+                                       zandrel::StringBuffer &provider, LogBase &log);
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "net/tls/TlsSettings.h"
+#include "pki/api/SharedCertChain.h"
 #include "tests/os/RecordingLog.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -81,33 +84,35 @@ TEST(TlsSettings, ChecksAndCopies)
     EXPECT_STREQ(_clsTls::negotiatedVersionName(2, 0), "NONE");
 }
 
-// Until the TLS engine stands, client certificates are refused with what is missing named.
-TEST(TlsSettings, ClientCertificateNeedsTheTlsEngine)
+// A client chain from a PEM file with the key; what yields no chain fails
+// and leaves none; a copy of the settings shares the chain.
+TEST(TlsSettings, ClientCertificateChains)
 {
-    XString path("/nonexistent.pfx"), pw("x"), pem("-----BEGIN CERTIFICATE-----"), none;
-    const struct {
-        const char *name;
-        bool (*call)(_clsTls &, XString &, XString &, XString &);
-        const char *missing;
-    } cases[] = {
-        {"Pfx", [](_clsTls &t, XString &p, XString &w, XString &) { return t.SetSslClientCertPfx(p, w); },
-         "needs the PKCS#12 container and the TLS engine"},
-        {"Pem", [](_clsTls &t, XString &, XString &w, XString &m) { return t.SetSslClientCertPem(m, w); },
-         "presented by the TLS engine"},
-        {"Cert", [](_clsTls &t, XString &, XString &, XString &) { return t.SetSslClientCert(nullptr); },
-         "presented by the TLS engine"},
-    };
-    for (const auto &c : cases) {
-        _clsTls tls;
-        EXPECT_FALSE(c.call(tls, path, pw, pem)) << c.name;
-        EXPECT_EQ(tls.getClientCertChain(), nullptr);
-        XString text;
-        tls.get_LastLogText(text);
-        const std::string log = text.getUtf8();
-        EXPECT_NE(log.find(c.missing), std::string::npos) << c.name << log;
-        EXPECT_EQ(log.find("certificate layer"), std::string::npos) << log;
-        EXPECT_NE(log.find("Failed."), std::string::npos) << log;
+    zdtest::TempDir dir;
+    const std::string pemPath = dir.file("client.pem");
+    zdtest::mustRun("cd " + zdtest::shellQuote(dir.path().string()) +
+                    " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 2 -subj /CN=Client"
+                    " 2>/dev/null && cat c.pem k.pem > client.pem");
+    _clsTls tls;
+    XString path(pemPath.c_str()), pw;
+    ASSERT_TRUE(tls.SetSslClientCertPem(path, pw));
+    SharedCertChain *chain = tls.getClientCertChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getNumCerts(), 1);
+    {
+        _clsTls copy;
+        copy.copyTlsSettings(tls);
+        EXPECT_EQ(copy.getClientCertChain(), chain);
     }
+    // The copy's release left the original's reference.
+    EXPECT_EQ(chain->getNumCerts(), 1);
+    XString missing("/nonexistent.pfx");
+    EXPECT_FALSE(tls.SetSslClientCertPfx(missing, pw));
+    EXPECT_EQ(tls.getClientCertChain(), nullptr);
+    EXPECT_FALSE(tls.SetSslClientCert(nullptr));
+    XString text;
+    tls.get_LastLogText(text);
+    EXPECT_NE(std::string(text.getUtf8()).find("Failed."), std::string::npos);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // CA (ca.pem, ca.der) and, signed by it for localhost and 127.0.0.1, an RSA
 // (rsa.*) and a P-256 (ec.*) server; one for other.test only (other.*), one
 // that expired in 2020 (expired.*), a self-signed leaf (self.*) and the
-// ffdhe2048 group (dh2048.pem).
+// ffdhe2048 group (dh2048.pem); a client certificate (client.*, with its key
+// in client.both.pem).
 #pragma once
 
 #include <fstream>
@@ -35,6 +36,10 @@ faketime '2020-01-01 00:00:00' openssl x509 -req -in expired.csr -CA ca.pem -CAk
 openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 30 -subj "/CN=localhost" \
   -addext "subjectAltName=DNS:localhost" 2>/dev/null
 openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh2048.pem 2>/dev/null
+printf 'extendedKeyUsage=clientAuth\nbasicConstraints=CA:FALSE\n' > client.ext
+openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=Test Client" 2>/dev/null
+issue client client.ext
+cat client.pem client.key > client.both.pem
 )SH";
     zdtest::mustRun(script);
 }

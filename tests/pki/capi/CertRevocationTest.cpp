@@ -218,6 +218,31 @@ TEST_F(CertRevocationTest, TheOcspResponderIsAskedWhenNoStoredCrlDecides)
     EXPECT_EQ(responder.requests(), 2);
 }
 
+TEST_F(CertRevocationTest, AResponderTheIssuerMadeForOcspSigningMaySign)
+{
+    const struct {
+        const char *what;
+        const char *usage;
+        DWORD error;
+    } rows[] = {
+        {"made for OCSP signing", "extendedKeyUsage = OCSPSigning\n", 0},
+        {"made for servers", "extendedKeyUsage = serverAuth\n", CRYPT_E_REVOCATION_OFFLINE},
+    };
+    int serial = 0xA001;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string id = std::to_string(serial++), leafId = std::to_string(serial++);
+        const std::string name = "responder" + id;
+        ASSERT_FALSE(ca.issue(name, id, r.usage).empty());
+        OcspPeer responder;
+        ASSERT_TRUE(responder.start(ca, ca.file(name, ".pem"), ca.file(name, ".key")))
+            << "the OCSP peer did not come up";
+        const Bytes leaf = ca.issue("leaf" + leafId, leafId, TestCa::ocsp(responder.url()));
+        EXPECT_EQ(revocationOf(leaf).error, r.error);
+        EXPECT_EQ(responder.requests(), 1);
+    }
+}
+
 TEST_F(CertRevocationTest, AnOcspAnswerSignedByAStrangerLeavesTheStatusOpen)
 {
     TestCa stranger(folder, "stranger", "ca Root");

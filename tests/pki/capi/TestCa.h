@@ -70,8 +70,9 @@ public:
         return pkitest::readFile(out + ".out");
     }
 
-    // The files an OCSP responder for this CA needs.
+    // The files an OCSP responder for this CA needs; file("leaf", ".pem") names what issue made.
     std::string index() const { return m_dir + "/index.txt"; }
+    std::string file(const std::string &leaf, const std::string &suffix) const { return m_dir + "/" + leaf + suffix; }
     std::string rootPem() const { return m_dir + "/root.pem"; }
     std::string rootKey() const { return m_dir + "/root.key"; }
 
