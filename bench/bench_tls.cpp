@@ -2,11 +2,13 @@
 // 127.0.0.1: bulk data from our client to our server against libssl's client
 // to libssl's server (AES-128-GCM, ChaCha20-Poly1305, AES-128-CBC-SHA), and
 // full and resumed ECDHE-RSA handshakes (RSA-2048, P-256) of our client
-// against libssl's client, both with the same in-process libssl server.
-// The "ratio" counter of each pair is our time over libssl's.
+// against libssl's client, both with the same in-process libssl server; and
+// full ECDHE-RSA and DHE-RSA handshakes of libssl's client against our server
+// and against libssl's server. The "ratio" counter of each pair is our time over libssl's.
 #include <benchmark/benchmark.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +52,7 @@ struct Pki {
 openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -days 2 -subj "/CN=localhost" 2>/dev/null
 openssl x509 -in rsa.pem -outform DER -out rsa.der
 openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
+openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh2048.pem 2>/dev/null
 )SH");
     }
     ~Pki() { zdtest::runCommand("rm -rf " + zdtest::shellQuote(dir)); }
@@ -96,6 +99,13 @@ SSL_CTX *libsslServerCtx()
     SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
     static const unsigned char sidContext[] = "bench_tls";
     SSL_CTX_set_session_id_context(ctx, sidContext, sizeof sidContext - 1);
+    // DHE with a 2048-bit group, as our server's.
+    if (BIO *bio = BIO_new_file(pki().file("dh2048.pem").c_str(), "r")) {
+        if (EVP_PKEY *dh = PEM_read_bio_Parameters(bio, nullptr))
+            if (SSL_CTX_set0_tmp_dh_pkey(ctx, dh) != 1)
+                EVP_PKEY_free(dh);
+        BIO_free(bio);
+    }
     return ctx;
 }
 
@@ -296,6 +306,31 @@ void Handshakes(benchmark::State &state, bool resumed)
     SSL_CTX_free(ctx);
 }
 
+// Handshakes of one libssl client against our server and against libssl's.
+void ServerHandshakes(benchmark::State &state, const char *cipher)
+{
+    SharedCertChain *chain = ourServerChain();
+    SSL_CTX *ctx = libsslServerCtx();
+    benchpeer::LoopbackServer ours(16, [chain](int fd) { ourSink(chain, fd, 0); });
+    benchpeer::LoopbackServer theirs(16, [ctx](int fd) { libsslSink(ctx, fd, 0); });
+    benchcheck::timePaired(
+        state,
+        [&] {
+            LibsslClient c;
+            if (!c.connect(ours.port(), cipher))
+                state.SkipWithError("the handshake with our server failed");
+            c.sendAll(0);
+        },
+        [&] {
+            LibsslClient c;
+            if (!c.connect(theirs.port(), cipher))
+                state.SkipWithError("the handshake with libssl's server failed");
+            c.sendAll(0);
+        });
+    SSL_CTX_free(ctx);
+    chain->release();
+}
+
 void BM_BulkAes128Gcm(benchmark::State &s) { Bulk(s, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", "ECDHE-RSA-AES128-GCM-SHA256"); }
 void BM_BulkChaCha20Poly1305(benchmark::State &s)
 {
@@ -304,6 +339,8 @@ void BM_BulkChaCha20Poly1305(benchmark::State &s)
 void BM_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CBC_SHA", "AES128-SHA"); }
 void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false); }
 void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true); }
+void BM_ServerHandshakeEcdheRsa(benchmark::State &s) { ServerHandshakes(s, "ECDHE-RSA-AES128-GCM-SHA256"); }
+void BM_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, "DHE-RSA-AES128-GCM-SHA256"); }
 
 } // namespace
 
@@ -312,5 +349,7 @@ BENCHMARK(BM_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServerHandshakeDhe2048)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

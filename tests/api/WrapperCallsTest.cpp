@@ -36,6 +36,9 @@ public:
     ProgressEvent *sink = nullptr;
 };
 
+// Whether the text a member receives is marked for wiping.
+bool receivedSecure(TaskFactory &, XString &text) { return text.isSecure() && std::strcmp(text.getUtf8(), "pw") == 0; }
+
 // What an argument's reference count is while a member runs.
 int32_t refCountDuring(TaskFactory &, ClsStream &s) { return s.refCount(); }
 
@@ -106,6 +109,14 @@ TEST(WrapperCalls, MethodsByShape)
     EXPECT_FALSE(w.get_LastCallSucceeded());
     StreamWrapper source(new ClsStream());
     EXPECT_TRUE(callFlag<&ClsStream::SetSourceStream>(w, source));
+}
+
+// A password reaches the member in a copy marked for wiping; other text does not.
+TEST(WrapperCalls, SecretTextIsMarkedForWiping)
+{
+    Wrapper<TaskFactory> w(new TaskFactory());
+    EXPECT_TRUE(callKept<&receivedSecure>(w, false, ZdSecretText{"pw"}));
+    EXPECT_FALSE(callKept<&receivedSecure>(w, false, "pw"));
 }
 
 // An argument's implementation carries one more reference while the call runs, and only then.

@@ -192,9 +192,11 @@ bool TlsProtocol::clientFail(const char *error, int32_t alert, int32_t code, Tls
 {
     if (error)
         log.logError(error);
+    // The alert's send starts with fresh result flags: the reason is stored after it.
+    failWithAlert(alert, ep, sp, log);
     if (code)
         setReason(sp, code);
-    return failWithAlert(alert, ep, sp, log);
+    return false;
 }
 
 bool TlsProtocol::readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep,

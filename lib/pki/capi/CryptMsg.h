@@ -98,4 +98,56 @@ BOOL CryptEncryptMessage(const CRYPT_ENCRYPT_MESSAGE_PARA *para, DWORD recipient
 // CRYPT_DATA_BLOB). structType is an OID text or one of the small numbers.
 BOOL CryptEncodeObject(DWORD encoding, const char *structType, const void *structInfo, BYTE *encoded, DWORD *len);
 
+// --- Signed data (CryptSignMessage.cpp, CryptVerifyMessage.cpp) ---
+
+inline constexpr DWORD CRYPT_E_NO_SIGNER = 0x8009200E;
+inline constexpr DWORD NTE_BAD_SIGNATURE = 0x80090006;
+
+struct CRYPT_ATTRIBUTE {
+    LPSTR pszObjId;
+    DWORD cValue;
+    CRYPT_DATA_BLOB *rgValue;
+};
+
+struct CRYPT_SIGN_MESSAGE_PARA {
+    DWORD cbSize;
+    DWORD dwMsgEncodingType;
+    PCCERT_CONTEXT pSigningCert;
+    CRYPT_ALGORITHM_IDENTIFIER HashAlgorithm;
+    void *pvHashAuxInfo;
+    DWORD cMsgCert;
+    PCCERT_CONTEXT *rgpMsgCert;
+    DWORD cMsgCrl;
+    void **rgpMsgCrl;
+    DWORD cAuthAttr;
+    CRYPT_ATTRIBUTE *rgAuthAttr;
+    DWORD cUnauthAttr;
+    CRYPT_ATTRIBUTE *rgUnauthAttr;
+    DWORD dwFlags;
+    DWORD dwInnerContentType;
+};
+
+struct CRYPT_VERIFY_MESSAGE_PARA {
+    DWORD cbSize;
+    DWORD dwMsgAndCertEncodingType;
+    HCRYPTPROV_LEGACY hCryptProv;
+    void *pfnGetSignerCertificate;
+    void *pvGetArg;
+};
+
+// A SignedData over the blocks (joined) signed with the signing certificate's
+// key container; the message certificates go with it. The signing time is
+// always among the signed attributes. Two-call sizing.
+BOOL CryptSignMessage(const CRYPT_SIGN_MESSAGE_PARA *para, BOOL detached, DWORD count, const BYTE *const *blocks,
+                      const DWORD *sizes, BYTE *out, DWORD *outLen);
+// Verifies every signer of an opaque message against the certificates it
+// carries; the content (two-call sizing) and the signer's context (the
+// caller frees it) come back.
+BOOL CryptVerifyMessageSignature(const CRYPT_VERIFY_MESSAGE_PARA *para, DWORD signerIndex, const BYTE *signedBlob,
+                                 DWORD len, BYTE *content, DWORD *contentLen, PCCERT_CONTEXT *signer);
+// The same for a detached signature over the blocks; CRYPT_E_NO_SIGNER past the last signer.
+BOOL CryptVerifyDetachedMessageSignature(const CRYPT_VERIFY_MESSAGE_PARA *para, DWORD signerIndex,
+                                         const BYTE *signature, DWORD len, DWORD count, const BYTE *const *blocks,
+                                         const DWORD *sizes, PCCERT_CONTEXT *signer);
+
 } // namespace capi

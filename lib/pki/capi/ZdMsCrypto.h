@@ -12,6 +12,7 @@ class CryptoSettings2;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
+class SystemCerts;
 
 class _zdMsCrypto {
 public:
@@ -21,6 +22,17 @@ public:
     // certificate's key container; sig most significant byte first.
     static bool msRsaSignHash(Certificate &cert, bool machineKeyset, const DataBuffer &hash, DataBuffer &sig,
                               LogBase &log);
+
+    // --- Signed data through CryptoAPI (MsSignature.cpp) ---
+    // A SignedData by the certificate's key container, its chain included.
+    static bool msCryptoSignature(Certificate &cert, bool bDetached, SystemCerts &systemCerts,
+                                  const unsigned char *data, uint32_t dataLen, int hashId, DataBuffer &out,
+                                  LogBase &log);
+    // Signer certificates found are appended (new CertificateHolder entries the caller owns).
+    static bool msVerifySignature(CryptoSettings2 &settings, DataBuffer &signedData, DataBuffer &content,
+                                  ExtPtrArray &signerCerts, LogBase &log);
+    static bool msVerifyDetachedSignature(CryptoSettings2 &settings, DataBuffer &signature, const unsigned char *data,
+                                          uint32_t dataLen, ExtPtrArray &signerCerts, LogBase &log);
 
     // An EnvelopedData for the recipients (CertificateHolder entries) with the
     // provider's first cipher; out replaced only on success (MsEncrypt.cpp).

@@ -176,6 +176,57 @@ TEST_F(TlsClientInterop, ClientCertificate)
     EXPECT_EQ(fetch(port, "localhost", settings, sp, log), "");
 }
 
+// The pin set: the server's SPKI SHA-256 passes; any other pin ends the
+// handshake before the key exchange with reason 104.
+TEST_F(TlsClientInterop, PinSet)
+{
+    std::string pin = zdtest::mustRun("openssl x509 -in " + zdtest::shellQuote(s_dir->file("rsa.pem")) +
+                                      " -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 "
+                                      "-binary | base64");
+    pin.erase(pin.find_last_not_of("\n") + 1);
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right pin" : "wrong pin");
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
+        _clsTls settings;
+        XString pins(("sha256, base64, " + (right ? pin : "AAAA" + pin.substr(4))).c_str());
+        settings.put_TlsPinSet(pins);
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        EXPECT_EQ(page.find("200 ok") != std::string::npos, right) << errorsOf(log);
+        if (!right) {
+            EXPECT_EQ(sp.m_connectFailReason, 104);
+            EXPECT_TRUE(log.hasError("Server certificate does not match any SPKI fingerprints in the TlsPinSet"));
+        }
+    }
+}
+
+// A server answering TLS 1.0 is accepted with "TLS 1.0 or higher" and refused
+// with "TLS 1.1 or higher" (reason 107, alert handshake_failure).
+TEST_F(TlsClientInterop, VersionFloor)
+{
+    for (const char *setting : {"TLS 1.0 or higher", "TLS 1.1 or higher"}) {
+        SCOPED_TRACE(setting);
+        const bool accepted = std::string(setting) == "TLS 1.0 or higher";
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1", "-cipher", "ALL:@SECLEVEL=0"})) << peer.stderrText();
+        _clsTls settings;
+        XString v(setting);
+        settings.put_TlsProtocol(v);
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        EXPECT_EQ(page.find("200 ok") != std::string::npos, accepted) << errorsOf(log);
+        if (!accepted) {
+            EXPECT_EQ(sp.m_connectFailReason, 107);
+            EXPECT_TRUE(log.hasError("Server did not choose a high enough version of SSL/TLS."));
+        }
+    }
+}
+
 // GnuTLS listens on every address it has, so it runs in a network namespace
 // whose only interface is loopback.
 TEST_F(TlsClientInterop, GnutlsServer)

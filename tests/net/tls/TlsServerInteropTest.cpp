@@ -192,6 +192,9 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
          "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
         {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Protocol version: TLSv1",
          "TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA"},
+        // Clients that would take TLS 1.3 get TLS 1.2 and our preferred suite.
+        {"openssl", "", "Protocol version: TLSv1.2", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+        {"gnutls", "NORMAL", "(TLS1.2-X.509)", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
          "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
