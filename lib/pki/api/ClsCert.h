@@ -1,6 +1,6 @@
 // The certificate object: at most one certificate, through a holder, and its
-// own certificate source. Loading and export are here; key containers and
-// the Windows stores wait for the CryptoAPI bridge. A load fails when its input is not a certificate.
+// own certificate source, which reaches the system stores and key containers
+// of the CryptoAPI stand-in. A load fails when its input is not a certificate.
 #pragma once
 
 #include <cstdint>

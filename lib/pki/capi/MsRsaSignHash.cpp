@@ -19,6 +19,19 @@ constexpr DWORD kSigBuffer = 512;
 
 } // namespace
 
+MsCertificate *_zdMsCrypto::keyedContext(Certificate &cert, StringBuffer &container, StringBuffer &provider,
+                                         LogBase &log)
+{
+    MsCertificate *ms = cert.getMsCertificate(log);
+    if (!ms) {
+        log.logError("Failed to get MsCertificate.");
+        return nullptr;
+    }
+    ms->getKeyContainerName(container, log);
+    ms->getProviderName(provider, log);
+    return ms;
+}
+
 bool _zdMsCrypto::msRsaSignHash(Certificate &cert, bool machineKeyset, const DataBuffer &hash, DataBuffer &sig,
                                 LogBase &log)
 {
@@ -28,14 +41,9 @@ bool _zdMsCrypto::msRsaSignHash(Certificate &cert, bool machineKeyset, const Dat
         log.logError("The hash to sign must be the 36 bytes of MD5 and SHA-1.");
         return false;
     }
-    MsCertificate *ms = cert.getMsCertificate(log);
-    if (!ms) {
-        log.logError("Failed to get MsCertificate.");
-        return false;
-    }
     StringBuffer container, provider;
-    ms->getKeyContainerName(container, log);
-    ms->getProviderName(provider, log);
+    if (!keyedContext(cert, container, provider, log))
+        return false;
     log.logData("cert_key_container", container.getString());
     log.logData("cert_def_provider", provider.getString());
     std::unique_ptr<CryptoSP> sp(

@@ -59,14 +59,10 @@ bool _zdMsCrypto::msCryptoSignature(Certificate &cert, bool bDetached, SystemCer
     LogContextExitor ctx(log, "msCryptoSignature");
     log.logDataLong("bDetached", bDetached ? 1 : 0);
     out.clearData();
-    MsCertificate *ms = cert.getMsCertificate(log);
-    if (!ms) {
-        log.logError("Failed to get MsCertificate.");
-        return false;
-    }
     StringBuffer container, provider;
-    ms->getKeyContainerName(container, log);
-    ms->getProviderName(provider, log);
+    MsCertificate *ms = keyedContext(cert, container, provider, log);
+    if (!ms)
+        return false;
     log.logData("cert_def_provider", provider.getString());
     const bool gost = provider.containsSubstring("Crypto-Pro GOST");
     StringBuffer hashOid, hashName;

@@ -12,7 +12,9 @@ class CryptoSettings2;
 class DataBuffer;
 class ExtPtrArray;
 class LogBase;
+class MsCertificate;
 class SystemCerts;
+namespace zandrel { class StringBuffer; }
 
 class _zdMsCrypto {
 public:
@@ -45,4 +47,10 @@ public:
     static bool msDecrypt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
     static bool msDecryptInner(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
     static bool msDecryptInnerAlt(DataBuffer &der, DataBuffer &out, CertificateHolder **outCert, LogBase &log);
+
+private:
+    // The certificate's context with its key container and provider names; null
+    // (logged "Failed to get MsCertificate.") without one.
+    static MsCertificate *keyedContext(Certificate &cert, zandrel::StringBuffer &container,
+                                       zandrel::StringBuffer &provider, LogBase &log);
 };

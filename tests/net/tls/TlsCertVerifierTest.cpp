@@ -2,6 +2,7 @@
 // each case of the verification table fails closed with its reason.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "tests/net/tls/TlsTestBytes.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
+#include "tests/net/PeerProcess.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 #include "text/ZdStringTable.h"
 
 namespace {
@@ -57,12 +61,13 @@ struct Row {
     const char *error;
 };
 
-TEST_F(TlsCertVerifier, ServerChainTable)
+// The verification table: what is sent, what is trusted, the verdict.
+std::vector<Row> serverChainRows()
 {
     const char *notTrusted = "The chain ends at a root certificate that is not trusted.";
     const char *dates = "A certificate of the chain is expired or not yet valid.";
     const char *notCa = "An issuing certificate is not a certificate authority.";
-    const Row rows[] = {
+    return {
         {"good", {ca::k_leaf, ca::k_inter}, {ca::k_root}, true, nullptr},
         {"root sent too", {ca::k_leaf, ca::k_inter, ca::k_root}, {ca::k_root}, true, nullptr},
         {"out of order", {ca::k_leaf, ca::k_root, ca::k_inter}, {ca::k_root}, true, nullptr},
@@ -85,7 +90,11 @@ TEST_F(TlsCertVerifier, ServerChainTable)
          "No issuer's signature on the certificate verifies."},
         {"nothing sent", {}, {ca::k_root}, false, "There are no server certificates to validate."},
     };
-    for (const Row &r : rows) {
+}
+
+TEST_F(TlsCertVerifier, ServerChainTable)
+{
+    for (const Row &r : serverChainRows()) {
         SCOPED_TRACE(r.name);
         activateRoots(r.roots);
         std::vector<Bytes> sent;
@@ -98,6 +107,47 @@ TEST_F(TlsCertVerifier, ServerChainTable)
         if (r.error) {
             EXPECT_TRUE(log.hasError(r.error)) << (log.errors.empty() ? "" : log.errors.back());
         }
+    }
+}
+
+// PEM files of certificates given as DER hex, for openssl's commands.
+struct PemFiles {
+    zdtest::TempDir dir;
+    int n = 0;
+    std::string of(const std::vector<const char *> &certs)
+    {
+        const std::string path = dir.file("set" + std::to_string(n++) + ".pem");
+        std::ofstream(path, std::ios::binary).close();
+        for (const char *h : certs) {
+            const Bytes der = hex(h);
+            const std::string d = dir.file("one.der");
+            std::ofstream(d, std::ios::binary).write(reinterpret_cast<const char *>(der.data()), std::streamsize(der.size()));
+            zdtest::mustRun("openssl x509 -inform DER -in " + zdtest::shellQuote(d) + " >> " + zdtest::shellQuote(path));
+        }
+        return path;
+    }
+};
+
+// OpenSSL reaches the same verdict on each row (openssl verify -purpose
+// sslserver with the row's roots alone; -partial_chain lets a trusted
+// intermediate end the chain, as it does here).
+TEST_F(TlsCertVerifier, OpensslAgrees)
+{
+    ASSERT_FALSE(PeerProcess::findProgram("openssl").empty()) << "openssl is not installed (tools/setup-debian.sh)";
+    PemFiles pem;
+    auto pemOf = [&](const std::vector<const char *> &certs) { return pem.of(certs); };
+    for (const Row &r : serverChainRows()) {
+        if (r.sent.empty())
+            continue;
+        SCOPED_TRACE(r.name);
+        const std::string leaf = pemOf({r.sent[0]});
+        const std::string others = pemOf(std::vector<const char *>(r.sent.begin() + 1, r.sent.end()));
+        std::string cmd = "openssl verify -purpose sslserver -partial_chain -no-CApath -no-CAstore ";
+        cmd += r.roots.empty() ? std::string("-no-CAfile ") : "-CAfile " + zdtest::shellQuote(pemOf(r.roots)) + " ";
+        if (r.sent.size() > 1)
+            cmd += "-untrusted " + zdtest::shellQuote(others) + " ";
+        const zdtest::CommandResult res = zdtest::runCommand(cmd + zdtest::shellQuote(leaf), {}, zdtest::Stderr::Merge);
+        EXPECT_EQ(res.ok(), r.ok) << res.out;
     }
 }
 
@@ -216,12 +266,27 @@ TEST(TlsHostName, CertificateNames)
         {leaf, "localhost.other", false}, {cnOnly, "cn.test", true}, {cnOnly, "CN.TEST", true},
         {cnOnly, "127.0.0.1", false},
     };
+    // OpenSSL's verdict, where it can give one (not for the bracketed or empty forms).
+    PemFiles pem;
+    const std::string roots = pem.of({ca::k_root}), inter = pem.of({ca::k_inter});
+    const std::string leafPem = pem.of({ca::k_leaf}), cnPem = pem.of({ca::k_cn_only});
     for (const auto &r : rows) {
         RecordingLog log;
         EXPECT_EQ(TlsHostName::certMatchesHost(*r.cert, r.host, log), r.match) << r.host;
         if (!r.match) {
             EXPECT_FALSE(log.errors.empty());
         }
+        const std::string host = r.host;
+        if (host.empty() || host[0] == '[')
+            continue;
+        // -verify_ip only looks at iPAddress entries, as we do.
+        const bool ip = host.find_first_not_of("0123456789.:") == std::string::npos;
+        const std::string cmd = "openssl verify -purpose sslserver -no-CApath -no-CAstore -CAfile " +
+                                zdtest::shellQuote(roots) + " -untrusted " + zdtest::shellQuote(inter) +
+                                (ip ? " -verify_ip " : " -verify_hostname ") + zdtest::shellQuote(host) + " " +
+                                zdtest::shellQuote(r.cert == leaf ? leafPem : cnPem);
+        const zdtest::CommandResult res = zdtest::runCommand(cmd, {}, zdtest::Stderr::Merge);
+        EXPECT_EQ(res.ok(), r.match) << host << ": " << res.out;
     }
     leaf->release();
     cnOnly->release();
