@@ -205,4 +205,38 @@ TEST(TlsServerHandshake, RenegotiationInfoChecks)
     }
 }
 
+// The version a server speaks to a client's highest version, by settings code.
+TEST(TlsServerHandshake, ProtocolVersionChoice)
+{
+    struct Case {
+        int32_t code;
+        int32_t clientMinor;
+        int32_t chosen; // -1: refused
+    };
+    const Case cases[] = {
+        {0, 3, 3},  {0, 4, 3},   {0, 1, 1},  {0, 0, -1}, // SSL 3.0 only when named
+        {30, 0, 0}, {30, 3, 0},  {31, 3, 1}, {31, 0, -1},
+        {33, 2, -1}, {33, 3, 3}, {100, 3, 1}, {100, 0, -1},
+        {332, 1, -1}, {332, 2, 2}, {332, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.clientMinor));
+        TlsProtocol p;
+        RecordingLog log;
+        p.applyVersionSetting(c.code, log);
+        p.m_isServer = true;
+        p.m_clientHello = TlsClientHello::createNew();
+        p.m_clientHello->m_majorVersion = 3;
+        p.m_clientHello->m_minorVersion = c.clientMinor;
+        TlsEndpoint ep;
+        SocketParams sp(nullptr);
+        EXPECT_EQ(p.svrChooseProtocolVersion(ep, sp, log), c.chosen >= 0);
+        if (c.chosen >= 0) {
+            EXPECT_EQ(p.m_minorVersion, c.chosen);
+        } else {
+            EXPECT_TRUE(log.hasError("Server requires higher TLS version than what client can accept."));
+        }
+    }
+}
+
 } // namespace

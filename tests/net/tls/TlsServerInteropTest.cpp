@@ -357,6 +357,11 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
         SCOPED_TRACE(r.weSay);
         RecordingLog serverLog, clientLog;
         _clsTls serverSettings;
+        // A server speaks SSL 3.0 only when its settings name it.
+        if (std::string(r.version) == "SSL 3.0") {
+            XString ssl3("SSL 3.0");
+            serverSettings.put_TlsProtocol(ssl3);
+        }
         SocketParams serverSp(nullptr), clientSp(nullptr);
         Socket2 *listener = Socket2::createNewSocket2(0);
         listener->addRef();
