@@ -1,8 +1,11 @@
 #include "http/engine/HttpConnPool.h"
 
+#include <new>
+
 #include "core/log/LogBase.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
+#include "http/engine/RecentTlsSession.h"
 #include "net/socket/SocketSys.h"
 #include "net/tls/TlsSettings.h"
 
@@ -34,17 +37,66 @@ void poolKeyFor(const char *host, int32_t port, bool isTls, _clsTls &client, Str
 
 } // namespace
 
-HttpConnPool::HttpConnPool() { connections.setOwnsItems(true); }
+HttpConnPool::HttpConnPool()
+{
+    connections.setOwnsItems(true);
+    recentTlsSessions.setOwnsItems(true);
+}
 
 HttpConnPool::~HttpConnPool()
 {
     CritSecExitor lock(this);
     connections.removeAllObjects();
+    recentTlsSessions.removeAllObjects();
+}
+
+void HttpConnPool::saveTlsSession(HttpConnection &conn)
+{
+    CritSecExitor lock(this);
+    TlsSessionInfo *session = conn.takeTlsSession();
+    if (!session)
+        return;
+    auto *saved = new (std::nothrow) RecentTlsSession();
+    if (!saved) {
+        delete session;
+        return;
+    }
+    saved->host.setString(conn.tlsSessionHost().getString());
+    saved->tlsSession = session;
+    if (!recentTlsSessions.appendObject(saved)) {
+        delete saved;
+        return;
+    }
+    if (recentTlsSessions.getSize() > kMaxRecentTlsSessions)
+        ZandrelObject::deleteObject(recentTlsSessions.removeAt(0));
+}
+
+TlsSessionInfo *HttpConnPool::takeRecentTlsSession(const StringBuffer &host)
+{
+    CritSecExitor lock(this);
+    for (int32_t i = 0; i < recentTlsSessions.getSize(); ++i) {
+        auto *saved = static_cast<RecentTlsSession *>(recentTlsSessions.elementAt(i));
+        if (!saved || !saved->host.equalsIgnoreCase(host.getString()))
+            continue;
+        TlsSessionInfo *session = saved->tlsSession;
+        saved->tlsSession = nullptr;
+        ZandrelObject::deleteObject(recentTlsSessions.removeAt(i));
+        return session;
+    }
+    return nullptr;
 }
 
 HttpConnection *HttpConnPool::connectionAt(int32_t index) const
 {
     return static_cast<HttpConnection *>(connections.elementAt(index));
+}
+
+// A connection leaves the pool; its TLS session stays for the host's next one.
+void HttpConnPool::dropConnection(int32_t index)
+{
+    if (HttpConnection *c = connectionAt(index))
+        saveTlsSession(*c);
+    ZandrelObject::deleteObject(connections.removeAt(index));
 }
 
 void HttpConnPool::setSendThrottleAll(int32_t bytesPerSecond)
@@ -81,7 +133,7 @@ HttpConnection *HttpConnPool::findAddHttpConn(const char *host, int32_t port, bo
             continue;
         }
         if (forceNew) {
-            ZandrelObject::deleteObject(connections.removeAt(i));
+            dropConnection(i);
             break;
         }
         if (maxConnections != 0 && i != connections.getSize() - 1)
@@ -89,7 +141,7 @@ HttpConnection *HttpConnPool::findAddHttpConn(const char *host, int32_t port, bo
         return c;
     }
     if (maxConnections != 0 && connections.getSize() == maxConnections)
-        ZandrelObject::deleteObject(connections.removeAt(0));
+        dropConnection(0);
     auto *conn = new (std::nothrow) HttpConnection();
     if (!conn)
         return nullptr;
@@ -97,6 +149,11 @@ HttpConnection *HttpConnPool::findAddHttpConn(const char *host, int32_t port, bo
     if (!connections.appendObject(conn)) {
         delete conn;
         return nullptr;
+    }
+    if (isTls) {
+        StringBuffer target;
+        HttpConnection::normalizeHost(host, false, target);
+        conn->setTlsSession(takeRecentTlsSession(target), target);
     }
     return conn;
 }
@@ -114,6 +171,7 @@ void HttpConnPool::removeAllHttpConnections(ProgressMonitor *pm, LogBase &log)
         LogContextExitor one(log, "connection");
         log.logDataBracketed("hostname", c->getHost().getString());
         log.logDataLong("port", c->getPort());
+        saveTlsSession(*c);
         c->quickCloseHttpConnection(pm, log);
     }
     connections.removeAllObjects();
@@ -127,7 +185,7 @@ void HttpConnPool::removeNonConnected(LogBase &log)
     for (int32_t i = 0; i < connections.getSize();) {
         HttpConnection *c = connectionAt(i);
         if (!c || c->isClosed())
-            ZandrelObject::deleteObject(connections.removeAt(i));
+            dropConnection(i);
         else
             ++i;
     }

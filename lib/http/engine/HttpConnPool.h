@@ -15,6 +15,7 @@ class HttpConnection;
 class HttpControl;
 class LogBase;
 class ProgressMonitor;
+class TlsSessionInfo;
 class _clsTls;
 
 class HttpConnPool : public ZandrelCritSec, public ZandrelObject {
@@ -34,11 +35,21 @@ public:
     void removeAllHttpConnections(ProgressMonitor *pm, LogBase &log);
     void removeNonConnected(LogBase &log);
     int32_t numConnections() const { return connections.getSize(); }
+    // Moves the connection's TLS session into the list of recent sessions (the 16 newest kept).
+    void saveTlsSession(HttpConnection &conn);
+    // The oldest saved session for the host (any letter case), handed over; null when none.
+    TlsSessionInfo *takeRecentTlsSession(const StringBuffer &host);
+    int32_t numRecentTlsSessions() const { return recentTlsSessions.getSize(); }
+
+    static constexpr int32_t kMaxRecentTlsSessions = 16;
 
     int32_t maxConnections = 10;
     ExtPtrArray connections;
+    // RecentTlsSession records, oldest first.
+    ExtPtrArray recentTlsSessions;
     XString sessionLogFilename;
 
 private:
     HttpConnection *connectionAt(int32_t index) const;
+    void dropConnection(int32_t index);
 };

@@ -1,12 +1,14 @@
 #include "http/engine/HttpConnection.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/log/LogBase.h"
 #include "core/progress/ProgressMonitor.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
 #include "net/socket/SocketParams.h"
+#include "net/tls/TlsSessionInfo.h"
 #include "net/tls/TlsSettings.h"
 
 namespace {
@@ -30,7 +32,26 @@ bool headerEndWithin(const DataBuffer &bytes, uint32_t limit)
 
 } // namespace
 
-HttpConnection::~HttpConnection() { host.clear(); }
+HttpConnection::~HttpConnection()
+{
+    host.clear();
+    delete m_tlsSession;
+}
+
+TlsSessionInfo *HttpConnection::takeTlsSession()
+{
+    TlsSessionInfo *s = m_tlsSession;
+    m_tlsSession = nullptr;
+    return s;
+}
+
+void HttpConnection::setTlsSession(TlsSessionInfo *session, const StringBuffer &fromHost)
+{
+    if (session != m_tlsSession)
+        delete m_tlsSession;
+    m_tlsSession = session;
+    m_tlsSessionHost.setString(fromHost.getString());
+}
 
 void HttpConnection::normalizeHost(const char *given, bool hostIsIpv6, StringBuffer &out)
 {
@@ -154,7 +175,8 @@ bool HttpConnection::connectSocket(HttpControl &control, _clsTls &client, const 
 {
     const uint32_t timeoutMs = static_cast<uint32_t>(control.ReadTimeoutMs);
     if (proxyHost.isEmpty() || proxyTunnel)
-        return socket.connect(host, port, tls != 0, client, timeoutMs, sp, log);
+        return tls ? connectOfferingSession(sp, client, timeoutMs, log)
+                   : socket.connect(host, port, false, client, timeoutMs, sp, log);
     log.logInfo("Connecting to the HTTP proxy without using a CONNECT tunnel.");
     // The socket layer would tunnel to the target through the proxy settings;
     // here the proxy itself is the peer.
@@ -162,6 +184,23 @@ bool HttpConnection::connectSocket(HttpControl &control, _clsTls &client, const 
     direct.put_ConnectTimeoutMs(client.get_ConnectTimeoutMs());
     StringBuffer peer(proxyHost);
     return socket.connect(peer, proxyPort, false, direct, timeoutMs, sp, log);
+}
+
+bool HttpConnection::connectOfferingSession(SocketParams &sp, _clsTls &client, uint32_t timeoutMs, LogBase &log)
+{
+    sp.m_resumeSession = m_tlsSession != nullptr;
+    sp.m_tlsSession = m_tlsSession;
+    const bool ok = socket.connect(host, port, true, client, timeoutMs, sp, log);
+    sp.m_resumeSession = false;
+    sp.m_tlsSession = nullptr;
+    if (!ok)
+        return false;
+    // Only a connection that passed its checks leaves a session to resume.
+    if (!m_tlsSession)
+        m_tlsSession = new (std::nothrow) TlsSessionInfo();
+    if (m_tlsSession && socket.saveTlsSession(*m_tlsSession))
+        m_tlsSessionHost.setString(host.getString());
+    return true;
 }
 
 void HttpConnection::socketOptions(_clsTls &client, LogBase &log)

@@ -17,6 +17,7 @@ class HttpResult;
 class LogBase;
 class ProgressMonitor;
 class SocketParams;
+class TlsSessionInfo;
 class _clsTls;
 
 class HttpConnection : public ZandrelObject, public _clsHttpProxyClient, public SocketDataReceiver {
@@ -41,6 +42,14 @@ public:
     void setSendThrottle(int32_t bytesPerSec) { socket.setSendThrottle(bytesPerSec); }
     void setRecvThrottle(int32_t bytesPerSec) { socket.setRecvThrottle(bytesPerSec); }
 
+    // The session of the last TLS connect, offered at the next one, and the host
+    // it came from (kept after a close). The caller takes the session over; a
+    // session set replaces (and deletes) the one held.
+    TlsSessionInfo *takeTlsSession();
+    void setTlsSession(TlsSessionInfo *session, const StringBuffer &fromHost);
+    bool hasTlsSession() const { return m_tlsSession != nullptr; }
+    const StringBuffer &tlsSessionHost() const { return m_tlsSessionHost; }
+
     // The host as stored: lower case, no scheme, slashes, port or blanks.
     static void normalizeHost(const char *given, bool hostIsIpv6, StringBuffer &out);
 
@@ -61,4 +70,9 @@ private:
     bool connectSocket(HttpControl &control, _clsTls &client, const StringBuffer &proxyHost, int32_t proxyPort,
                        SocketParams &sp, LogBase &log);
     void socketOptions(_clsTls &client, LogBase &log);
+    // The TLS connect offering the held session; the new connection's session is kept after it.
+    bool connectOfferingSession(SocketParams &sp, _clsTls &client, uint32_t timeoutMs, LogBase &log);
+
+    TlsSessionInfo *m_tlsSession = nullptr;
+    StringBuffer m_tlsSessionHost;
 };

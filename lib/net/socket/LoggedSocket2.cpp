@@ -10,6 +10,7 @@
 #include "core/log/LogBase.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
+#include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsSettings.h"
 #include "os/fs/OsPath.h"
 #include "os/io/FileDataSource.h"
@@ -98,6 +99,12 @@ void LoggedSocket2::close(bool forceClose, bool sendCloseNotify, uint32_t maxWai
         return;
     m_socket->close(forceClose, sendCloseNotify, m_socket->connectionType() == Socket2::Plain ? 5 : maxWaitMs, log, pm);
     releaseSocket();
+}
+
+bool LoggedSocket2::saveTlsSession(TlsSessionInfo &info)
+{
+    SChannelZandrel *channel = m_socket ? m_socket->getTlsChannel() : nullptr;
+    return channel && channel->saveSessionInfo(info);
 }
 
 bool LoggedSocket2::isConnectedAndWritable(SocketParams &sp, LogBase &log)

@@ -15,6 +15,7 @@ class LogBase;
 class ProgressMonitor;
 class Socket2;
 class SocketParams;
+class TlsSessionInfo;
 
 class _clsTls;
 
@@ -33,6 +34,8 @@ public:
                  SocketParams &sp, LogBase &log);
     void close(bool forceClose, bool sendCloseNotify, uint32_t maxWaitMs, LogBase &log, ProgressMonitor *pm);
     bool isConnectedAndWritable(SocketParams &sp, LogBase &log);
+    // Copies the session of an open TLS connection into info; false (info untouched) otherwise.
+    bool saveTlsSession(TlsSessionInfo &info);
     bool hasUnreadBytes();
 
     bool writeRaw(const unsigned char *bytes, uint32_t count, _zdIoParams &params, LogBase &log) override;

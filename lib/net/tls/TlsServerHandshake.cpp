@@ -279,7 +279,8 @@ bool TlsProtocol::svrChooseProtocolVersion(TlsEndpoint &ep, SocketParams &sp, Lo
         return serverFail("Unexpected SSL/TLS major version number.", kTlsAlertHandshakeFailure, 0, false, ep, sp,
                           log);
     const int32_t clientMinor = m_clientHello->m_minorVersion;
-    const int32_t lowest = m_exactVersion ? m_reqMinorVersion : m_minMinorVersion;
+    // SSL 3.0 only when the settings name it (RFC 7568): a range starts at TLS 1.0.
+    const int32_t lowest = m_exactVersion ? m_reqMinorVersion : (m_minMinorVersion > 1 ? m_minMinorVersion : 1);
     if (clientMinor < lowest) {
         log.logDataLong(m_exactVersion ? "reqMinorVersion" : "minMinorVersion", lowest);
         log.logDataLong("clientMaxMinorVersion", clientMinor);

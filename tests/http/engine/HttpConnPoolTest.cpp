@@ -1,11 +1,13 @@
 // The connection pool: matching by host in any letter case, eviction of the
 // least recently used at the maximum, forceNew, no limit at 0, and the proxy
 // rule: untunnelled plain-HTTP requests share the proxy's connection, tunnels
-// stay with their target.
+// stay with their target; the TLS sessions of closed connections wait,
+// 16 at most, for the next TLS connection to their host.
 #include <gtest/gtest.h>
 
 #include "http/engine/HttpConnPool.h"
 #include "http/engine/HttpConnection.h"
+#include "net/tls/TlsSessionInfo.h"
 #include "tests/http/engine/EngineTestSupport.h"
 
 using namespace enginetest;
@@ -87,6 +89,78 @@ TEST(ConnPool, HostIsStoredBare)
     EXPECT_STREQ(out.getString(), "www.example.com");
     HttpConnection::normalizeHost("http://fe80::1/", true, out);
     EXPECT_STREQ(out.getString(), "fe80::1");
+}
+
+// A closed connection of the host with a session whose id is the one byte given.
+void closeWithSession(Engine &e, const char *host, unsigned char id)
+{
+    HttpConnection conn;
+    auto *session = new TlsSessionInfo();
+    session->m_sessionId.appendChar(id);
+    conn.setTlsSession(session, StringBuffer(host));
+    e.pool.saveTlsSession(conn);
+    EXPECT_FALSE(conn.hasTlsSession());
+}
+
+unsigned char idOf(TlsSessionInfo *session)
+{
+    const unsigned char id = session && session->m_sessionId.getSize() == 1 ? session->m_sessionId.getData()[0] : 0;
+    delete session;
+    return id;
+}
+
+TEST(ConnPool, RecentTlsSessionsKeepTheSixteenNewest)
+{
+    Engine e;
+    for (unsigned char i = 1; i <= 17; ++i)
+        closeWithSession(e, i % 2 ? "odd.test" : "even.test", i);
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), HttpConnPool::kMaxRecentTlsSessions);
+    // Session 1 went with the seventeenth; each host's oldest comes first, in any letter case.
+    StringBuffer odd("ODD.test"), even("even.test"), none("other.test");
+    EXPECT_EQ(idOf(e.pool.takeRecentTlsSession(odd)), 3);
+    EXPECT_EQ(idOf(e.pool.takeRecentTlsSession(odd)), 5);
+    EXPECT_EQ(idOf(e.pool.takeRecentTlsSession(even)), 2);
+    EXPECT_EQ(e.pool.takeRecentTlsSession(none), nullptr);
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 13);
+    // A connection without a session leaves nothing in the list.
+    HttpConnection bare;
+    bare.host.setString("odd.test");
+    e.pool.saveTlsSession(bare);
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 13);
+}
+
+// Connections that leave the pool (evicted, replaced, closed) leave their sessions behind.
+TEST(ConnPool, DroppedConnectionsLeaveTheirSessions)
+{
+    Engine e;
+    e.pool.setMaxConnections(2);
+    take(e, "a.test", 443, true)->setTlsSession(new TlsSessionInfo(), StringBuffer("a.test"));
+    take(e, "b.test", 443, true);
+    take(e, "c.test", 443, true);  // evicts a.test
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 1);
+    take(e, "b.test", 443, true)->setTlsSession(new TlsSessionInfo(), StringBuffer("b.test"));
+    // The replaced b.test leaves its session, and the new one takes it up.
+    EXPECT_TRUE(take(e, "b.test", 443, true, true)->hasTlsSession());
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 1);
+    take(e, "c.test", 443, true)->setTlsSession(new TlsSessionInfo(), StringBuffer("c.test"));
+    e.pool.removeNonConnected(e.log);
+    EXPECT_EQ(e.pool.numConnections(), 0);
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 3);
+}
+
+TEST(ConnPool, NewTlsConnectionTakesTheHostsSavedSession)
+{
+    Engine e;
+    closeWithSession(e, "tls.test", 7);
+    closeWithSession(e, "tls.test", 8);
+    // A plain connection takes none.
+    EXPECT_FALSE(take(e, "tls.test", 80)->hasTlsSession());
+    HttpConnection *first = take(e, "TLS.test", 443, true);
+    EXPECT_EQ(idOf(first->takeTlsSession()), 7);
+    HttpConnection *second = take(e, "tls.test", 443, true, true);
+    EXPECT_EQ(idOf(second->takeTlsSession()), 8);
+    EXPECT_FALSE(take(e, "tls.test", 443, true, true)->hasTlsSession());
+    EXPECT_EQ(e.pool.numRecentTlsSessions(), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "net/socket/SocketParams.h"
 #include "net/socket/TlsEndpoint.h"
 #include "net/tls/TlsCertificateMessages.h"
+#include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsProtocol.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "pki/x509/ZandrelX509Holder.h"
@@ -154,6 +155,88 @@ TEST(TlsServerHandshake, CertificateVerifyBeforeTls12)
     RecordingLog log;
     EXPECT_FALSE(verify(p, 0, 0, client.sign(both), log));
     EXPECT_TRUE(log.hasError("Unable to check CertificateVerify message: did not receive client certificate."));
+}
+
+// RFC 5746 on the server: a first handshake's renegotiation_info is empty; a
+// renegotiation needs a client that showed the extension and proves the
+// previous handshake's client verify data.
+TEST(TlsServerHandshake, RenegotiationInfoChecks)
+{
+    const Bytes saved = pattern(12, 9);
+    Bytes wrong = saved;
+    wrong[11] ^= 1;
+    struct Case {
+        const char *what;
+        bool initial, peerSecure, extension;
+        Bytes data;
+        const char *error; // null: accepted
+    };
+    const Case cases[] = {
+        {"first handshake, empty", true, false, true, {}, nullptr},
+        {"first handshake, no extension", true, false, false, {}, nullptr},
+        {"first handshake, data", true, false, true, saved,
+         "The client's renegotiation_info is not empty in a first handshake."},
+        {"renegotiation, proved", false, true, true, saved, nullptr},
+        {"renegotiation, wrong data", false, true, true, wrong, "Client renegotiation verify data does not match."},
+        {"renegotiation, empty data", false, true, true, {}, "Client renegotiation verify data does not match."},
+        {"renegotiation, extension gone", false, true, false, {}, "Renegotiation is refused without secure renegotiation."},
+        {"renegotiation, peer never showed it", false, false, true, saved,
+         "Renegotiation is refused without secure renegotiation."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TlsProtocol p;
+        p.m_isServer = true;
+        p.m_peerSecureRenegotiation = c.peerSecure;
+        p.m_savedClientVerifyData.append(saved.data(), uint32_t(saved.size()));
+        TlsClientHello *ch = TlsClientHello::createNew();
+        ch->m_majorVersion = 3;
+        ch->m_minorVersion = 3;
+        ch->m_renegotiationInfo = c.extension;
+        ch->m_renegotiatedConnection.append(c.data.data(), uint32_t(c.data.size()));
+        p.queueMessage(ch);
+        TlsEndpoint ep;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        EXPECT_EQ(p.svrReadClientHello(c.initial, ep, 1000, sp, log), c.error == nullptr);
+        if (c.error) {
+            EXPECT_TRUE(log.hasError(c.error));
+        }
+    }
+}
+
+// The version a server speaks to a client's highest version, by settings code.
+TEST(TlsServerHandshake, ProtocolVersionChoice)
+{
+    struct Case {
+        int32_t code;
+        int32_t clientMinor;
+        int32_t chosen; // -1: refused
+    };
+    const Case cases[] = {
+        {0, 3, 3},  {0, 4, 3},   {0, 1, 1},  {0, 0, -1}, // SSL 3.0 only when named
+        {30, 0, 0}, {30, 3, 0},  {31, 3, 1}, {31, 0, -1},
+        {33, 2, -1}, {33, 3, 3}, {100, 3, 1}, {100, 0, -1},
+        {332, 1, -1}, {332, 2, 2}, {332, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.clientMinor));
+        TlsProtocol p;
+        RecordingLog log;
+        p.applyVersionSetting(c.code, log);
+        p.m_isServer = true;
+        p.m_clientHello = TlsClientHello::createNew();
+        p.m_clientHello->m_majorVersion = 3;
+        p.m_clientHello->m_minorVersion = c.clientMinor;
+        TlsEndpoint ep;
+        SocketParams sp(nullptr);
+        EXPECT_EQ(p.svrChooseProtocolVersion(ep, sp, log), c.chosen >= 0);
+        if (c.chosen >= 0) {
+            EXPECT_EQ(p.m_minorVersion, c.chosen);
+        } else {
+            EXPECT_TRUE(log.hasError("Server requires higher TLS version than what client can accept."));
+        }
+    }
 }
 
 } // namespace

@@ -357,6 +357,11 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
         SCOPED_TRACE(r.weSay);
         RecordingLog serverLog, clientLog;
         _clsTls serverSettings;
+        // A server speaks SSL 3.0 only when its settings name it.
+        if (std::string(r.version) == "SSL 3.0") {
+            XString ssl3("SSL 3.0");
+            serverSettings.put_TlsProtocol(ssl3);
+        }
         SocketParams serverSp(nullptr), clientSp(nullptr);
         Socket2 *listener = Socket2::createNewSocket2(0);
         listener->addRef();
@@ -447,6 +452,67 @@ TEST_F(TlsServerInterop, NoResumptionAndCurl)
                                           10000, sp, l));
           });
     EXPECT_EQ(readFile(out), "pong from our server\n") << errorsOf(log);
+}
+
+// A plain connection accepted first and then turned into TLS as the server
+// (convertToTls on a socket accepted as server); without a chain it fails
+// with reason 104.
+TEST_F(TlsServerInterop, ConvertAcceptedSocketToTls)
+{
+    const std::string caDer = readFile(s_dir->file("ca.der"));
+    tlstest::activateRootDers({tlstest::Bytes(caDer.begin(), caDer.end())});
+    for (const bool withChain : {true, false}) {
+        SCOPED_TRACE(withChain ? "with a chain" : "without a chain");
+        RecordingLog serverLog, clientLog;
+        _clsTls serverSettings, clientSettings;
+        SocketParams serverSp(nullptr), clientSp(nullptr);
+        Socket2 *listener = Socket2::createNewSocket2(0);
+        listener->addRef();
+        int32_t port = 0;
+        ASSERT_TRUE(listener->bindAndListen(serverSettings, port, 5, serverSp, serverLog));
+        bool converted = false;
+        std::thread server([&] {
+            Socket2 *plain = listener->acceptNextConnectionHB(false, serverSettings, true, 10000, serverSp, serverLog);
+            if (!plain)
+                return;
+            if (withChain) {
+                SharedCertChain *chain = serverChain();
+                plain->setTlsServerCert(chain, serverLog);
+                chain->release();
+            }
+            StringBuffer none;
+            converted = plain->convertToTls(none, serverSettings, 10000, serverSp, serverLog);
+            if (converted) {
+                uint32_t sent = 0;
+                plain->sendBytes2(reinterpret_cast<const unsigned char *>("pong"), 4, 4096, false, 10000, sent, serverLog,
+                                  serverSp);
+            }
+            plain->close(false, true, 300, serverLog, nullptr);
+            plain->release();
+        });
+        Socket2 *client = Socket2::createNewSocket2(0);
+        client->addRef();
+        StringBuffer host("localhost");
+        const bool connected = client->socket2Connect(host, port, true, clientSettings, 10000, clientSp, clientLog);
+        std::string answer;
+        DataBuffer got;
+        while (connected && answer.size() < 4 && client->receiveBytes2(got, 4096, 10000, clientSp, clientLog))
+            answer.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+        server.join();
+        EXPECT_EQ(converted, withChain) << errorsOf(serverLog);
+        EXPECT_EQ(connected, withChain) << errorsOf(clientLog);
+        if (withChain) {
+            EXPECT_EQ(answer, "pong");
+        } else {
+            EXPECT_EQ(serverSp.m_connectFailReason, 104);
+            EXPECT_TRUE(serverLog.hasError("No server certificate has been specified."));
+        }
+        LogNull quiet;
+        client->close(false, true, 300, quiet, nullptr);
+        client->release();
+        listener->release();
+    }
+    tlstest::activateRootDers({});
 }
 
 } // namespace
