@@ -1,8 +1,8 @@
 // TLS beside OpenSSL's libssl in the same run, over loopback TCP on
 // 127.0.0.1: bulk data from our client to our server against libssl's client
 // to libssl's server (AES-128-GCM, ChaCha20-Poly1305, AES-128-CBC-SHA), and
-// full and resumed ECDHE-RSA handshakes (RSA-2048, P-256) of our client
-// against libssl's client, both with the same in-process libssl server; and
+// full and resumed ECDHE-RSA handshakes (RSA-2048, P-256) and full DHE-2048
+// handshakes of our client against libssl's client, both with the same in-process libssl server; and
 // full ECDHE-RSA and DHE-RSA handshakes of libssl's client against our server
 // and against libssl's server. The "ratio" counter of each pair is our time over libssl's.
 #include <benchmark/benchmark.h>
@@ -261,11 +261,11 @@ void Bulk(benchmark::State &state, const char *ourSuite, const char *libsslCiphe
 }
 
 // Handshakes of both clients against one libssl server; each connection ends at once.
-void Handshakes(benchmark::State &state, bool resumed)
+void Handshakes(benchmark::State &state, bool resumed, const char *suite, const char *cipher)
 {
     SSL_CTX *ctx = libsslServerCtx();
+    SSL_CTX_set_dh_auto(ctx, 1);
     benchpeer::LoopbackServer server(16, [ctx](int fd) { libsslSink(ctx, fd, 0); });
-    const char *suite = "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", *cipher = "ECDHE-RSA-AES128-GCM-SHA256";
     TlsSessionInfo ourSession;
     SSL_SESSION *theirSession = nullptr;
     if (resumed) {
@@ -337,8 +337,15 @@ void BM_BulkChaCha20Poly1305(benchmark::State &s)
     Bulk(s, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", "ECDHE-RSA-CHACHA20-POLY1305");
 }
 void BM_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CBC_SHA", "AES128-SHA"); }
-void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false); }
-void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true); }
+constexpr const char *kEcdheSuite = "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", *kEcdheCipher = "ECDHE-RSA-AES128-GCM-SHA256";
+void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false, kEcdheSuite, kEcdheCipher); }
+void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true, kEcdheSuite, kEcdheCipher); }
+// DHE with the 2048-bit group libssl picks for an RSA-2048 key; no target.
+void BM_HandshakeFullDhe2048(benchmark::State &s)
+{
+    Handshakes(s, false, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", "DHE-RSA-AES128-GCM-SHA256");
+}
+
 void BM_ServerHandshakeEcdheRsa(benchmark::State &s) { ServerHandshakes(s, "ECDHE-RSA-AES128-GCM-SHA256"); }
 void BM_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, "DHE-RSA-AES128-GCM-SHA256"); }
 
@@ -349,6 +356,7 @@ BENCHMARK(BM_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandshakeFullDhe2048)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServerHandshakeDhe2048)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

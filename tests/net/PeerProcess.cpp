@@ -52,6 +52,19 @@ bool PeerProcess::start(const std::vector<std::string> &argv)
 
 int PeerProcess::readPort()
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string line = readLine();
+        if (line.rfind("PORT ", 0) == 0)
+            return std::atoi(line.c_str() + 5);
+        if (line.empty())
+            return 0;
+    }
+    return 0;
+}
+
+std::string PeerProcess::readLine()
+{
     std::string line;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
@@ -60,16 +73,12 @@ int PeerProcess::readPort()
             continue;
         char c;
         if (read(m_out, &c, 1) != 1)
-            return 0;
-        if (c == '\n') {
-            if (line.rfind("PORT ", 0) == 0)
-                return std::atoi(line.c_str() + 5);
-            line.clear();
-        } else {
-            line += c;
-        }
+            return line;
+        if (c == '\n')
+            return line.empty() ? std::string(" ") : line;
+        line += c;
     }
-    return 0;
+    return line;
 }
 
 bool PeerProcess::waitListening(int port, bool ipv6)

@@ -15,6 +15,8 @@ public:
     bool start(const std::vector<std::string> &argv);
     // Reads the "PORT <n>" line the program prints; 0 after 10 s without one.
     int readPort();
+    // The next line the program prints (an empty line reads as " "); empty after 10 s or at its end.
+    std::string readLine();
     // Waits until 127.0.0.1:port (or [::1]) accepts connections, at most 10 s.
     static bool waitListening(int port, bool ipv6 = false);
     // Everything the program wrote to stderr so far (after stop: all of it).

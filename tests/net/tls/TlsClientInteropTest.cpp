@@ -227,6 +227,47 @@ TEST_F(TlsClientInterop, VersionFloor)
     }
 }
 
+// A relay spoils one record of s_server's: the client fails with a clear
+// error, and answers a record that does not open with bad_record_mac.
+TEST_F(TlsClientInterop, SpoiledServerRecords)
+{
+    struct Row {
+        const char *which;
+        const char *mode;
+        const char *error;
+        bool alertSent;
+    };
+    const Row rows[] = {
+        // The ServerHello's last byte: the transcripts differ and the server refuses our Finished.
+        {"first", "flip", "Aborting handshake because of fatal alert.", false},
+        {"finished", "flip", "GCM decrypt finalize failed.", true},
+        {"data", "flip", "GCM decrypt finalize failed.", true},
+        {"data", "cut", "Failed to read TLS record (2)", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.which) + " " + r.mode);
+        PeerProcess server;
+        int serverPort = 0;
+        ASSERT_TRUE(startServer(server, serverPort, "rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}))
+            << server.stderrText();
+        PeerProcess relay;
+        ASSERT_TRUE(relay.start({"/usr/bin/python3", PeerProcess::fixture("tls_flip_relay.py"),
+                                 std::to_string(serverPort), r.which, r.mode}));
+        const int port = relay.readPort();
+        ASSERT_GT(port, 0) << relay.stderrText();
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        EXPECT_EQ(fetch(port, "localhost", settings, sp, log).find("200 ok"), std::string::npos);
+        EXPECT_TRUE(log.hasError(r.error)) << errorsOf(log);
+        // What the client sent, once the relay ends.
+        std::string sent;
+        for (std::string line; (line = relay.readLine()) != "END" && !line.empty();)
+            sent += line + "\n";
+        EXPECT_EQ(sent.find("CLIENT 21") != std::string::npos, r.alertSent) << sent;
+    }
+}
+
 // GnuTLS listens on every address it has, so it runs in a network namespace
 // whose only interface is loopback.
 TEST_F(TlsClientInterop, GnutlsServer)
