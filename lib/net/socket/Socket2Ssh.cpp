@@ -226,6 +226,11 @@ bool Socket2::sshCloseChannel(SshReadParams &rp, SocketParams &sp, LogBase &log)
 bool Socket2::sshCloseTunnel(SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "sshCloseTunnel");
+    // The tunnel under a TLS channel goes too.
+    if (isTlsInSshTunnel()) {
+        m_tls->terminateAndReset(log);
+        takeTunnelBack(log);
+    }
     releaseSshTunnel(sp, log);
     m_connectionType = Plain;
     return true;

@@ -112,6 +112,12 @@ TEST_F(SshTunnelTls, Connect2WithTlsRunsTheRecordsThroughTheChannel)
     EXPECT_NE(page.find("TLSv1.2"), std::string::npos);
     // The TLS connection reached s_server through sshd, not directly.
     EXPECT_TRUE(sshd.waitForLog("direct-tcpip")) << sshd.log();
+    // Dropping the tunnel ends the TLS connection inside it and says goodbye to sshd.
+    EXPECT_TRUE(s->sshCloseTunnel(sp, log));
+    EXPECT_FALSE(s->isTls());
+    EXPECT_FALSE(s->getTlsChannel());
+    EXPECT_EQ(s->getSshTransport(), nullptr);
+    EXPECT_TRUE(sshd.waitForLog("Received disconnect")) << sshd.log();
 }
 
 TEST_F(SshTunnelTls, ConvertToTlsOnAnOpenChannel)
