@@ -234,6 +234,10 @@ private:
     // TLS over this object's SSH channel: the tunnel moves into a Socket2 under the
     // TLS channel. On failure the channel is closed and the tunnel comes back.
     bool tlsOverSshTunnel(StringBuffer &host, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // A TLS connection whose records run through an SSH channel.
+    bool isTlsInSshTunnel();
+    // The tunnel under the TLS channel becomes this object's own again, with its channel.
+    bool takeTunnelBack(LogBase &log);
     bool checkTag() const;
     // The one message of a road whose transport is not part of this build.
     static bool transportUnavailable(Route route, LogBase &log);

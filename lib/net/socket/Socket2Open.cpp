@@ -7,6 +7,7 @@
 #include "net/socket/SocketErrors.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/SocksClient.h"
+#include "net/ssh/SshReadParams.h"
 #include "net/tls/TlsSettings.h"
 
 namespace {
@@ -100,6 +101,12 @@ bool Socket2::connect2(StringBuffer &hostIn, int32_t port, bool useTls, _clsTls 
         log.logDataSb("hostname", host);
         log.logDataLong("port", port);
         log.logDataLong("ssl", useTls ? 1 : 0);
+    }
+    if (isTlsInSshTunnel()) {
+        // The new channel opens in the same tunnel.
+        SshReadParams rp;
+        LogNull quiet;
+        sshCloseChannel(rp, sp, quiet);
     }
     if (m_sshTransport)
         return sshConnect2(host, port, useTls, settings, sp, log);

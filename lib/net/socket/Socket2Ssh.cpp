@@ -169,17 +169,41 @@ bool Socket2::tlsOverSshTunnel(StringBuffer &host, _clsTls &settings, uint32_t t
     logConnectFailReason(sp.m_connectFailReason, log);
     // Nothing more goes through the refused channel; the tunnel stays for another one.
     m_tls->terminateAndReset(log);
-    if (Socket2 *back = m_tls->endpoint().takeTunnelSocket()) {
-        m_sshTransport = back->takeSshTransport();
-        back->release();
-    }
-    m_connectionType = m_sshTransport ? SshChannel : Plain;
+    takeTunnelBack(log);
     return false;
+}
+
+bool Socket2::isTlsInSshTunnel() { return m_connectionType == Tls && m_tls && m_tls->endpoint().hasTunnelSocket(); }
+
+bool Socket2::takeTunnelBack(LogBase &log)
+{
+    Socket2 *tunnel = m_tls ? m_tls->endpoint().takeTunnelSocket() : nullptr;
+    if (!tunnel) {
+        log.logError("No underlyng SSH tunnel found.");
+        return false;
+    }
+    SocketParams sp(nullptr);
+    LogNull quiet;
+    releaseSshTunnel(sp, quiet);
+    m_sshTransport = tunnel->takeSshTransport();
+    m_sshChannelNum = m_sshTransport ? tunnel->m_sshChannelNum : -1;
+    tunnel->m_sshChannelNum = -1;
+    tunnel->release();
+    m_tls->protocol().resetState(true, true, log);
+    m_connectionType = m_sshTransport ? SshChannel : Plain;
+    return m_sshTransport != nullptr;
 }
 
 bool Socket2::sshCloseChannel(SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "sshCloseChannel");
+    if (isTlsInSshTunnel()) {
+        // The TLS channel's tunnel closes its channel and comes back, without a channel.
+        m_tls->terminateAndReset(log);
+        if (!takeTunnelBack(log))
+            log.logInfo("No SSH tunnel connection exists.");
+        return true;
+    }
     if (!m_sshTransport) {
         log.logError("No SSH connection exists.");
         return false;

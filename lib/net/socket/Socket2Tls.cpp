@@ -33,6 +33,8 @@ bool Socket2::ConvertFromTls(uint32_t timeoutMs, SocketParams &sp, LogBase &log)
         DataBuffer scratch;
         receiveBytes2(scratch, 4096, timeoutMs, sp, log);
     }
+    if (m_tls->endpoint().hasTunnelSocket())
+        return takeTunnelBack(log);
     m_plain.terminateConnection(10, nullptr, log);
     ZandrelSocket *under = m_tls->endpoint().lockOwnedSocket();
     if (under) {

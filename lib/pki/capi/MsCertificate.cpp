@@ -75,7 +75,8 @@ MsCertificate::~MsCertificate()
 
 MsCertificate *MsCertificate::createNew() { return new (std::nothrow) MsCertificate(); }
 
-MsCertificate *MsCertificate::msCert_createFromDer(const unsigned char *der, uint32_t n, LogBase &log)
+MsCertificate *MsCertificate::msCert_createFromDer(const unsigned char *der, uint32_t n, LogBase &log,
+                                                  const CspKeyInfo *keyInfo)
 {
     LogContextExitor ctx(log, "msCert_createFromDer");
     if (log.m_verboseLogging)
@@ -92,6 +93,8 @@ MsCertificate *MsCertificate::msCert_createFromDer(const unsigned char *der, uin
         return nullptr;
     }
     ms->initializeCert(c, false, log);
+    if (keyInfo)
+        ms->linkPrivateKey(*keyInfo, log);
     return ms;
 }
 

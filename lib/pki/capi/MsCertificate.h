@@ -36,7 +36,9 @@ public:
     MsCertificate &operator=(const MsCertificate &) = delete;
 
     static MsCertificate *createNew();
-    static MsCertificate *msCert_createFromDer(const unsigned char *der, uint32_t n, LogBase &log);
+    // With keyInfo, the new context is linked to that key container.
+    static MsCertificate *msCert_createFromDer(const unsigned char *der, uint32_t n, LogBase &log,
+                                               const CspKeyInfo *keyInfo = nullptr);
 
     // --- The context ---
     void initializeCert(capi::PCCERT_CONTEXT ctx, bool duplicate, LogBase &log);

@@ -215,8 +215,10 @@ bool nonceMatches(DerCursor exts, const std::string &nonce, bool &echoed)
     return bytes(e->Value.pbData, e->Value.cbData) == tlv(0x04, nonce);
 }
 
-OcspVerdict judge(const std::string &answer, const CertId &id, const std::string &nonce, PCCERT_CONTEXT issuer,
-                  DWORD &reason)
+} // namespace
+
+OcspVerdict ocspAnswerStatus(const std::string &answer, PCCERT_CONTEXT cert, PCCERT_CONTEXT issuer,
+                             const std::string &nonce, DWORD &reason)
 {
     DerCursor top{reinterpret_cast<const unsigned char *>(answer.data()), uint32_t(answer.size())};
     DerSlice status, type, basicDer, bits;
@@ -242,16 +244,17 @@ OcspVerdict judge(const std::string &answer, const CertId &id, const std::string
         if (!certs.enter(2, 0) || !certs.enter(0, 16))
             return OcspVerdict::None;
     }
-    if (!signedByResponder(parts, sigOid, certs, issuer))
-        return OcspVerdict::None;
+    // The response data's shape and nonce first; what it says counts only once its signature holds.
     DerCursor data{parts.tbs.p, parts.tbs.n};
     FILETIME producedAt{};
     if (!data.enter(0, 16) || (data.at(2, 0) && !data.skip()) || !data.skip() || !readTime(data, producedAt))
         return OcspVerdict::None;
     DerCursor responses = data;
     bool echoed = false;
-    if (!responses.enter(0, 16) || !data.skip() || !nonceMatches(data, nonce, echoed))
+    if (!responses.enter(0, 16) || !data.skip() || !nonceMatches(data, nonce, echoed) ||
+        !signedByResponder(parts, sigOid, certs, issuer))
         return OcspVerdict::None;
+    const CertId id = certIdOf(cert, issuer);
     while (responses.n > 0) {
         DerSlice whole;
         if (!responses.take(whole, t))
@@ -262,8 +265,6 @@ OcspVerdict judge(const std::string &answer, const CertId &id, const std::string
     }
     return OcspVerdict::None;
 }
-
-} // namespace
 
 OcspVerdict askOcspResponders(PCCERT_CONTEXT cert, PCCERT_CONTEXT issuer, DWORD &reason, bool &asked)
 {
@@ -280,7 +281,7 @@ OcspVerdict askOcspResponders(PCCERT_CONTEXT cert, PCCERT_CONTEXT issuer, DWORD 
         std::string answer;
         if (!postOcsp(url, kTimeoutMs, request, answer))
             continue;
-        const OcspVerdict v = judge(answer, id, bytes(nonce, sizeof nonce), issuer, reason);
+        const OcspVerdict v = ocspAnswerStatus(answer, cert, issuer, bytes(nonce, sizeof nonce), reason);
         if (v != OcspVerdict::None)
             return v;
     }

@@ -50,6 +50,7 @@ Certificate::~Certificate()
 {
     m_tag = 0;
     delete m_msCert;
+    delete m_cspKeyInfo;
 }
 
 ZandrelX509 *Certificate::model()

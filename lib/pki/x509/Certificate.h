@@ -20,6 +20,7 @@ class Asn1;
 class ClsCertChain;
 class DataBuffer;
 class LogBase;
+class CspKeyInfo;
 class MsCertificate;
 class SystemCerts;
 class XString;
@@ -147,6 +148,9 @@ public:
     // Ties the context to a named key container (PROV_RSA_FULL).
     bool linkPrivateKey(XString &providerName, XString &containerName, bool machineKeyset, bool forSigning,
                         LogBase &log);
+    // The certificate's own key-container record (copied); the context's, once there is one.
+    void setCspKeyInfo(const CspKeyInfo *info);
+    const CspKeyInfo *getCspKeyInfo();
 
 private:
     Certificate();
@@ -168,4 +172,5 @@ private:
     SafeBagAttributes m_bagAttributes;
     _zdPublicKey m_privateKey;
     MsCertificate *m_msCert = nullptr;
+    CspKeyInfo *m_cspKeyInfo = nullptr;
 };

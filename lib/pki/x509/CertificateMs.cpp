@@ -43,7 +43,9 @@ bool Certificate::buildMsCertContext(LogBase &log)
         stores->release();
     }
     if (!m_msCert)
-        m_msCert = MsCertificate::msCert_createFromDer(der.getData(), der.getSize(), log);
+        m_msCert = MsCertificate::msCert_createFromDer(
+            der.getData(), der.getSize(), log,
+            m_cspKeyInfo && m_cspKeyInfo->containerName.getSize() ? m_cspKeyInfo : nullptr);
     return m_msCert != nullptr;
 }
 
@@ -81,6 +83,7 @@ Certificate *Certificate::createFromMsCert(MsCertificate *ms, bool skipPrivateKe
         delete cert;
         return nullptr;
     }
+    cert->setCspKeyInfo(&cert->m_msCert->getCspKeyInfo());
     cert->takeKeyFromContext(skipPrivateKey);
     return cert;
 }

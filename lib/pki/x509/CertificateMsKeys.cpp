@@ -1,6 +1,8 @@
 // A certificate's private key through its CryptoAPI context: whether a key
 // container holds it, its export (kept with the certificate afterwards), its
 // exportability, and linking the context to a named container.
+#include <new>
+
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
@@ -90,4 +92,21 @@ bool Certificate::linkPrivateKey(XString &providerName, XString &containerName, 
     info.silent = false;
     info.keyExchange = !forSigning;
     return m_msCert->linkPrivateKey(info, log);
+}
+
+void Certificate::setCspKeyInfo(const CspKeyInfo *info)
+{
+    CritSecExitor lock(*this);
+    if (!info)
+        return;
+    if (!m_cspKeyInfo)
+        m_cspKeyInfo = new (std::nothrow) CspKeyInfo();
+    if (m_cspKeyInfo)
+        m_cspKeyInfo->copyFrom(*info);
+}
+
+const CspKeyInfo *Certificate::getCspKeyInfo()
+{
+    CritSecExitor lock(*this);
+    return m_msCert ? &m_msCert->getCspKeyInfo() : m_cspKeyInfo;
 }

@@ -1,7 +1,8 @@
 // TLS inside an SSH tunnel: OpenSSH's sshd forwards a direct-tcpip channel to
 // OpenSSL's s_server on 127.0.0.1, and our TLS records run through that
 // channel. A certificate that does not name the host fails closed, and the
-// tunnel stays usable for another channel.
+// tunnel stays usable for another channel; ending TLS, or connecting anew,
+// gives the tunnel back to the Socket2.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +150,44 @@ TEST_F(SshTunnelTls, WrongHostFailsClosedAndKeepsTheTunnel)
     while (got.getSize() < line.getSize() && s->receiveBytes2(got, 4096, 5000, sp, log) && !sp.m_sshChannelClosed) {
     }
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()), "after the refusal\n");
+}
+
+// The echo peer answers a line through a fresh plain channel of the tunnel the object holds.
+void expectEchoThroughTheTunnel(Socket2 &s, _clsTls &settings, SocketParams &sp, RecordingLog &log)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "60"});
+    ASSERT_GT(echoPort, 0);
+    StringBuffer local("127.0.0.1");
+    ASSERT_TRUE(s.connect2(local, echoPort, false, settings, sp, log));
+    EXPECT_FALSE(s.isTls());
+    EXPECT_NE(s.getSshTransport(), nullptr);
+    StringBuffer line("the same tunnel\n");
+    ASSERT_TRUE(s.sendString(line, 4096, 5000, log, sp));
+    DataBuffer got;
+    while (got.getSize() < line.getSize() && s.receiveBytes2(got, 4096, 5000, sp, log) && !sp.m_sshChannelClosed) {
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()), "the same tunnel\n");
+}
+
+TEST_F(SshTunnelTls, EndingTlsOrConnectingAgainGivesTheTunnelBack)
+{
+    PeerProcess tls;
+    const int port = startTlsServer(tls, "rsa");
+    ASSERT_GT(port, 0) << tls.stderrText();
+    StringBuffer host("localhost");
+    // ConvertFromTls: the channel under TLS becomes the object's own.
+    ASSERT_TRUE(s->connect2(host, port, true, settings, sp, log)) << errors();
+    ASSERT_TRUE(s->ConvertFromTls(2000, sp, log)) << errors();
+    EXPECT_FALSE(s->isTls());
+    EXPECT_EQ(s->connectionType(), Socket2::SshChannel);
+    EXPECT_NE(s->getSshChannelNum(), -1);
+    expectEchoThroughTheTunnel(*s, settings, sp, log);
+    // TLS again in the same tunnel; connect2 on it closes that channel and opens the next.
+    ASSERT_TRUE(s->connect2(host, port, true, settings, sp, log)) << errors();
+    const std::string page = fetchStatusPage();
+    EXPECT_NE(page.find("200 ok"), std::string::npos) << page.substr(0, 300) << errors();
+    expectEchoThroughTheTunnel(*s, settings, sp, log);
 }
 
 } // namespace

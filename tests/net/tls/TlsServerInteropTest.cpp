@@ -303,6 +303,30 @@ TEST_F(TlsServerInterop, Renegotiation)
         EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
     }
     {
+        SCOPED_TRACE("client-started, openssl s_client \"R\"");
+        _clsTls settings;
+        RecordingLog log;
+        bool renegotiated = false;
+        // Without -brief: only then does s_client take a line "R" as its
+        // command, and only when the line comes alone: each line waits for
+        // what the one before it brought.
+        const std::string client = "openssl s_client -connect 127.0.0.1:PORT -verify_return_error -CAfile " + ca +
+                                   " -tls1_2";
+        const std::string o = shellQuote(out);
+        const std::string lines = "(printf 'ping\\n'; until grep -q 'pong from' " + o +
+                                  "; do sleep 0.02; done; printf 'R\\n'; until grep -q RENEGOTIATING " + o +
+                                  "; do sleep 0.02; done; printf 'after\\n'; sleep 30)";
+        serve(lines + " | " + client, out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  readUntil(tls, ep, sp, l, "ping\n");
+                  answer(tls, ep, sp, l);
+                  readUntil(tls, ep, sp, l, "after\n", &renegotiated);
+                  answer(tls, ep, sp, l);
+              });
+        EXPECT_TRUE(renegotiated) << readFile(out) << errorsOf(log);
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out);
+    }
+    {
         SCOPED_TRACE("server-started, openssl s_client");
         _clsTls settings;
         RecordingLog log;

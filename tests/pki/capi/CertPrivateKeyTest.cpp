@@ -261,6 +261,33 @@ TEST_F(CertPrivateKeyTest, SourcesFindKeysOnlyAContainerHolds)
     sc->release();
 }
 
+TEST_F(CertPrivateKeyTest, OwnKeyContainerRecordLinksTheContextWhenMade)
+{
+    LogNull log;
+    Certificate *cert = Certificate::certCreateFromDer(m_der.data(), uint32_t(m_der.size()), nullptr, log);
+    ASSERT_TRUE(cert);
+    cert->addRef();
+    EXPECT_EQ(cert->getCspKeyInfo(), nullptr);
+    const CspKeyInfo own = keyInfo("own", false, true);
+    cert->setCspKeyInfo(&own);
+    EXPECT_STREQ(cert->getCspKeyInfo()->containerName.getString(), "own");
+    MsCertificate *ms = cert->getMsCertificate(log); // in no store: made from the DER and linked
+    ASSERT_TRUE(ms);
+    StringBuffer name;
+    ASSERT_TRUE(ms->getKeyContainerName(name, log));
+    EXPECT_STREQ(name.getString(), "own");
+    EXPECT_EQ(cert->getCspKeyInfo(), &ms->getCspKeyInfo());
+
+    // A certificate made back from the context takes its record over.
+    Certificate *back =
+        Certificate::createFromMsContext(capi::CertDuplicateCertificateContext(ms->getCertContext()), true, log);
+    ASSERT_TRUE(back);
+    back->addRef();
+    EXPECT_STREQ(back->getCspKeyInfo()->containerName.getString(), "own");
+    back->release();
+    cert->release();
+}
+
 TEST_F(CertPrivateKeyTest, EnvelopeForAContainerKeyOpensThroughTheSources)
 {
     ASSERT_TRUE(putKeyInContainer("envelope", false, true, m_key.pkcs1, true));

@@ -258,3 +258,42 @@ TEST_F(CertRevocationTest, AnOcspAnswerSignedByAStrangerLeavesTheStatusOpen)
 }
 
 } // namespace
+
+#include "pki/capi/OcspCheck.h"
+
+namespace {
+
+TEST_F(CertRevocationTest, AnOcspAnswerWithoutNextUpdateCountsOnlyWithOurNonce)
+{
+    const Bytes leaf = ca.issue("leaf", "B001");
+    ASSERT_FALSE(leaf.empty());
+    // A request with a known nonce (python3-cryptography), answered by openssl's responder mode.
+    const std::string nonce(16, 'n'), req = folder.file("req.der"), resp = folder.file("resp.der");
+    const std::string make = std::string(ZD_PYTHON) + " -c \"from cryptography import x509\n"
+                             "from cryptography.x509 import ocsp\n"
+                             "from cryptography.hazmat.primitives import hashes, serialization\n"
+                             "load = lambda p: x509.load_pem_x509_certificate(open(p, 'rb').read())\n"
+                             "r = ocsp.OCSPRequestBuilder().add_certificate(load('" +
+                             ca.file("leaf", ".pem") + "'), load('" + ca.rootPem() +
+                             "'), hashes.SHA1()).add_extension(x509.OCSPNonce(b'" + nonce +
+                             "'), critical=False).build()\n"
+                             "open('" + req + "', 'wb').write(r.public_bytes(serialization.Encoding.DER))\"";
+    ASSERT_EQ(pkitest::shell(make), 0) << "python3-cryptography is needed";
+    ASSERT_EQ(pkitest::shell("openssl ocsp -index '" + ca.index() + "' -CA '" + ca.rootPem() + "' -rsigner '" +
+                             ca.rootPem() + "' -rkey '" + ca.rootKey() + "' -reqin '" + req + "' -respout '" +
+                             resp + "' >/dev/null 2>&1"),
+              0);
+    const std::string answer = text(pkitest::readFile(resp));
+    PCCERT_CONTEXT cert = CertCreateCertificateContext(1, leaf.data(), DWORD(leaf.size()));
+    PCCERT_CONTEXT issuer = CertCreateCertificateContext(1, ca.root.data(), DWORD(ca.root.size()));
+    DWORD reason = 0;
+    EXPECT_EQ(ocspAnswerStatus(answer, cert, issuer, nonce, reason), OcspVerdict::Good);
+    EXPECT_EQ(ocspAnswerStatus(answer, cert, issuer, std::string(16, 'x'), reason), OcspVerdict::None)
+        << "another request's answer";
+    EXPECT_EQ(ocspAnswerStatus(answer, issuer, issuer, nonce, reason), OcspVerdict::None) << "about another";
+    EXPECT_EQ(ocspAnswerStatus(answer.substr(0, answer.size() - 1), cert, issuer, nonce, reason), OcspVerdict::None);
+    CertFreeCertificateContext(cert);
+    CertFreeCertificateContext(issuer);
+}
+
+} // namespace
