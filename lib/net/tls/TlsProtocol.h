@@ -220,7 +220,8 @@ public:
     bool svrReadClientHello(bool initialHandshake, TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp,
                             LogBase &log);
     bool svrChooseProtocolVersion(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
-    bool svrProcessCertificate(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    // The client's chain, its intermediates also from the settings' certificate sources.
+    bool svrProcessCertificate(TlsEndpoint &ep, _clsTls &settings, SocketParams &sp, LogBase &log);
     bool svrProcessClientKeyExchange(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool svrProcessCertificateVerify(TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     // A new handshake on an established connection, only with a peer that
@@ -373,7 +374,7 @@ private:
     bool serverFail(const char *error, int32_t alert, int32_t code, bool conditional, TlsEndpoint &ep,
                     SocketParams &sp, LogBase &log);
     bool sendServerFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
-    bool readClientFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    bool readClientFlight(TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool finishServerHandshake(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool checkCertificateVerify(const TlsCertificateVerify &cv, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
     bool chooseServerSuite(_clsTls &settings, LogBase &log);

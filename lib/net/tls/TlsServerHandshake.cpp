@@ -128,7 +128,7 @@ bool TlsProtocol::serverHandshake2(bool renegotiate, bool sendHelloRequest, TlsE
     recordNegotiatedNames(settings);
     if (!sendServerFlight(ep, timeoutMs, sp, log))
         return false;
-    return readClientFlight(ep, timeoutMs, sp, log) && finishServerHandshake(ep, timeoutMs, sp, log);
+    return readClientFlight(ep, settings, timeoutMs, sp, log) && finishServerHandshake(ep, timeoutMs, sp, log);
 }
 
 bool TlsProtocol::sendServerFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
@@ -142,7 +142,8 @@ bool TlsProtocol::sendServerFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketPa
     return sent || serverFail(nullptr, kTlsAlertNone, 120, true, ep, sp, log);
 }
 
-bool TlsProtocol::readClientFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+bool TlsProtocol::readClientFlight(TlsEndpoint &ep, _clsTls &settings, uint32_t timeoutMs, SocketParams &sp,
+                                   LogBase &log)
 {
     TlsIncomingSummary sum;
     if (!readHandshakeMessages(sum, false, ep, sp, timeoutMs, log))
@@ -154,7 +155,7 @@ bool TlsProtocol::readClientFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketPa
             return serverFail("The client sent a certificate that was not asked for.", kTlsAlertUnexpectedMessage,
                               121, false, ep, sp, log);
         LogContextExitor cctx(&log, "handleClientCert");
-        if (!svrProcessCertificate(ep, sp, log))
+        if (!svrProcessCertificate(ep, settings, sp, log))
             return serverFail(nullptr, kTlsAlertNone, 121, false, ep, sp, log);
         --sum.m_numHandshake;
         if (!readHandshakeMessages(sum, false, ep, sp, timeoutMs, log))
@@ -295,7 +296,7 @@ bool TlsProtocol::svrChooseProtocolVersion(TlsEndpoint &ep, SocketParams &sp, Lo
     return true;
 }
 
-bool TlsProtocol::svrProcessCertificate(TlsEndpoint &ep, SocketParams &sp, LogBase &log)
+bool TlsProtocol::svrProcessCertificate(TlsEndpoint &ep, _clsTls &settings, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(&log, "svrProcessCertificate");
     if (m_clientCertificates)
@@ -304,7 +305,7 @@ bool TlsProtocol::svrProcessCertificate(TlsEndpoint &ep, SocketParams &sp, LogBa
     if (!m_clientCertificates)
         return serverFail("Expected Certificates, but did not receive it..", kTlsAlertUnexpectedMessage, 0, false, ep,
                           sp, log);
-    if (!validateCerts(*m_clientCertificates, true, nullptr, log))
+    if (!validateCerts(*m_clientCertificates, true, settings.getSystemCerts(), log))
         return serverFail("Client certificate not verified.", kTlsAlertUnsupportedCertificate, 0, false, ep, sp, log);
     return true;
 }
