@@ -131,6 +131,10 @@ TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
          "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA256"},
         {"rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256", "-max_send_frag", "512"},
          "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+        // A server that refuses any other server_name than its own.
+        {"rsa", {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256", "-servername", "localhost", "-servername_fatal",
+                 "-cert2", s_dir->file("rsa.pem"), "-key2", s_dir->file("rsa.key")},
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.want);
