@@ -27,7 +27,7 @@ Asn1 *signingTime(const FILETIME &ft)
     std::tm utc{};
     if (!gmtime_r(&t, &utc) || utc.tm_year < 50 || utc.tm_year >= 150)
         return nullptr; // UTCTime holds 1950..2049 only
-    char text[16];
+    char text[64]; // room for any int the compiler assumes, though the fields are two digits
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02dZ", utc.tm_year % 100, utc.tm_mon + 1, utc.tm_mday,
                   utc.tm_hour, utc.tm_min, utc.tm_sec);
     return Asn1::newUtcTime(text);
