@@ -1,6 +1,7 @@
 // The client side of a handshake: the hello, the server's flight, the key
 // exchange, the two Finished messages, resumption of a saved session, and
 // the bookkeeping of secure renegotiation (RFC 5746).
+#include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "net/socket/HostnameResolve.h"
@@ -33,6 +34,7 @@ enum : int32_t {
     kFailReadLater = 109,
     kFailSendCert = 110,
     kFailSendKx = 111,
+    kFailClientKey = 112,
     kFailSendCertVerify = 113,
     kFailSendCcs = 114,
     kFailSendFinished = 115,
@@ -98,6 +100,20 @@ void TlsProtocol::cacheClientCerts(SharedCertChain *chain, LogBase &log)
     } else {
         log.logInfo("Client cert chain is NULL.");
     }
+}
+
+bool TlsProtocol::hasNonExportablePrivateKey(LogBase &log)
+{
+    TlsProtocolLock lock(*this);
+    LogContextExitor ctx(&log, "hasNonExportablePrivateKey");
+    if (!m_clientCertChain || m_clientCertChain->getNumCerts() == 0)
+        return false;
+    DataBuffer der;
+    Certificate *cert = nullptr;
+    bool notExportable = false;
+    if (!m_clientCertChain->getPrivateKey(0, der, &cert, notExportable, log))
+        return true;
+    return notExportable;
 }
 
 void TlsProtocol::recordNegotiatedNames(_clsTls &settings)
@@ -174,7 +190,16 @@ bool TlsProtocol::clientHandshake(bool renegotiating, const StringBuffer &host, 
     if (!chain && log.m_verboseLogging)
         log.logInfo("The client cert chain is NULL.");
     cacheClientCerts(chain, log);
-    applyVersionSetting(settings.tlsProtocolCode(), log);
+    int32_t versionCode = settings.tlsProtocolCode();
+    const bool allowsTls12 = versionCode == 0 || versionCode == 33 || versionCode == 331 || versionCode == 332 ||
+                             versionCode == 333;
+    // A key the system's key store will not export signs only the MD5 || SHA-1 hash of TLS 1.1 and lower.
+    if (allowsTls12 && chain && hasNonExportablePrivateKey(log)) {
+        if (log.m_verboseLogging)
+            log.logInfo("Using TLS 1.1 or lower because a private key is not exportable.");
+        versionCode = 111;
+    }
+    applyVersionSetting(versionCode, log);
     m_isServer = false;
     m_alertLevel = 0;
     m_alertDescription = 0;
@@ -370,6 +395,22 @@ bool TlsProtocol::checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParam
     return true;
 }
 
+bool TlsProtocol::sendClientCertVerify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+{
+    DataBuffer der;
+    Certificate *cert = nullptr;
+    bool notExportable = false;
+    if (!m_clientCertChain->getPrivateKey(0, der, &cert, notExportable, log))
+        return clientFail("Failed to get certificate's private key for sending the CertificateVerify",
+                          kTlsAlertInternalError, kFailClientKey, ep, sp, log);
+    if (!sendCertificateVerify(der, cert, ep, timeoutMs, sp, log)) {
+        log.logError("Failed to send client certificate verify message.");
+        setReasonIfUnset(sp, kFailSendCertVerify);
+        return failWithAlert(kTlsAlertInternalError, ep, sp, log);
+    }
+    return true;
+}
+
 bool TlsProtocol::sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     if (!sendChangeCipherSpec(ep, timeoutMs, sp, log)) {
@@ -463,11 +504,8 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     if (!computeMasterSecret(log))
         return clientFail(nullptr, kTlsAlertInternalError, kFailInternal, ep, sp, log);
     if (m_certificateRequest && m_clientCertChain && m_clientCertChain->getNumCerts() > 0 &&
-        !sendCertificateVerify(ep, timeoutMs, sp, log)) {
-        log.logError("Failed to send client certificate verify message.");
-        setReasonIfUnset(sp, kFailSendCertVerify);
-        return failWithAlert(kTlsAlertInternalError, ep, sp, log);
-    }
+        !sendClientCertVerify(ep, timeoutMs, sp, log))
+        return false;
     if (!sendClientFinishedFlight(ep, timeoutMs, sp, log))
         return false;
     if (m_ccsReceived)

@@ -15,6 +15,7 @@
 #include "net/tls/TlsCipherSuite.h"
 #include "net/tls/TlsRawRecord.h"
 
+class Certificate;
 class ExtIntArray;
 class LogBase;
 class SharedCertChain;
@@ -101,8 +102,14 @@ public:
     bool sendClientCertificates(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     // The Certificate message of a chain (leaf first); null or empty gives an empty list.
     static bool buildCertificatesMessage(SharedCertChain *chain, DataBuffer &out, LogBase &log);
-    // The client's RSA signature over the transcript with the key of its first certificate.
-    bool sendCertificateVerify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
+    // The client's RSA signature over the transcript: with keyDer, or (empty keyDer)
+    // through the key container of cert, whose key cannot be exported.
+    bool sendCertificateVerify(const DataBuffer &keyDer, Certificate *cert, TlsEndpoint &ep, uint32_t timeoutMs,
+                               SocketParams &sp, LogBase &log);
+    bool signWithKeyDer(const DataBuffer &keyDer, bool tls12, const unsigned char *hash, uint32_t hashLen,
+                        int32_t hashId, DataBuffer &sig, LogBase &log);
+    bool signThroughKeyStore(Certificate &cert, bool tls12, const unsigned char *hash, uint32_t hashLen,
+                             DataBuffer &sig, LogBase &log);
     // The hash a CertificateVerify signs; the client chooses hashId (TLS 1.2), the server passes it in.
     bool calcCertVerify(bool isClient, unsigned char *out, uint32_t &outLen, int32_t &hashId, LogBase &log);
     // From here to the next Finished, records are sealed and kept: a flight
@@ -274,6 +281,8 @@ public:
     // Versions asked for and accepted by a protocol-version code of the settings.
     void applyVersionSetting(int32_t code, LogBase &log);
     void cacheClientCerts(SharedCertChain *chain, LogBase &log);
+    // The first client certificate's key cannot be exported (or cannot be had at all).
+    bool hasNonExportablePrivateKey(LogBase &log);
     void recordNegotiatedNames(_clsTls &settings);
     void saveSecureRenegInfo(bool isClient, LogBase &log);
     bool isSessionResumed() const { return m_sessionResumed; }
@@ -367,6 +376,8 @@ private:
     bool readServerFlight(TlsIncomingSummary &sum, _clsTls &settings, bool renegotiating, TlsEndpoint &ep,
                           uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool checkServerFinished(bool resumed, TlsEndpoint &ep, SocketParams &sp, LogBase &log);
+    // The first client certificate's key, then the CertificateVerify made with it.
+    bool sendClientCertVerify(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool sendClientFinishedFlight(TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool queueClientKeyExchange(const unsigned char *data, uint32_t n, int32_t &alert, LogBase &log);
     // Logs the error, records the code (a conditional one only when none is

@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ZandrelCritSec.h"
 #include "pki/api/ClsCertChain.h"
+#include "pki/x509/Certificate.h"
 
 SharedCertChain::~SharedCertChain() { ClsBase::releaseIfValid(m_chain); }
 
@@ -33,6 +35,29 @@ Certificate *SharedCertChain::getCertificate(int32_t index, LogBase &log)
 {
     CritSecExitor lock(*this);
     return m_chain ? m_chain->getCertificate(index, log) : nullptr;
+}
+
+bool SharedCertChain::getPrivateKey(int32_t index, DataBuffer &der, Certificate **certOut, bool &notExportable,
+                                    LogBase &log)
+{
+    notExportable = false;
+    der.setSecure(true);
+    der.secureClear();
+    if (certOut)
+        *certOut = nullptr;
+    CritSecExitor lock(*this);
+    Certificate *cert = m_chain ? m_chain->getCertificate(index, log) : nullptr;
+    if (!cert)
+        return false;
+    if (cert->certGetPrivateKeyAsDER(der, notExportable, log))
+        return true;
+    if (!notExportable)
+        return false;
+    log.logError("Unable to export the private key.");
+    if (!certOut)
+        return false;
+    *certOut = cert;
+    return true;
 }
 
 void SharedCertChain::logCertChain(LogBase &log)

@@ -23,6 +23,11 @@ public:
     int32_t getNumCerts();
     bool getCertBinary(int32_t index, DataBuffer &out, LogBase &log);
     Certificate *getCertificate(int32_t index, LogBase &log);
+    // The key of the certificate at index into der (secure). A key held by a
+    // key container that refuses export leaves der empty, sets notExportable
+    // and, when certOut is given, hands out the certificate to sign through
+    // the container (true); otherwise false without a key.
+    bool getPrivateKey(int32_t index, DataBuffer &der, Certificate **certOut, bool &notExportable, LogBase &log);
     void logCertChain(LogBase &log);
 
 private:

@@ -14,6 +14,7 @@
 
 #include "core/strings/XString.h"
 #include "net/socket/SocketParams.h"
+#include "pki/api/ClsCert.h"
 #include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsSessionInfo.h"
 #include "net/tls/TlsSettings.h"
@@ -22,6 +23,7 @@
 #include "tests/net/tls/TlsTestPki.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
+#include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
@@ -178,6 +180,45 @@ TEST_F(TlsClientInterop, ClientCertificate)
     SocketParams sp(nullptr);
     RecordingLog log;
     EXPECT_EQ(fetch(port, "localhost", settings, sp, log), "");
+}
+
+// A client key that only a key container holds. Marked not exportable, it
+// signs the MD5 || SHA-1 CertificateVerify inside the container, which TLS 1.2
+// has no room for, so the client offers TLS 1.1 at most; an exportable one is
+// exported and TLS 1.2 stays. The server refuses any handshake whose client
+// certificate it could not verify.
+TEST_F(TlsClientInterop, ClientKeyHeldByAKeyContainer)
+{
+    struct Row {
+        bool exportable;
+        const char *version;
+    };
+    for (const Row &r : {Row{false, "TLS 1.1"}, Row{true, "TLS 1.2"}}) {
+        SCOPED_TRACE(r.version);
+        capitest::CryptoFolder folder;
+        const capitest::PeerKey key = capitest::peerKeyOf(folder, "client", s_dir->file("client.key"));
+        ASSERT_FALSE(key.pkcs1.empty());
+        ASSERT_TRUE(capitest::putKeyInContainer("tls client", false, false, key.pkcs1, r.exportable));
+        ClsCert cert;
+        XString certPath(s_dir->file("client.pem").c_str()), container("tls client");
+        ASSERT_TRUE(cert.LoadFromFile(certPath));
+        ASSERT_TRUE(cert.LinkPrivateKey(container, false, true));
+        ASSERT_EQ(cert.get_PrivateKeyExportable(), r.exportable);
+
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa",
+                                {"-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}))
+            << peer.stderrText();
+        _clsTls settings;
+        ASSERT_TRUE(settings.SetSslClientCert(&cert));
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << peer.stderrText();
+        EXPECT_NE(page.find("Test Client"), std::string::npos) << page;
+        EXPECT_EQ(negotiated(settings).substr(0, 7), r.version);
+    }
 }
 
 // The pin set: the server's SPKI SHA-256 passes; any other pin ends the
