@@ -1,6 +1,7 @@
 // The public client's members that take a key or a certificate: an RSA-SHA1
-// OAuth 1.0a request that python3-oauthlib verifies, and the service-account
-// token calls against a token endpoint, also as tasks.
+// OAuth 1.0a request that python3-oauthlib verifies, the service-account
+// token calls against a token endpoint, also as tasks, and the server's and
+// the client's certificates against OpenSSL's s_server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "tests/http/auth/AuthTestSupport.h"
 #include "tests/http/engine/EngineTestSupport.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsTestPki.h"
+#include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
@@ -138,6 +141,59 @@ TEST(ZdHttpKeys, ServerCertificateAndClientCertificate)
     EXPECT_FALSE(http.SetSslClientCert(client));
     EXPECT_FALSE(http.get_LastCallSucceeded());
     EXPECT_NE(std::string(http.lastLogText()).find("SetSslClientCert"), std::string::npos) << http.lastLogText();
+}
+
+// A client certificate from a PFX with its key reaches a server that requires
+// one signed by the test CA; the same certificate without its key is taken,
+// but the handshake stops where it would sign, and says why.
+TEST(ZdHttpKeys, ClientCertificateFromPfx)
+{
+    zdtest::TempDir dir;
+    tlstest::makeTestPki(dir.path().string());
+    const std::string pfx = dir.file("client.pfx");
+    mustRun("openssl pkcs12 -export -legacy -in " + shellQuote(dir.file("client.pem")) + " -inkey " +
+            shellQuote(dir.file("client.key")) + " -certfile " + shellQuote(dir.file("ca.pem")) +
+            " -passout pass:pfxpw -out " + shellQuote(pfx));
+    struct Roots {
+        explicit Roots(const std::string &der) { tlstest::activateRootDers({tlstest::readFileBytes(der)}); }
+        ~Roots() { tlstest::activateRootDers({}); }
+    } roots(dir.file("ca.der"));
+    PeerProcess server;
+    const int port = PeerProcess::freePort();
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-cert",
+                              dir.file("rsa.pem"), "-key", dir.file("rsa.key"), "-Verify", "1", "-CAfile",
+                              dir.file("ca.pem")}) &&
+                PeerProcess::waitListening(port))
+        << "openssl s_server did not start: " << server.stderrText();
+    const std::string url = "https://localhost:" + std::to_string(port) + "/";
+
+    ZdCert withKey;
+    ASSERT_TRUE(withKey.LoadPfxFile(pfx.c_str(), "pfxpw"));
+    ASSERT_TRUE(withKey.HasPrivateKey());
+    ZdHttp http;
+    ASSERT_TRUE(http.SetSslClientCert(withKey)) << http.lastLogText();
+    EXPECT_TRUE(http.get_LastCallSucceeded());
+    const char *page = http.quickGetStr(url.c_str());
+    ASSERT_NE(page, nullptr) << http.lastLogText() << server.stderrText();
+    const std::string text(page);
+    EXPECT_NE(text.find("Client certificate"), std::string::npos) << text;
+    EXPECT_NE(text.find("CN=Test Client"), std::string::npos) << text;
+
+    // Without a client certificate the server ends the handshake.
+    ZdHttp none;
+    EXPECT_EQ(none.quickGetStr(url.c_str()), nullptr);
+    EXPECT_FALSE(none.get_LastCallSucceeded());
+
+    ZdCert noKey;
+    ASSERT_TRUE(noKey.LoadFromFile(dir.file("client.pem").c_str()));
+    EXPECT_FALSE(noKey.HasPrivateKey());
+    ZdHttp keyless;
+    EXPECT_TRUE(keyless.SetSslClientCert(noKey)) << keyless.lastLogText();
+    EXPECT_EQ(keyless.quickGetStr(url.c_str()), nullptr);
+    EXPECT_FALSE(keyless.get_LastCallSucceeded());
+    EXPECT_NE(std::string(keyless.lastLogText()).find("No private key was provided for the client certificate."),
+              std::string::npos)
+        << keyless.lastLogText();
 }
 
 } // namespace
