@@ -191,7 +191,7 @@ TEST(ZdHttpKeys, ClientCertificateFromPfx)
     EXPECT_TRUE(keyless.SetSslClientCert(noKey)) << keyless.lastLogText();
     EXPECT_EQ(keyless.quickGetStr(url.c_str()), nullptr);
     EXPECT_FALSE(keyless.get_LastCallSucceeded());
-    EXPECT_NE(std::string(keyless.lastLogText()).find("No private key was provided for the client certificate."),
+    EXPECT_NE(std::string(keyless.lastLogText()).find("Failed to get certificate's private key for sending the CertificateVerify"),
               std::string::npos)
         << keyless.lastLogText();
 }

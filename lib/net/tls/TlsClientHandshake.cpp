@@ -111,9 +111,8 @@ bool TlsProtocol::hasNonExportablePrivateKey(LogBase &log)
     DataBuffer der;
     Certificate *cert = nullptr;
     bool notExportable = false;
-    if (!m_clientCertChain->getPrivateKey(0, der, &cert, notExportable, log))
-        return true;
-    return notExportable;
+    // A certificate without any key cannot sign at any version: it is no reason to offer less than TLS 1.2.
+    return m_clientCertChain->getPrivateKey(0, der, &cert, notExportable, log) && notExportable;
 }
 
 void TlsProtocol::recordNegotiatedNames(_clsTls &settings)

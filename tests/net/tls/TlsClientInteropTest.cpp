@@ -221,6 +221,43 @@ TEST_F(TlsClientInterop, ClientKeyHeldByAKeyContainer)
     }
 }
 
+// A client certificate without any key: it keeps TLS 1.2 (where no server
+// asks for it, the connection is as good as without it), and a server that
+// asks gets no CertificateVerify: the handshake ends with reason 112.
+TEST_F(TlsClientInterop, ClientCertificateWithoutItsKey)
+{
+    ClsCert cert;
+    XString certPath(s_dir->file("client.pem").c_str());
+    ASSERT_TRUE(cert.LoadFromFile(certPath));
+    struct Row {
+        std::vector<std::string> opts;
+        bool connects;
+    };
+    const Row rows[] = {{{"-cipher", "ALL:@SECLEVEL=0"}, true},
+                        {{"-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.connects);
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa", r.opts)) << peer.stderrText();
+        _clsTls settings;
+        ASSERT_TRUE(settings.SetSslClientCert(&cert));
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        if (r.connects) {
+            EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log);
+            EXPECT_EQ(negotiated(settings).substr(0, 7), "TLS 1.2");
+        } else {
+            EXPECT_EQ(page, "");
+            EXPECT_EQ(sp.m_connectFailReason, 112);
+            EXPECT_NE(errorsOf(log).find("Failed to get certificate's private key for sending the CertificateVerify"),
+                      std::string::npos)
+                << errorsOf(log);
+        }
+    }
+}
+
 // The pin set: the server's SPKI SHA-256 passes; any other pin ends the
 // handshake before the key exchange with reason 104.
 TEST_F(TlsClientInterop, PinSet)
