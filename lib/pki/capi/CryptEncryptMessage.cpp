@@ -7,6 +7,7 @@
 #include "crypto/cipher/Crypt.h"
 #include "os/io/MemoryDataSource.h"
 #include "pki/asn1/DerCursor.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
 #include "pki/pkcs7/Pkcs7.h"
@@ -18,12 +19,6 @@ namespace capi {
 namespace {
 
 constexpr int kHashSha1 = 1;
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 // The key length an RC2 parameter version stands for (RFC 2268's table).
 int rc2Bits(const CRYPT_OBJID_BLOB &params)
