@@ -11,6 +11,7 @@
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
 #include "pki/pkcs7/Pkcs7.h"
+#include "pki/x509/AlgorithmIdentifier.h"
 #include "pki/x509/CertificateHolder.h"
 #include "platform/win32/LastError.h"
 
@@ -28,18 +29,7 @@ int rc2Bits(const CRYPT_OBJID_BLOB &params)
     if (!c.enter(0, 16) || !c.takeContent(0, 2, version) || version.n == 0 || version.n > 2)
         return 0;
     const uint32_t v = version.n == 1 ? version.p[0] : (uint32_t(version.p[0]) << 8 | version.p[1]);
-    switch (v) {
-    case 58:
-        return 128;
-    case 120:
-        return 64;
-    case 52:
-        return 56;
-    case 160:
-        return 40;
-    default:
-        return v >= 256 ? int(v) : 0;
-    }
+    return AlgorithmIdentifier::rc2BitsOfVersion(v);
 }
 
 // The library's cipher and key length for the content-encryption OID; false for one it has not.
