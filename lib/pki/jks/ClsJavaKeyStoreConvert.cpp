@@ -108,7 +108,7 @@ bool ClsJavaKeyStore::addClsPem(ClsPem &pem, XString &alias, XString &password, 
     LogContextExitor ctx(log, "addClsPem");
     password.setSecure(true);
     bool ok = false;
-    const int32_t numKeys = pem.get_NumPrivateKeys();
+    const int32_t numKeys = pem.get_PrivateKeyCount();
     if (numKeys > 0) {
         log.logDataLong("numPrivateKeys", numKeys);
         XString name;
@@ -131,8 +131,8 @@ bool ClsJavaKeyStore::addClsPem(ClsPem &pem, XString &alias, XString &password, 
         }
         return logResult(ok, log);
     }
-    log.logDataLong("numTrustedCerts", pem.get_NumCerts());
-    for (int32_t i = 0; i < pem.get_NumCerts(); ++i) {
+    log.logDataLong("numTrustedCerts", pem.get_CertCount());
+    for (int32_t i = 0; i < pem.get_CertCount(); ++i) {
         Certificate *cert = pem.certAt(i, log);
         if (!cert) {
             log.logDataLong("failedToGetTrustedCert", i);
@@ -212,7 +212,7 @@ ClsPem *ClsJavaKeyStore::ToPem(XString &password)
                    password,
                    [&](ClsPrivateKey &key, ClsCertChain &chain) { return pem->addPrivateKey2(key, chain, log()); },
                    [&](Certificate &cert) {
-                       return holdsCert(*pem, pem->get_NumCerts(), cert, log()) || pem->addCertificate(&cert, log());
+                       return holdsCert(*pem, pem->get_CertCount(), cert, log()) || pem->addCertificate(&cert, log());
                    },
                    log());
     logSuccessFailure(ok);

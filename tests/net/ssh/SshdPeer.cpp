@@ -41,7 +41,10 @@ std::string SshdPeer::start(const std::vector<std::string> &keyTypes, const std:
         return "sshd is not installed (openssh-server, tools/setup-debian.sh)";
     if (std::string e = ensureTestAccount(); !e.empty())
         return e;
-    runCommand("mkdir -p /run/sshd");
+    std::error_code made;
+    std::filesystem::create_directories("/run/sshd", made);
+    if (made)
+        return "cannot make sshd's privilege separation folder /run/sshd: " + made.message();
     // sshd takes the first value of a keyword: the row's lines come first.
     std::string cfg;
     for (const std::string &line : config)
