@@ -7,6 +7,7 @@
 #include "crypto/bignum/ZandrelMp.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/capi/Advapi32.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/RsaKeyBlob.h"
 #include "pki/keys/ZdPublicKey.h"
@@ -15,12 +16,6 @@
 namespace capi {
 
 namespace {
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 // Whether the container key's public half is the certificate's RSA key.
 bool sameKey(PCCERT_CONTEXT cert, HCRYPTKEY key)

@@ -9,6 +9,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
 #include "platform/codepages/Base64Codec.h"
@@ -29,12 +30,6 @@ std::string narrow(const void *wide)
     if (wide)
         x.appendWideStr(static_cast<const wchar_t *>(wide));
     return x.getUtf8();
-}
-
-bool fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return false;
 }
 
 void adopt(CapiStore &s, CapiCert *c)

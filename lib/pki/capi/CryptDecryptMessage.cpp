@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiMessage.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/CryptMsg.h"
-#include "platform/win32/LastError.h"
 
 namespace capi {
 
@@ -46,24 +46,18 @@ BOOL CryptDecryptMessage(const CRYPT_DECRYPT_MESSAGE_PARA *para, const BYTE *blo
 {
     if (xchgCert)
         *xchgCert = nullptr;
-    if (!para || !blob || !outLen) {
-        win32::SetLastError(E_INVALIDARG_CODE);
-        return FALSE;
-    }
+    if (!para || !blob || !outLen)
+        return fail(E_INVALIDARG_CODE);
     message::Outline outline;
-    if (!message::readOutline(blob, len, outline) || outline.type != CMSG_ENVELOPED) {
-        win32::SetLastError(CRYPT_E_INVALID_MSG_TYPE);
-        return FALSE;
-    }
+    if (!message::readOutline(blob, len, outline) || outline.type != CMSG_ENVELOPED)
+        return fail(CRYPT_E_INVALID_MSG_TYPE);
     DataBuffer content;
     PCCERT_CONTEXT cert = nullptr;
     for (DWORD i = 0; i < outline.recipients.size() && !cert; ++i)
         for (DWORD s = 0; s < para->cCertStore && !cert; ++s)
             openFor(para->rghCertStore[s], blob, len, i, outline.recipients[i], content, cert);
-    if (!cert) {
-        win32::SetLastError(CRYPT_E_NO_DECRYPT_CERT);
-        return FALSE;
-    }
+    if (!cert)
+        return fail(CRYPT_E_NO_DECRYPT_CERT);
     const BOOL ok = giveSized(content.getData(), content.getSize(), out, outLen);
     if (ok && xchgCert)
         *xchgCert = cert;

@@ -6,6 +6,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
 #include "pki/capi/MsCertificate.h"
@@ -14,12 +15,6 @@
 namespace capi {
 
 namespace {
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 Asn1 *signingTime(const FILETIME &ft)
 {

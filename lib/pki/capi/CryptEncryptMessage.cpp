@@ -7,9 +7,11 @@
 #include "crypto/cipher/Crypt.h"
 #include "os/io/MemoryDataSource.h"
 #include "pki/asn1/DerCursor.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
 #include "pki/pkcs7/Pkcs7.h"
+#include "pki/x509/AlgorithmIdentifier.h"
 #include "pki/x509/CertificateHolder.h"
 #include "platform/win32/LastError.h"
 
@@ -19,12 +21,6 @@ namespace {
 
 constexpr int kHashSha1 = 1;
 
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
-
 // The key length an RC2 parameter version stands for (RFC 2268's table).
 int rc2Bits(const CRYPT_OBJID_BLOB &params)
 {
@@ -33,18 +29,7 @@ int rc2Bits(const CRYPT_OBJID_BLOB &params)
     if (!c.enter(0, 16) || !c.takeContent(0, 2, version) || version.n == 0 || version.n > 2)
         return 0;
     const uint32_t v = version.n == 1 ? version.p[0] : (uint32_t(version.p[0]) << 8 | version.p[1]);
-    switch (v) {
-    case 58:
-        return 128;
-    case 120:
-        return 64;
-    case 52:
-        return 56;
-    case 160:
-        return 40;
-    default:
-        return v >= 256 ? int(v) : 0;
-    }
+    return AlgorithmIdentifier::rc2BitsOfVersion(v);
 }
 
 // The library's cipher and key length for the content-encryption OID; false for one it has not.

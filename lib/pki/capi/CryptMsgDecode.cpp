@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiMessage.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
@@ -21,12 +22,6 @@ struct CapiMsg {
 };
 
 namespace {
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 // A CERT_INFO naming the recipient, its issuer and serial (least significant byte first) after it.
 BOOL giveRecipient(const message::Recipient &r, void *data, DWORD *len)

@@ -9,6 +9,7 @@
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/rsa/RsaKey.h"
 #include "os/io/MemoryDataSource.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/CryptMsg.h"
@@ -23,12 +24,6 @@
 namespace capi {
 
 namespace {
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 // The signing certificate with the private key of its container; null (last error set) without one.
 CertificateHolder *signerWithKey(PCCERT_CONTEXT ctx, LogBase &log)

@@ -5,6 +5,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "os/io/MemoryDataSource.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/CryptMsg.h"
@@ -19,12 +20,6 @@ namespace capi {
 namespace {
 
 constexpr DWORD CRYPT_E_UNEXPECTED_MSG_TYPE = 0x8009200A;
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 // detached: the signed content; else the message's content goes to content.
 BOOL verifySigned(DWORD signerIndex, const BYTE *blob, DWORD len, const DataBuffer *detached, DataBuffer &content,

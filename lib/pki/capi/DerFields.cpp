@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/strings/StringBuffer.h"
+#include "os/time/CalendarMath.h"
 #include "pki/asn1/Oid.h"
 
 namespace capi {
@@ -20,15 +21,10 @@ int digits(const unsigned char *p, int n)
     return v;
 }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, int m, int d)
+FILETIME fileTimeOfUnix(int64_t seconds)
 {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    const uint64_t v = uint64_t((seconds + 11644473600LL) * 10000000LL);
+    return FILETIME{DWORD(v), DWORD(v >> 32)};
 }
 
 } // namespace
@@ -44,11 +40,7 @@ bool oidText(const DerSlice &content, std::string &out)
 
 int64_t fileTimeTicks(const FILETIME &ft) { return int64_t((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime); }
 
-FILETIME fileTimeNow()
-{
-    const uint64_t v = uint64_t((int64_t(std::time(nullptr)) + 11644473600LL) * 10000000LL);
-    return FILETIME{DWORD(v), DWORD(v >> 32)};
-}
+FILETIME fileTimeNow() { return fileTimeOfUnix(int64_t(std::time(nullptr))); }
 
 bool readTime(DerCursor &c, FILETIME &ft)
 {
@@ -68,10 +60,7 @@ bool readTime(DerCursor &c, FILETIME &ft)
     if (year < 0 || mon < 1 || mon > 12 || day < 1 || day > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 ||
         sec > 60)
         return false;
-    const int64_t unix = daysFromCivil(year, mon, day) * 86400 + h * 3600 + mi * 60 + sec;
-    const uint64_t v = uint64_t((unix + 11644473600LL) * 10000000LL);
-    ft.dwLowDateTime = DWORD(v);
-    ft.dwHighDateTime = DWORD(v >> 32);
+    ft = fileTimeOfUnix(calendar::daysFromCivil(year, mon, day) * 86400 + h * 3600 + mi * 60 + sec);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The stand-in's provider contexts: acquiring on a key container of
 // platform/cryptoapi (or on none, for verify-only contexts), the provider
 // parameters and listings, and the handle bookkeeping of every object.
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/StandInAdvapi.h"
 
 #include <cstring>
@@ -25,12 +26,6 @@ template <class T> constexpr int kindOf();
 template <> constexpr int kindOf<CapiProv>() { return 1; }
 template <> constexpr int kindOf<CapiKey>() { return 2; }
 template <> constexpr int kindOf<CapiHash>() { return 3; }
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 BOOL giveText(const std::string &text, BYTE *data, DWORD *len)
 {

@@ -10,6 +10,7 @@
 #include "crypto/cipher/CryptContext.h"
 #include "crypto/hash/Sha1.h"
 #include "crypto/rsa/Rsa2.h"
+#include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/RsaKeyBlob.h"
 #include "pki/capi/StandInAdvapi.h"
@@ -23,12 +24,6 @@ constexpr int kSha1HashId = 1;
 constexpr uint32_t kSha1Size = 20;
 constexpr uint32_t kShaMd5Size = 36;
 constexpr uint32_t kBlobHeaderSize = 8; // what an encrypted blob leaves in the clear
-
-BOOL fail(DWORD code)
-{
-    win32::SetLastError(code);
-    return FALSE;
-}
 
 DWORD specOfAlg(ALG_ID alg)
 {

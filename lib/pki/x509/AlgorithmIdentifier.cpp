@@ -55,6 +55,19 @@ bool freshRandom(uint32_t n, DataBuffer &out, LogBase &log)
 
 AlgorithmIdentifier *AlgorithmIdentifier::create() { return new (std::nothrow) AlgorithmIdentifier(); }
 
+int AlgorithmIdentifier::rc2BitsOfVersion(uint32_t version)
+{
+    if (version >= 256)
+        return int(version);
+    switch (version) {
+    case 160: return 40;
+    case 52: return 56;
+    case 120: return 64;
+    case 58: return 128;
+    default: return 0;
+    }
+}
+
 bool AlgorithmIdentifier::hashIdToOid(int hashId, StringBuffer &out)
 {
     out.clear();

@@ -31,6 +31,9 @@ public:
     bool setDigestOid(int hashId);
     // False for an id without a digest OID (out left empty).
     static bool hashIdToOid(int hashId, StringBuffer &out);
+    // RFC 2268's parameter version back to the effective key bits (a version of
+    // 256 or more is the bits); 0 for a version it does not define.
+    static int rc2BitsOfVersion(uint32_t version);
     // SEQUENCE { OID, NULL }; an empty OID becomes SHA-1's first.
     Asn1 *toDigestAsn();
     bool setPbeParams(const char *oid, const unsigned char *salt, uint32_t saltLen, int iterations);

@@ -12,18 +12,6 @@
 
 namespace {
 
-// RFC 2268's parameter version back to the effective key bits; 0 for a version it does not define.
-int rc2BitsOfVersion(uint32_t version)
-{
-    switch (version) {
-    case 160: return 40;
-    case 52: return 56;
-    case 120: return 64;
-    case 58: return 128;
-    default: return 0;
-    }
-}
-
 bool isCbcWithIv(const StringBuffer &oid)
 {
     return oid.equals("2.16.840.1.101.3.4.1.2") || oid.equals("2.16.840.1.101.3.4.1.22") ||
@@ -67,7 +55,7 @@ bool AlgorithmIdentifier::loadXml(ClsXml &xml, LogBase &log)
         // Without a version the key length is RFC 2268's default of 32 bits.
         bool ok = true;
         if (xml.zandrelPath("sequence|int|*", text, quiet)) {
-            const int bits = rc2BitsOfVersion(StringBuffer::parseHexPrefix(text.getUtf8()));
+            const int bits = AlgorithmIdentifier::rc2BitsOfVersion(StringBuffer::parseHexPrefix(text.getUtf8()));
             ok = bits != 0;
             if (ok)
                 m_keyLengthInBits = bits;

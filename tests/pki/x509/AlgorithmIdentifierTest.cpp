@@ -79,6 +79,18 @@ TEST(AlgorithmIdentifier, Rc2VersionsAndIv)
     EXPECT_TRUE(rec.has("Unrecognized encryption algorithm OID"));
 }
 
+// The version read back gives the bits it was written for; a version of 256
+// or more is the bits themselves, the other undefined ones are refused.
+TEST(AlgorithmIdentifier, Rc2VersionReadsBackItsBits)
+{
+    const struct {
+        uint32_t version;
+        int bits;
+    } cases[] = {{0xa0, 40}, {52, 56}, {120, 64}, {0x3a, 128}, {256, 256}, {0x400, 1024}, {0, 0}, {59, 0}, {255, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AlgorithmIdentifier::rc2BitsOfVersion(c.version), c.bits) << c.version;
+}
+
 TEST(AlgorithmIdentifier, EncryptionChoices)
 {
     struct Case {
