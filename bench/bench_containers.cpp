@@ -233,7 +233,7 @@ int oursBundle(const std::string &text)
     LogNull quiet;
     ClsPem pem;
     XString t(text.c_str()), none;
-    return pem.loadPem(t, none, nullptr, quiet) ? pem.get_NumCerts() : -1;
+    return pem.loadPem(t, none, nullptr, quiet) ? pem.get_CertCount() : -1;
 }
 
 int peerBundle(const std::string &text)

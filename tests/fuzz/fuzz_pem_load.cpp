@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     _zdPublicKey key;
     pem.getFirstValidPublicKey(key, log);
     pem.getFirstValidPrivateKey(key, log);
-    for (int i = 0; i < pem.get_NumCerts(); ++i)
+    for (int i = 0; i < pem.get_CertCount(); ++i)
         pem.certAt(i, log);
     return 0;
 }

@@ -57,6 +57,9 @@ int PeerProcess::readPort()
         const std::string line = readLine();
         if (line.rfind("PORT ", 0) == 0)
             return std::atoi(line.c_str() + 5);
+        // openssl s_server given port 0 names the one it took.
+        if (const size_t colon = line.rfind(':'); line.rfind("ACCEPT ", 0) == 0 && colon != std::string::npos)
+            return std::atoi(line.c_str() + colon + 1);
         if (line.empty())
             return 0;
     }

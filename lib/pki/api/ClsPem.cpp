@@ -90,25 +90,25 @@ void ClsPem::put_AppendOnLoad(bool on)
     m_appendOnLoad = on;
 }
 
-int32_t ClsPem::get_NumPrivateKeys()
+int32_t ClsPem::get_PrivateKeyCount()
 {
     CritSecExitor lock(this);
     return m_privateKeys.getSize();
 }
 
-int32_t ClsPem::get_NumPublicKeys()
+int32_t ClsPem::get_PublicKeyCount()
 {
     CritSecExitor lock(this);
     return m_publicKeys.getSize();
 }
 
-int32_t ClsPem::get_NumCerts()
+int32_t ClsPem::get_CertCount()
 {
     CritSecExitor lock(this);
     return m_certs.getSize();
 }
 
-int32_t ClsPem::get_NumCsrs()
+int32_t ClsPem::get_CsrCount()
 {
     CritSecExitor lock(this);
     return m_csrs.getSize();

@@ -41,10 +41,10 @@ public:
     bool Clear();
     bool get_AppendOnLoad();
     void put_AppendOnLoad(bool on);
-    int32_t get_NumPrivateKeys();
-    int32_t get_NumPublicKeys();
-    int32_t get_NumCerts();
-    int32_t get_NumCsrs();
+    int32_t get_PrivateKeyCount();
+    int32_t get_PublicKeyCount();
+    int32_t get_CertCount();
+    int32_t get_CsrCount();
     ClsCert *GetCert(int32_t index);
     ClsPrivateKey *GetPrivateKey(int32_t index);
     ClsPublicKey *GetPublicKey(int32_t index);

@@ -184,11 +184,11 @@ bool ClsPfx::loadClsPem(ClsPem &pem, LogBase &log)
 {
     CritSecExitor lock(this);
     m_pkcs12.clearPkcs12();
-    if (pem.get_NumPrivateKeys() == 0) {
+    if (pem.get_PrivateKeyCount() == 0) {
         log.logError("At least one private key must be present in the PEM to convert to PKCS12/PFX");
         return false;
     }
-    for (int32_t i = 0; i < pem.get_NumPrivateKeys(); ++i) {
+    for (int32_t i = 0; i < pem.get_PrivateKeyCount(); ++i) {
         UnshroudedKey2 *key = UnshroudedKey2::createNew();
         if (!key || !pem.loadPrivateKey(i, key->key, log)) {
             delete key;

@@ -298,7 +298,7 @@ bool CertMgr::importPemFile(XString &pathOrPem, const char *password, Certificat
         return false;
     ExtPtrArray keys;
     keys.setOwnsItems(true);
-    for (int32_t i = 0; i < pem->get_NumPrivateKeys(); ++i) {
+    for (int32_t i = 0; i < pem->get_PrivateKeyCount(); ++i) {
         UnshroudedKey2 *key = pem->getPrivateKey(i) ? pem->getPrivateKey(i)->clone(log) : nullptr;
         if (!key || !keys.appendObject(key)) {
             delete key;
@@ -311,7 +311,7 @@ bool CertMgr::importPemFile(XString &pathOrPem, const char *password, Certificat
         log.logError("Failed to create 'certs' node");
         return false;
     }
-    for (int32_t i = 0; i < pem->get_NumCerts(); ++i) {
+    for (int32_t i = 0; i < pem->get_CertCount(); ++i) {
         Certificate *cert = pem->certAt(i, log);
         ZandrelX509 *x509 = cert ? cert->getX509() : nullptr;
         if (!x509 || !importZandrelX509(*certs, *x509, keys, nullptr, log)) {
@@ -320,7 +320,7 @@ bool CertMgr::importPemFile(XString &pathOrPem, const char *password, Certificat
         }
     }
     // The last certificate, in PEM order, whose key the vault holds.
-    for (int32_t i = 0; outHolder && i < pem->get_NumCerts(); ++i) {
+    for (int32_t i = 0; outHolder && i < pem->get_CertCount(); ++i) {
         Certificate *cert = pem->certAt(i, log);
         DataBuffer key;
         key.setSecure(true);

@@ -77,7 +77,7 @@ bool Pkcs12::pkcs12ToDb(XString &password, DataBuffer &out, LogBase &log)
     Hmac::doHMAC(safe.getData(), safe.getSize(), key.getData(), int(key.getSize()), kHashSha1, mac);
     key.secureClear();
     Asn1 *pfx = newSequenceOf(
-        {Asn1::newIntegerFromInt(3), newSequenceOf({Asn1::newOid("1.2.840.113549.1.7.1"), explicitTag0(octets(safe))}),
+        {Asn1::newIntegerFromInt(3), Pkcs7_Data::buildPkcs7DataAsn(safe.getData(), safe.getSize()),
          newSequenceOf({newSequenceOf({newSequenceOf({Asn1::newOid("1.3.14.3.2.26")}), octets(mac)}), octets(salt),
                         Asn1::newIntegerFromInt(kIterations)})});
     return encodeSequence(pfx, out, log);

@@ -52,7 +52,7 @@ TEST(ClsPemItems, LoadP7bFile)
     ClsPem pem;
     XString path(containertest::path("chain.p7b").c_str()), missing("/nonexistent/chain.p7b");
     EXPECT_TRUE(pem.LoadP7bFile(path));
-    EXPECT_EQ(pem.get_NumCerts(), 2);
+    EXPECT_EQ(pem.get_CertCount(), 2);
     EXPECT_FALSE(pem.LoadP7bFile(missing));
 }
 
@@ -149,8 +149,8 @@ TEST(ClsPemItems, AddKeysAndChainThenPfx)
     ASSERT_TRUE(key && chain);
     ASSERT_EQ(chain->getNumCerts(), 3);
     ASSERT_TRUE(pem.AddPrivateKey2(*key, *chain));
-    EXPECT_EQ(pem.get_NumPrivateKeys(), 1);
-    ASSERT_EQ(pem.get_NumCerts(), 3);
+    EXPECT_EQ(pem.get_PrivateKeyCount(), 1);
+    ASSERT_EQ(pem.get_CertCount(), 3);
     for (int i = 0; i < 3; ++i) {
         DataBuffer der;
         chain->getCertificate(i, quiet)->getDer(der);
@@ -168,7 +168,7 @@ TEST(ClsPemItems, AddKeysAndChainThenPfx)
     ClsBase::releaseIfValid(pfx);
 
     EXPECT_TRUE(pem.AddPrivateKey(*key));
-    EXPECT_EQ(pem.get_NumPrivateKeys(), 2);
+    EXPECT_EQ(pem.get_PrivateKeyCount(), 2);
     ClsPublicKey *pub = bundle().GetPublicKey(0);
     ASSERT_NE(pub, nullptr);
     ASSERT_TRUE(pem.AddPublicKey(*pub));
@@ -193,7 +193,7 @@ TEST(ClsPemItems, AddCertAndRemove)
     EXPECT_FALSE(pem.AddCert(*empty, true));
     ASSERT_TRUE(pem.AddCert(*leaf, false));
     ASSERT_TRUE(pem.AddCert(*leaf, true)) << "an incomplete chain is enough";
-    ASSERT_EQ(pem.get_NumCerts(), 2);
+    ASSERT_EQ(pem.get_CertCount(), 2);
     EXPECT_EQ(derAt(pem, 1), derAt(bundle(), 0));
 
     ClsPem keys;
@@ -212,7 +212,7 @@ TEST(ClsPemItems, AddCertAndRemove)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.cert ? "RemoveCert " : "RemovePrivateKey ") + std::to_string(c.index));
         EXPECT_EQ(c.cert ? keys.RemoveCert(c.index) : keys.RemovePrivateKey(c.index), c.ok);
-        EXPECT_EQ(c.cert ? keys.get_NumCerts() : keys.get_NumPrivateKeys(), c.left);
+        EXPECT_EQ(c.cert ? keys.get_CertCount() : keys.get_PrivateKeyCount(), c.left);
     }
     EXPECT_EQ(derAt(keys, 0), middle) << "the middle one is left";
     ClsBase::releaseIfValid(leaf);

@@ -52,10 +52,10 @@ TEST(ClsPemRead, TraditionalEncryptedKeys)
             ClsPem pem;
             XString t(text(file).c_str()), pw("secret"), wrong("Secret");
             ASSERT_TRUE(pem.LoadPem(t, pw));
-            ASSERT_EQ(pem.get_NumPrivateKeys(), 1);
+            ASSERT_EQ(pem.get_PrivateKeyCount(), 1);
             EXPECT_EQ(firstPrivate(pem), want);
             EXPECT_FALSE(pem.LoadPem(t, wrong));
-            EXPECT_EQ(pem.get_NumPrivateKeys(), 0);
+            EXPECT_EQ(pem.get_PrivateKeyCount(), 0);
         }
     }
     ClsPem crlf;
@@ -70,10 +70,10 @@ TEST(ClsPemRead, BundlesAndP7b)
     ClsPem pem;
     XString bundle(text("bundle.pem").c_str()), none;
     ASSERT_TRUE(pem.LoadPem(bundle, none));
-    EXPECT_EQ(pem.get_NumCerts(), 3);
-    EXPECT_EQ(pem.get_NumPrivateKeys(), 1);
-    EXPECT_EQ(pem.get_NumPublicKeys(), 1);
-    EXPECT_EQ(pem.get_NumCsrs(), 1);
+    EXPECT_EQ(pem.get_CertCount(), 3);
+    EXPECT_EQ(pem.get_PrivateKeyCount(), 1);
+    EXPECT_EQ(pem.get_PublicKeyCount(), 1);
+    EXPECT_EQ(pem.get_CsrCount(), 1);
 
     const std::string order[] = {"int.der", "ca.der"};
     for (const char *form : {"p7b pem", "p7b der"}) {
@@ -86,7 +86,7 @@ TEST(ClsPemRead, BundlesAndP7b)
             DataBuffer der = fixture("chain.p7b");
             ASSERT_TRUE(p7.LoadP7b(der));
         }
-        ASSERT_EQ(p7.get_NumCerts(), 2);
+        ASSERT_EQ(p7.get_CertCount(), 2);
         for (int i = 0; i < 2; ++i) {
             DataBuffer der;
             p7.certAt(i, quiet)->getDer(der);
@@ -98,7 +98,7 @@ TEST(ClsPemRead, BundlesAndP7b)
     XString leaf(text("leaf.pem").c_str());
     append.LoadPem(leaf, none);
     append.LoadPem(leaf, none);
-    EXPECT_EQ(append.get_NumCerts(), 2);
+    EXPECT_EQ(append.get_CertCount(), 2);
 }
 
 // A sink that asks to stop ends the load after the item being read, and says why.
@@ -122,10 +122,10 @@ TEST(ClsPemRead, EventSinkStopsTheLoad)
     ClsPem whole, stopped, p7;
     DataBuffer der = fixture("chain.p7b");
     const Run runs[] = {
-        {"pem, no abort", whole.LoadPem(bundle, none, &carryOn), whole.get_NumCerts(), lastLog(whole)},
-        {"pem, abort", stopped.LoadPem(bundle, none, &stop), stopped.get_NumCerts() + stopped.get_NumPrivateKeys(),
+        {"pem, no abort", whole.LoadPem(bundle, none, &carryOn), whole.get_CertCount(), lastLog(whole)},
+        {"pem, abort", stopped.LoadPem(bundle, none, &stop), stopped.get_CertCount() + stopped.get_PrivateKeyCount(),
          lastLog(stopped)},
-        {"p7b, abort", p7.LoadP7b(der, &stop), p7.get_NumCerts(), lastLog(p7)},
+        {"p7b, abort", p7.LoadP7b(der, &stop), p7.get_CertCount(), lastLog(p7)},
     };
     EXPECT_TRUE(runs[0].ok);
     EXPECT_EQ(runs[0].certs, 3);
@@ -143,11 +143,11 @@ TEST(ClsPemRead, AttributeBlocks)
     ClsPem pem;
     XString t(text("legacy_nodes.pem").c_str()), none;
     ASSERT_TRUE(pem.LoadPem(t, none));
-    ASSERT_EQ(pem.get_NumPrivateKeys(), 1);
+    ASSERT_EQ(pem.get_PrivateKeyCount(), 1);
     EXPECT_STREQ(pem.getPrivateKey(0)->attributes.friendlyName.getString(), "my key");
     EXPECT_EQ(pem.getPrivateKey(0)->attributes.localKeyId.getSize(), 20u);
     EXPECT_EQ(pem.getPrivateKey(0)->attributes.furtherAttributes.getSize(), 1) << "the Microsoft CSP Name";
-    ASSERT_EQ(pem.get_NumCerts(), 3);
+    ASSERT_EQ(pem.get_CertCount(), 3);
     EXPECT_STREQ(pem.certAt(0, quiet)->bagAttributes().friendlyName.getString(), "my key");
     EXPECT_EQ(pem.certAt(1, quiet)->bagAttributes().friendlyName.getSize(), 0u);
 }

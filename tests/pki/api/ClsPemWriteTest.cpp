@@ -46,8 +46,8 @@ TEST(ClsPemWrite, EveryItemReadByOpenssl)
     std::remove(f.c_str());
     ClsPem back;
     ASSERT_TRUE(back.LoadPem(out, none));
-    EXPECT_EQ(back.get_NumCerts(), 3);
-    EXPECT_EQ(back.get_NumCsrs(), 1);
+    EXPECT_EQ(back.get_CertCount(), 3);
+    EXPECT_EQ(back.get_CsrCount(), 1);
 }
 
 TEST(ClsPemWrite, EncryptedKeysHonourTheCipher)
@@ -115,12 +115,12 @@ TEST(ClsPemWrite, AddItem)
     b64.appendBase64(der.getData(), der.getSize());
     XString data(b64.getString()), enc("base64"), cert("certificate"), x509("x509");
     EXPECT_TRUE(pem.AddItem(cert, enc, data));
-    EXPECT_EQ(pem.get_NumCerts(), 1);
+    EXPECT_EQ(pem.get_CertCount(), 1);
     EXPECT_FALSE(pem.AddItem(x509, enc, data)) << "an unknown type is refused";
     XString log;
     pem.get_LastLogText(log);
     EXPECT_NE(std::string(log.getUtf8()).find("Unrecognized item type"), std::string::npos);
-    EXPECT_EQ(pem.get_NumCerts(), 1);
+    EXPECT_EQ(pem.get_CertCount(), 1);
 }
 
 } // namespace

@@ -65,8 +65,8 @@ TEST(JksConvert, AddPfxNamesTheKeyAndTrustsItsCertificate)
     ClsBase::releaseIfValid(pfx);
     ClsPem *pem = store.ToPem(pw);
     ASSERT_NE(pem, nullptr);
-    EXPECT_EQ(pem->get_NumPrivateKeys(), 1);
-    EXPECT_EQ(pem->get_NumCerts(), 2);
+    EXPECT_EQ(pem->get_PrivateKeyCount(), 1);
+    EXPECT_EQ(pem->get_CertCount(), 2);
     ClsBase::releaseIfValid(pem);
 
     // A password that opens no key fails the conversion instead of leaving the key out.
