@@ -30,7 +30,7 @@ TEST(ZdHttpKeys, OAuthRsaKeySignsWhatOauthlibAccepts)
     ASSERT_TRUE(authtest::havePythonModule("oauthlib")) << "python3-oauthlib is needed";
     zdtest::TempDir dir;
     const std::string pem = dir.file("key.pem"), pub = dir.file("pub.pem");
-    mustRun("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + shellQuote(pem) + " 2>/dev/null");
+    mustRun("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + shellQuote(pem));
     mustRun("openssl pkey -in " + shellQuote(pem) + " -pubout -out " + shellQuote(pub));
     authtest::BackgroundFixture peer;
     ASSERT_TRUE(peer.start("oauth1_resource_peer.py", "serve", {"ck", "cs", "tok", "ts", pub, "60"}));
@@ -58,7 +58,7 @@ TEST(ZdHttpKeys, ServiceAccountTokensSignAndPost)
     zdtest::TempDir dir;
     const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), pfx = dir.file("cert.pfx");
     mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + shellQuote(key) + " -out " +
-            shellQuote(cert) + " 2>/dev/null");
+            shellQuote(cert));
     mustRun("openssl pkcs12 -export -legacy -in " + shellQuote(cert) + " -inkey " + shellQuote(key) +
             " -passout pass:pfxpw -out " + shellQuote(pfx));
     ZdCert withKey;
@@ -105,7 +105,7 @@ TEST(ZdHttpKeys, ServerCertificateAndClientCertificate)
     zdtest::TempDir dir;
     const std::string key = dir.file("srv.key"), cert = dir.file("srv.pem");
     mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout " + shellQuote(key) +
-            " -out " + shellQuote(cert) + " 2>/dev/null");
+            " -out " + shellQuote(cert));
     std::string want = mustRun("openssl x509 -noout -fingerprint -sha1 -in " + shellQuote(cert));
     want = want.substr(want.find('=') + 1);
     want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return c == ':' || c == '\n'; }), want.end());

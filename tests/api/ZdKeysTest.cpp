@@ -70,10 +70,10 @@ struct OpensslKey {
         const std::string d = shellQuote(dir.path().string());
         if (std::string(kind.name) == "dsa")
             mustRun("cd " + d + " && openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048"
-                                " -pkeyopt dsa_paramgen_q_bits:256 -out dsa.params 2>/dev/null");
+                                " -pkeyopt dsa_paramgen_q_bits:256 -out dsa.params");
         pem = dir.file(std::string(kind.name) + ".pem");
         const std::string k = shellQuote(pem), base = dir.file(kind.name);
-        mustRun("cd " + d + " && openssl genpkey " + kind.genpkey + " -out " + k + " 2>/dev/null");
+        mustRun("cd " + d + " && openssl genpkey " + kind.genpkey + " -out " + k);
         mustRun("openssl pkcs8 -topk8 -nocrypt -in " + k + " -outform DER -out " + shellQuote(base + ".p8.der"));
         mustRun("openssl pkey -in " + k + " -traditional -outform DER -out " + shellQuote(base + ".trad.der"));
         mustRun("openssl pkey -in " + k + " -pubout -outform DER -out " + shellQuote(base + ".pub.der"));
@@ -160,8 +160,7 @@ TEST(ZdKeys, PublicKeyDerForms)
         mustRun("openssl pkey -in " + shellQuote(want.pem) + " -pubout -outform DER -out " + shellQuote(pkcs1File) +
                 (std::string(kind->name) == "rsa" ? " && openssl rsa -pubin -inform DER -in " + shellQuote(pkcs1File) +
                                                         " -RSAPublicKey_out -outform DER -out " + shellQuote(pkcs1File)
-                                                  : std::string()) +
-                " 2>/dev/null");
+                                                  : std::string()));
         ZdPublicKey pub;
         ZdByteData spkiIn;
         ASSERT_TRUE(spkiIn.loadFile((dir.file(kind->name) + ".pub.der").c_str()));

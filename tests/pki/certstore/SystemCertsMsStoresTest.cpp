@@ -22,18 +22,21 @@ protected:
     {
         PKI_REQUIRE_PEER("openssl");
         const std::string d = folder.file("");
+        std::string made;
         ASSERT_EQ(pkitest::shell(
-                      "cd '" + d + "' && "
+                      "(cd '" + d + "' && "
                       "openssl req -x509 -newkey rsa:1024 -nodes -keyout root.key -subj '/CN=Test Root CA' -days 30 "
-                      "-out root.pem 2>/dev/null && "
+                      "-out root.pem && "
                       "openssl req -new -newkey rsa:1024 -nodes -keyout leaf.key -subj '/CN=Leaf/emailAddress=leaf@example.com' "
-                      "-out leaf.csr 2>/dev/null && "
+                      "-out leaf.csr && "
                       "printf 'subjectKeyIdentifier=hash\\nauthorityKeyIdentifier=keyid\\n' > ext.cnf && "
                       "openssl x509 -req -in leaf.csr -CA root.pem -CAkey root.key -set_serial 0x4242 -days 30 "
-                      "-extfile ext.cnf -out leaf.pem 2>/dev/null && "
+                      "-extfile ext.cnf -out leaf.pem && "
                       "openssl x509 -in root.pem -outform DER -out root.der && openssl x509 -in leaf.pem -outform DER "
-                      "-out leaf.der"),
-                  0);
+                      "-out leaf.der) 2>&1",
+                      &made),
+                  0)
+            << made;
         root = pkitest::readFile(folder.file("root.der"));
         leaf = pkitest::readFile(folder.file("leaf.der"));
         sc = SystemCerts::create();
