@@ -125,6 +125,9 @@ openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateseria
         std::string cmd = peerCommand;
         for (size_t at = cmd.find("PORT"); at != std::string::npos; at = cmd.find("PORT"))
             cmd.replace(at, 4, std::to_string(port));
+        // Emptied first: the left side of a piped peer command may read the file before the
+        // shell's redirect truncates it, and would see an earlier peer's output.
+        std::ofstream(out, std::ios::trunc).close();
         ASSERT_TRUE(peer.start({"sh", "-c", cmd + " > " + shellQuote(out) + " 2>&1"})) << "the peer did not start";
         auto *accepted = new ZandrelSocket();
         ASSERT_TRUE(listener.acceptNextConnection(*accepted, true, 10000, sp, log)) << "the peer did not connect";
