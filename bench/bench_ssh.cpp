@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,17 +58,7 @@ struct Server {
         if (!error.empty())
             return;
         keyPath = sshd.file("user_rsa");
-        zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t rsa -f " + keyPath);
-        zdtest::mustRun("cat " + keyPath + ".pub >> " + sshd.file("authorized_keys"));
-        std::ifstream in(keyPath);
-        std::string line, body;
-        while (std::getline(in, line))
-            if (line.rfind("-----", 0) != 0)
-                body += line;
-        DataBuffer der;
-        der.appendEncoded(body.c_str(), "base64");
-        LogNull log;
-        if (!key.loadAnyDer(der, log))
+        if (!sshd.addUserKey("rsa", key))
             error = "cannot load the user key";
     }
 };

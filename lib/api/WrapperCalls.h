@@ -98,16 +98,8 @@ struct ZdSecretText {
     const char *text;
 };
 
-template <> struct _zdPublicArg<ZdSecretText &> {
-    explicit _zdPublicArg(const ZdSecretText &s) : text(s.text) { x.setSecure(true); }
-    bool ready(const ZdMultiByteBase &w)
-    {
-        w.readText(text, x);
-        return true;
-    }
-    XString &get() { return x; }
-    const char *text;
-    XString x;
+template <> struct _zdPublicArg<ZdSecretText &> : _zdPublicArg<const char *> {
+    explicit _zdPublicArg(const ZdSecretText &s) : _zdPublicArg<const char *>(s.text) { x.setSecure(true); }
 };
 
 template <> struct _zdPublicArg<ZdString &> {

@@ -43,16 +43,8 @@ uint32_t readPrivateFile(const std::string &path, std::string &out)
         status = errnoStatus();
     else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         status = win32::ERROR_ACCESS_DENIED_CODE;
-    for (char buf[4096]; status == 0;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            status = errnoStatus();
-        if (n <= 0)
-            break;
-        out.append(buf, size_t(n));
-    }
+    if (status == 0 && !win32::wholefile::readAll(fd, out))
+        status = errnoStatus();
     ::close(fd);
     return status;
 }

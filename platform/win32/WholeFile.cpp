@@ -9,24 +9,29 @@
 
 namespace win32::wholefile {
 
-bool readWholeFile(const std::string &path, std::string &out)
+bool readAll(int fd, std::string &out)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     char buf[8192];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
+        if (n <= 0)
             return n == 0;
-        }
         out.append(buf, size_t(n));
     }
+}
+
+bool readWholeFile(const std::string &path, std::string &out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = readAll(fd, out);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 bool writeAll(int fd, std::string_view data)

@@ -7,6 +7,9 @@
 
 namespace win32::wholefile {
 
+// Appends the rest of an open descriptor to out; false (errno set) on a read error.
+bool readAll(int fd, std::string &out);
+
 // Appends the whole file to out; false (errno set) when it cannot be read.
 bool readWholeFile(const std::string &path, std::string &out);
 

@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -57,6 +59,9 @@ int PeerProcess::readPort()
         const std::string line = readLine();
         if (line.rfind("PORT ", 0) == 0)
             return std::atoi(line.c_str() + 5);
+        // openssl s_server given port 0 names the one it took.
+        if (const size_t colon = line.rfind(':'); line.rfind("ACCEPT ", 0) == 0 && colon != std::string::npos)
+            return std::atoi(line.c_str() + colon + 1);
         if (line.empty())
             return 0;
     }
@@ -125,6 +130,50 @@ std::string PeerProcess::stderrText()
     return m_errText;
 }
 
+// True while a process of the group is alive (zombies do not count: whoever
+// inherited them may reap them late).
+static bool groupAlive(pid_t group)
+{
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool alive = false;
+    while (dirent *e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        char path[300], buf[512];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        close(fd);
+        if (n <= 0)
+            continue;
+        buf[n] = 0;
+        const char *end = std::strrchr(buf, ')'); // the name may hold spaces
+        char state = 0;
+        int ppid = 0, pgrp = 0;
+        if (end && std::sscanf(end + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group && state != 'Z') {
+            alive = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return alive;
+}
+
+// timeout(1) may be gone while the peer it ran is still exiting (and still
+// writing its files): a stopped peer is one whose whole process group is gone.
+static void waitForGroupGone(pid_t group)
+{
+    for (int i = 0; i < 200 && groupAlive(group); ++i) {
+        if (i == 100)
+            kill(-group, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void PeerProcess::stop()
 {
     if (m_pid > 0) {
@@ -136,6 +185,7 @@ void PeerProcess::stop()
             kill(-m_pid, SIGKILL);
             waitpid(m_pid, &status, 0);
         }
+        waitForGroupGone(m_pid);
         m_pid = -1;
     }
     stderrText();

@@ -13,7 +13,7 @@ public:
 
     // Runs argv (argv[0] looked up in PATH); false when it cannot start.
     bool start(const std::vector<std::string> &argv);
-    // Reads the "PORT <n>" line the program prints; 0 after 10 s without one.
+    // Reads the "PORT <n>" (or s_server's "ACCEPT <host>:<n>") line the program prints; 0 after 10 s without one.
     int readPort();
     // The next line the program prints (an empty line reads as " "); empty after 10 s or at its end.
     std::string readLine();

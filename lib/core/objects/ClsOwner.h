@@ -24,3 +24,13 @@ public:
 private:
     ClsBase *m_obj;
 };
+
+// The same for an object of a known class, used like a pointer to it.
+template <class T> class ClsHandle : public _clsOwner {
+public:
+    explicit ClsHandle(T *obj) { set(obj); }
+    explicit operator bool() const { return get() != nullptr; }
+    T *operator->() const { return get(); }
+    T &operator*() const { return *get(); }
+    T *get() const { return static_cast<T *>(_clsOwner::get()); }
+};

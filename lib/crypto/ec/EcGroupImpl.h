@@ -534,31 +534,35 @@ private:
         m_fp.sqr(A.z, A.z);
         return true;
     }
-    // The affine odd multiples G, 3G, ... of the verification's double
-    // multiplication, with one inversion for all (Montgomery's trick).
+    // zInv[i] = 1 / p[i].z for n points with non-zero Z, one inversion for
+    // all (Montgomery's trick): the prefix products, inverted, then unwound.
+    void invertZs(const Point *p, size_t n, Fe<N> *zInv) const
+    {
+        zInv[0] = p[0].z;
+        for (size_t i = 1; i < n; ++i)
+            m_fp.mul(zInv[i], zInv[i - 1], p[i].z);
+        Fe<N> inv;
+        m_fp.inv(inv, zInv[n - 1]);
+        for (size_t i = n - 1; i > 0; --i) {
+            m_fp.mul(zInv[i], inv, zInv[i - 1]);
+            m_fp.mul(inv, inv, p[i].z);
+        }
+        zInv[0] = inv;
+    }
+    // The affine odd multiples G, 3G, ... of the verification's double multiplication.
     void buildGeneratorOdd()
     {
         Point g2, odd[kGCount];
-        Fe<N> prefix[kGCount];
         jacobianDbl(g2, m_g);
         odd[0] = m_g;
-        prefix[0] = m_g.z;
-        for (int i = 1; i < kGCount; ++i) {
+        for (int i = 1; i < kGCount; ++i)
             jacobianAdd(odd[i], odd[i - 1], g2, false);
-            m_fp.mul(prefix[i], prefix[i - 1], odd[i].z);
-        }
-        Fe<N> inv, zi, zi2;
-        m_fp.inv(inv, prefix[kGCount - 1]);
-        for (int i = kGCount - 1; i >= 0; --i) {
-            if (i) {
-                m_fp.mul(zi, inv, prefix[i - 1]);
-                m_fp.mul(inv, inv, odd[i].z);
-            } else {
-                zi = inv;
-            }
-            m_fp.sqr(zi2, zi);
+        Fe<N> zInv[kGCount], zi2;
+        invertZs(odd, kGCount, zInv);
+        for (int i = 0; i < kGCount; ++i) {
+            m_fp.sqr(zi2, zInv[i]);
             m_fp.mul(m_gOdd[i].x, odd[i].x, zi2);
-            m_fp.mul(zi2, zi2, zi);
+            m_fp.mul(zi2, zi2, zInv[i]);
             m_fp.mul(m_gOdd[i].y, odd[i].y, zi2);
             m_gOdd[i].z = m_fp.one();
         }
@@ -693,23 +697,13 @@ private:
             for (int j = 0; j < kWindow; ++j)
                 dbl(base, base);
         }
-        // One inversion for all entries (Montgomery's trick): x = X / Z, y = Y / Z.
-        std::vector<Fe<N>> prefix(proj.size());
-        prefix[0] = proj[0].z;
-        for (size_t i = 1; i < proj.size(); ++i)
-            m_fp.mul(prefix[i], prefix[i - 1], proj[i].z);
-        Fe<N> inv, zi;
-        m_fp.inv(inv, prefix.back());
+        // Affine: x = X / Z, y = Y / Z.
+        std::vector<Fe<N>> zInv(proj.size());
+        invertZs(proj.data(), proj.size(), zInv.data());
         m_comb.resize(proj.size());
-        for (size_t i = proj.size(); i-- > 0;) {
-            if (i) {
-                m_fp.mul(zi, inv, prefix[i - 1]);
-                m_fp.mul(inv, inv, proj[i].z);
-            } else {
-                zi = inv;
-            }
-            m_fp.mul(m_comb[i].x, proj[i].x, zi);
-            m_fp.mul(m_comb[i].y, proj[i].y, zi);
+        for (size_t i = 0; i < proj.size(); ++i) {
+            m_fp.mul(m_comb[i].x, proj[i].x, zInv[i]);
+            m_fp.mul(m_comb[i].y, proj[i].y, zInv[i]);
         }
     }
     // k * G: one mixed addition per window and no doublings; a zero digit's sum

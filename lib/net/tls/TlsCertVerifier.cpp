@@ -207,7 +207,7 @@ bool logFailure(LogBase &log, const char *text, const char *tag = nullptr, Zandr
 
 bool TlsProtocol::validateServerCerts(SystemCerts *sources, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "validateServerCerts");
     if (!m_serverCertificates) {
         log.logError("There are no server certificates to validate.");
@@ -218,7 +218,7 @@ bool TlsProtocol::validateServerCerts(SystemCerts *sources, LogBase &log)
 
 bool TlsProtocol::validateCerts(TlsCertificates &chain, bool clientChain, SystemCerts *sources, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "validateCerts");
     const int32_t n = chain.numCertificates();
     if (log.m_verboseLogging)

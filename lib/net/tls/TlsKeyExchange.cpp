@@ -115,7 +115,7 @@ bool TlsProtocol::namedCurveName(int32_t curveId, StringBuffer &out)
 
 bool TlsProtocol::buildClientKeyExchange(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "buildClientKeyExchange");
     if (!startClientKeyExchange(*this, false, log))
         return false;
@@ -128,7 +128,7 @@ bool TlsProtocol::buildClientKeyExchange(LogBase &log)
 
 bool TlsProtocol::buildClientKeyExchangeRsa(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!startClientKeyExchange(*this, false, log))
         return false;
     m_keyExchangeKind = kTlsKeyExchangeRsa;
@@ -167,7 +167,7 @@ bool TlsProtocol::buildClientKeyExchangeRsa(LogBase &log)
 
 bool TlsProtocol::buildClientKeyExchangeDh(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!startClientKeyExchange(*this, true, log))
         return false;
     m_keyExchangeKind = kTlsKeyExchangeDh;
@@ -210,7 +210,7 @@ bool TlsProtocol::buildClientKeyExchangeDh(LogBase &log)
 
 bool TlsProtocol::buildClientKeyExchangeECDHE(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     if (!startClientKeyExchange(*this, true, log))
         return false;
     if (log.m_verboseLogging)
@@ -253,7 +253,7 @@ bool TlsProtocol::buildClientKeyExchangeECDHE(LogBase &log)
 
 bool TlsProtocol::getServerCertPublicKey(DataBuffer &out, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "getServerCertPublicKey");
     out.clearData();
     if (!m_serverCertificates) {
@@ -275,7 +275,7 @@ bool TlsProtocol::getServerCertPublicKey(DataBuffer &out, LogBase &log)
 
 bool TlsProtocol::composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "composeVerifyData");
     out.clearData();
     if (!haveSignedMessages(*this, log))
@@ -310,7 +310,7 @@ bool TlsProtocol::composeVerifyData(int32_t sigAlg, DataBuffer &out, LogBase &lo
 
 bool TlsProtocol::verifyServerKeyExchange(LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "verifyServerKeyExchange");
     if (!haveSignedMessages(*this, log))
         return false;

@@ -117,7 +117,7 @@ bool TlsProtocol::serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &a
 
 bool TlsProtocol::addServerEcDheEx(DataBuffer &out, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "addServerEcDheEx");
     if (!m_clientHello)
         return false;
@@ -163,7 +163,7 @@ bool TlsProtocol::addServerEcDheEx(DataBuffer &out, LogBase &log)
 
 bool TlsProtocol::addServerDheEx(DataBuffer &out, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     LogContextExitor ctx(&log, "addServerDheEx");
     delete m_dh;
     m_dh = new (std::nothrow) ZandrelDh();
@@ -215,7 +215,7 @@ bool TlsProtocol::signServerKeyExchange(DataBuffer &out, LogBase &log)
 
 bool TlsProtocol::computeServerPreMaster(int32_t &alert, LogBase &log)
 {
-    CritSecExitor lock(this);
+    TlsProtocolLock lock(*this);
     alert = kTlsAlertInternalError;
     m_preMasterSecret.secureClear();
     m_preMasterSecret.setSecure(true);

@@ -3,11 +3,10 @@
 #include <memory>
 
 #include "core/log/LogBase.h"
-#include "core/strings/StringBuffer.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/asn1/DerCursor.h"
-#include "pki/asn1/Oid.h"
 #include "pki/capi/CryptMsg.h"
+#include "pki/capi/DerFields.h"
 #include "pki/capi/StandInAdvapi.h"
 #include "pki/pkcs7/Pkcs7.h"
 #include "pki/pkcs7/Pkcs7EnvelopedData.h"
@@ -21,16 +20,14 @@ namespace {
 constexpr uint8_t kUniversal = 0, kContext = 2;
 constexpr const char *kPkcs7Arc = "1.2.840.113549.1.7.";
 
-bool oidText(DerCursor &c, std::string &out)
+// The OID under the cursor as text; "" for an empty one.
+bool takeOid(DerCursor &c, std::string &out)
 {
     DerSlice oid;
     if (!c.takeContent(kUniversal, 6, oid))
         return false;
-    StringBuffer text;
-    if (oid.n)
-        oidcodec::contentToText(oid.p, oid.n, text);
-    out = text.getString();
-    return true;
+    out.clear();
+    return oid.n == 0 || oidText(oid, out);
 }
 
 bool readRecipients(DerCursor set, std::vector<Recipient> &out)
@@ -64,7 +61,7 @@ bool readEnvelope(DerCursor env, Outline &out)
         return false; // originatorInfo
     if (!env.takeContent(kUniversal, 17, set) || !readRecipients(DerCursor{set.p, set.n}, out.recipients))
         return false;
-    return env.enter(kUniversal, 16) && oidText(env, out.innerType);
+    return env.enter(kUniversal, 16) && takeOid(env, out.innerType);
 }
 
 } // namespace
@@ -74,7 +71,7 @@ bool readOutline(const BYTE *der, DWORD n, Outline &out)
     out = {};
     DerCursor c{der, n};
     std::string type;
-    if (!c.enter(kUniversal, 16) || !oidText(c, type))
+    if (!c.enter(kUniversal, 16) || !takeOid(c, type))
         return false;
     const std::string arc(kPkcs7Arc);
     if (type.size() != arc.size() + 1 || type.compare(0, arc.size(), arc) != 0 || type.back() < '1' ||

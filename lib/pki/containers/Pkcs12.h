@@ -112,8 +112,8 @@ private:
     bool processSafeContents(const DataBuffer &der, const char *passwordUtf8, LogBase &log);
     bool processSafeBag(ClsXml &bag, const char *passwordUtf8, bool &ignored, LogBase &log);
     bool processCertBag(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log);
-    bool processKeyBag(ClsXml &bag, bool shrouded, const char *passwordUtf8, SafeBagAttributes &attrs,
-                       LogBase &log);
+    bool processKeyBag(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log);
+    bool processPkcs8ShroudedKeyBag(ClsXml &bag, const char *passwordUtf8, SafeBagAttributes &attrs, LogBase &log);
     bool keepKey(const DataBuffer &pkcs8, SafeBagAttributes &attrs, LogBase &log);
     static void getSafeBagAttributes(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log);
     void rememberSubjects(LogBase &log);

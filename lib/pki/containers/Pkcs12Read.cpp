@@ -199,7 +199,7 @@ bool Pkcs12::processSafeBag(ClsXml &bag, const char *passwordUtf8, bool &ignored
         LogContextExitor ctx(log, name);
         log.logInfo(name);
         getSafeBagAttributes(bag, attrs, log);
-        if (processKeyBag(bag, shrouded, passwordUtf8, attrs, log))
+        if (shrouded ? processPkcs8ShroudedKeyBag(bag, passwordUtf8, attrs, log) : processKeyBag(bag, attrs, log))
             return true;
         ++m_keyFailures;
         log.logError(shrouded ? "Failed to process Pkcs8ShroudedKeyBag." : "Failed to process KeyBag.");
@@ -290,20 +290,25 @@ bool Pkcs12::processCertBag(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log)
     return true;
 }
 
-bool Pkcs12::processKeyBag(ClsXml &bag, bool shrouded, const char *passwordUtf8, SafeBagAttributes &attrs,
-                           LogBase &log)
+// A plain PrivateKeyInfo.
+bool Pkcs12::processKeyBag(ClsXml &bag, SafeBagAttributes &attrs, LogBase &log)
 {
     DataBuffer pkcs8;
     pkcs8.setSecure(true);
     Handle at(bag.GetSelf());
-    if (!shrouded) {
-        // A plain PrivateKeyInfo.
-        if (!at || !pkcs7xml::moveAlong(*at, "contextSpecific|sequence|$") || !Der::xml_to_der(*at, pkcs8, log)) {
-            log.logError("Failed to get the PrivateKeyInfo of the KeyBag.");
-            return false;
-        }
-        return keepKey(pkcs8, attrs, log);
+    if (!at || !pkcs7xml::moveAlong(*at, "contextSpecific|sequence|$") || !Der::xml_to_der(*at, pkcs8, log)) {
+        log.logError("Failed to get the PrivateKeyInfo of the KeyBag.");
+        return false;
     }
+    return keepKey(pkcs8, attrs, log);
+}
+
+bool Pkcs12::processPkcs8ShroudedKeyBag(ClsXml &bag, const char *passwordUtf8, SafeBagAttributes &attrs,
+                                        LogBase &log)
+{
+    DataBuffer pkcs8;
+    pkcs8.setSecure(true);
+    Handle at(bag.GetSelf());
     if (!at || !pkcs7xml::moveAlong(*at, "contextSpecific|sequence|sequence|$")) {
         log.logError("Failed to navigate to AlgorithmIdentifier in Pkcs8ShroudedKeyBag.");
         return false;

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "core/buffers/DataBuffer.h"
+#include "core/objects/ClsOwner.h"
 #include "core/log/LogBase.h"
 #include "core/strings/ClsStringBuilder.h"
 #include "core/strings/XString.h"
@@ -18,15 +19,6 @@
 #include "text/ClsMethodScope.h"
 
 namespace {
-
-// Releases a library object at the end of a scope.
-template <class T> struct Released {
-    explicit Released(T *p) : ptr(p) {}
-    ~Released() { ClsBase::releaseIfValid(ptr); }
-    Released(const Released &) = delete;
-    Released &operator=(const Released &) = delete;
-    T *ptr;
-};
 
 void lowerDn(Certificate &cert, StringBuffer &out, LogBase &log)
 {
@@ -79,8 +71,8 @@ bool ClsJavaKeyStore::addPfx(ClsPfx &pfx, XString &alias, XString &password, Log
     bool ok = true;
     for (int32_t i = 0; ok && i < pfx.get_NumCerts(); ++i) {
         LogContextExitor certCtx(log, "certWithinPfx");
-        Released<ClsCert> cert(pfx.getCert(i, log));
-        Certificate *c = cert.ptr ? cert.ptr->getCertificate() : nullptr;
+        ClsHandle<ClsCert> cert(pfx.getCert(i, log));
+        Certificate *c = cert ? cert->getCertificate() : nullptr;
         if (!c)
             continue;
         XString dn;
@@ -90,7 +82,7 @@ bool ClsJavaKeyStore::addPfx(ClsPfx &pfx, XString &alias, XString &password, Log
         if (!c->hasPrivateKey(false, quiet))
             continue;
         log.logInfo("has private key...");
-        ok = addJksPrivateKey(numKeys > 0, &pfx, *cert.ptr, alias, password, log);
+        ok = addJksPrivateKey(numKeys > 0, &pfx, *cert, alias, password, log);
         if (!ok)
             break;
         ++numKeys;
@@ -114,17 +106,17 @@ bool ClsJavaKeyStore::addClsPem(ClsPem &pem, XString &alias, XString &password, 
         XString name;
         name.copyFromX(alias);
         for (int32_t i = 0; i < numKeys; ++i) {
-            Released<ClsPrivateKey> key(pem.getClsPrivateKey(i, log));
-            if (!key.ptr) {
+            ClsHandle<ClsPrivateKey> key(pem.getClsPrivateKey(i, log));
+            if (!key) {
                 log.logDataLong("failedToGetPrivateKey", i);
                 continue;
             }
-            Released<ClsCertChain> chain(pem.getPrivateKeyChain(i, log));
-            if (!chain.ptr) {
+            ClsHandle<ClsCertChain> chain(pem.getPrivateKeyChain(i, log));
+            if (!chain) {
                 log.logDataLong("failedToGetCertChain", i);
                 return logResult(false, log);
             }
-            ok = addPrivateKey2(*key.ptr, *chain.ptr, name, password, log);
+            ok = addPrivateKey2(*key, *chain, name, password, log);
             if (!ok)
                 return logResult(false, log);
             name.clear();
@@ -156,9 +148,9 @@ bool ClsJavaKeyStore::eachEntryInto(XString &password, const std::function<bool(
 {
     password.setSecure(true);
     for (int32_t i = 0; i < m_privateKeys.getSize(); ++i) {
-        Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
-        Released<ClsCertChain> chain(key.ptr ? getCertChainAt(i, log) : nullptr);
-        if (!chain.ptr || !addKey(*key.ptr, *chain.ptr)) {
+        ClsHandle<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
+        ClsHandle<ClsCertChain> chain(key ? getCertChainAt(i, log) : nullptr);
+        if (!chain || !addKey(*key, *chain)) {
             log.logDataSb("failedPrivateKeyAlias", jksEntryAt<JksPrivateKey>(m_privateKeys, i)->alias);
             return false;
         }
@@ -234,14 +226,14 @@ bool ClsJavaKeyStore::LoadJwkSet(XString &password, ClsJsonObject &jwkSet)
     bool ok = true;
     for (int i = 0; ok && i < n; ++i) {
         jwkSet.setI(i);
-        Released<ClsJsonObject> jwk(jwkSet.objectOf("keys[i]", log()));
-        if (!jwk.ptr) {
+        ClsHandle<ClsJsonObject> jwk(jwkSet.objectOf("keys[i]", log()));
+        if (!jwk) {
             log().logError("Failed to get key at index.");
             log().logDataLong("index", i);
             ok = false;
             break;
         }
-        ok = loadJwk(*jwk.ptr, i, password, log());
+        ok = loadJwk(*jwk, i, password, log());
     }
     jwkSet.setI(savedI);
     logSuccessFailure(ok);
@@ -263,24 +255,24 @@ bool ClsJavaKeyStore::loadJwk(ClsJsonObject &jwk, int32_t index, XString &passwo
         XString json;
         json.setSecure(true);
         json.setFromUtf8(text.getString());
-        Released<ClsPrivateKey> key(ClsPrivateKey::createNewCls());
-        if (!key.ptr || !key.ptr->loadJwk(json, log)) {
+        ClsHandle<ClsPrivateKey> key(ClsPrivateKey::createNewCls());
+        if (!key || !key->loadJwk(json, log)) {
             log.logError("Failed to load Nth JWK");
             log.logDataLong("index", index);
             return false;
         }
-        Released<ClsCertChain> chain(ClsCertChain::create());
-        if (!chain.ptr || !chain.ptr->loadX5C(jwk, log)) {
+        ClsHandle<ClsCertChain> chain(ClsCertChain::create());
+        if (!chain || !chain->loadX5C(jwk, log)) {
             log.logError("Failed to load x5c cert chain");
             log.logDataLong("index", index);
             return false;
         }
-        if (!addPrivateKey2(*key.ptr, *chain.ptr, alias, password, log)) {
+        if (!addPrivateKey2(*key, *chain, alias, password, log)) {
             log.logError("Failed to load EC or RSA private key.");
             log.logDataLong("index", index);
             return false;
         }
-        if (Certificate *first = chain.ptr->getCertificate(0, log)) {
+        if (Certificate *first = chain->getCertificate(0, log)) {
             StringBuffer trustedAlias;
             lowerDn(*first, trustedAlias, log);
             addTrustedCertificate(first, trustedAlias.getString(), log);
@@ -328,11 +320,11 @@ bool ClsJavaKeyStore::privateKeysToJwk(XString &password, StringBuffer &out, boo
     log.logDataLong("numPrivateKeys", m_privateKeys.getSize());
     for (int32_t i = 0; i < m_privateKeys.getSize(); ++i) {
         auto *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, i);
-        Released<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
+        ClsHandle<ClsPrivateKey> key(getPrivateKeyAt(password, i, log));
         XString jwkText;
         jwkText.setSecure(true);
-        Released<ClsJsonObject> jwk(ClsJsonObject::createNewCls());
-        if (!key.ptr || !jwk.ptr || !key.ptr->getJwk(jwkText, log) || !jwk.ptr->Load(jwkText)) {
+        ClsHandle<ClsJsonObject> jwk(ClsJsonObject::createNewCls());
+        if (!key || !jwk || !key->getJwk(jwkText, log) || !jwk->Load(jwkText)) {
             log.logError("Failed to convert a private key entry.");
             log.logDataSb("alias", entry->alias);
             return false;
@@ -340,11 +332,11 @@ bool ClsJavaKeyStore::privateKeysToJwk(XString &password, StringBuffer &out, boo
         StringBuffer kid(entry->alias.getString());
         kid.trimWhitespace();
         if (!kid.isEmpty())
-            jwk.ptr->appendString("kid", kid.getString());
-        entry->addX5c(*jwk.ptr, log);
+            jwk->appendString("kid", kid.getString());
+        entry->addX5c(*jwk, log);
         StringBuffer element;
         element.setSecure(true);
-        jwk.ptr->emitToSb(element, log);
+        jwk->emitToSb(element, log);
         if (!first)
             out.appendChar(',');
         first = false;
@@ -362,8 +354,8 @@ bool ClsJavaKeyStore::secretKeysToJwk(XString &password, StringBuffer &out, bool
         key.setSecure(true);
         StringBuffer algorithm, k;
         k.setSecure(true);
-        Released<ClsJsonObject> jwk(ClsJsonObject::createNewCls());
-        if (!jwk.ptr || !entry->unsealKey(password.getAnsi(), key, algorithm, log) ||
+        ClsHandle<ClsJsonObject> jwk(ClsJsonObject::createNewCls());
+        if (!jwk || !entry->unsealKey(password.getAnsi(), key, algorithm, log) ||
             !key.encodeDb("base64url", k)) {
             log.logError("Failed to convert a secret key entry.");
             log.logDataSb("alias", entry->alias);
@@ -372,14 +364,14 @@ bool ClsJavaKeyStore::secretKeysToJwk(XString &password, StringBuffer &out, bool
         while (k.lastChar() == '=')
             k.shorten(1);
         // Built as a JSON object so that names and aliases are escaped.
-        jwk.ptr->appendString("kty", "oct");
-        jwk.ptr->appendString("alg", algorithm.getString());
-        jwk.ptr->appendString("k", k.getString());
+        jwk->appendString("kty", "oct");
+        jwk->appendString("alg", algorithm.getString());
+        jwk->appendString("k", k.getString());
         if (!entry->alias.isEmpty())
-            jwk.ptr->appendString("kid", entry->alias.getString());
+            jwk->appendString("kid", entry->alias.getString());
         StringBuffer element;
         element.setSecure(true);
-        jwk.ptr->emitToSb(element, log);
+        jwk->emitToSb(element, log);
         if (!first)
             out.appendChar(',');
         first = false;

@@ -21,10 +21,9 @@ protected:
     {
         tlstest::makeTestPki(m_dir.path().string());
         tlstest::activateRootDers({tlstest::readFileBytes(m_dir.file("ca.der"))});
-        m_port = PeerProcess::freePort();
-        ASSERT_TRUE(m_server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(m_port), "-www",
-                                    "-tls1_2", "-cert", m_dir.file("rsa.pem"), "-key", m_dir.file("rsa.key")}) &&
-                    PeerProcess::waitListening(m_port))
+        ASSERT_TRUE(m_server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-tls1_2", "-cert",
+                                    m_dir.file("rsa.pem"), "-key", m_dir.file("rsa.key")}) &&
+                    (m_port = m_server.readPort()) > 0)
             << "openssl s_server did not start: " << m_server.stderrText();
         m_http = ClsHttp::createNew();
     }

@@ -35,23 +35,6 @@ bool passwordLogin(SshClient &c, const char *password, int &reason)
     return c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change);
 }
 
-// A user key made with ssh-keygen, loaded from its PEM body, authorised in sshd.
-bool loadUserKey(SshdPeer &sshd, const std::string &type, _zdPublicKey &key)
-{
-    const std::string path = sshd.file("user_" + type);
-    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t " + type + " -f " + path);
-    zdtest::mustRun("cat " + path + ".pub >> " + sshd.file("authorized_keys"));
-    std::ifstream in(path);
-    std::string line, body;
-    while (std::getline(in, line))
-        if (line.rfind("-----", 0) != 0)
-            body += line;
-    DataBuffer der;
-    der.appendEncoded(body.c_str(), "base64");
-    LogNull log;
-    return key.loadAnyDer(der, log);
-}
-
 std::string sha256Of(const DataBuffer &d)
 {
     DataBuffer h;
@@ -134,7 +117,7 @@ TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
         SshdPeer sshd;
         ASSERT_EQ(sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa,ssh-dss"}), "");
         _zdPublicKey key;
-        ASSERT_TRUE(loadUserKey(sshd, type, key));
+        ASSERT_TRUE(sshd.addUserKey(type, key));
         SshClient c;
         ASSERT_TRUE(setUpTo(c, sshd));
         XString user;
@@ -147,7 +130,7 @@ TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
     ASSERT_EQ(both.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "AuthenticationMethods publickey,password"}),
               "");
     _zdPublicKey key;
-    ASSERT_TRUE(loadUserKey(both, "rsa", key));
+    ASSERT_TRUE(both.addUserKey("rsa", key));
     SshClient c;
     ASSERT_TRUE(setUpTo(c, both));
     XString user;

@@ -56,12 +56,10 @@ protected:
     // s_server with its status page, on a port of its own; the cert names the certificate files.
     int startTlsServer(PeerProcess &peer, const std::string &cert)
     {
-        const int port = PeerProcess::freePort();
-        if (!peer.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-tls1_2",
-                         "-cert", s_dir->file(cert + ".pem"), "-key", s_dir->file(cert + ".key")}) ||
-            !PeerProcess::waitListening(port))
+        if (!peer.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-tls1_2", "-cert",
+                         s_dir->file(cert + ".pem"), "-key", s_dir->file(cert + ".key")}))
             return 0;
-        return port;
+        return peer.readPort();
     }
 
     // One request for the status page over the TLS connection; what came back.

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "core/buffers/DataBuffer.h"
+#include "core/log/LogBase.h"
+#include "pki/keys/ZdPublicKey.h"
 #include "tests/support/Command.h"
 
 namespace {
@@ -148,4 +151,20 @@ std::string SshdPeer::knownHostsLine(const std::string &keyType)
     std::string type, key;
     in >> type >> key;
     return "[127.0.0.1]:" + std::to_string(m_port) + " " + type + " " + key;
+}
+
+bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key)
+{
+    const std::string path = file("user_" + type);
+    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t " + type + " -f " + path);
+    zdtest::mustRun("cat " + path + ".pub >> " + file("authorized_keys"));
+    std::ifstream in(path);
+    std::string line, body;
+    while (std::getline(in, line))
+        if (line.rfind("-----", 0) != 0)
+            body += line;
+    DataBuffer der;
+    der.appendEncoded(body.c_str(), "base64");
+    LogNull log;
+    return key.loadAnyDer(der, log);
 }

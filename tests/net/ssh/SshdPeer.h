@@ -12,6 +12,8 @@
 #include "tests/net/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+class _zdPublicKey;
+
 class SshdPeer {
 public:
     // The account the tests log in with (made once with useradd/chpasswd).
@@ -33,6 +35,9 @@ public:
     std::string fingerprint(const std::string &keyType, const std::string &hash = "sha256");
     std::string knownHostsLine(const std::string &keyType);
     std::string file(const std::string &name) const { return m_dir.file(name); }
+    // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen as PEM in
+    // file("user_" + type), authorised in this sshd and loaded into key.
+    bool addUserKey(const std::string &type, _zdPublicKey &key);
 
 private:
     bool waitForListening();

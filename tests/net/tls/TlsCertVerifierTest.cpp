@@ -48,6 +48,17 @@ TlsCertificates *chainOf(const std::vector<Bytes> &certs)
     return c;
 }
 
+// openssl verify's answer. A run that never got to verifying (tool missing,
+// a file it could not load) fails the test instead of reading as a refusal.
+bool opensslVerifies(const std::string &cmd)
+{
+    const zdtest::CommandResult res = zdtest::runCommand(cmd, {}, zdtest::Stderr::Merge);
+    EXPECT_TRUE(res.ok() || res.out.find(": verification failed") != std::string::npos)
+        << "openssl verify did not run: " << cmd << "\n"
+        << res.out;
+    return res.ok();
+}
+
 class TlsCertVerifier : public ::testing::Test {
 protected:
     void TearDown() override { activateRoots({}); }
@@ -146,8 +157,7 @@ TEST_F(TlsCertVerifier, OpensslAgrees)
         cmd += r.roots.empty() ? std::string("-no-CAfile ") : "-CAfile " + zdtest::shellQuote(pemOf(r.roots)) + " ";
         if (r.sent.size() > 1)
             cmd += "-untrusted " + zdtest::shellQuote(others) + " ";
-        const zdtest::CommandResult res = zdtest::runCommand(cmd + zdtest::shellQuote(leaf), {}, zdtest::Stderr::Merge);
-        EXPECT_EQ(res.ok(), r.ok) << res.out;
+        EXPECT_EQ(opensslVerifies(cmd + zdtest::shellQuote(leaf)), r.ok);
     }
 }
 
@@ -285,8 +295,7 @@ TEST(TlsHostName, CertificateNames)
                                 zdtest::shellQuote(roots) + " -untrusted " + zdtest::shellQuote(inter) +
                                 (ip ? " -verify_ip " : " -verify_hostname ") + zdtest::shellQuote(host) + " " +
                                 zdtest::shellQuote(r.cert == leaf ? leafPem : cnPem);
-        const zdtest::CommandResult res = zdtest::runCommand(cmd, {}, zdtest::Stderr::Merge);
-        EXPECT_EQ(res.ok(), r.match) << host << ": " << res.out;
+        EXPECT_EQ(opensslVerifies(cmd), r.match) << host;
     }
     leaf->release();
     cnOnly->release();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -92,7 +93,8 @@ openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateseria
         bool reneg = false;
         while (std::string(reinterpret_cast<const char *>(got.getData()), got.getSize()).find(want) ==
                std::string::npos) {
-            ASSERT_TRUE(tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log));
+            ASSERT_TRUE(tls.receiveApplicationData(ep, got, 10000, false, reneg, sp, log))
+                << "received so far: " << std::string(reinterpret_cast<const char *>(got.getData()), got.getSize());
             if (renegotiated && reneg)
                 *renegotiated = true;
         }
@@ -125,9 +127,9 @@ openssl x509 -req -in stranger.csr -CA other.pem -CAkey other.key -CAcreateseria
         std::string cmd = peerCommand;
         for (size_t at = cmd.find("PORT"); at != std::string::npos; at = cmd.find("PORT"))
             cmd.replace(at, 4, std::to_string(port));
-        // Emptied first: the left side of a piped peer command may read the file before the
-        // shell's redirect truncates it, and would see an earlier peer's output.
-        std::ofstream(out, std::ios::trunc).close();
+        // A fresh file: an earlier peer still exiting keeps writing to the old
+        // one, and its lines must not read as this peer's.
+        std::remove(out.c_str());
         ASSERT_TRUE(peer.start({"sh", "-c", cmd + " > " + shellQuote(out) + " 2>&1"})) << "the peer did not start";
         auto *accepted = new ZandrelSocket();
         ASSERT_TRUE(listener.acceptNextConnection(*accepted, true, 10000, sp, log)) << "the peer did not connect";

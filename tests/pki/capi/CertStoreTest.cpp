@@ -180,12 +180,13 @@ TEST_F(CertStoreTest, ContextCarriesTheCertificateFields)
     EXPECT_FALSE(CertGetCertificateContextProperty(c, CERT_SHA1_HASH_PROP_ID, sha, &shortSize));
     EXPECT_EQ(win32::GetLastError(), ERROR_MORE_DATA_CODE);
     ASSERT_TRUE(CertGetCertificateContextProperty(c, CERT_SHA1_HASH_PROP_ID, sha, &n));
+    // "sha1 Fingerprint=AB:CD:...": the hex after '=', lower case, without the colons.
+    const std::string printed =
+        zdtest::mustRun("openssl x509 -inform DER -in '" + folder.file("alice.der") + "' -noout -fingerprint -sha1");
     std::string fp;
-    pkitest::shell("openssl x509 -inform DER -in '" + folder.file("alice.der") +
-                       "' -noout -fingerprint -sha1 | cut -d= -f2 | tr -d ':\\n'",
-                   &fp);
-    for (char &ch : fp)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char ch : printed.substr(printed.find('=') + 1))
+        if (std::isxdigit(static_cast<unsigned char>(ch)))
+            fp += char(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_EQ(pkitest::toHex(sha, 20), fp);
     CertFreeCertificateContext(c);
 

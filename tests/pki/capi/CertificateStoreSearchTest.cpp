@@ -16,14 +16,15 @@ using capitest::CryptoFolder;
 
 namespace {
 
-std::string run(const std::string &cmd)
+std::string trimmed(std::string out)
 {
-    std::string out;
-    EXPECT_EQ(pkitest::shell(cmd, &out), 0) << cmd;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
 }
+
+// A fixture step: the test stops with the command and its output when it fails.
+std::string run(const std::string &cmd) { return trimmed(zdtest::mustRun(cmd)); }
 
 // An XString made from UTF-8 text.
 struct Text : XString {
@@ -40,9 +41,9 @@ protected:
         // Two issuers that each issue serial 0x1234.
         make("alpha", "/CN=Alpha CA/O=alpha");
         make("beta", "/CN=Beta CA/O=beta");
-        run("cd '" + d + "' && openssl req -new -newkey rsa:1024 -nodes -keyout leaf.key -subj '/CN=Leaf' -out leaf.csr 2>/dev/null && "
+        run("cd '" + d + "' && openssl req -new -newkey rsa:1024 -nodes -keyout leaf.key -subj '/CN=Leaf' -out leaf.csr && "
             "for ca in alpha beta; do openssl x509 -req -in leaf.csr -CA $ca.pem -CAkey $ca.key -set_serial 0x1234 "
-            "-days 30 -out leaf-$ca.pem 2>/dev/null; done");
+            "-days 30 -out leaf-$ca.pem || exit 1; done");
         make("carol", "/CN=Carol/O=Acme/OU=Dev/L=Austin/ST=Texas/C=US/emailAddress=Carol@Example.com");
         make("dave", "/CN=Dave/O=acme", "-addext 'subjectAltName=email:dave@example.com' "
                                          "-addext 'extendedKeyUsage=serverAuth'");
@@ -62,7 +63,7 @@ protected:
               const std::string &prefix = "")
     {
         run("cd '" + folder.file("") + "' && " + prefix + "openssl req -x509 -newkey rsa:1024 -nodes -keyout " + name +
-            ".key -subj '" + subj + "' -days 30 " + extra + " -out " + name + ".pem 2>/dev/null");
+            ".key -subj '" + subj + "' -days 30 " + extra + " -out " + name + ".pem");
     }
     void add(const std::string &name)
     {
@@ -73,9 +74,11 @@ protected:
                                                            capi::CERT_STORE_ADD_ALWAYS, nullptr))
             << name;
     }
-    std::string field(const std::string &name, const std::string &what)
+    // A field openssl prints, cut to its value by post (a filter on openssl's output).
+    std::string field(const std::string &name, const std::string &what, const std::string &post)
     {
-        return run("openssl x509 -in '" + folder.file(name + ".pem") + "' -noout " + what);
+        const std::string printed = run("openssl x509 -in '" + folder.file(name + ".pem") + "' -noout " + what);
+        return trimmed(zdtest::mustRun(post, printed));
     }
     static std::string subjectOf(MsCertificate *m)
     {
@@ -93,9 +96,9 @@ protected:
 
 TEST_F(CertificateStoreSearchTest, EachSearchFindsItsCertificate)
 {
-    const std::string thumb = field("carol", "-fingerprint -sha1 | cut -d= -f2 | tr -d ':'");
-    const std::string carolSerial = field("carol", "-serial | cut -d= -f2");
-    const std::string skiHex = field("erin", "-ext subjectKeyIdentifier | tail -1 | tr -d ' :'");
+    const std::string thumb = field("carol", "-fingerprint -sha1", "cut -d= -f2 | tr -d ':'");
+    const std::string carolSerial = field("carol", "-serial", "cut -d= -f2");
+    const std::string skiHex = field("erin", "-ext subjectKeyIdentifier", "tail -1 | tr -d ' :'");
     DataBuffer ski;
     ski.appendEncoded(skiHex.c_str(), "hex");
     StringBuffer skiB64;
@@ -182,14 +185,14 @@ TEST_F(CertificateStoreSearchTest, PreferSelfIssuedKeyPicksTheRootOverACrossCert
     const std::string d = folder.file("");
     // A cross-certificate: root's key and subject, signed by alpha.
     run("cd '" + d + "' && openssl req -x509 -newkey rsa:1024 -nodes -keyout root.key -subj '/CN=Root' -days 30 "
-        "-out root.pem 2>/dev/null && openssl x509 -x509toreq -in root.pem -signkey root.key -out root.csr 2>/dev/null && "
+        "-out root.pem && openssl x509 -x509toreq -in root.pem -signkey root.key -out root.csr && "
         "printf 'subjectKeyIdentifier=hash\\nauthorityKeyIdentifier=keyid\\n' > ext.cnf && "
         "openssl x509 -req -in root.csr -CA alpha.pem -CAkey alpha.key -set_serial 7 -days 30 -extfile ext.cnf "
-        "-out cross.pem 2>/dev/null");
+        "-out cross.pem");
     std::unique_ptr<CertificateStore> s(CertificateStore::openMemoryStore(log));
     store.swap(s);
     add("cross");
-    const std::string skiHex = field("root", "-ext subjectKeyIdentifier | tail -1 | tr -d ' :'");
+    const std::string skiHex = field("root", "-ext subjectKeyIdentifier", "tail -1 | tr -d ' :'");
     DataBuffer ski;
     ski.appendEncoded(skiHex.c_str(), "hex");
     StringBuffer b64;
@@ -257,7 +260,7 @@ TEST(MsCertificateData, SerialTextStateRewriteAndValidity)
     CryptoFolder folder;
     const std::string d = folder.file("");
     run("cd '" + d + "' && faketime '2030-01-01 00:00:00' openssl req -x509 -newkey rsa:1024 -nodes -keyout k "
-        "-subj '/ST=Texas/CN=A' -set_serial 0x000201 -days 1 -outform DER -out c.der 2>/dev/null");
+        "-subj '/ST=Texas/CN=A' -set_serial 0x000201 -days 1 -outform DER -out c.der");
     const Bytes der = pkitest::readFile(folder.file("c.der"));
     LogNull log;
     std::unique_ptr<MsCertificate> m(MsCertificate::msCert_createFromDer(der.data(), uint32_t(der.size()), log));

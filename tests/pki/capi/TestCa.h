@@ -4,6 +4,8 @@
 // ("-40d") runs openssl under faketime, for expired leaves and stale CRLs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
 
@@ -16,8 +18,8 @@ public:
     // The root is "/CN=<rootCn>/O=Test" (rootCn: "<name> Root" when empty).
     TestCa(const CryptoFolder &f, const std::string &name, const std::string &rootCn = "") : m_dir(f.file(name))
     {
-        m_ok = pkitest::shell("mkdir -p '" + m_dir + "/new' && : > '" + m_dir + "/index.txt' && echo 01 > '" +
-                              m_dir + "/crlnumber'") == 0;
+        m_ok = run("mkdir -p '" + m_dir + "/new' && : > '" + m_dir + "/index.txt' && echo 01 > '" + m_dir +
+                   "/crlnumber'");
         std::ofstream(m_dir + "/ca.cnf") << "[ca]\ndefault_ca = d\n[d]\ndatabase = " << m_dir
                                          << "/index.txt\nnew_certs_dir = " << m_dir
                                          << "/new\ncertificate = " << m_dir << "/root.pem\nprivate_key = " << m_dir
@@ -80,7 +82,14 @@ public:
 
 private:
     static std::string faked(const std::string &shift) { return shift.empty() ? "" : "faketime -f '" + shift + "' "; }
-    static bool run(const std::string &cmd) { return pkitest::shell(cmd + " >/dev/null 2>&1") == 0; }
+    // A failing step fails the test at once with the command and what it said.
+    static bool run(const std::string &cmd)
+    {
+        const zdtest::CommandResult r = zdtest::runCommand(cmd, {}, zdtest::Stderr::Merge);
+        if (!r.ok())
+            ADD_FAILURE() << "status " << r.status << ": " << cmd << "\n" << r.out;
+        return r.ok();
+    }
     Bytes der(const std::string &name)
     {
         const std::string base = m_dir + "/" + name;

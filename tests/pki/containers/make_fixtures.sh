@@ -2,10 +2,17 @@
 # The container test fixtures, made once per build tree with OpenSSL into the
 # folder given: RSA, EC and DSA keys, a CA, an intermediate and a leaf, PKCS#8
 # in every scheme `openssl pkcs8` writes, PFX files and PEM bundles.
-set -e
+set -eu
+# A tool that fails stops the script with its command line and output.
+run() {
+    if ! out=$("$@" 2>&1); then
+        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
+        exit 1
+    fi
+}
 d="$1"
 cd "$d"
-o() { openssl "$@" 2>/dev/null; }
+o() { run openssl "$@"; }
 legacy="-provider legacy -provider default"
 
 o genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa.key

@@ -4,13 +4,20 @@
 # trusted certificates and an AES secret key), certificates and PFX files
 # made with OpenSSL (a leaf and the same leaf renewed), the Java reader
 # compiled, and its dump of keytool's stores.
-set -e
+set -eu
+# A tool that fails stops the script with its command line and output.
+run() {
+    if ! out=$("$@" 2>&1); then
+        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
+        exit 1
+    fi
+}
 d="$1"
 src="$(cd "$(dirname "$0")" && pwd)"
 cd "$d"
 rm -f ./*.jks ./*.jceks
-o() { openssl "$@" 2>/dev/null; }
-kt() { keytool "$@" -storepass storepw -keypass storepw -noprompt >/dev/null 2>&1; }
+o() { run openssl "$@"; }
+kt() { run keytool "$@" -storepass storepw -keypass storepw -noprompt; }
 
 # A CA and a leaf signed by it, as PEM, and the leaf with its key and the CA as a PFX.
 o req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -subj "/CN=Jks Test CA/O=Zandrel Tests"
@@ -34,5 +41,9 @@ kt -genseckey -storetype JCEKS -keystore keytool_jceks.jks -alias aeskey -keyalg
 
 javac -d . "$src/JksPeer.java"
 java -cp . JksPeer JKS keytool_jks.jks storepw storepw JCEKS keytool_jceks.jks storepw storepw > keytool_dump.txt
-grep -q "^alias=" keytool_dump.txt
+# A store the Java reader cannot open, or none listed, stops the script.
+if grep "^error " keytool_dump.txt >&2 || ! grep -q "^alias=" keytool_dump.txt; then
+    echo "make_fixtures.sh: the Java reader did not list keytool's stores" >&2
+    exit 1
+fi
 ls > list.txt
