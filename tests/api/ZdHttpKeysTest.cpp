@@ -110,10 +110,9 @@ TEST(ZdHttpKeys, ServerCertificateAndClientCertificate)
     want = want.substr(want.find('=') + 1);
     want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return c == ':' || c == '\n'; }), want.end());
     PeerProcess server;
-    const int port = PeerProcess::freePort();
-    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-cert",
-                              cert, "-key", key}) &&
-                PeerProcess::waitListening(port))
+    int port = 0;
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-cert", cert, "-key", key}) &&
+                (port = server.readPort()) > 0)
         << "openssl s_server did not start: " << server.stderrText();
 
     // A self-signed server is refused while verification is on (the default).
@@ -159,11 +158,10 @@ TEST(ZdHttpKeys, ClientCertificateFromPfx)
         ~Roots() { tlstest::activateRootDers({}); }
     } roots(dir.file("ca.der"));
     PeerProcess server;
-    const int port = PeerProcess::freePort();
-    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-cert",
-                              dir.file("rsa.pem"), "-key", dir.file("rsa.key"), "-Verify", "1", "-CAfile",
-                              dir.file("ca.pem")}) &&
-                PeerProcess::waitListening(port))
+    int port = 0;
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-cert", dir.file("rsa.pem"),
+                              "-key", dir.file("rsa.key"), "-Verify", "1", "-CAfile", dir.file("ca.pem")}) &&
+                (port = server.readPort()) > 0)
         << "openssl s_server did not start: " << server.stderrText();
     const std::string url = "https://localhost:" + std::to_string(port) + "/";
 

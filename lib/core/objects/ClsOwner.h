@@ -33,4 +33,5 @@ public:
     T *operator->() const { return get(); }
     T &operator*() const { return *get(); }
     T *get() const { return static_cast<T *>(_clsOwner::get()); }
+    T *release() { return static_cast<T *>(_clsOwner::release()); }
 };

@@ -1,8 +1,8 @@
 // Certificates and their keys into the vault: singly, from PFX content and
 // from PEM; each becomes a cert element and enters the look-up tables.
-#include <memory>
 
 #include "core/log/LogBase.h"
+#include "core/objects/ClsOwner.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsPem.h"
@@ -292,8 +292,7 @@ bool CertMgr::importPemFile(XString &pathOrPem, const char *password, Certificat
         else
             text.copyFromX(pathOrPem);
     }
-    std::unique_ptr<ClsPem, void (*)(ClsPem *)> pem(ClsPem::createNewCls(),
-                                                   [](ClsPem *p) { ClsBase::releaseIfValid(p); });
+    ClsHandle<ClsPem> pem(ClsPem::createNewCls());
     if (!pem || !pem->loadPem(text, pw, nullptr, log))
         return false;
     ExtPtrArray keys;

@@ -6,6 +6,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/objects/ClsOwner.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
@@ -151,19 +152,17 @@ bool ClsJavaKeyStore::addJksPrivateKey(bool ignoreGivenAlias, ClsPfx *source, Cl
     name.removeChar('"');
     name.removeChar('=');
     log.logDataSb("alias", name);
-    ClsPrivateKey *key = cert.exportPrivateKey(log);
+    ClsHandle<ClsPrivateKey> key(cert.exportPrivateKey(log));
     if (!key) {
         log.logError("Failed to export private key.");
         return false;
     }
-    std::unique_ptr<ClsPrivateKey, void (*)(ClsPrivateKey *)> keyOwner(key, [](ClsPrivateKey *k) {
-        ClsBase::releaseIfValid(k);
-    });
     if (source)
         cert.mergeFrom(*source, log);
     cert.mergeFrom(*this, log);
     SystemCerts *sources = cert.getSystemCerts();
-    ClsCertChain *chain = sources ? Certificate::constructCertChain(c, *sources, m_mustReachRoot, log) : nullptr;
+    ClsHandle<ClsCertChain> chain(sources ? Certificate::constructCertChain(c, *sources, m_mustReachRoot, log)
+                                          : nullptr);
     if (!chain) {
         log.logError("Failed to get cert chain.");
         return false;
@@ -171,7 +170,6 @@ bool ClsJavaKeyStore::addJksPrivateKey(bool ignoreGivenAlias, ClsPfx *source, Cl
     ExtPtrArray holders;
     holders.setOwnsItems(true);
     chain->copyToChain(holders, log);
-    ClsBase::releaseIfValid(chain);
     return appendPrivateKey(*key, holders, name, password, log);
 }
 
@@ -325,12 +323,10 @@ ClsPrivateKey *ClsJavaKeyStore::getPrivateKeyAt(XString &password, int32_t index
 {
     CritSecExitor lock(this);
     JksPrivateKey *entry = jksEntryAt<JksPrivateKey>(m_privateKeys, index);
-    ClsPrivateKey *key = entry ? ClsPrivateKey::createNewCls() : nullptr;
-    if (key && !key->loadPrivateKey(entry->protectedKey, password, 3, log)) {
-        ClsBase::releaseIfValid(key);
+    ClsHandle<ClsPrivateKey> key(entry ? ClsPrivateKey::createNewCls() : nullptr);
+    if (key && !key->loadPrivateKey(entry->protectedKey, password, 3, log))
         return nullptr;
-    }
-    return key;
+    return key.release();
 }
 
 bool ClsJavaKeyStore::getPrivateKeyAliasAt(int32_t index, XString &out)
@@ -526,16 +522,13 @@ bool ClsJavaKeyStore::ChangePassword(int32_t index, XString &oldPassword, XStrin
 bool ClsJavaKeyStore::reKey(JksPrivateKey &entry, XString &oldPassword, XString &newPassword, LogBase &log)
 {
     LogContextExitor ctx(log, "reKey");
-    ClsPrivateKey *key = ClsPrivateKey::createNewCls();
+    ClsHandle<ClsPrivateKey> key(ClsPrivateKey::createNewCls());
     if (!key || !key->loadPrivateKey(entry.protectedKey, oldPassword, 3, log)) {
-        ClsBase::releaseIfValid(key);
         log.logError("Failed to load private key.");
         return false;
     }
     DataBuffer fresh;
-    const bool ok = key->toJksProtectedKey(newPassword, fresh, log);
-    ClsBase::releaseIfValid(key);
-    if (!ok) {
+    if (!key->toJksProtectedKey(newPassword, fresh, log)) {
         log.logError("Failed to create JKS protected key..");
         return false;
     }

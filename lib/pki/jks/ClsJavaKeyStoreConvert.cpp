@@ -169,7 +169,7 @@ bool ClsJavaKeyStore::eachEntryInto(XString &password, const std::function<bool(
 ClsPfx *ClsJavaKeyStore::ToPfx(XString &password)
 {
     ClsMethodScope scope(*this, "ToPfx");
-    ClsPfx *pfx = ClsPfx::createNewCls();
+    ClsHandle<ClsPfx> pfx(ClsPfx::createNewCls());
     // Trusted certificates have no key: they go in as certificate bags of their
     // own, unless a key's chain brought them already.
     const bool ok =
@@ -189,16 +189,13 @@ ClsPfx *ClsJavaKeyStore::ToPfx(XString &password)
     if (pfx)
         pfx->addCertsToSystemCerts(0, log());
     logSuccessFailure(ok);
-    if (ok)
-        return pfx;
-    ClsBase::releaseIfValid(pfx);
-    return nullptr;
+    return ok ? pfx.release() : nullptr;
 }
 
 ClsPem *ClsJavaKeyStore::ToPem(XString &password)
 {
     ClsMethodScope scope(*this, "ToPem");
-    ClsPem *pem = ClsPem::createNewCls();
+    ClsHandle<ClsPem> pem(ClsPem::createNewCls());
     const bool ok =
         pem && eachEntryInto(
                    password,
@@ -208,10 +205,7 @@ ClsPem *ClsJavaKeyStore::ToPem(XString &password)
                    },
                    log());
     logSuccessFailure(ok);
-    if (ok)
-        return pem;
-    ClsBase::releaseIfValid(pem);
-    return nullptr;
+    return ok ? pem.release() : nullptr;
 }
 
 // --- JWK sets ---

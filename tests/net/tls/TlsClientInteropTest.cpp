@@ -50,11 +50,11 @@ protected:
     // s_server answering with its status page (stopped with the PeerProcess); the options pick version and suites.
     bool startServer(PeerProcess &peer, int &port, const std::string &cert, const std::vector<std::string> &opts)
     {
-        port = PeerProcess::freePort();
-        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-www", "-cert", s_dir->file(cert + ".pem"),
-                                         "-key", s_dir->file(cert + ".key")};
+        // Port 0: s_server binds one and announces it, so no other test can take it first.
+        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-cert",
+                                         s_dir->file(cert + ".pem"), "-key", s_dir->file(cert + ".key")};
         argv.insert(argv.end(), opts.begin(), opts.end());
-        return peer.start(argv) && PeerProcess::waitListening(port);
+        return peer.start(argv) && (port = peer.readPort()) > 0;
     }
 
     // Connects, asks for the status page and returns it; empty when the connection failed.
