@@ -173,7 +173,7 @@ bool Socket2::tlsOverSshTunnel(StringBuffer &host, _clsTls &settings, uint32_t t
     return false;
 }
 
-bool Socket2::isTlsInSshTunnel() { return m_connectionType == Tls && m_tls && m_tls->endpoint().hasTunnelSocket(); }
+bool Socket2::isTlsInSshTunnel() { return m_connectionType == Tls && m_tls && m_tls->hasTunnel(); }
 
 bool Socket2::takeTunnelBack(LogBase &log)
 {

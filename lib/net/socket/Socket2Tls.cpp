@@ -52,10 +52,10 @@ bool Socket2::ConvertFromTls(uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 
 bool Socket2::waitForRenegotiation(uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
-    if (m_connectionType != Tls || m_sshTransport || !m_tls || !m_tls->protocol().m_renegotiating)
+    if (m_connectionType != Tls || m_sshTransport || !m_tls || !m_tls->isRenegotiating())
         return true;
     uint32_t remaining = timeoutMs == ZandrelSocket::kPollTimeout ? 0 : (timeoutMs == 0 ? 21600000 : timeoutMs);
-    while (m_tls->protocol().m_renegotiating) {
+    while (m_tls->isRenegotiating()) {
         const uint32_t slice = remaining < 10 ? remaining : 10;
         PsdkWin32::sleepMs(slice);
         if (slice == remaining) {
@@ -96,7 +96,7 @@ bool Socket2::tlsWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
     // Data already opened waits in the engine; otherwise a record must come.
     if (!m_tls->protocol().m_appData.isEmpty())
         return true;
-    return m_tls->endpoint().waitReadable(maxWaitMs, sp, log);
+    return m_tls->waitForDataMs(maxWaitMs, sp, log);
 }
 
 void Socket2::tlsReceiveToOutput(_zdOutput &out, uint64_t maxBytes, bool &outputFailed, uint32_t &bytesPerSec,

@@ -52,8 +52,7 @@ bool SChannelZandrel::scAcceptConnection(_clsTls &settings, ZandrelSocket &liste
     chain->addRef();
     // Nothing of an earlier connection survives but the acceptable CA names.
     releaseServerCert();
-    m_endpoint.terminateConnection(300, nullptr, log);
-    m_protocol.resetState(true, false, log);
+    terminateForAccept(log);
     auto *accepted = new (std::nothrow) ZandrelSocket();
     bool ok = accepted != nullptr;
     if (!ok)

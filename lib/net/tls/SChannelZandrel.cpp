@@ -33,6 +33,12 @@ void SChannelZandrel::terminateAndReset(LogBase &log)
     m_protocol.resetState(true, true, log);
 }
 
+void SChannelZandrel::terminateForAccept(LogBase &log)
+{
+    m_endpoint.terminateConnection(300, nullptr, log);
+    m_protocol.resetState(true, false, log);
+}
+
 bool SChannelZandrel::handshakeAndCheck(StringBuffer &host, _clsTls &settings, uint32_t maxWaitMs, SocketParams &sp,
                                         LogBase &log, const char *suffix)
 {
@@ -189,6 +195,12 @@ void SChannelZandrel::setServerCertRequirement(const char *name, const char *val
     m_reqName.toLowerCase();
     m_reqName.trimWhitespace();
     m_reqValue.setString(value);
+}
+
+void SChannelZandrel::getServerCertRequirement(StringBuffer &name, StringBuffer &value) const
+{
+    name.setString(m_reqName.getString());
+    value.setString(m_reqValue.getString());
 }
 
 bool SChannelZandrel::sendBytes(const unsigned char *data, uint32_t len, bool noWait, uint32_t maxWaitMs,

@@ -64,6 +64,7 @@ public:
     bool checkServerCertRequirement(SocketParams &sp, LogBase &log);
     // Name SubjectDN, IssuerDN, SubjectCN or IssuerCN (any case), and the exact value; null clears both.
     void setServerCertRequirement(const char *name, const char *value);
+    void getServerCertRequirement(StringBuffer &name, StringBuffer &value) const;
 
     bool sendBytes(const unsigned char *data, uint32_t len, bool noWait, uint32_t maxWaitMs, uint32_t &sent,
                    LogBase &log, SocketParams &sp);
@@ -72,13 +73,22 @@ public:
     bool shutdownChannel(bool forceClose, bool sendCloseNotify, uint32_t maxWaitMs, LogBase &log,
                          ProgressMonitor *pm);
     void terminateAndReset(LogBase &log);
+    // As terminateAndReset, but the acceptable CA names stay for the next accept.
+    void terminateForAccept(LogBase &log);
 
     // The server's leaf of the last client handshake (no new reference), or null.
     Certificate *getServerCert() const { return m_serverCert; }
     bool isServerCertVerified() const { return m_serverCertVerified; }
+    bool isRenegotiating() const { return m_protocol.m_renegotiating; }
     bool isSessionResumed() const { return m_protocol.isSessionResumed(); }
     bool saveSessionInfo(TlsSessionInfo &info) { return m_protocol.saveSessionInfo(info); }
     bool isConnected(LogBase &log) { return m_endpoint.isConnected(log); }
+    // True at once when bytes wait in the endpoint, else waits up to maxWaitMs for some.
+    bool waitForDataMs(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
+    {
+        return m_endpoint.waitReadable(maxWaitMs, sp, log);
+    }
+    bool hasTunnel() { return m_endpoint.hasTunnelSocket(); }
     TlsProtocol &protocol() { return m_protocol; }
     TlsEndpoint &endpoint() { return m_endpoint; }
 

@@ -86,6 +86,16 @@ void TlsProtocol::applyVersionSetting(int32_t code, LogBase &)
     }
 }
 
+void TlsProtocol::clearClientCertChain(LogBase &log)
+{
+    TlsProtocolLock lock(*this);
+    if (m_clientCertChain && log.m_verboseLogging) {
+        log.logInfo("Clearing TLS client certificates.");
+        m_clientCertChain->logCertChain(log);
+    }
+    replaceRef(m_clientCertChain, static_cast<SharedCertChain *>(nullptr));
+}
+
 void TlsProtocol::cacheClientCerts(SharedCertChain *chain, LogBase &log)
 {
     TlsProtocolLock lock(*this);

@@ -51,6 +51,8 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
     TlsWireReader block(r.here(), total);
     bool badReneg = false;
     const bool walked = forEachExtension(block, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+        if (log.m_verboseLogging)
+            logHelloExtension(type, len, log);
         if (type == kTlsExtStatusRequest)
             ch.m_statusRequest = true;
         else if (type == kTlsExtSignatureAlgorithms)

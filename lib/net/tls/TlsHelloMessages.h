@@ -55,6 +55,9 @@ class LogBase;
 bool TlsClientHello_buildMessage(const TlsClientHello &hello, bool renegotiating, const DataBuffer &savedVerifyData,
                                  const StringBuffer &sni, bool ecc, DataBuffer &out, LogBase &log);
 
+// One received hello extension for the verbose log: its name (or type number) and length.
+void logHelloExtension(uint32_t type, uint32_t len, LogBase &log);
+
 class TlsServerHello : public TlsHello {
 public:
     TlsServerHello() : TlsHello(kTlsHsServerHello) {}

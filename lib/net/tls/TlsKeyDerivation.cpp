@@ -185,14 +185,14 @@ bool ssl3HandshakeHash(const unsigned char *master, const unsigned char *transcr
     return true;
 }
 
-bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
-                  bool clientSender, unsigned char *out)
+bool calcFinishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                      bool clientSender, unsigned char *out)
 {
     return ssl3HandshakeHash(master, transcript, transcriptLen, clientSender ? "CLNT" : "SRVR", out);
 }
 
-bool finishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
-                  bool clientSender, unsigned char *out)
+bool calcFinishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                      bool clientSender, unsigned char *out)
 {
     if (!master || !out || (!transcript && transcriptLen))
         return finish(false, out, 12);
@@ -204,8 +204,8 @@ bool finishedTls1(const unsigned char *master, const unsigned char *transcript, 
     return ok;
 }
 
-bool finishedTls12(bool sha384, const unsigned char *master, const unsigned char *transcript,
-                   uint32_t transcriptLen, bool clientSender, unsigned char *out, uint32_t outLen)
+bool calcFinishedTls12(bool sha384, const unsigned char *master, const unsigned char *transcript,
+                       uint32_t transcriptLen, bool clientSender, unsigned char *out, uint32_t outLen)
 {
     if (!master || !out || (!transcript && transcriptLen))
         return finish(false, out, outLen);
@@ -225,17 +225,17 @@ bool verifyData(int32_t minor, const TlsCipherSuite &suite, const unsigned char 
     outLen = 0;
     if (minor == 0) {
         outLen = kTlsSsl3FinishedLen;
-        return finishedSsl3(master, transcript, transcriptLen, clientSender, out);
+        return calcFinishedSsl3(master, transcript, transcriptLen, clientSender, out);
     }
     if (minor == 3) {
         const uint32_t n = uint32_t(suite.verifyDataLen);
         if (n == 0 || n > kTlsMaxVerifyDataLen)
             return false;
         outLen = n;
-        return finishedTls12(suite.prfIsSha384(), master, transcript, transcriptLen, clientSender, out, n);
+        return calcFinishedTls12(suite.prfIsSha384(), master, transcript, transcriptLen, clientSender, out, n);
     }
     outLen = 12;
-    return finishedTls1(master, transcript, transcriptLen, clientSender, out);
+    return calcFinishedTls1(master, transcript, transcriptLen, clientSender, out);
 }
 
 } // namespace TlsKeyDerivation

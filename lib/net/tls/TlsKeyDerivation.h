@@ -64,11 +64,11 @@ bool verifyData(int32_t minor, const TlsCipherSuite &suite, const unsigned char 
 // SHA-1: the Finished with sender "CLNT" or "SRVR", the CertificateVerify with none (null).
 bool ssl3HandshakeHash(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
                        const char *sender, unsigned char *out);
-bool finishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
-                  bool clientSender, unsigned char *out);
-bool finishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
-                  bool clientSender, unsigned char *out);
-bool finishedTls12(bool sha384, const unsigned char *master, const unsigned char *transcript,
-                   uint32_t transcriptLen, bool clientSender, unsigned char *out, uint32_t outLen);
+bool calcFinishedSsl3(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                      bool clientSender, unsigned char *out);
+bool calcFinishedTls1(const unsigned char *master, const unsigned char *transcript, uint32_t transcriptLen,
+                      bool clientSender, unsigned char *out);
+bool calcFinishedTls12(bool sha384, const unsigned char *master, const unsigned char *transcript,
+                       uint32_t transcriptLen, bool clientSender, unsigned char *out, uint32_t outLen);
 
 } // namespace TlsKeyDerivation

@@ -93,11 +93,7 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
     delete m_eccKey;
     m_eccKey = nullptr;
     releaseRef(m_serverCertChain);
-    if (m_clientCertChain && log.m_verboseLogging) {
-        log.logInfo("Clearing TLS client certificates.");
-        m_clientCertChain->logCertChain(log);
-    }
-    releaseRef(m_clientCertChain);
+    clearClientCertChain(log);
     m_sessionResumed = false;
     m_closeNotifyReceived = false;
     m_ccsReceived = false;

@@ -281,6 +281,7 @@ public:
     // Versions asked for and accepted by a protocol-version code of the settings.
     void applyVersionSetting(int32_t code, LogBase &log);
     void cacheClientCerts(SharedCertChain *chain, LogBase &log);
+    void clearClientCertChain(LogBase &log);
     // The first client certificate's key is held by a key container that will not export it.
     bool hasNonExportablePrivateKey(LogBase &log);
     void recordNegotiatedNames(_clsTls &settings);

@@ -141,6 +141,31 @@ TEST(TlsClientMessages, ClientHelloKeepsItsFields)
     }
 }
 
+TEST(TlsClientMessages, VerboseLogNamesEachClientHelloExtension)
+{
+    const Bytes body = helloHead() + extensions(extension("0000", hex("0000")) + extension("0023", {}) +
+                                                extension("ff01", hex("00")) + extension("1234", hex("abcdef")));
+    TlsProtocol p;
+    p.m_isServer = true;
+    Parsed r;
+    r.log.m_verboseLogging = true;
+    feed(p, kTlsHsClientHello, body, r);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.log.hasData("clientHelloExtensionsLen=22"));
+    for (const char *line : {"HelloExtension=server_name", "HelloExtensionLen=2", "HelloExtension=SessionTicket",
+                             "HelloExtensionLen=0", "HelloExtension=renegotiation_info", "HelloExtension=4660",
+                             "HelloExtensionLen=3"})
+        EXPECT_TRUE(r.log.hasData(line)) << line;
+
+    // Not in quiet mode.
+    TlsProtocol q;
+    q.m_isServer = true;
+    Parsed quiet;
+    feed(q, kTlsHsClientHello, body, quiet);
+    ASSERT_TRUE(quiet.ok);
+    EXPECT_FALSE(quiet.log.hasData("HelloExtension=server_name"));
+}
+
 TEST(TlsClientMessages, ClientKeyExchangeTable)
 {
     struct Case {
