@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -27,10 +29,13 @@ public:
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-        listen(m_listen, backlog);
         socklen_t len = sizeof sa;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+        // Without its listening socket every benchmark on it would only time failed connects.
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 ||
+            listen(m_listen, backlog) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len) != 0) {
+            std::perror("loopback server: cannot listen on 127.0.0.1");
+            std::exit(1);
+        }
         m_port = ntohs(sa.sin_port);
         m_thread = std::thread([this] { run(); });
     }

@@ -15,6 +15,23 @@ using ecc::u64;
 
 const u64 kP256[4] = {0xffffffffffffffffull, 0x00000000ffffffffull, 0, 0xffffffff00000001ull};
 
+// fast's products and squares against portable's, value i times value (i * step + offset) mod size.
+template <class Field>
+void expectProductsAndSquaresMatch(const ecc::MontField<4> &portable, const Field &fast, const std::vector<Fe<4>> &v,
+                                   size_t step, size_t offset)
+{
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Fe<4> &a = v[i], &b = v[(i * step + offset) % v.size()];
+        Fe<4> want, got;
+        portable.mul(want, a, b);
+        fast.mul(got, a, b);
+        ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "product " << i;
+        portable.sqr(want, a);
+        fast.sqr(got, a);
+        ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "square " << i;
+    }
+}
+
 // Both forms of the dedicated field against the generic one.
 template <class Field> class P256FieldTest : public ::testing::Test {
 protected:
@@ -60,19 +77,7 @@ TYPED_TEST_SUITE(P256FieldTest, Fields);
 
 TYPED_TEST(P256FieldTest, ProductsAndSquaresMatchThePortableField)
 {
-    auto &portable = this->portable;
-    auto &fast = this->fast;
-    const std::vector<Fe<4>> v = this->values();
-    for (size_t i = 0; i < v.size(); ++i) {
-        const Fe<4> &a = v[i], &b = v[(i * 7 + 3) % v.size()];
-        Fe<4> want, got;
-        portable.mul(want, a, b);
-        fast.mul(got, a, b);
-        ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "product " << i;
-        portable.sqr(want, a);
-        fast.sqr(got, a);
-        ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "square " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectProductsAndSquaresMatch(this->portable, this->fast, this->values(), 7, 3));
 }
 
 TYPED_TEST(P256FieldTest, InverseMatchesThePortableFieldAndZeroMapsToZero)
@@ -121,16 +126,7 @@ TEST(MontField4Adx, ProductsAndInversesMatchThePortableField)
             if (portable.isReduced(e))
                 v.push_back(e);
         }
-        for (size_t i = 0; i < v.size(); ++i) {
-            const Fe<4> &a = v[i], &b = v[(i * 5 + 1) % v.size()];
-            Fe<4> want, got;
-            portable.mul(want, a, b);
-            adx.mul(got, a, b);
-            ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "product " << i;
-            portable.sqr(want, a);
-            adx.sqr(got, a);
-            ASSERT_TRUE(ecc::MontField<4>::equal(want, got)) << "square " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectProductsAndSquaresMatch(portable, adx, v, 5, 1));
         Fe<4> want, got;
         portable.inv(want, v.back());
         adx.inv(got, v.back());
