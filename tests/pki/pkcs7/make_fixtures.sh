@@ -2,10 +2,17 @@
 # The PKCS#7 test fixtures, made once per test run with OpenSSL into the folder
 # given: a CA with RSA, RSA-PSS, ECDSA and DSA signers and an RSA recipient,
 # contents of 200 bytes, 300 bytes and 3 MB, and what `openssl cms` makes of them.
-set -e
+set -eu
+# A tool that fails stops the script with its command line and output.
+run() {
+    if ! out=$("$@" 2>&1); then
+        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
+        exit 1
+    fi
+}
 d="$1"
 cd "$d"
-o() { openssl "$@" 2>/dev/null; }
+o() { run openssl "$@"; }
 
 o req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3650 -subj "/CN=Test PKCS7 CA/O=Zandrel Tests"
 signer() { # name, key arguments
