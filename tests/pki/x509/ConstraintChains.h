@@ -40,6 +40,13 @@ inline const std::vector<Row> &rows()
         {"mail_subject_outside", false, true},
         {"dir_within", true, true},
         {"dir_outside", false, true},
+        {"dns_case", true, true},
+        {"dns_label_trick", false, true},
+        {"dot_below", true, true},
+        {"dot_apex", false, true},
+        {"ip6_under_v4", false, true},
+        {"both_excluded", false, true},
+        {"both_permitted", true, true},
         // A URI subtree is a form not processed here: the chain fails closed.
         {"uri_any", false, false},
     };
