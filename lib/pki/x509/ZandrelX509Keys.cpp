@@ -194,22 +194,19 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         return false;
     }
     const bool brokenHash = isBrokenHash(rsaSigHash(m_signatureAlgOid.getString()));
+    if (brokenHash)
+        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
     bool exact = false;
     if (selfIssued && issuer == this) {
         if (!trustSelfSigned(log, exact))
             return false;
-        // An anchor held byte for byte vouches for itself: its own signature adds nothing.
-        if (exact)
-            return true;
+        // An anchor held byte for byte vouches for itself, and a root is still an
+        // anchor when it is trusted as one: its own signature adds nothing.
+        return exact || brokenHash || signatureMadeBy(*this, log);
     }
-    if (brokenHash) {
-        log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
-        // A root is still an anchor when it is trusted as one.
-        return selfIssued && issuer == this;
-    }
-    if (!signatureMadeBy(*issuer, log))
+    if (brokenHash || !signatureMadeBy(*issuer, log))
         return false;
-    return !selfIssued || issuer == this || trustSelfSigned(log, exact);
+    return !selfIssued || trustSelfSigned(log, exact);
 }
 
 bool ZandrelX509::signatureMadeBy(ZandrelX509 &issuer, LogBase &log)
