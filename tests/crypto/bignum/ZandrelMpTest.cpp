@@ -130,12 +130,14 @@ void appendModularPowers(std::string &lines)
 
 } // namespace
 
-// Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512 IFMA.
+// Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512
+// IFMA, each with and without the AVX2 table reads.
 TEST(ZandrelMp, ModularPowersAgreeWithPython)
 {
     using namespace zandrel::crypto;
     std::string lines;
-    for (uint32_t mask : {0u, uint32_t(kCpuBmi2 | kCpuAdx), ~0u}) {
+    for (uint32_t mask : {0u, uint32_t(kCpuAvx2), uint32_t(kCpuBmi2 | kCpuAdx), uint32_t(kCpuBmi2 | kCpuAdx | kCpuAvx2),
+                          ~0u}) {
         const uint32_t saved = zandrel::crypto::setCpuFeatureMask(mask);
         appendModularPowers(lines);
         zandrel::crypto::setCpuFeatureMask(saved);
