@@ -110,7 +110,8 @@ void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 
 void MontContext::sqr(u64 *r, const u64 *a, u64 *t) const
 {
-    if (m_kernel == Kernel::Adx)
+    // Below 32 limbs the square's separate reduction costs what its saved products do.
+    if (m_kernel == Kernel::Adx && m_k >= 32)
         return montSqrAdx(r, a, m_n.data(), m_n0, m_k, t);
     mul(r, a, a, t);
 }

@@ -24,7 +24,7 @@ public:
     // k limbs of a * R mod n, for a below n.
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
     void fromMont(Nat &r, const u64 *a, u64 *scratch) const;
-    size_t scratchLimbs() const { return 2 * m_k + 2; }
+    size_t scratchLimbs() const { return 4 * m_k + 2; }
     // out = entry index of count entries of k words, reading every entry alike.
     void select(u64 *out, const u64 *table, size_t count, u64 index) const;
     // The window width of a secret exponent of that many bits.

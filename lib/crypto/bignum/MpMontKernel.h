@@ -12,7 +12,8 @@ namespace mpnat {
 void montMulPortable(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
 void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
 // r = a * a / 2^(64k) mod n with the cross products once (a quarter fewer
-// products than montMulAdx); r may alias a, t as above, k a multiple of 4.
+// products than montMulAdx); r may alias a, k a multiple of 4, t scratch of
+// 4k + 2 limbs.
 void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
 // IFMA: digits of 52 bits, a multiple of 8 from 16 to 80, of which only the
 // low `rounds` may be non-zero; r = a * b / 2^(52 rounds) mod n. a, b below 2n

@@ -17,13 +17,13 @@ namespace {
 
 // t[0..len) += a[0..len) * b for any len > 0: len % 4 single limbs, then groups
 // of four; returns the carry word. LEA, MOV and JRCXZ leave CF and OF alone,
-// so both chains run through the loops.
+// so both chains run through the loops; the window plus the row fits one
+// more word, so closing the chains into the carry word cannot overflow.
 __attribute__((target("bmi2,adx"))) inline u64 addMulRow(u64 *t, const u64 *a, size_t len, u64 b)
 {
     u64 hi, lo, top;
-    unsigned char cf, of;
     size_t singles = len % 4;
-    const size_t groups = len / 4;
+    const size_t groups = len / 4, zero = 0;
     __asm__ volatile("xorl %k[hi], %k[hi]\n\t"
                      "jrcxz 3f\n\t"
                      "2:\n\t"
@@ -44,14 +44,12 @@ __attribute__((target("bmi2,adx"))) inline u64 addMulRow(u64 *t, const u64 *a, s
                      "jrcxz 5f\n\t"
                      "jmp 4b\n\t"
                      "5:\n\t"
-                     "setc %[cf]\n\t"
-                     "seto %[of]\n\t"
-                     : [t] "+r"(t), [a] "+r"(a), [n] "+c"(singles), [hi] "=&r"(hi), [lo] "=&r"(lo), [top] "=&r"(top),
-                       [cf] "=&q"(cf), [of] "=&q"(of)
-                     : "d"(b), [g] "rm"(groups)
+                     "adcxq %[zero], %[hi]\n\t"
+                     "adoxq %[zero], %[hi]\n\t"
+                     : [t] "+r"(t), [a] "+r"(a), [n] "+c"(singles), [hi] "=&r"(hi), [lo] "=&r"(lo), [top] "=&r"(top)
+                     : "d"(b), [g] "rm"(groups), [zero] "m"(zero)
                      : "cc", "memory");
-    // The window plus the row fits one more word: no carry out of this sum.
-    return hi + cf + of;
+    return hi;
 }
 
 #undef ZD_MULX_STEP
@@ -138,14 +136,52 @@ __attribute__((target("bmi2,adx"))) void montMulAdx(u64 *r, const u64 *a, const 
     montFinalSubtract(r, t, n, k);
 }
 
-// The square with each cross product once: the products above the diagonal,
-// doubled, the diagonal added, then k reduction rounds on the low half.
+namespace {
+
+// The cross products a[i] a[j] (i < j) within each block of four limbs: for
+// the block at limb b they take limbs 2b + 1 .. 2b + 6, so the blocks do not
+// overlap and each is written, not added.
+void blockCrossProducts(u64 *u, const u64 *a, size_t k)
+{
+    for (size_t b = 0; b < k; b += 4) {
+        const u64 *x = a + b;
+        u64 *w = u + 2 * b;
+        u128 c = u128(x[0]) * x[1];
+        w[1] = u64(c);
+        c = (c >> 64) + u128(x[0]) * x[2];
+        w[2] = u64(c);
+        c = (c >> 64) + u128(x[0]) * x[3];
+        const u128 p12 = u128(x[1]) * x[2];
+        u128 s = u128(u64(c)) + u64(p12);
+        w[3] = u64(s);
+        c = (c >> 64) + (s >> 64) + (p12 >> 64);
+        const u128 p13 = u128(x[1]) * x[3];
+        s = u128(u64(c)) + u64(p13);
+        w[4] = u64(s);
+        c = (c >> 64) + (s >> 64) + (p13 >> 64) + u128(x[2]) * x[3];
+        w[5] = u64(c);
+        w[6] = u64(c >> 64);
+    }
+}
+
+} // namespace
+
+// The square with each cross product once: those across blocks of four limbs
+// in rows of whole groups, those within a block beside them, both doubled,
+// the diagonal added, then k reduction rounds on the low half.
 __attribute__((target("bmi2,adx"))) void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k,
                                                     u64 *t)
 {
+    // Row i of block b covers limbs i + 4b + 4 .. i + k - 1 and its carry
+    // limb i + k, which no earlier row reached.
     std::memset(t, 0, sizeof(u64) * 2 * k);
-    for (size_t i = 0; i + 1 < k; ++i)
-        t[k + i] = addMulRow(t + 2 * i + 1, a + i + 1, k - 1 - i, a[i]);
+    for (size_t b = 0; b + 4 < k; b += 4)
+        for (size_t i = b; i < b + 4; ++i)
+            t[i + k] = addMulRow(t + i + b + 4, a + b + 4, k - b - 4, a[i]);
+    u64 *u = t + 2 * k + 2; // the scratch's second half
+    std::memset(u, 0, sizeof(u64) * 2 * k);
+    blockCrossProducts(u, a, k);
+    addN(t, t, u, 2 * k);
     u64 shiftIn = 0;
     u128 acc = 0;
     for (size_t j = 0; j < k; ++j) {

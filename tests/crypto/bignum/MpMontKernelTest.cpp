@@ -175,7 +175,7 @@ TEST(MpMontKernel, AdxProductAndSquareMatchPortable)
         for (const KernelModulus &mod : kernelModuli(k)) {
             const u64 n0 = negInverse(mod.n[0]);
             const auto operands = kernelOperands(mod.n, 700 + uint32_t(k));
-            std::vector<u64> t(2 * k + 2), want(k), got(k);
+            std::vector<u64> t(4 * k + 2), want(k), got(k);
             for (const auto &a : operands) {
                 for (const auto &b : operands) {
                     mpnat::montMulPortable(want.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
