@@ -3,7 +3,6 @@
 // bodies, gzip by Content-Encoding only, keep-alive reuse and the JSON POST.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "compress/Gzip.h"
 #include "http/engine/HttpConnection.h"
@@ -77,10 +76,8 @@ TEST_P(Framing, QuickGet)
     Engine e;
     e.control.FollowRedirects = 0;
     DataBuffer body;
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(e.get(peer.url("/f"), body), c.ok) << e.logText();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-    EXPECT_LT(ms.count(), 1500) << "waited for bytes that never come";
+    EXPECT_FALSE(e.sp.m_timedOut) << "waited for bytes that never come";
     EXPECT_EQ(e.status(), c.status);
     if (c.ok) {
         EXPECT_EQ(text(body), c.body);
