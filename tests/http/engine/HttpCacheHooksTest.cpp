@@ -204,4 +204,26 @@ TEST(CacheHooks, VaryKeepsTheRequestValues)
     }
 }
 
+// The usual Vary of compressed answers: the field every quick GET sends,
+// with a value or empty, is kept and matched.
+TEST(CacheHooks, VaryOnAcceptEncodingIsReused)
+{
+    ScriptedPeer peer;
+    ASSERT_TRUE(peer.start(
+        {{"/enc", {sized("200 OK", "plain", "Cache-Control: max-age=3600\r\nVary: Accept-Encoding\r\n")}}}));
+    CachedEngine c;
+    struct Step {
+        bool gzip;
+        int fromCache;
+    } steps[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}, {true, 0}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.gzip ? "gzip" : "empty");
+        c.e.control.AllowGzip = s.gzip;
+        DataBuffer body;
+        ASSERT_TRUE(c.e.get(peer.url("/enc"), body)) << c.e.logText();
+        EXPECT_EQ(c.e.result.fromCache, s.fromCache);
+    }
+    EXPECT_EQ(peer.requests().size(), 3u);
+}
+
 } // namespace
