@@ -52,12 +52,14 @@ std::string joined(const MethodList &methods)
 
 } // namespace
 
+// Each direction agreed on zlib@openssh.com starts its stream now.
 void SshTransport::authSucceeded()
 {
-    if (m_delayedCompression) {
+    m_authenticated = true;
+    if (m_nextOutCompression == kSshCompressZlibOpenssh)
         m_out.setCompression(kSshCompressZlibOpenssh);
+    if (m_nextInCompression == kSshCompressZlibOpenssh)
         m_in.setCompression(kSshCompressZlibOpenssh);
-    }
 }
 
 bool SshTransport::readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log)
@@ -299,6 +301,24 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
     }
 }
 
+// RSA by what the server's "server-sig-algs" lists, strongest first; without
+// that list rsa-sha2-256, which servers since 2018 take, then ssh-rsa.
+std::vector<std::string> SshTransport::userKeyAlgorithms(_zdPublicKey &key) const
+{
+    if (key.isDsa())
+        return {"ssh-dss"};
+    if (!m_hasServerSigAlgs)
+        return {"rsa-sha2-256", "ssh-rsa"};
+    std::vector<std::string> out;
+    for (const char *name : {"rsa-sha2-512", "rsa-sha2-256", "ssh-rsa"})
+        if (nameInList(name, m_serverSigAlgs))
+            out.push_back(name);
+    // A list without RSA leaves the old name to try.
+    if (out.empty())
+        out.push_back("ssh-rsa");
+    return out;
+}
+
 bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason,
                                      SocketParams &sp, LogBase &log)
 {
@@ -310,9 +330,8 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 1;
         return false;
     }
-    const char *alg = key.isDsa() ? "ssh-dss" : key.isRsa() ? "ssh-rsa" : nullptr;
     DataBuffer blob;
-    if (!alg) {
+    if (!key.isDsa() && !key.isRsa()) {
         log.logError("Must be a DSA or RSA key.");
         reason = 2;
         return false;
@@ -323,34 +342,44 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 2;
         return false;
     }
-    DataBuffer msg;
-    packRequestHead(user, "publickey", msg);
-    SshMessage::packBool(false, msg);
-    SshMessage::packString(alg, msg);
-    SshMessage::packDb(blob, msg);
-    if (!sendMessage("USERAUTH_REQUEST (publickey)", nullptr, msg, sp, log)) {
-        log.logError("Error sending public-key check");
-        reason = 1;
-        return false;
-    }
+    // The key's algorithms in turn until the server takes one; a refusal of
+    // the last that still lists "publickey" goes on to the signed request.
+    const std::vector<std::string> algorithms = userKeyAlgorithms(key);
     SshReadParams rp;
-    if (!readAuthReply(rp, "Error reading public key auth response.", sp, log)) {
-        reason = 1;
-        return false;
-    }
     MethodList methods;
     bool partial = false;
-    if (rp.messageType == 51) {
+    DataBuffer msg;
+    const char *alg = nullptr;
+    for (const std::string &candidate : algorithms) {
+        alg = candidate.c_str();
+        log.logData("publicKeyAlgorithm", alg);
+        msg.clearData();
+        packRequestHead(user, "publickey", msg);
+        SshMessage::packBool(false, msg);
+        SshMessage::packString(alg, msg);
+        SshMessage::packDb(blob, msg);
+        if (!sendMessage("USERAUTH_REQUEST (publickey)", nullptr, msg, sp, log)) {
+            log.logError("Error sending public-key check");
+            reason = 1;
+            return false;
+        }
+        if (!readAuthReply(rp, "Error reading public key auth response.", sp, log)) {
+            reason = 1;
+            return false;
+        }
+        if (rp.messageType == 60)
+            break;
+        if (rp.messageType != 51) {
+            log.logError("Unable to proceed with publickey authentication.");
+            reason = 4;
+            return false;
+        }
         if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log) ||
             !hasMethod(methods, "publickey")) {
             log.logError("Authentication failed or partial success. (3)");
             reason = 3;
             return false;
         }
-    } else if (rp.messageType != 60) {
-        log.logError("Unable to proceed with publickey authentication.");
-        reason = 4;
-        return false;
     }
     // The signed data: session id, then the request with TRUE and the key.
     DataBuffer request, signedData, digest, sig;
@@ -360,7 +389,10 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
     SshMessage::packDb(blob, request);
     SshMessage::packDb(m_sessionId, signedData);
     signedData.appendDb(request);
-    _zdHash::doHash(signedData.getData(), signedData.getSize(), kHashSha1, digest);
+    // RFC 8332: the rsa-sha2 names sign with their hash; the key blob stays "ssh-rsa".
+    const std::string algName(alg);
+    const int hashId = algName == "rsa-sha2-512" ? kHashSha512 : algName == "rsa-sha2-256" ? kHashSha256 : kHashSha1;
+    _zdHash::doHash(signedData.getData(), signedData.getSize(), hashId, digest);
     bool signedOk;
     if (key.isDsa()) {
         dsa_key dsa;
@@ -368,7 +400,7 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
     } else {
         rsa_key rsa;
         signedOk = key.copyRsaKeyTo(rsa) && Rsa2::padAndSignHash(digest.getData(), digest.getSize(), kRsaPadPkcs15,
-                                                                  kHashSha1, rsa, 1, false, sig, log);
+                                                                  hashId, rsa, 1, false, sig, log);
     }
     if (!signedOk) {
         log.logError(key.isDsa() ? "Failed to create DSA signature." : "Failed to create RSA signature.");

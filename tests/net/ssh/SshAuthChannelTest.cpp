@@ -242,6 +242,7 @@ TEST(SshChannels, DelayedCompressionAfterLogin)
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {"Compression yes"}), "");
     SshClient c;
+    c.t->setCompressionPreferred(true);
     ASSERT_TRUE(setUpTo(c, sshd));
     EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressNone));
     int reason = -1;
