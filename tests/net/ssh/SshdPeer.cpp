@@ -153,10 +153,10 @@ std::string SshdPeer::knownHostsLine(const std::string &keyType)
     return "[127.0.0.1]:" + std::to_string(m_port) + " " + type + " " + key;
 }
 
-bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key)
+bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format)
 {
-    const std::string path = file("user_" + type);
-    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t " + type + " -f " + path);
+    const std::string path = file("user_" + type + format);
+    zdtest::mustRun("ssh-keygen -q -N '' -m " + format + " -t " + type + " -f " + path);
     zdtest::mustRun("cat " + path + ".pub >> " + file("authorized_keys"));
     std::ifstream in(path);
     std::string line, body;

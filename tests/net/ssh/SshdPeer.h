@@ -35,9 +35,10 @@ public:
     std::string fingerprint(const std::string &keyType, const std::string &hash = "sha256");
     std::string knownHostsLine(const std::string &keyType);
     std::string file(const std::string &name) const { return m_dir.file(name); }
-    // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen as PEM in
-    // file("user_" + type), authorised in this sshd and loaded into key.
-    bool addUserKey(const std::string &type, _zdPublicKey &key);
+    // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen in the
+    // format ("PEM" or "PKCS8") in file("user_" + type + format), authorised
+    // in this sshd and loaded into key.
+    bool addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format = "PEM");
 
 private:
     bool waitForListening();
