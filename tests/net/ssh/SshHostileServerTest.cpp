@@ -319,3 +319,45 @@ TEST(SshHostileServer, PreambleAndZeroWindow)
     }
     EXPECT_TRUE(back.equalsBytes(text, 23));
 }
+
+// OpenSSH's strict key exchange (Terrapin): a server that offers it and then
+// slips an IGNORE before its KEXINIT or its reply is refused; the same
+// messages without it are skipped. The accepted rows log in and carry a
+// channel, so both sides numbered their packets alike after NEWKEYS.
+TEST(SshHostileServer, StrictKeyExchangeAdmitsOnlyItsOwnMessages)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool strict;
+        const char *error; // null: accepted
+    } rows[] = {
+        {{"--strict"}, true, nullptr},
+        {{"--ignore-before-reply"}, false, nullptr},
+        {{"--strict", "--preamble"}, true,
+         "The strict key exchange requires the server's KEXINIT to be its first packet."},
+        {{"--strict", "--ignore-before-reply"}, true, "The strict key exchange allows no other message before NEWKEYS."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.args.back() + (row.strict ? " strict" : ""));
+        MiniServerClient m;
+        const bool started = m.start(row.args);
+        EXPECT_EQ(m.c.t->strictKex(), row.strict);
+        if (row.error) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(m.c.log.hasError(row.error)) << m.c.errors();
+            EXPECT_TRUE(m.c.log.hasData("disconnectReason=2")) << m.c.errors();
+            continue;
+        }
+        ASSERT_TRUE(started) << m.c.errors() << m.server.stderrText();
+        ASSERT_TRUE(m.open()) << m.c.errors();
+        const unsigned char text[] = "numbered alike";
+        ASSERT_TRUE(sendOnChannel(*m.c.t, m.channel, text, 14, m.c.sp, m.c.log)) << m.c.errors();
+        DataBuffer back;
+        while (back.getSize() < 14) {
+            SshReadParams rp;
+            m.c.t->setReadTimeouts(rp);
+            ASSERT_TRUE(readFromChannel(*m.c.t, m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
+        }
+        EXPECT_TRUE(back.equalsBytes(text, 14));
+    }
+}
