@@ -399,6 +399,8 @@ private:
     void authSucceeded();
     // The signature algorithms to try for the key, best first.
     std::vector<std::string> userKeyAlgorithms(_zdPublicKey &key) const;
+    bool chooseUserKeyAlgorithm(XString &user, _zdPublicKey &key, const DataBuffer &blob, std::string &alg,
+                                int &reason, SocketParams &sp, LogBase &log);
     bool getKeyboardAuthResponse(bool nested, XString &xml, SocketParams &sp, LogBase &log);
     bool sendInfoResponses(const ExtPtrArray &responses, SocketParams &sp, LogBase &log);
     // A secret answer appended as a new StringBuffer.

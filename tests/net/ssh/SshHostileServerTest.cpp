@@ -5,6 +5,7 @@
 // sound.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -282,6 +283,20 @@ struct MiniServerClient {
         channel = c.t->openDirectTcpChannel("127.0.0.1", 9, 32768, fail, rp, c.sp, c.log);
         return channel != -1;
     }
+    // The text sent through the open channel comes back.
+    void expectEcho(const char *text)
+    {
+        const uint32_t n = static_cast<uint32_t>(std::strlen(text));
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        ASSERT_TRUE(sendOnChannel(*c.t, channel, bytes, n, c.sp, c.log)) << c.errors();
+        DataBuffer back;
+        while (back.getSize() < n) {
+            SshReadParams rp;
+            c.t->setReadTimeouts(rp);
+            ASSERT_TRUE(readFromChannel(*c.t, channel, back, rp, c.sp, c.log)) << c.errors();
+        }
+        EXPECT_TRUE(back.equalsBytes(bytes, n));
+    }
 };
 
 } // namespace
@@ -309,15 +324,7 @@ TEST(SshHostileServer, PreambleAndZeroWindow)
     MiniServerClient m;
     ASSERT_TRUE(m.start({"--preamble", "--window", "0"})) << m.c.errors() << m.server.stderrText();
     ASSERT_TRUE(m.open()) << m.c.errors();
-    const unsigned char text[] = "after the window opened";
-    ASSERT_TRUE(sendOnChannel(*m.c.t, m.channel, text, 23, m.c.sp, m.c.log)) << m.c.errors();
-    DataBuffer back;
-    while (back.getSize() < 23) {
-        SshReadParams rp;
-        m.c.t->setReadTimeouts(rp);
-        ASSERT_TRUE(readFromChannel(*m.c.t, m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
-    }
-    EXPECT_TRUE(back.equalsBytes(text, 23));
+    m.expectEcho("after the window opened");
 }
 
 // OpenSSH's strict key exchange (Terrapin): a server that offers it and then
@@ -350,14 +357,6 @@ TEST(SshHostileServer, StrictKeyExchangeAdmitsOnlyItsOwnMessages)
         }
         ASSERT_TRUE(started) << m.c.errors() << m.server.stderrText();
         ASSERT_TRUE(m.open()) << m.c.errors();
-        const unsigned char text[] = "numbered alike";
-        ASSERT_TRUE(sendOnChannel(*m.c.t, m.channel, text, 14, m.c.sp, m.c.log)) << m.c.errors();
-        DataBuffer back;
-        while (back.getSize() < 14) {
-            SshReadParams rp;
-            m.c.t->setReadTimeouts(rp);
-            ASSERT_TRUE(readFromChannel(*m.c.t, m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
-        }
-        EXPECT_TRUE(back.equalsBytes(text, 14));
+        m.expectEcho("numbered alike");
     }
 }
