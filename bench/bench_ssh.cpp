@@ -57,7 +57,7 @@ struct Server {
                                          std::string("MACs ") + mac, std::string("KexAlgorithms ") + kex});
         if (!error.empty())
             return;
-        keyPath = sshd.file("user_rsa");
+        keyPath = sshd.userKeyFile("rsa");
         if (!sshd.addUserKey("rsa", key))
             error = "cannot load the user key";
     }

@@ -155,7 +155,7 @@ std::string SshdPeer::knownHostsLine(const std::string &keyType)
 
 bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format)
 {
-    const std::string path = file("user_" + type + format);
+    const std::string path = userKeyFile(type, format);
     zdtest::mustRun("ssh-keygen -q -N '' -m " + format + " -t " + type + " -f " + path);
     zdtest::mustRun("cat " + path + ".pub >> " + file("authorized_keys"));
     std::ifstream in(path);

@@ -36,9 +36,13 @@ public:
     std::string knownHostsLine(const std::string &keyType);
     std::string file(const std::string &name) const { return m_dir.file(name); }
     // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen in the
-    // format ("PEM" or "PKCS8") in file("user_" + type + format), authorised
-    // in this sshd and loaded into key.
+    // format ("PEM" or "PKCS8") in userKeyFile(type, format), authorised in
+    // this sshd and loaded into key.
     bool addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format = "PEM");
+    std::string userKeyFile(const std::string &type, const std::string &format = "PEM") const
+    {
+        return file("user_" + type + "_" + format);
+    }
 
 private:
     bool waitForListening();
