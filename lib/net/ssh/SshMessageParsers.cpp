@@ -272,6 +272,8 @@ bool SshTransport::parseExtInfo(const DataBuffer &payload, bool &hasSigAlgs, std
     if (!SshMessage::parseUint32(payload, idx, count))
         return fail(log, "Error parsing EXT_INFO (2)");
     // Each extension takes at least its two length fields: the count cannot run past the payload.
+    bool has = false;
+    std::vector<std::string> names;
     for (uint32_t i = 0; i < count; ++i) {
         StringBuffer name;
         DataBuffer value;
@@ -280,9 +282,11 @@ bool SshTransport::parseExtInfo(const DataBuffer &payload, bool &hasSigAlgs, std
         if (!name.equals("server-sig-algs"))
             continue;
         value.appendChar(0);
-        hasSigAlgs = true;
-        sigAlgs = SshMessage::splitNameList(reinterpret_cast<const char *>(value.getData()));
+        has = true;
+        names = SshMessage::splitNameList(reinterpret_cast<const char *>(value.getData()));
     }
+    hasSigAlgs = has;
+    sigAlgs.swap(names);
     return true;
 }
 
