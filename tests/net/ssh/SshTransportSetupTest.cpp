@@ -139,10 +139,20 @@ TEST(SshTransportSetup, StrictKeyExchangeWithSshd)
         ASSERT_EQ(sshd.start({"ed25519"}, {std::string("Ciphers ") + cipher}), "");
         SshClient c;
         c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+        c.t->setKeepMessageTrace(true);
         ASSERT_TRUE(c.setUp(sshd)) << c.errors();
         EXPECT_TRUE(c.t->strictKex());
-        EXPECT_TRUE(c.serviceAccepted()) << c.errors() << sshd.log();
+        ASSERT_TRUE(c.t->sendServiceRequest("ssh-userauth", c.sp, c.log));
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        ASSERT_TRUE(c.t->readExpectedMessage(rp, true, c.sp, c.log)) << c.errors() << sshd.log();
+        EXPECT_EQ(rp.messageType, 6u);
+        // EXT_INFO, then SERVICE_ACCEPT, numbered from 0 after NEWKEYS.
         EXPECT_EQ(c.t->incoming().sequence(), 2u);
+        EXPECT_TRUE(c.t->hasServerSigAlgs());
+        StringBuffer trace;
+        c.t->getMessageTrace(trace);
+        EXPECT_TRUE(trace.containsSubstring("TRAN< EXT_INFO\r\nTRAN< SERVICE_ACCEPT\r\n")) << trace.getString();
     }
 }
 
