@@ -12,6 +12,7 @@
 
 #include "net/ssh/SshHostKeySignature.h"
 #include "net/ssh/SshMessage.h"
+#include "pki/keys/ZdPublicKey.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ssh/SshPacketTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
@@ -253,7 +254,8 @@ struct MiniServerClient {
     SshClient c;
     int32_t channel = -1;
 
-    bool start(const std::vector<std::string> &args)
+    // Connected, and logged in by password unless login is false.
+    bool start(const std::vector<std::string> &args, bool login = true)
     {
         std::vector<std::string> argv = {"/usr/bin/python3", PeerProcess::fixture("ssh_mini_server.py"),
                                          "--fingerprint-file", dir.file("fp")};
@@ -273,7 +275,7 @@ struct MiniServerClient {
         int reason = 0;
         bool change = false;
         return port > 0 && c.t->sshConnectAndSetup(c.settings, c.sp, c.log) &&
-               c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change);
+               (!login || c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change));
     }
     bool open()
     {
@@ -358,5 +360,37 @@ TEST(SshHostileServer, StrictKeyExchangeAdmitsOnlyItsOwnMessages)
         ASSERT_TRUE(started) << m.c.errors() << m.server.stderrText();
         ASSERT_TRUE(m.open()) << m.c.errors();
         m.expectEcho("numbered alike");
+    }
+}
+
+// No EXT_INFO: an RSA key tries rsa-sha2-256, then ssh-rsa, and signs with
+// the hash of the name the server took (the server checks the signature);
+// rsa-sha2-512 is not guessed.
+TEST(SshHostileServer, RsaUserKeyWithoutServerSigAlgs)
+{
+    zdtest::TempDir keys;
+    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t rsa -b 2048 -f " + keys.file("id_rsa"));
+    _zdPublicKey key;
+    ASSERT_TRUE(SshdPeer::loadKeyFile(keys.file("id_rsa"), key));
+    const struct {
+        const char *accepted;
+        bool ok;
+        std::vector<std::string> tried;
+    } rows[] = {{"rsa-sha2-256", true, {"rsa-sha2-256"}},
+                {"ssh-rsa", true, {"rsa-sha2-256", "ssh-rsa"}},
+                {"rsa-sha2-512", false, {"rsa-sha2-256", "ssh-rsa"}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.accepted);
+        MiniServerClient m;
+        ASSERT_TRUE(m.start({"--pubkey-algs", row.accepted}, false)) << m.c.errors() << m.server.stderrText();
+        XString user;
+        user.setFromUtf8("anyone");
+        int reason = -1;
+        EXPECT_EQ(m.c.t->sshAuthenticatePk(user, nullptr, key, reason, m.c.sp, m.c.log), row.ok) << m.c.errors();
+        EXPECT_EQ(reason, row.ok ? 0 : 5);
+        EXPECT_FALSE(m.c.t->hasServerSigAlgs());
+        for (const std::string &alg : row.tried)
+            EXPECT_TRUE(m.c.log.hasData(("publicKeyAlgorithm=" + alg).c_str())) << alg;
+        EXPECT_FALSE(m.c.log.hasData("publicKeyAlgorithm=rsa-sha2-512"));
     }
 }

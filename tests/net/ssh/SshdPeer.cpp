@@ -158,6 +158,11 @@ bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key, const std:
     const std::string path = userKeyFile(type, format);
     zdtest::mustRun("ssh-keygen -q -N '' -m " + format + " -t " + type + " -f " + path);
     zdtest::mustRun("cat " + path + ".pub >> " + file("authorized_keys"));
+    return loadKeyFile(path, key);
+}
+
+bool SshdPeer::loadKeyFile(const std::string &path, _zdPublicKey &key)
+{
     std::ifstream in(path);
     std::string line, body;
     while (std::getline(in, line))

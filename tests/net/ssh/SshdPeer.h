@@ -39,6 +39,8 @@ public:
     // format ("PEM" or "PKCS8") in userKeyFile(type, format), authorised in
     // this sshd and loaded into key.
     bool addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format = "PEM");
+    // A private key file as ssh-keygen writes it (PEM or PKCS#8), loaded into key.
+    static bool loadKeyFile(const std::string &path, _zdPublicKey &key);
     std::string userKeyFile(const std::string &type, const std::string &format = "PEM") const
     {
         return file("user_" + type + "_" + format);
