@@ -281,8 +281,12 @@ HCERTSTORE CertDuplicateStore(HCERTSTORE store)
 PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE handle, PCCERT_CONTEXT previous)
 {
     const std::shared_ptr<CapiStore> store = storeOf(handle);
-    if (!store)
+    if (!store) {
+        // The previous context is the caller's no more, whatever the answer.
+        if (previous)
+            CertFreeCertificateContext(previous);
         return nullptr;
+    }
     CapiCert *next = nullptr;
     {
         std::lock_guard<std::mutex> guard(store->lock);

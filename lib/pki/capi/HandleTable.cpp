@@ -20,8 +20,9 @@ uintptr_t handleOf(uint32_t index, uint32_t generation)
 
 HandleTable &HandleTable::shared()
 {
-    static HandleTable table;
-    return table;
+    // Never destroyed: a handle closed while the process exits still finds its table.
+    static HandleTable *const table = new HandleTable();
+    return *table;
 }
 
 size_t HandleTable::liveSlot(uintptr_t handle, HandleKind kind) const

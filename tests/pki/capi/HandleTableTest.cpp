@@ -12,6 +12,7 @@
 #include "pki/capi/HandleTable.h"
 #include "platform/win32/LastError.h"
 #include "tests/pki/capi/CapiKeySupport.h"
+#include "tests/support/HeapWatch.h"
 
 using namespace capi;
 using namespace capitest;
@@ -163,6 +164,28 @@ TEST(HandleTableTest, EveryKindRefusesStaleAndForeignHandles)
     for (size_t i = 0; i < all.size(); ++i)
         EXPECT_TRUE(all[i].end(live[i])) << all[i].name;
     EXPECT_TRUE(CryptReleaseContext(prov, 0));
+}
+
+// An enumeration handed a closed store still takes the previous context, as
+// it does on every other answer: the context's record is freed with its last
+// reference instead of staying behind.
+TEST(HandleTableTest, AClosedStoreStillTakesThePreviousContext)
+{
+    CryptoFolder folder;
+    const Bytes der = makeCert(folder, "walk", "/CN=Walked/O=Zandrel Test");
+    ASSERT_FALSE(der.empty());
+    HCERTSTORE closed = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+    ASSERT_TRUE(CertCloseStore(closed, 0));
+    constexpr int kRounds = 50;
+    const size_t before = zdtest::heapInUse();
+    for (int i = 0; i < kRounds; ++i) {
+        PCCERT_CONTEXT c = CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), DWORD(der.size()));
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(CertEnumCertificatesInStore(closed, CertDuplicateCertificateContext(c)));
+        CertFreeCertificateContext(c);
+    }
+    // Each record holds the certificate's DER and more; none may be left.
+    EXPECT_LT(zdtest::heapInUse(), before + kRounds * der.size() / 2);
 }
 
 // A hash keeps its context's handle: once that context is released, a context
