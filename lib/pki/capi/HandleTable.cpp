@@ -10,6 +10,7 @@ namespace {
 constexpr unsigned kIndexBits = 32;
 constexpr uint32_t kMaxSlots = std::numeric_limits<int32_t>::max();
 constexpr uint32_t kLastGeneration = std::numeric_limits<uint32_t>::max();
+static_assert(sizeof(uintptr_t) >= 8, "a handle holds a 32-bit index and a 32-bit generation");
 
 uintptr_t handleOf(uint32_t index, uint32_t generation)
 {
