@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,25 +29,11 @@ const char *keyFile(KeyKind kind) { return kind == KeyKind::Exchange ? "/exchang
 
 uint32_t errnoStatus() { return win32::errnoToWin32(errno); }
 
-// Reads a file of a container only when it is ours alone: opened without
-// following a link and without waiting (a FIFO put in its place would block an
-// open for reading until a writer came), then a regular file owned by this
-// user with no access for group or others.
+// A container's files are ours alone; a key file that is missing is no key.
 uint32_t readPrivateFile(const std::string &path, std::string &out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? NTE_NO_KEY_CODE : errnoStatus();
-    struct stat st {};
-    uint32_t status = 0;
-    if (::fstat(fd, &st) != 0)
-        status = errnoStatus();
-    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        status = win32::ERROR_ACCESS_DENIED_CODE;
-    if (status == 0 && !win32::wholefile::readAll(fd, out))
-        status = errnoStatus();
-    ::close(fd);
-    return status;
+    const uint32_t status = storage::readStorageFile(path, true, out);
+    return status == win32::ERROR_FILE_NOT_FOUND_CODE ? NTE_NO_KEY_CODE : status;
 }
 
 } // namespace
