@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,23 @@ std::optional<std::string> registryStoreFolder(int root, const std::vector<std::
     return folder;
 }
 
+uint32_t readStorageFile(const std::string &path, bool ownerOnly, std::string &out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return win32::errnoToWin32(errno);
+    struct stat st {};
+    uint32_t status = 0;
+    if (::fstat(fd, &st) != 0)
+        status = win32::errnoToWin32(errno);
+    else if (!S_ISREG(st.st_mode) || (ownerOnly && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)))
+        status = win32::ERROR_ACCESS_DENIED_CODE;
+    if (status == 0 && !win32::wholefile::readAll(fd, out))
+        status = win32::errnoToWin32(errno);
+    ::close(fd);
+    return status;
+}
+
 std::vector<StoredCert> loadStoreFolder(const std::string &folder)
 {
     std::vector<StoredCert> out;
@@ -79,9 +97,10 @@ std::vector<StoredCert> loadStoreFolder(const std::string &folder)
     for (const std::string &n : names) {
         StoredCert c;
         c.name = n;
-        if (!win32::wholefile::readWholeFile(folder + "/" + n + ".cer", c.der) || c.der.empty())
+        if (readStorageFile(folder + "/" + n + ".cer", false, c.der) != 0 || c.der.empty())
             continue;
-        win32::wholefile::readWholeFile(folder + "/" + n + ".props", c.props);
+        if (readStorageFile(folder + "/" + n + ".props", false, c.props) != 0)
+            c.props.clear();
         out.push_back(std::move(c));
     }
     return out;
@@ -157,7 +176,7 @@ std::vector<std::string> loadStoreCrls(const std::string &folder)
     std::sort(names.begin(), names.end());
     for (const std::string &n : names) {
         std::string der;
-        if (win32::wholefile::readWholeFile(folder + "/" + n, der) && !der.empty())
+        if (readStorageFile(folder + "/" + n, false, der) == 0 && !der.empty())
             out.push_back(std::move(der));
     }
     return out;

@@ -34,6 +34,13 @@ std::optional<std::string> systemStoreFolder(bool machine, const std::string &st
 // The folder of a registry-provider store on a key (root 0-3, its path components).
 std::optional<std::string> registryStoreFolder(int root, const std::vector<std::string> &path);
 
+// Reads a file of the storage: opened without following a link and without
+// waiting (a FIFO put in its place would block a reader until a writer came),
+// and read only when it is a regular file; with ownerOnly, also only when this
+// user owns it and group and others have no access. Win32 status: 0,
+// ERROR_ACCESS_DENIED for a refused file, else the failed call's code.
+uint32_t readStorageFile(const std::string &path, bool ownerOnly, std::string &out);
+
 // Every certificate of a store folder, by file name; a missing folder holds none.
 std::vector<StoredCert> loadStoreFolder(const std::string &folder);
 

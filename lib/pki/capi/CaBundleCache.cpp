@@ -21,13 +21,17 @@ HCERTSTORE loadBundle()
     HCERTSTORE s = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     if (!s)
         return nullptr;
+    const std::shared_ptr<CapiStore> store = storeOf(s);
+    if (!store)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(store->lock);
     for (const std::string &der : storage::caBundleCertificates())
         if (CapiCert *c = newCert(reinterpret_cast<const unsigned char *>(der.data()), uint32_t(der.size()))) {
             c->ctx.hCertStore = s;
-            s->certs.push_back(c);
+            store->certs.push_back(c);
         }
-    s->kind = StoreKind::System;
-    s->readOnly = true;
+    store->kind = StoreKind::System;
+    store->readOnly = true;
     return s;
 }
 
@@ -64,7 +68,7 @@ bool refresh(Cache &c)
         CertCloseStore(c.store, 0);
     c.store = fresh;
     c.ders.clear();
-    for (const CapiCert *cert : fresh->certs)
+    for (const CapiCert *cert : storeOf(fresh)->certs)
         c.ders.insert(cert->der);
     c.stamp = std::move(stamp);
     return true;

@@ -11,8 +11,8 @@ namespace capi {
 
 using win32::FILETIME;
 
-struct CapiStore;
-using HCERTSTORE = CapiStore *;
+// An id of the stand-in's handle table (HandleTable.h), never an address.
+using HCERTSTORE = void *;
 using HCRYPTPROV = uintptr_t;
 using HCRYPTPROV_LEGACY = uintptr_t;
 
