@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "crypto/kernels/PrescheduledPairs.h"
+
 namespace zandrel::crypto::sha2 {
 
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
@@ -111,39 +113,15 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
 }
 
-// Blocks in pairs whose message schedules a vector `Schedule` computes two
-// at a time (an odd last block is scheduled beside itself) into one array,
-// the first block's words before the second's: the rounds of each pair run
-// while the next pair is scheduled between them, the schedule spreading its
-// steps over the pair's two blocks as suits it.
+// Blocks in pairs, a vector `Schedule` computing the words two blocks at a
+// time (crypto/kernels/PrescheduledPairs.h).
 template <class Traits, class Schedule>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
 {
     using Word = typename Traits::Word;
-    constexpr size_t kBlockBytes = 16 * sizeof(Word);
-    if (!nblocks)
-        return;
-    alignas(64) Word wk[2][2][Traits::kRounds];
-    int cur = 0;
-    Schedule(p, nblocks > 1 ? p + kBlockBytes : p, wk[cur][0]).all();
-    for (;;) {
-        const size_t here = nblocks > 1 ? 2 : 1;
-        nblocks -= here;
-        const uint8_t *next = p + kBlockBytes * here;
-        // After the last pair the schedule runs over that pair again, its
-        // words unused, so that no block needs a copy of the rounds of its own.
-        const uint8_t *scheduled = nblocks ? next : p;
-        const size_t left = nblocks ? nblocks : here;
-        Schedule schedule(scheduled, left > 1 ? scheduled + kBlockBytes : scheduled, wk[cur ^ 1][0]);
-        roundsPrescheduled<Traits>(st, wk[cur][0], schedule);
-        if (here == 2)
-            roundsPrescheduled<Traits>(st, wk[cur][1], schedule);
-        if (!nblocks)
-            return;
-        p = next;
-        cur ^= 1;
-    }
+    crypto::compressPairsPrescheduled<Word, Traits::kRounds, Schedule>(
+        st, p, nblocks, [](Word *s, const Word *wk, Schedule &schedule) { roundsPrescheduled<Traits>(s, wk, schedule); });
 }
 
 #undef ZD_SHA2_PRESCHEDULED

@@ -54,11 +54,12 @@ TEST(KernelVariants, ShaCompressionMatchesPortable)
 // The vector kernels take blocks in pairs: every run length from none to
 // nine blocks (odd last blocks, a single pair, pairs after pairs), read from
 // an address that is not word aligned.
-TEST(KernelVariants, Sha2BlockRunsMatchPortable)
+TEST(KernelVariants, ShaBlockRunsMatchPortable)
 {
     Bytes data = pseudoRandom(128 * 9 + 3, 5);
     const uint8_t *unaligned = data.data() + 3;
     for (size_t blocks = 0; blocks <= 9; ++blocks) {
+        expectSameAcrossVariants([&] { return stateAfter(sha1Compress, kSha1Start, unaligned, blocks); });
         expectSameAcrossVariants([&] { return stateAfter(sha256Compress, kCounting32, unaligned, blocks); });
         expectSameAcrossVariants([&] { return stateAfter(sha512Compress, kCounting64, unaligned, blocks); });
     }
@@ -66,10 +67,10 @@ TEST(KernelVariants, Sha2BlockRunsMatchPortable)
 
 // Whole digests of every length up to 300 bytes from an odd address: the
 // padding and the length words pass through every kernel.
-TEST(KernelVariants, Sha2DigestsMatchPortableForEveryLength)
+TEST(KernelVariants, ShaDigestsMatchPortableForEveryLength)
 {
     Bytes data = pseudoRandom(301, 6);
-    for (int hashId : {int(kHashSha256), int(kHashSha384), int(kHashSha512)})
+    for (int hashId : {int(kHashSha1), int(kHashSha256), int(kHashSha384), int(kHashSha512)})
         expectSameAcrossVariants([&] {
             Bytes all;
             for (uint32_t n = 0; n <= 300; ++n) {
