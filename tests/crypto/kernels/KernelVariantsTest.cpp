@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "tests/crypto/CipherHarness.h"
 #include "tests/crypto/CryptoTestUtil.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/kernels/ChaCha20Kernel.h"
@@ -124,4 +125,35 @@ TEST(KernelVariants, Poly1305LanesMatchPortable)
                     }
                     return out;
                 });
+}
+
+// Whole AEAD messages: lengths below one block, whole groups of the wide
+// kernels, groups and tails, and more than the pieces GCM hashes behind its
+// counter mode, sealed and opened under every variant; IVs of 12 bytes and of
+// 16 (a counter block from GHASH) for GCM.
+TEST(KernelVariants, AeadLongMessagesMatchPortable)
+{
+    struct Aead {
+        int cipherId, mode;
+        size_t keyBytes, ivBytes;
+    } const kAeads[] = {{2, 6, 16, 12}, {2, 6, 32, 16}, {12, 7, 32, 12}};
+    for (auto &a : kAeads)
+        for (size_t len : {size_t(5), size_t(16 * 16), size_t(16 * 37 + 9), size_t(16 * 600 + 3)}) {
+            CipherCase c;
+            c.cipherId = a.cipherId;
+            c.mode = a.mode;
+            c.key = pseudoRandom(a.keyBytes, 11);
+            c.iv = pseudoRandom(a.ivBytes, 12);
+            c.aad = pseudoRandom(21, 13);
+            Bytes plain = pseudoRandom(len, 14);
+            expectSameAcrossVariants([&] {
+                auto enc = runCipher(c, plain, true);
+                CipherCase d = c;
+                d.tag = enc.tag;
+                auto dec = runCipher(d, enc.data, false);
+                EXPECT_TRUE(enc.ok && dec.ok && dec.data == plain) << a.cipherId << " " << len;
+                enc.data.insert(enc.data.end(), enc.tag.begin(), enc.tag.end());
+                return enc.data;
+            });
+        }
 }
