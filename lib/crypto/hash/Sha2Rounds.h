@@ -96,18 +96,28 @@ __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word 
 // All rounds of one block whose message words, each plus its constant, a
 // vector schedule has already computed. `between(group)` runs after each
 // eight rounds, so that a vector schedule of later blocks can fill the
-// scalar rounds' idle ports.
-template <class Traits, class Between>
+// scalar rounds' idle ports. Rolled, eight rounds run a turn: spelled out
+// whole, the rounds of a pair's two blocks outgrow the processor's cache of
+// decoded instructions, and the AVX2 kernels ran 10-15% slower.
+template <class Traits, bool kRolled, class Between>
 __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
                                                               const typename Traits::Word *wk, Between &&between)
 {
     using Word = typename Traits::Word;
     Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
     Word bc = b ^ c, ab;
+    if constexpr (kRolled) {
+#pragma GCC unroll 1
+        for (int i = 0; i < Traits::kRounds; i += 8) {
+            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+            between(i / 8);
+        }
+    } else {
 #pragma GCC unroll 10
-    for (int i = 0; i < Traits::kRounds; i += 8) {
-        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
-        between(i / 8);
+        for (int i = 0; i < Traits::kRounds; i += 8) {
+            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+            between(i / 8);
+        }
     }
     st[0] += a; st[1] += b; st[2] += c; st[3] += d;
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
@@ -115,13 +125,14 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
 
 // Blocks in pairs, a vector `Schedule` computing the words two blocks at a
 // time (crypto/kernels/PrescheduledPairs.h).
-template <class Traits, class Schedule>
+template <class Traits, class Schedule, bool kRolled = true>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
 {
     using Word = typename Traits::Word;
     crypto::compressPairsPrescheduled<Word, Traits::kRounds, Schedule>(
-        st, p, nblocks, [](Word *s, const Word *wk, Schedule &schedule) { roundsPrescheduled<Traits>(s, wk, schedule); });
+        st, p, nblocks,
+        [](Word *s, const Word *wk, Schedule &schedule) { roundsPrescheduled<Traits, kRolled>(s, wk, schedule); });
 }
 
 #undef ZD_SHA2_PRESCHEDULED
