@@ -130,26 +130,30 @@ await() {
   return 1
 }
 
-windows() { xdotool search --onlyvisible --name '^LinkscoutManager$' 2>/dev/null || true; }
+# xdotool waits for what --sync asks without an end of its own.
+xdo() { timeout 20 xdotool "$@"; }
+windows() { xdo search --onlyvisible --name '^LinkscoutManager$' 2>/dev/null || true; }
 main_window_up() { main=$(windows | head -n 1); [ -n "$main" ]; }
-box_up() { box=$(windows | grep -vx "$main" | head -n 1); [ -n "$box" ] && [ -s "$D/messages" ]; }
-box_gone() { [ -z "$(windows | grep -vx "$main")" ]; }
+box_up() { box=$(windows | grep -vx "$main" | head -n 1); [ -n "$box" ]; }
+box_gone() { ! windows | grep -qvx "$main"; }
 asked_for_files() { grep -qs TX0054 "$D/requests.log"; }
 
 drive() {
   local main='' box='' tries
   await 60 "window of the program" main_window_up || return 1
   echo "demo: choosing the first country (Korea)"
-  xdotool windowfocus --sync "$main" key --delay 200 Tab Down
+  xdo windowfocus --sync "$main" key --delay 200 Tab Down
   await 60 "request for the country's files" asked_for_files || return 1
   echo "demo: pressing Download"
-  xdotool windowfocus --sync "$main" key --delay 200 Tab space
+  xdo windowfocus --sync "$main" key --delay 200 Tab space
   await 300 "result box" box_up || return 1
+  # The program writes a box's text before it shows the box.
+  [ -s "$D/messages" ] || { echo "demo: the result box is up, but the program wrote no text for it" >&2; return 1; }
   sed 's/^/demo: the program says: /' "$D/messages"
-  xdotool windowfocus --sync "$box" key Return
+  xdo windowfocus --sync "$box" key Return
   await 30 "close of the result box" box_gone || return 1
   echo "demo: closing the program"
-  xdotool windowfocus --sync "$main" key Escape
+  xdo windowfocus --sync "$main" key Escape
   for ((tries = 150; tries > 0; tries--)); do
     program_running || return 0
     sleep 0.2

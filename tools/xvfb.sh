@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A virtual X server for a machine without a display; sourced by tools/start.sh
 # and tools/demo.sh.
 #
@@ -30,7 +31,8 @@ xvfb_start() {
     xvfb_stop
     return 1
   fi
-  export DISPLAY=":$(cat "$folder/number")" XAUTHORITY="$folder/Xauthority"
+  DISPLAY=":$(cat "$folder/number")"
+  export DISPLAY XAUTHORITY="$folder/Xauthority"
 }
 
 xvfb_stop() {
