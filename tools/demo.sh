@@ -130,8 +130,9 @@ await() {
   return 1
 }
 
-# xdotool waits for what --sync asks without an end of its own.
-xdo() { timeout 20 xdotool "$@"; }
+# xdotool waits for what --sync asks without an end of its own; in the
+# foreground, so that Ctrl+C still reaches it.
+xdo() { timeout --foreground 20 xdotool "$@"; }
 windows() { xdo search --onlyvisible --name '^LinkscoutManager$' 2>/dev/null || true; }
 main_window_up() { main=$(windows | head -n 1); [ -n "$main" ]; }
 box_up() { box=$(windows | grep -vx "$main" | head -n 1); [ -n "$box" ]; }
