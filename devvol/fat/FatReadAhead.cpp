@@ -47,6 +47,34 @@ struct Slot {
     }
 };
 
+// Blocks of the FAT read at once while a file is read in order. Two: the
+// reader looks up the entries of the clusters it is in while the chain is
+// walked up to 8 MiB further on, mostly in another block, and with one block
+// the two would take turns reading theirs again on every call.
+struct FatBlocks {
+    FatSectorBlock blocks[2]{FatSectorBlock{FatBlockSectors}, FatSectorBlock{FatBlockSectors}};
+    uint32_t recent = 0; // the block served last
+
+    void drop()
+    {
+        for (FatSectorBlock &block : blocks)
+            block.drop();
+    }
+
+    // The block that holds sector, filling the one served less recently from
+    // there when neither does (count sectors at most); null when that read fails.
+    FatSectorBlock *holding(uint8_t drive, uint32_t sector, uint32_t count)
+    {
+        for (uint32_t i = 0; i < 2; ++i)
+            if (blocks[i].holds(drive, sector)) {
+                recent = i;
+                return &blocks[i];
+            }
+        recent ^= 1;
+        return blocks[recent].fill(drive, sector, count) ? &blocks[recent] : nullptr;
+    }
+};
+
 struct ReadAhead {
     ~ReadAhead()
     {
@@ -73,7 +101,7 @@ struct ReadAhead {
     void dropAll()
     {
         drop();
-        fatBlock.drop();
+        fatBlocks.drop();
     }
 
     Slot &front() { return slots[first]; }
@@ -99,9 +127,9 @@ struct ReadAhead {
     uint8_t streamDrive = 0;
     uint32_t streamNext = 0;
 
-    // A block of the FAT read at once while a file is read in order: its
-    // chain then costs one request per FatBlockSectors sectors of the FAT.
-    FatSectorBlock fatBlock{FatBlockSectors};
+    // The chain's FAT read in blocks: one request per FatBlockSectors sectors
+    // of the FAT for the reader and one for the walk ahead.
+    FatBlocks fatBlocks;
 
     // The sectors from chainStart up to chainEnd are chainFile's and lie one
     // after another on the device; chainCluster is the cluster chainEnd ends.
@@ -250,7 +278,7 @@ void fatReadAheadDrop(const FatFile *file)
         a.dropAll();
     if (!file || a.streamFile == file) {
         a.streamFile = nullptr;
-        a.fatBlock.drop();
+        a.fatBlocks.drop();
     }
     if (!file)
         fatDirBlockDrop();
@@ -261,11 +289,10 @@ bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *wi
     ReadAhead &a = g_ahead;
     if (!a.streamFile || a.streamDrive != volume->drive || sector - volume->fatStart >= volume->sectorsPerFat)
         return false;
-    if (!a.fatBlock.holds(volume->drive, sector)) {
-        const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
-        if (!a.fatBlock.fill(volume->drive, sector, left))
-            return false;
-    }
-    a.fatBlock.serve(sector, window);
+    const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
+    FatSectorBlock *block = a.fatBlocks.holding(volume->drive, sector, left);
+    if (!block)
+        return false;
+    block->serve(sector, window);
     return true;
 }
