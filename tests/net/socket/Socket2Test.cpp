@@ -58,6 +58,27 @@ TEST(Socket2, StreamSidesKeepOrderAndPending)
     EXPECT_GE(db.getSize(), 1u);
 }
 
+// Receives into an empty buffer land in a block that starts on a page for
+// large reads (a heap block of 1 MiB starts 16 bytes past one, where the
+// kernel's copy runs several times slower); appends keep what came before.
+TEST(Socket2, ReceivesIntoAlignedBlocks)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "echo");
+    ASSERT_GT(port, 0);
+    Conn c;
+    ASSERT_TRUE(c.connect(port));
+    DataBuffer db;
+    ASSERT_TRUE(db.ensureBuffer(1u << 20));
+    ASSERT_TRUE(c.sock->writeRaw(reinterpret_cast<const unsigned char *>("abcdef"), 6, c.sp, c.log));
+    ASSERT_TRUE(c.sock->receiveAtLeast(db, 6, 65536, 2000, c.sp, c.log));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()), "abcdef");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(db.getData()) % 4096, 0u);
+    ASSERT_TRUE(c.sock->writeRaw(reinterpret_cast<const unsigned char *>("gh"), 2, c.sp, c.log));
+    ASSERT_TRUE(c.sock->receiveAtLeast(db, 8, 65536, 2000, c.sp, c.log));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()), "abcdefgh");
+}
+
 TEST(Socket2, MatchSplitOverReadsAndReadAheadFirst)
 {
     PeerProcess peer;
