@@ -47,34 +47,6 @@ struct Slot {
     }
 };
 
-// Blocks of the FAT read at once while a file is read in order. Two: the
-// reader looks up the entries of the clusters it is in while the chain is
-// walked up to 8 MiB further on, mostly in another block, and with one block
-// the two would take turns reading theirs again on every call.
-struct FatBlocks {
-    FatSectorBlock blocks[2]{FatSectorBlock{FatBlockSectors}, FatSectorBlock{FatBlockSectors}};
-    uint32_t recent = 0; // the block served last
-
-    void drop()
-    {
-        for (FatSectorBlock &block : blocks)
-            block.drop();
-    }
-
-    // The block that holds sector, filling the one served less recently from
-    // there when neither does (count sectors at most); null when that read fails.
-    FatSectorBlock *holding(uint8_t drive, uint32_t sector, uint32_t count)
-    {
-        for (uint32_t i = 0; i < 2; ++i)
-            if (blocks[i].holds(drive, sector)) {
-                recent = i;
-                return &blocks[i];
-            }
-        recent ^= 1;
-        return blocks[recent].fill(drive, sector, count) ? &blocks[recent] : nullptr;
-    }
-};
-
 struct ReadAhead {
     ~ReadAhead()
     {
@@ -101,7 +73,7 @@ struct ReadAhead {
     void dropAll()
     {
         drop();
-        fatBlocks.drop();
+        fatBlock.drop();
     }
 
     Slot &front() { return slots[first]; }
@@ -127,14 +99,15 @@ struct ReadAhead {
     uint8_t streamDrive = 0;
     uint32_t streamNext = 0;
 
-    // The chain's FAT read in blocks: one request per FatBlockSectors sectors
-    // of the FAT for the reader and one for the walk ahead.
-    FatBlocks fatBlocks;
+    // A block of the FAT read at once while a file is read in order: its
+    // chain then costs one request per FatBlockSectors sectors of the FAT.
+    FatSectorBlock fatBlock{FatBlockSectors};
 
     // The sectors from chainStart up to chainEnd are chainFile's and lie one
-    // after another on the device; chainCluster is the cluster chainEnd ends.
+    // after another on the device; chainCluster is the cluster chainEnd ends,
+    // chainFirst the one chainStart is in. Every write drops it with the rest.
     const FatFile *chainFile = nullptr;
-    uint32_t chainStart = 0, chainEnd = 0, chainCluster = 0;
+    uint32_t chainStart = 0, chainEnd = 0, chainFirst = 0, chainCluster = 0;
 
     const FatFile *owner = nullptr; // the file the slots in use were read for
     uint8_t drive = 0;
@@ -210,7 +183,7 @@ uint32_t followingSectors(const FatFile *file, uint32_t next, uint32_t wanted)
         a.chainFile = file;
         a.chainStart = next;
         a.chainEnd = first + perCluster;
-        a.chainCluster = file->currentCluster;
+        a.chainFirst = a.chainCluster = file->currentCluster;
     }
     while (a.chainEnd - next < wanted) {
         const uint32_t cluster = fatReadFatEntry(volume, a.chainCluster);
@@ -276,12 +249,20 @@ void fatReadAheadDrop(const FatFile *file)
     ReadAhead &a = g_ahead;
     if (!file || a.owner == file)
         a.dropAll();
+    if (a.chainFile == file)
+        a.chainFile = nullptr;
     if (!file || a.streamFile == file) {
         a.streamFile = nullptr;
-        a.fatBlocks.drop();
+        a.fatBlock.drop();
     }
     if (!file)
         fatDirBlockDrop();
+}
+
+uint32_t fatReadAheadNextCluster(const FatFile *file, uint32_t cluster)
+{
+    const ReadAhead &a = g_ahead;
+    return a.chainFile == file && cluster >= a.chainFirst && cluster < a.chainCluster ? cluster + 1 : 0;
 }
 
 bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *window)
@@ -289,10 +270,11 @@ bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *wi
     ReadAhead &a = g_ahead;
     if (!a.streamFile || a.streamDrive != volume->drive || sector - volume->fatStart >= volume->sectorsPerFat)
         return false;
-    const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
-    FatSectorBlock *block = a.fatBlocks.holding(volume->drive, sector, left);
-    if (!block)
-        return false;
-    block->serve(sector, window);
+    if (!a.fatBlock.holds(volume->drive, sector)) {
+        const uint32_t left = volume->fatStart + volume->sectorsPerFat - sector;
+        if (!a.fatBlock.fill(volume->drive, sector, left))
+            return false;
+    }
+    a.fatBlock.serve(sector, window);
     return true;
 }

@@ -135,9 +135,9 @@ class ReadAheadFatBlocks : public ReadAheadBounds {};
 
 // A contiguous file of 12 MiB read in small pieces: every call crosses
 // clusters, the reader looks up its own FAT entries and the read-ahead walks
-// the chain 8 MiB ahead. Each block of the FAT is then asked of the device a
-// few times at most, not again on every call.
-TEST_P(ReadAheadFatBlocks, SmallPiecesReadEachFatBlockOnceForTheReaderAndOnceAhead)
+// the chain 8 MiB ahead. Each block of the FAT is then asked of the device
+// once, not again on every call.
+TEST_P(ReadAheadFatBlocks, SmallPiecesReadEachFatBlockOnce)
 {
     const std::string data = patternBytes(12u << 20, 24);
     writeFatFile(u"LONG.BIN", data);
@@ -149,7 +149,7 @@ TEST_P(ReadAheadFatBlocks, SmallPiecesReadEachFatBlockOnceForTheReaderAndOnceAhe
         uint32_t fatReads = 0;
         for (const auto &[sector, count] : memoryDisk(0).readRuns)
             fatReads += sector - volume.fatStart < volume.sectorsPerFat;
-        EXPECT_LE(fatReads, 2 * blocks) << "piece " << piece << ", FAT sectors of the chain " << chainFatSectors;
+        EXPECT_LE(fatReads, blocks) << "piece " << piece << ", FAT sectors of the chain " << chainFatSectors;
     }
 }
 
