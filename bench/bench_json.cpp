@@ -101,7 +101,8 @@ void BM_Parse_RapidJson(benchmark::State &state)
 }
 
 // Each parser's peak resident memory above the input it was given, as a
-// multiple of the input's size: "peak_x_input_ours", "peak_x_input_rapidjson".
+// multiple of the input's size ("peak_x_input_ours", "peak_x_input_rapidjson"),
+// and ours over RapidJSON's ("peak_ratio").
 void reportParsePeaks(benchmark::State &state)
 {
     const std::string &doc = document();
@@ -116,6 +117,7 @@ void reportParsePeaks(benchmark::State &state)
     delete theirs;
     state.counters["peak_x_input_ours"] = ours / double(doc.size());
     state.counters["peak_x_input_rapidjson"] = peer / double(doc.size());
+    state.counters["peak_ratio"] = peer > 0 ? ours / peer : 0;
 }
 
 // The two parsers in turns (bench/PairedTiming.h), each on a fresh copy of
