@@ -161,14 +161,17 @@ TEST(TlsProtocolIo, AlertsReceived)
     Engine e;
     ASSERT_TRUE(e.start()) << "the echo peer did not come up";
     e.p.m_peerFinishedVerified = true;
-    TlsSecurityParams *before = e.p.m_currentReadParams;
+    // A mark the old read keys carry (unused while no cipher is active), so
+    // that fresh ones show without comparing addresses the heap may reuse.
+    e.p.m_currentReadParams->m_fixedIv.append("old keys", 8);
     ASSERT_TRUE(e.echo.sendRaw(record(21, {2, 40})));
     DataBuffer out;
     bool reneg = false;
     EXPECT_FALSE(e.p.receiveApplicationData(e.echo.ep, out, 2000, false, reneg, e.echo.sp, e.echo.log));
     EXPECT_EQ(e.p.m_alertLevel, 2);
     EXPECT_EQ(e.p.m_alertDescription, 40);
-    EXPECT_NE(e.p.m_currentReadParams, before);
+    ASSERT_NE(e.p.m_currentReadParams, nullptr);
+    EXPECT_TRUE(e.p.m_currentReadParams->m_fixedIv.isEmpty());
     EXPECT_TRUE(e.echo.log.hasInfo("Closing connection in response to fatal SSL/TLS alert."));
 }
 
