@@ -34,6 +34,7 @@ packages=(
   python3-botocore python3-jwt
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev rapidjson-dev libgmp-dev
+  libcurl4-openssl-dev  # the in-memory download peer: libcurl with a write callback
 )
 
 missing=()
