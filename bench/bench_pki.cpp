@@ -137,24 +137,26 @@ const std::string &fixtureDir()
     return dir;
 }
 
+// A fixture certificate, loaded and added to the source; one reference for the caller.
+Certificate *addFixtureCert(SystemCerts &sc, const char *file, LogBase &log)
+{
+    const std::string b = readAll(fixtureDir() + "/" + file);
+    Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
+                                                   uint32_t(b.size()), nullptr, log);
+    c->addRef();
+    sc.addCertificate_2(c, log);
+    return c;
+}
+
 // The chain in a certificate source of ours, with the root as the one trusted root.
 struct OurChain {
     OurChain()
     {
-        const std::string d = fixtureDir();
         sc = SystemCerts::create();
         sc->addRef();
-        auto load = [&](const char *f) {
-            const std::string b = readAll(d + "/" + f);
-            Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
-                                                           uint32_t(b.size()), nullptr, log);
-            c->addRef();
-            sc->addCertificate_2(c, log);
-            return c;
-        };
-        root = load("root.der");
-        inter = load("inter.der");
-        leaf = load("leaf.der");
+        root = addFixtureCert(*sc, "root.der", log);
+        inter = addFixtureCert(*sc, "inter.der", log);
+        leaf = addFixtureCert(*sc, "leaf.der", log);
         ExtPtrArray roots;
         roots.setOwnsItems(true);
         auto *u = new UnparsedCert();
@@ -268,19 +270,10 @@ struct OurSystemStoreChain {
         ::setenv("ZANDREL_CA_BUNDLE", bundleWithRoot().c_str(), 1);
         ExtPtrArray none;
         TrustedRoots::replaceAll(none, log);
-        const std::string d = fixtureDir();
         sc = SystemCerts::create();
         sc->addRef();
-        auto load = [&](const char *f) {
-            const std::string b = readAll(d + "/" + f);
-            Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
-                                                           uint32_t(b.size()), nullptr, log);
-            c->addRef();
-            sc->addCertificate_2(c, log);
-            return c;
-        };
-        inter = load("inter.der");
-        leaf = load("leaf.der");
+        inter = addFixtureCert(*sc, "inter.der", log);
+        leaf = addFixtureCert(*sc, "leaf.der", log);
     }
     ~OurSystemStoreChain()
     {
