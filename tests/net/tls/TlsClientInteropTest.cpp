@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/strings/XString.h"
+#include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
 #include "pki/api/ClsCert.h"
 #include "net/tls/SChannelZandrel.h"
@@ -57,16 +58,21 @@ protected:
         return peer.start(argv) && (port = peer.readPort()) > 0;
     }
 
-    // Connects, asks for the status page and returns it; empty when the connection failed.
-    std::string fetch(int port, const char *host, _clsTls &settings, SocketParams &sp, RecordingLog &log)
+    // Connects, asks for the status page (or another path) and returns it; empty when the connection failed.
+    // ems receives whether the handshake agreed on an extended master secret.
+    std::string fetch(int port, const char *host, _clsTls &settings, SocketParams &sp, RecordingLog &log,
+                      const std::string &path = "/", bool *ems = nullptr)
     {
         SChannelZandrel ch;
         StringBuffer h(host);
         if (!ch.connectImplicitSsl(h, port, settings, 5000, sp, log))
             return {};
-        const char req[] = "GET / HTTP/1.0\r\n\r\n";
+        if (ems)
+            *ems = ch.protocol().m_extendedMasterSecret;
+        const std::string req = "GET " + path + " HTTP/1.0\r\n\r\n";
         uint32_t sent = 0;
-        if (!ch.sendBytes(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, false, 5000, sent, log, sp))
+        if (!ch.sendBytes(reinterpret_cast<const unsigned char *>(req.data()), uint32_t(req.size()), false, 5000,
+                          sent, log, sp))
             return {};
         DataBuffer page;
         bool reneg = false, end = false;
@@ -320,7 +326,7 @@ TEST_F(TlsClientInterop, SpoiledServerRecords)
         bool alertSent;
     };
     const Row rows[] = {
-        // The ServerHello's last byte: the transcripts differ and the server refuses our Finished.
+        // A byte of the ServerHello's session id: the transcripts differ and the server refuses our Finished.
         {"first", "flip", "Aborting handshake because of fatal alert.", false},
         {"finished", "flip", "GCM decrypt finalize failed.", true},
         {"data", "flip", "GCM decrypt finalize failed.", true},
@@ -356,7 +362,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
 {
     struct Row {
         const char *priority;
-        const char *want;
+        const char *want; // empty: no handshake
+        const char *allowed = "";
     };
     const Row rows[] = {
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
@@ -366,15 +373,17 @@ TEST_F(TlsClientInterop, GnutlsServer)
          "TLS 1.2 TLS_RSA_WITH_AES_256_CBC_SHA"},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
          "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
+        // RC4 only when named: the default offer leaves it out.
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
-         "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA"},
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA", "RC4"},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+MD5:-KX-ALL:+RSA",
-         "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5"},
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5", "RC4"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA", ""},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
          "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.want);
+        SCOPED_TRACE(std::string(r.priority) + " " + r.allowed);
         const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
             PeerProcess peer;
             const int port = PeerProcess::freePort();
@@ -385,6 +394,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
                 return std::string("gnutls-serv did not start: ") + peer.stderrText();
             tlstest::activateRootDers({s_caDer});
             _clsTls settings;
+            XString allowed(r.allowed);
+            settings.put_AllowedCiphers(allowed);
             SocketParams sp(nullptr);
             RecordingLog log;
             const std::string page = fetch(port, "localhost", settings, sp, log);
@@ -392,7 +403,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
                    "\n" + errorsOf(log);
         });
         ASSERT_TRUE(res.ran) << res.error;
-        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), std::string(r.want) + " page") << res.output;
+        const std::string want = *r.want ? std::string(r.want) + " page" : "  no page";
+        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), want) << res.output;
     }
 }
 
@@ -441,6 +453,157 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
     SocketParams sp(nullptr);
     RecordingLog log;
     EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
+}
+
+// A certificate for the name localhost alone: the name asked for is the one
+// checked and sent as server_name, through the channel and through Socket2.
+TEST_F(TlsClientInterop, LocalhostIsCheckedAsTheNameAskedFor)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file("lhonly.pem"),
+                            s_dir->file("lhonly.key"), s_dir->path().string()}));
+    const int port = peer.readPort();
+    ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
+    const std::string told = "\r\n\r\nlocalhost";
+    {
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log, "/sni");
+        EXPECT_EQ(page.rfind(told), page.size() - told.size()) << page << errorsOf(log);
+    }
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    Socket2 *s = Socket2::createNewSocket2(0);
+    ASSERT_NE(s, nullptr);
+    s->addRef();
+    StringBuffer host("localhost");
+    std::string page;
+    if (s->socket2Connect(host, port, true, settings, 5000, sp, log)) {
+        const char req[] = "GET /sni HTTP/1.0\r\n\r\n";
+        uint32_t sent = 0;
+        EXPECT_TRUE(s->sendBytes2(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, 4096, false, 5000,
+                                  sent, log, sp));
+        DataBuffer got;
+        while (s->receiveBytes2(got, 4096, 5000, sp, log)) {
+        }
+        page.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+    }
+    s->release();
+    EXPECT_EQ(page.rfind(told), page.size() - told.size()) << page << errorsOf(log);
+    EXPECT_TRUE(host.equals("localhost"));
+}
+
+// The extended master secret with OpenSSL, which uses it whenever offered: at
+// TLS 1.0 to 1.2 and with the SHA-384 PRF, both sides say so and the Finished
+// messages (over keys from the session hash) check out.
+TEST_F(TlsClientInterop, ExtendedMasterSecretWithOpenssl)
+{
+    const std::vector<std::string> rows[] = {
+        {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"},
+        {"-tls1", "-cipher", "ECDHE-RSA-AES256-SHA:@SECLEVEL=0"},
+    };
+    for (const std::vector<std::string> &opts : rows) {
+        SCOPED_TRACE(opts[0] + " " + opts[2]);
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa", opts)) << peer.stderrText();
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        bool ems = false;
+        const std::string page = fetch(port, "localhost", settings, sp, log, "/", &ems);
+        EXPECT_NE(page.find("Extended master secret: yes"), std::string::npos) << page << errorsOf(log);
+        EXPECT_TRUE(ems);
+    }
+}
+
+// gnutls-serv with and without the session hash (%NO_SESSION_HASH): the
+// extended master secret when it answers, the legacy one when it does not;
+// a legacy session resumes as one, and never as an extended one.
+TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
+{
+    const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
+        std::string said;
+        tlstest::activateRootDers({s_caDer});
+        for (const char *priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "NORMAL:-VERS-ALL:+VERS-TLS1.1",
+                                     "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH"}) {
+            PeerProcess peer;
+            const int port = PeerProcess::freePort();
+            if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
+                             s_dir->file("rsa.pem"), "--x509keyfile", s_dir->file("rsa.key"), "--priority",
+                             priority}) ||
+                !PeerProcess::waitListening(port))
+                return std::string("gnutls-serv did not start: ") + peer.stderrText();
+            _clsTls settings;
+            RecordingLog log;
+            TlsSessionInfo session;
+            {
+                SocketParams sp(nullptr);
+                SChannelZandrel ch;
+                StringBuffer h("localhost");
+                const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.saveSessionInfo(session);
+                said += std::string(ok ? "" : "no handshake ") + (session.m_extendedMasterSecret ? "ems" : "legacy");
+                ch.shutdownChannel(true, true, 2000, log, nullptr);
+            }
+            // The session as made, then as the other kind.
+            for (int i = 0; i < 2; ++i) {
+                SocketParams sp(nullptr);
+                sp.m_resumeSession = true;
+                sp.m_tlsSession = &session;
+                SChannelZandrel ch;
+                StringBuffer h("localhost");
+                said += ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.isSessionResumed() ? " resumed"
+                                                                                                         : " refused";
+                ch.shutdownChannel(true, true, 2000, log, nullptr);
+                session.m_extendedMasterSecret = !session.m_extendedMasterSecret;
+            }
+            said += "\n";
+        }
+        return said;
+    });
+    ASSERT_TRUE(res.ran) << res.error;
+    EXPECT_EQ(res.output, "ems resumed refused\nems resumed refused\nlegacy resumed refused\n");
+}
+
+// A saved session resumes only with the kind of master secret it was made
+// with (RFC 7627 §5.3). s_server resumes our extended session; told the
+// session was a legacy one, the client refuses the resumption.
+TEST_F(TlsClientInterop, ResumptionMustAgreeOnTheExtendedMasterSecret)
+{
+    PeerProcess peer;
+    int port = 0;
+    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
+    TlsSessionInfo session;
+    _clsTls settings;
+    RecordingLog log;
+    {
+        SocketParams sp(nullptr);
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
+        ASSERT_TRUE(ch.saveSessionInfo(session));
+        EXPECT_TRUE(session.m_extendedMasterSecret);
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+    }
+    for (bool agree : {true, false}) {
+        SCOPED_TRACE(agree ? "agreeing" : "disagreeing");
+        session.m_extendedMasterSecret = agree;
+        SocketParams sp(nullptr);
+        sp.m_resumeSession = true;
+        sp.m_tlsSession = &session;
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        RecordingLog attempt;
+        EXPECT_EQ(ch.connectImplicitSsl(h, port, settings, 5000, sp, attempt), agree) << errorsOf(attempt);
+        EXPECT_EQ(ch.isSessionResumed(), agree);
+        EXPECT_EQ(attempt.hasError("The server resumed a session without extended master secret with the extension."),
+                  !agree);
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+    }
 }
 
 // s_server renegotiates when "r" arrives on its standard input (a pipe the
