@@ -67,7 +67,9 @@ TEST_F(ZdHttpTls, PostBodiesOfOneRecordAndMoreArriveWhole)
         ASSERT_TRUE(data.append(reinterpret_cast<const unsigned char *>(body.data()), size));
         ZdString out;
         EXPECT_TRUE(http.PostBinary(target.c_str(), data, "text/plain", false, false, out)) << http.lastLogText();
-        EXPECT_EQ(std::string(out.getUtf8()), body);
+        const std::string got = out.getUtf8();
+        EXPECT_EQ(got.size(), body.size());
+        EXPECT_TRUE(got == body) << "the body came back changed";
     }
 }
 

@@ -495,6 +495,37 @@ TEST_F(TlsClientInterop, LocalhostIsCheckedAsTheNameAskedFor)
     EXPECT_TRUE(host.equals("localhost"));
 }
 
+// Over TLS, Socket2's look for incoming data does not wait: nothing has come
+// while the server waits for a request; its answer is seen once it came.
+TEST_F(TlsClientInterop, Socket2LooksForDataWithoutWaiting)
+{
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file("rsa.pem"),
+                            s_dir->file("rsa.key"), s_dir->path().string()}));
+    const int port = peer.readPort();
+    ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    Socket2 *s = Socket2::createNewSocket2(0);
+    ASSERT_NE(s, nullptr);
+    s->addRef();
+    StringBuffer host("127.0.0.1");
+    if (s->socket2Connect(host, port, true, settings, 5000, sp, log)) {
+        EXPECT_FALSE(s->waitForData(sp, log));
+        EXPECT_TRUE(sp.m_timedOut);
+        const char req[] = "GET /sni HTTP/1.0\r\n\r\n";
+        uint32_t sent = 0;
+        EXPECT_TRUE(s->sendBytes2(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, 4096, false, 5000,
+                                  sent, log, sp));
+        EXPECT_TRUE(s->waitReadable(5000, sp, log));
+        EXPECT_TRUE(s->waitForData(sp, log));
+    } else {
+        ADD_FAILURE() << errorsOf(log);
+    }
+    s->release();
+}
+
 // The extended master secret with OpenSSL, which uses it whenever offered: at
 // TLS 1.0 to 1.2 and with the SHA-384 PRF, both sides say so and the Finished
 // messages (over keys from the session hash) check out.

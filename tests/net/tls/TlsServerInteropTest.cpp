@@ -413,10 +413,13 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
     struct Row {
         const char *version;
         const char *ciphers;
-        const char *weSay;
+        const char *weSay;    // empty: our client refuses the server's version
+        const char *clientVersion = nullptr; // null: as the server's
     };
     const Row rows[] = {
         {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "SSL 3.0 TLS_RSA_WITH_AES_128_CBC_SHA"},
+        // The client's default does not speak SSL 3.0.
+        {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "", ""},
         {"SSL 3.0", "TLS_RSA_WITH_RC4_128_MD5", "SSL 3.0 TLS_RSA_WITH_RC4_128_MD5"},
         {"TLS 1.2", "TLS_RSA_WITH_DES_CBC_SHA", "TLS 1.2 TLS_RSA_WITH_DES_CBC_SHA"},
         {"TLS 1.0", "TLS_DHE_RSA_WITH_DES_CBC_SHA", "TLS 1.0 TLS_DHE_RSA_WITH_DES_CBC_SHA"},
@@ -455,7 +458,7 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
                                serverSp);
         });
         _clsTls clientSettings;
-        XString version(r.version), ciphers(r.ciphers);
+        XString version(r.clientVersion ? r.clientVersion : r.version), ciphers(r.ciphers);
         clientSettings.put_TlsProtocol(version);
         clientSettings.put_AllowedCiphers(ciphers);
         Socket2 *client = Socket2::createNewSocket2(0);
@@ -472,13 +475,17 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
                 answer.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
         }
         server.join();
-        EXPECT_TRUE(connected) << errorsOf(clientLog) << errorsOf(serverLog);
-        EXPECT_EQ(heard, "ping");
-        EXPECT_EQ(answer, "pong");
+        const bool refused = !*r.weSay;
+        EXPECT_EQ(connected, !refused) << errorsOf(clientLog) << errorsOf(serverLog);
+        EXPECT_EQ(clientLog.hasError("Server did not choose a high enough version of SSL/TLS."), refused);
+        EXPECT_EQ(heard, refused ? "" : "ping");
+        EXPECT_EQ(answer, refused ? "" : "pong");
         XString v, c;
         serverSettings.get_NegotiatedTlsVersion(v);
         serverSettings.get_NegotiatedCipherSuite(c);
-        EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        if (!refused) {
+            EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        }
         LogNull quiet;
         client->close(false, true, 300, quiet, nullptr);
         client->release();
