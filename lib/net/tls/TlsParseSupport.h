@@ -75,7 +75,6 @@ template <class F> bool forEachExtension(TlsWireReader &block, F &&f)
     return true;
 }
 
-// renegotiation_info (RFC 5746 §3.2): one length byte, then exactly that much verify data.
 // extended_master_secret carries no data (RFC 7627 §5.1).
 inline bool readExtendedMasterSecret(uint32_t len, TlsHello &hello)
 {
@@ -83,6 +82,7 @@ inline bool readExtendedMasterSecret(uint32_t len, TlsHello &hello)
     return len == 0;
 }
 
+// renegotiation_info (RFC 5746 §3.2): one length byte, then exactly that much verify data.
 inline bool readRenegotiationInfo(const unsigned char *data, uint32_t len, TlsHello &hello)
 {
     hello.m_renegotiationInfo = true;
