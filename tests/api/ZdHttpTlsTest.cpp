@@ -10,51 +10,24 @@
 #include "api/ZdHttp.h"
 #include "api/ZdString.h"
 #include "tests/net/PeerProcess.h"
-#include "tests/net/tls/TlsTestPki.h"
-#include "tests/net/tls/TlsTrustRoots.h"
-#include "tests/support/TempDir.h"
+#include "tests/net/tls/TlsPkiSuite.h"
 
 namespace {
 
-class ZdHttpTls : public ::testing::Test {
+class ZdHttpTls : public tlstest::PkiSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new zdtest::TempDir();
-        tlstest::makeTestPki(s_dir->path().string());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { tlstest::activateRootDers({tlstest::readFileBytes(s_dir->file("ca.der"))}); }
-    void TearDown() override { tlstest::activateRootDers({}); }
-
-    // The server with one of the fixture's certificates; its port, or 0.
-    static int startServer(PeerProcess &peer, const std::string &cert)
-    {
-        if (!peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file(cert + ".pem"),
-                         s_dir->file(cert + ".key"), s_dir->path().string()}))
-            return 0;
-        return peer.readPort();
-    }
     static std::string url(const char *host, int port, const char *path)
     {
         return std::string("https://") + host + ":" + std::to_string(port) + path;
     }
-
-    static zdtest::TempDir *s_dir;
 };
-
-zdtest::TempDir *ZdHttpTls::s_dir = nullptr;
 
 // One full record, one byte more, and many records: the server echoes the
 // body only once all of it came, so nothing arrives while the body goes out.
 TEST_F(ZdHttpTls, PostBodiesOfOneRecordAndMoreArriveWhole)
 {
     PeerProcess peer;
-    const int port = startServer(peer, "rsa");
+    const int port = startHttpsPeer(peer, "rsa");
     ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
     ZdHttp http;
     const std::string target = url("127.0.0.1", port, "/echo");
@@ -77,7 +50,7 @@ TEST_F(ZdHttpTls, PostBodiesOfOneRecordAndMoreArriveWhole)
 TEST_F(ZdHttpTls, LocalhostIsCheckedAsTheNameLocalhost)
 {
     PeerProcess peer;
-    const int port = startServer(peer, "lhonly");
+    const int port = startHttpsPeer(peer, "lhonly");
     ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
     ZdHttp http;
     ZdString sni;

@@ -21,32 +21,22 @@
 #include "net/tls/TlsSettings.h"
 #include "tests/net/NetnsSandbox.h"
 #include "tests/net/PeerProcess.h"
-#include "tests/net/tls/TlsTestPki.h"
-#include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/net/tls/TlsPkiSuite.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/support/Command.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using tlstest::Bytes;
 
-class TlsClientInterop : public ::testing::Test {
+class TlsClientInterop : public tlstest::PkiSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new zdtest::TempDir();
-        tlstest::makeTestPki(s_dir->path().string());
+        PkiSuite::SetUpTestSuite();
         s_caDer = tlstest::readFileBytes(s_dir->file("ca.der"));
     }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { tlstest::activateRootDers({s_caDer}); }
-    void TearDown() override { tlstest::activateRootDers({}); }
 
     // s_server answering with its status page (stopped with the PeerProcess); the options pick version and suites.
     bool startServer(PeerProcess &peer, int &port, const std::string &cert, const std::vector<std::string> &opts)
@@ -81,11 +71,33 @@ protected:
         return std::string(reinterpret_cast<const char *>(page.getData()), page.getSize());
     }
 
-    static zdtest::TempDir *s_dir;
+    // A full handshake with localhost whose session is kept; false when it failed.
+    static bool firstSession(int port, _clsTls &settings, TlsSessionInfo &session, RecordingLog &log)
+    {
+        SocketParams sp(nullptr);
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && !ch.isSessionResumed() &&
+                        ch.saveSessionInfo(session);
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+        return ok;
+    }
+    // Whether a connection offering the session resumed it.
+    static bool resumes(int port, _clsTls &settings, TlsSessionInfo &session, RecordingLog &log)
+    {
+        SocketParams sp(nullptr);
+        sp.m_resumeSession = true;
+        sp.m_tlsSession = &session;
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.isSessionResumed();
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+        return ok;
+    }
+
     static Bytes s_caDer;
 };
 
-zdtest::TempDir *TlsClientInterop::s_dir = nullptr;
 Bytes TlsClientInterop::s_caDer;
 
 std::string errorsOf(const RecordingLog &log)
@@ -460,9 +472,7 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
 TEST_F(TlsClientInterop, LocalhostIsCheckedAsTheNameAskedFor)
 {
     PeerProcess peer;
-    ASSERT_TRUE(peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file("lhonly.pem"),
-                            s_dir->file("lhonly.key"), s_dir->path().string()}));
-    const int port = peer.readPort();
+    const int port = startHttpsPeer(peer, "lhonly");
     ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
     const std::string told = "\r\n\r\nlocalhost";
     {
@@ -500,9 +510,7 @@ TEST_F(TlsClientInterop, LocalhostIsCheckedAsTheNameAskedFor)
 TEST_F(TlsClientInterop, Socket2LooksForDataWithoutWaiting)
 {
     PeerProcess peer;
-    ASSERT_TRUE(peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file("rsa.pem"),
-                            s_dir->file("rsa.key"), s_dir->path().string()}));
-    const int port = peer.readPort();
+    const int port = startHttpsPeer(peer, "rsa");
     ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
     _clsTls settings;
     SocketParams sp(nullptr);
@@ -572,24 +580,11 @@ TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
             _clsTls settings;
             RecordingLog log;
             TlsSessionInfo session;
-            {
-                SocketParams sp(nullptr);
-                SChannelZandrel ch;
-                StringBuffer h("localhost");
-                const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.saveSessionInfo(session);
-                said += std::string(ok ? "" : "no handshake ") + (session.m_extendedMasterSecret ? "ems" : "legacy");
-                ch.shutdownChannel(true, true, 2000, log, nullptr);
-            }
+            const bool made = firstSession(port, settings, session, log);
+            said += std::string(made ? "" : "no handshake ") + (session.m_extendedMasterSecret ? "ems" : "legacy");
             // The session as made, then as the other kind.
             for (int i = 0; i < 2; ++i) {
-                SocketParams sp(nullptr);
-                sp.m_resumeSession = true;
-                sp.m_tlsSession = &session;
-                SChannelZandrel ch;
-                StringBuffer h("localhost");
-                said += ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.isSessionResumed() ? " resumed"
-                                                                                                         : " refused";
-                ch.shutdownChannel(true, true, 2000, log, nullptr);
+                said += resumes(port, settings, session, log) ? " resumed" : " refused";
                 session.m_extendedMasterSecret = !session.m_extendedMasterSecret;
             }
             said += "\n";
@@ -598,43 +593,6 @@ TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
     });
     ASSERT_TRUE(res.ran) << res.error;
     EXPECT_EQ(res.output, "ems resumed refused\nems resumed refused\nlegacy resumed refused\n");
-}
-
-// A saved session resumes only with the kind of master secret it was made
-// with (RFC 7627 §5.3). s_server resumes our extended session; told the
-// session was a legacy one, the client refuses the resumption.
-TEST_F(TlsClientInterop, ResumptionMustAgreeOnTheExtendedMasterSecret)
-{
-    PeerProcess peer;
-    int port = 0;
-    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
-    TlsSessionInfo session;
-    _clsTls settings;
-    RecordingLog log;
-    {
-        SocketParams sp(nullptr);
-        SChannelZandrel ch;
-        StringBuffer h("localhost");
-        ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
-        ASSERT_TRUE(ch.saveSessionInfo(session));
-        EXPECT_TRUE(session.m_extendedMasterSecret);
-        ch.shutdownChannel(true, true, 2000, log, nullptr);
-    }
-    for (bool agree : {true, false}) {
-        SCOPED_TRACE(agree ? "agreeing" : "disagreeing");
-        session.m_extendedMasterSecret = agree;
-        SocketParams sp(nullptr);
-        sp.m_resumeSession = true;
-        sp.m_tlsSession = &session;
-        SChannelZandrel ch;
-        StringBuffer h("localhost");
-        RecordingLog attempt;
-        EXPECT_EQ(ch.connectImplicitSsl(h, port, settings, 5000, sp, attempt), agree) << errorsOf(attempt);
-        EXPECT_EQ(ch.isSessionResumed(), agree);
-        EXPECT_EQ(attempt.hasError("The server resumed a session without extended master secret with the extension."),
-                  !agree);
-        ch.shutdownChannel(true, true, 2000, log, nullptr);
-    }
 }
 
 // s_server renegotiates when "r" arrives on its standard input (a pipe the
@@ -763,15 +721,7 @@ TEST_F(TlsClientInterop, ResumesASavedSession)
     TlsSessionInfo session;
     _clsTls settings;
     RecordingLog log;
-    {
-        SocketParams sp(nullptr);
-        SChannelZandrel ch;
-        StringBuffer h("localhost");
-        ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
-        EXPECT_FALSE(ch.isSessionResumed());
-        ASSERT_TRUE(ch.saveSessionInfo(session));
-        ch.shutdownChannel(true, true, 2000, log, nullptr);
-    }
+    ASSERT_TRUE(firstSession(port, settings, session, log)) << errorsOf(log);
     SocketParams sp(nullptr);
     sp.m_resumeSession = true;
     sp.m_tlsSession = &session;
@@ -787,6 +737,15 @@ TEST_F(TlsClientInterop, ResumesASavedSession)
     while (!end && ch.scReceiveBytes(page, 5000, false, reneg, sp, log, end)) {
     }
     EXPECT_TRUE(page.containsSubstring("Reused", page.getSize()));
+    ch.shutdownChannel(true, true, 2000, log, nullptr);
+    // The session has an extended master secret; told it was a legacy one, the
+    // client refuses the resumption s_server offers (RFC 7627 §5.3).
+    EXPECT_TRUE(session.m_extendedMasterSecret);
+    session.m_extendedMasterSecret = false;
+    RecordingLog refused;
+    EXPECT_FALSE(resumes(port, settings, session, refused));
+    EXPECT_TRUE(refused.hasError("The server resumed a session without extended master secret with the extension."))
+        << errorsOf(refused);
 }
 
 } // namespace
