@@ -1,5 +1,6 @@
 // Public-key operations beside OpenSSL's libcrypto: ECDSA, ECDH, X25519,
-// Ed25519 verification, DSA verification and DH key agreement.
+// Ed25519 verification, DSA verification and DH key agreement; the paired
+// forms run both sides in every iteration and report the "ratio" counter.
 #include <benchmark/benchmark.h>
 
 #include <openssl/core_names.h>
@@ -352,52 +353,103 @@ EVP_PKEY *dsaKey()
     EVP_PKEY_up_ref(key);
     return key;
 }
+// The DSA key loaded here too, and an OpenSSL signature over kHash.
+struct SharedDsaKey {
+    SharedDsaKey() : peer(dsaKey()), sig(opensslSign(peer)) { ours.loadAnyDer(keyDer(peer), log); }
+    ~SharedDsaKey() { EVP_PKEY_free(peer); }
+    bool verify()
+    {
+        bool ok = false;
+        return _zdDsa::verifyAsnSignature(sig.data(), uint32_t(sig.size()), kHash, 32, *ours.getDsaKey(), ok, log) &&
+               ok;
+    }
+    LogNull log;
+    EVP_PKEY *peer;
+    const std::vector<unsigned char> sig;
+    _zdPublicKey ours;
+};
+
 void BM_Dsa2048Verify_Ours(benchmark::State &state)
 {
-    LogNull log;
-    EVP_PKEY *peer = dsaKey();
-    const std::vector<unsigned char> sig = opensslSign(peer);
-    _zdPublicKey key;
-    key.loadAnyDer(keyDer(peer), log);
-    for (auto _ : state) {
-        bool ok = false;
-        _zdDsa::verifyAsnSignature(sig.data(), uint32_t(sig.size()), kHash, 32, *key.getDsaKey(), ok, log);
-        benchmark::DoNotOptimize(ok);
-    }
-    EVP_PKEY_free(peer);
+    SharedDsaKey key;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(key.verify());
 }
 void BM_Dsa2048Verify_OpenSSL(benchmark::State &state)
 {
     opensslVerify(state, dsaKey());
 }
 
-// The shared secret of group 14 with a 256-bit private exponent on both sides.
-void BM_Dh2048Agree_Ours(benchmark::State &state)
-{
+// Two of our parties in group 14 with 256-bit private exponents.
+struct OurDhParties {
+    OurDhParties()
+    {
+        for (ZandrelDh *d : {&a, &b}) {
+            d->setStandardGroup(14, log);
+            d->create_E(256, log);
+        }
+    }
     LogNull log;
     ZandrelDh a, b;
-    a.setStandardGroup(14, log);
-    b.setStandardGroup(14, log);
-    a.create_E(256, log);
-    b.create_E(256, log);
+};
+
+// An OpenSSL key of the same group and exponent size.
+EVP_PKEY *opensslDhKey()
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+    EVP_PKEY *key = nullptr;
+    EVP_PKEY_keygen_init(ctx);
+    int privBits = 256;
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("modp_2048"), 0),
+                           OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_PRIV_LEN, &privBits), OSSL_PARAM_construct_end()};
+    EVP_PKEY_CTX_set_params(ctx, params);
+    EVP_PKEY_generate(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+    return key;
+}
+
+void BM_Dh2048Agree_Ours(benchmark::State &state)
+{
+    OurDhParties ours;
     for (auto _ : state)
-        benchmark::DoNotOptimize(a.computeSharedSecret(b.getE()));
+        benchmark::DoNotOptimize(ours.a.computeSharedSecret(ours.b.getE()));
 }
 void BM_Dh2048Agree_OpenSSL(benchmark::State &state)
 {
-    const auto make = [] {
-        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
-        EVP_PKEY *key = nullptr;
-        EVP_PKEY_keygen_init(ctx);
-        int privBits = 256;
-        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("modp_2048"), 0),
-                               OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_PRIV_LEN, &privBits), OSSL_PARAM_construct_end()};
-        EVP_PKEY_CTX_set_params(ctx, params);
-        EVP_PKEY_generate(ctx, &key);
-        EVP_PKEY_CTX_free(ctx);
-        return key;
-    };
-    opensslDerive(state, make(), make());
+    opensslDerive(state, opensslDhKey(), opensslDhKey());
+}
+
+// Both sides verify the same OpenSSL DSA-2048/256 signature.
+void BM_Dsa2048Verify_Paired(benchmark::State &state)
+{
+    SharedDsaKey key;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
+    EVP_PKEY_verify_init(ctx);
+    auto verify = [&] { return key.verify(); };
+    auto peerVerify = [&] { return EVP_PKEY_verify(ctx, key.sig.data(), key.sig.size(), kHash, 32) == 1; };
+    if (key.ours.getDsaKey() &&
+        benchcheck::check(state, verify() && peerVerify(), "both sides accept the DSA signature"))
+        benchcheck::timePaired(state, verify, peerVerify);
+    EVP_PKEY_CTX_free(ctx);
+}
+
+// One agreement on each side per iteration; our two parties must agree.
+void BM_Dh2048Agree_Paired(benchmark::State &state)
+{
+    OurDhParties ours;
+    EVP_PKEY *pa = opensslDhKey(), *pb = opensslDhKey();
+    {
+        PeerDerive peer(pa, pb);
+        auto agree = [&] { return ours.a.computeSharedSecret(ours.b.getE()); };
+        DataBuffer ka, kb;
+        const bool ok = agree() && ours.b.computeSharedSecret(ours.a.getE()) && ours.a.getK().toBytes(ka) &&
+                        ours.b.getK().toBytes(kb) &&
+                        benchcheck::sameBytes(ka.getData(), ka.getSize(), kb.getData(), kb.getSize()) && peer();
+        if (benchcheck::check(state, ok, "both of our parties agree, and the peer derives"))
+            benchcheck::timePaired(state, agree, peer);
+    }
+    EVP_PKEY_free(pa);
+    EVP_PKEY_free(pb);
 }
 
 } // namespace
@@ -420,5 +472,7 @@ BENCHMARK(BM_EcdsaSign_Paired)->Arg(256)->Arg(384);
 BENCHMARK(BM_EcdsaVerify_Paired)->Arg(256)->Arg(384);
 BENCHMARK(BM_EcdhP256_Paired);
 BENCHMARK(BM_X25519_Paired);
+BENCHMARK(BM_Dsa2048Verify_Paired);
+BENCHMARK(BM_Dh2048Agree_Paired);
 
 BENCHCHECK_MAIN();

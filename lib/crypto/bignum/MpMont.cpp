@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/platform/CpuFeatures.h"
 #include "crypto/bignum/MpMontKernel.h"
@@ -64,6 +65,7 @@ bool MontContext::init(const Nat &modulus)
     if (cpuHas(kCpuIfma512) && initIfma())
         return true;
     m_kernel = cpuHas(kCpuBmi2 | kCpuAdx) ? Kernel::Adx : Kernel::Portable;
+    m_avx2Select = cpuHas(kCpuAvx2);
     // A length of whole groups of four limbs: R = 2^(64k) only has to exceed n.
     m_k = (modulus.size() + 3) & ~size_t(3);
     m_n = modulus;
@@ -106,6 +108,14 @@ void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
     }
 }
 
+void MontContext::sqr(u64 *r, const u64 *a, u64 *t) const
+{
+    // Below 32 limbs the square's separate reduction costs what its saved products do.
+    if (m_kernel == Kernel::Adx && m_k >= 32)
+        return montSqrAdx(r, a, m_n.data(), m_n0, m_k, t);
+    mul(r, a, a, t);
+}
+
 void MontContext::toMont(u64 *r, const Nat &a, u64 *scratch) const
 {
     Nat words(m_k, 0);
@@ -136,52 +146,103 @@ void MontContext::fromMont(Nat &r, const u64 *a, u64 *scratch) const
     r.swap(out);
 }
 
-void powPublic(Nat &r, const Nat &base, const Nat &exp, const MontContext &ctx)
+namespace {
+
+// The window width for a public exponent of that many bits: the table of odd
+// powers costs 2^(w-1) products, each window saves about w - 1 of them.
+int publicWindow(size_t bits)
+{
+    return bits > 512 ? 5 : bits > 64 ? 4 : bits > 24 ? 3 : 1;
+}
+
+// Sliding windows of at most w bits, each ending in a set bit: exp is the sum
+// of digits[i] 2^i, every digit odd or zero.
+std::vector<uint8_t> slidingDigits(const Nat &exp, size_t bits, int w)
+{
+    std::vector<uint8_t> digits(bits, 0);
+    for (size_t i = bitLength(exp); i > 0;) {
+        if (!testBit(exp, i - 1)) {
+            --i;
+            continue;
+        }
+        size_t len = size_t(w) < i ? size_t(w) : i;
+        while (!testBit(exp, i - len))
+            --len;
+        unsigned value = 0;
+        for (size_t b = 0; b < len; ++b)
+            value = (value << 1) | unsigned(testBit(exp, i - 1 - b));
+        digits[i - len] = uint8_t(value);
+        i -= len;
+    }
+    return digits;
+}
+
+// The odd powers base^1, base^3, ... base^(2^w - 1) in Montgomery form.
+Nat oddPowers(const Nat &base, int w, const MontContext &ctx, u64 *scratch)
+{
+    const size_t k = ctx.limbs(), count = size_t(1) << (w - 1);
+    Nat table(count * k), sq(k);
+    ctx.toMont(table.data(), base, scratch);
+    if (count > 1)
+        ctx.sqr(sq.data(), table.data(), scratch);
+    for (size_t i = 1; i < count; ++i)
+        ctx.mul(&table[i * k], &table[(i - 1) * k], sq.data(), scratch);
+    return table;
+}
+
+// The product of bases[j]^exps[j] (each base below n) on one chain of
+// squarings, every exponent with its own sliding windows. Variable time.
+void powPublicProduct(Nat &r, const Nat *const *bases, const Nat *const *exps, size_t count, const MontContext &ctx)
 {
     const size_t k = ctx.limbs();
     Nat scratch(ctx.scratchLimbs());
-    const size_t bits = bitLength(exp);
+    size_t bits = 0;
+    for (size_t j = 0; j < count; ++j)
+        bits = std::max(bits, bitLength(*exps[j]));
     if (bits == 0) {
         Nat one{1};
         divmod(nullptr, &r, one, ctx.modulus());
         return;
     }
-    const int w = bits > 512 ? 5 : bits > 64 ? 4 : bits > 16 ? 3 : 1;
-    // Odd powers base^1, base^3, ... base^(2^w - 1).
-    const size_t count = size_t(1) << (w - 1);
-    Nat table(count * k), sq(k), acc(k);
-    ctx.toMont(table.data(), base, scratch.data());
-    ctx.mul(sq.data(), table.data(), table.data(), scratch.data());
-    for (size_t i = 1; i < count; ++i)
-        ctx.mul(&table[i * k], &table[(i - 1) * k], sq.data(), scratch.data());
+    std::vector<Nat> tables;
+    std::vector<std::vector<uint8_t>> digits;
+    for (size_t j = 0; j < count; ++j) {
+        const int w = publicWindow(bitLength(*exps[j]));
+        tables.push_back(oddPowers(*bases[j], w, ctx, scratch.data()));
+        digits.push_back(slidingDigits(*exps[j], bits, w));
+    }
+    Nat acc(k);
     bool started = false;
-    size_t i = bits;
-    while (i > 0) {
-        if (!testBit(exp, i - 1)) {
+    for (size_t i = bits; i-- > 0;) {
+        if (started)
+            ctx.sqr(acc.data(), acc.data(), scratch.data());
+        for (size_t j = 0; j < count; ++j) {
+            if (!digits[j][i])
+                continue;
+            const u64 *entry = &tables[j][size_t(digits[j][i] >> 1) * k];
             if (started)
-                ctx.mul(acc.data(), acc.data(), acc.data(), scratch.data());
-            --i;
-            continue;
-        }
-        // The longest window of at most w bits that ends in a set bit.
-        size_t len = size_t(w) < i ? size_t(w) : i;
-        while (!testBit(exp, i - len))
-            --len;
-        u64 value = 0;
-        for (size_t b = 0; b < len; ++b)
-            value = (value << 1) | u64(testBit(exp, i - 1 - b));
-        const u64 *entry = &table[(value >> 1) * k];
-        if (!started) {
-            std::memcpy(acc.data(), entry, sizeof(u64) * k);
+                ctx.mul(acc.data(), acc.data(), entry, scratch.data());
+            else
+                std::memcpy(acc.data(), entry, sizeof(u64) * k);
             started = true;
-        } else {
-            for (size_t s = 0; s < len; ++s)
-                ctx.mul(acc.data(), acc.data(), acc.data(), scratch.data());
-            ctx.mul(acc.data(), acc.data(), entry, scratch.data());
         }
-        i -= len;
     }
     ctx.fromMont(r, acc.data(), scratch.data());
+}
+
+} // namespace
+
+void powPublic(Nat &r, const Nat &base, const Nat &exp, const MontContext &ctx)
+{
+    const Nat *bases[1] = {&base}, *exps[1] = {&exp};
+    powPublicProduct(r, bases, exps, 1, ctx);
+}
+
+void powPublicPair(Nat &r, const Nat &base1, const Nat &exp1, const Nat &base2, const Nat &exp2,
+                   const MontContext &ctx)
+{
+    const Nat *bases[2] = {&base1, &base2}, *exps[2] = {&exp1, &exp2};
+    powPublicProduct(r, bases, exps, 2, ctx);
 }
 
 namespace {
@@ -190,7 +251,7 @@ namespace {
 // accumulator and the exponent padded to whole windows.
 struct SecretPower {
     SecretPower(const Nat &base, const Nat &exp, size_t expBits, const MontContext &c)
-        : ctx(c), k(c.limbs()), w(expBits > 1024 ? 5 : 4), count(size_t(1) << w), scratch(c.scratchLimbs()),
+        : ctx(c), k(c.limbs()), w(c.secretWindow(expBits)), count(size_t(1) << w), scratch(c.scratchLimbs()),
           table(count * k), acc(k), pick(k), e(exp)
     {
         Nat one{1}, rModN;
@@ -232,7 +293,10 @@ void step(SecretPower *const *powers, int n, bool withPick)
     }
     for (int p = 0; p < n; ++p) {
         SecretPower &x = *powers[p];
-        x.ctx.mul(x.acc.data(), x.acc.data(), withPick ? x.pick.data() : x.acc.data(), x.scratch.data());
+        if (withPick)
+            x.ctx.mul(x.acc.data(), x.acc.data(), x.pick.data(), x.scratch.data());
+        else
+            x.ctx.sqr(x.acc.data(), x.acc.data(), x.scratch.data());
     }
 }
 
@@ -254,6 +318,8 @@ void MontContext::select(u64 *out, const u64 *table, size_t count, u64 index) co
 {
     if (m_kernel == Kernel::Ifma)
         return selectIfma(out, table, count, m_k, index);
+    if (m_avx2Select)
+        return selectAvx2(out, table, count, m_k, index);
     u64 *__restrict dst = out;
     const u64 *__restrict entry = table;
     std::memset(dst, 0, sizeof(u64) * m_k);
@@ -262,6 +328,14 @@ void MontContext::select(u64 *out, const u64 *table, size_t count, u64 index) co
         for (size_t j = 0; j < m_k; ++j)
             dst[j] |= entry[j] & mask;
     }
+}
+
+int MontContext::secretWindow(size_t expBits) const
+{
+    // The 64-bit kernels' squarings cost less than their products, which a
+    // wider window saves; the IFMA kernel keeps its narrower one.
+    const size_t wide = m_kernel == Kernel::Ifma ? 1024 : 512;
+    return expBits > wide ? 5 : 4;
 }
 
 bool MontContext::pairable(const MontContext &x, const MontContext &y)

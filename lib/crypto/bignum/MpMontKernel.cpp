@@ -43,9 +43,9 @@ void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k)
     // The value is below 2n: subtract n once when it is not below n, by mask.
     u64 borrow = 0;
     for (size_t j = 0; j < k; ++j) {
-        const u64 tj = t[j], nj = n[j];
-        r[j] = tj - nj - borrow;
-        borrow = (tj < nj) | ((tj == nj) & borrow);
+        const u128 d = u128(t[j]) - n[j] - borrow;
+        r[j] = u64(d);
+        borrow = u64(d >> 64) & 1;
     }
     const u64 keepDiff = 0 - (t[k] | (borrow ^ 1));
     for (size_t j = 0; j < k; ++j)

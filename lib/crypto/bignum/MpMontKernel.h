@@ -11,6 +11,10 @@ namespace mpnat {
 // k a multiple of 4 (the context pads the modulus with zero limbs).
 void montMulPortable(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
 void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
+// r = a * a / 2^(64k) mod n with the cross products once (a quarter fewer
+// products than montMulAdx); r may alias a, k a multiple of 4, t scratch of
+// 4k + 2 limbs.
+void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
 // IFMA: digits of 52 bits, a multiple of 8 from 16 to 80, of which only the
 // low `rounds` may be non-zero; r = a * b / 2^(52 rounds) mod n. a, b below 2n
 // give a result below 2n in normalised digits (needs 2^(52 rounds) > 4n).
@@ -28,6 +32,9 @@ void carryIfma(u64 *r, const u64 *d, size_t digits);
 // out = entry index of count entries of `digits` words (a multiple of 8),
 // every entry loaded and blended under a mask, as the IFMA powers' table reads.
 void selectIfma(u64 *out, const u64 *table, size_t count, size_t digits, u64 index);
+// out = entry index of count entries of k limbs (k a multiple of 4), every
+// entry read alike, with AVX2.
+void selectAvx2(u64 *out, const u64 *table, size_t count, size_t k, u64 index);
 // The final step shared by both: t[0..k] (t[k] <= 1) minus n when not below n, into r.
 void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k);
 

@@ -268,6 +268,23 @@ int ZandrelMp::exptmod(const mp_int &g, const mp_int &x, const mp_int &p, mp_int
     });
 }
 
+int ZandrelMp::exptmodProduct(const mp_int &g1, const mp_int &x1, const mp_int &g2, const mp_int &x2, const mp_int &p,
+                              mp_int &out)
+{
+    if (p.used == 0 || p.sign || x1.sign || x2.sign || !isOdd(p))
+        return MP_VAL;
+    return guarded([&] {
+        const Nat n = load(p);
+        Nat b1, b2, r;
+        modNat(b1, load(g1), g1.sign, n);
+        modNat(b2, load(g2), g2.sign, n);
+        MontContext ctx;
+        ctx.init(n);
+        powPublicPair(r, b1, load(x1), b2, load(x2), ctx);
+        return store(out, r, 0);
+    });
+}
+
 int ZandrelMp::exptmodSecret(const mp_int &g, const mp_int &x, const mp_int &p, mp_int &out)
 {
     if (p.used == 0 || p.sign || x.sign || !isOdd(p))

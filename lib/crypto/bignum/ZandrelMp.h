@@ -57,6 +57,10 @@ public:
     static int mulmod(const mp_int &a, const mp_int &b, const mp_int &m, mp_int &out);
     // out = g^x mod p (p > 0; a negative x takes the inverse of g). Variable time.
     static int exptmod(const mp_int &g, const mp_int &x, const mp_int &p, mp_int &out);
+    // out = g1^x1 * g2^x2 mod p for x1, x2 >= 0 and an odd p, both powers on one
+    // chain of squarings (DSA verification). Variable time.
+    static int exptmodProduct(const mp_int &g1, const mp_int &x1, const mp_int &g2, const mp_int &x2, const mp_int &p,
+                              mp_int &out);
     // The same for a secret x >= 0 and an odd p: constant-time in x, over
     // max(bits of p, bits of x) exponent bits.
     static int exptmodSecret(const mp_int &g, const mp_int &x, const mp_int &p, mp_int &out);

@@ -53,7 +53,7 @@ bool _zdDsa::verifyRs(const DataBuffer &r, const DataBuffer &s, const unsigned c
                       const dsa_key &key, bool &verified, LogBase &log)
 {
     verified = false;
-    mp_int R, S, z, w, u1, u2, v1, v2;
+    mp_int R, S, z, w, u1, u2, v;
     if (!ZandrelMp::readUnsignedBin(R, r.getData(), r.getSize()) ||
         !ZandrelMp::readUnsignedBin(S, s.getData(), s.getSize()) || !hashToInt(hash, hashLen, key.Q, z)) {
         log.logError("Invalid DSA key or signature.");
@@ -62,13 +62,12 @@ bool _zdDsa::verifyRs(const DataBuffer &r, const DataBuffer &s, const unsigned c
     if (!inOpenRange(R, key.Q) || !inOpenRange(S, key.Q))
         return true;
     if (ZandrelMp::invmod(S, key.Q, w) != MP_OKAY || ZandrelMp::mulmod(z, w, key.Q, u1) != MP_OKAY ||
-        ZandrelMp::mulmod(R, w, key.Q, u2) != MP_OKAY || ZandrelMp::exptmod(key.G, u1, key.P, v1) != MP_OKAY ||
-        ZandrelMp::exptmod(key.Y, u2, key.P, v2) != MP_OKAY || ZandrelMp::mulmod(v1, v2, key.P, v1) != MP_OKAY ||
-        ZandrelMp::mod(v1, key.Q, v1) != MP_OKAY) {
+        ZandrelMp::mulmod(R, w, key.Q, u2) != MP_OKAY ||
+        ZandrelMp::exptmodProduct(key.G, u1, key.Y, u2, key.P, v) != MP_OKAY || ZandrelMp::mod(v, key.Q, v) != MP_OKAY) {
         log.logError("DSA verification failed to compute.");
         return false;
     }
-    verified = ZandrelMp::compare(v1, R) == 0;
+    verified = ZandrelMp::compare(v, R) == 0;
     return true;
 }
 

@@ -69,3 +69,145 @@ TEST(MpMontKernel, IfmaCarriesMatchOneByOne)
         }
     }
 }
+
+namespace {
+
+// Limbs from pseudo-random bytes (a test's operand of k limbs).
+std::vector<u64> randomLimbs(size_t k, uint32_t seed)
+{
+    const cryptotest::Bytes b = cryptotest::pseudoRandom(8 * k, seed);
+    std::vector<u64> out(k);
+    for (size_t j = 0; j < k; ++j)
+        for (int i = 0; i < 8; ++i)
+            out[j] = out[j] << 8 | b[8 * j + size_t(i)];
+    return out;
+}
+
+u64 negInverse(u64 n0)
+{
+    u64 inv = 1;
+    for (int i = 0; i < 7; ++i)
+        inv *= 2 - n0 * inv;
+    return 0 - inv;
+}
+
+// a - 1 for a > 0, limb by limb.
+std::vector<u64> minusOne(std::vector<u64> a)
+{
+    for (u64 &limb : a)
+        if (limb-- != 0)
+            break;
+    return a;
+}
+
+struct KernelModulus {
+    const char *name;
+    std::vector<u64> n;
+};
+
+// Moduli at the carries' edges for k limbs: all ones (every sum at its
+// largest), a top limb of 1, zero top limbs (the padding of a shorter
+// modulus), runs of ones and zeros, and random odd ones.
+std::vector<KernelModulus> kernelModuli(size_t k)
+{
+    std::vector<KernelModulus> out;
+    out.push_back({"all ones", std::vector<u64>(k, ~u64(0))});
+    std::vector<u64> topOne(k, 0);
+    topOne[0] = 1;
+    topOne[k - 1] = 1;
+    out.push_back({"top limb 1", topOne});
+    std::vector<u64> padded = randomLimbs(k, 500 + uint32_t(k));
+    padded[0] |= 1;
+    padded[k - 1] = 0;
+    padded[k - 2] = 0;
+    out.push_back({"two zero top limbs", padded});
+    std::vector<u64> runs(k);
+    for (size_t j = 0; j < k; ++j)
+        runs[j] = j % 3 == 1 ? 0 : ~u64(0);
+    out.push_back({"runs", runs});
+    for (uint32_t seed = 0; seed < 3; ++seed) {
+        std::vector<u64> n = randomLimbs(k, 600 + seed * 97 + uint32_t(k));
+        n[0] |= 1;
+        n[k - 1] |= u64(1) << 63;
+        out.push_back({"random", n});
+    }
+    return out;
+}
+
+// Operands below n: 0, 1, n - 1, n - 2, a value of all ones below the top
+// non-zero limb of n, and random ones cut below n.
+std::vector<std::vector<u64>> kernelOperands(const std::vector<u64> &n, uint32_t seed)
+{
+    const size_t k = n.size();
+    size_t top = k;
+    while (n[top - 1] == 0)
+        --top;
+    std::vector<std::vector<u64>> out;
+    out.push_back(std::vector<u64>(k, 0));
+    std::vector<u64> one(k, 0);
+    one[0] = 1;
+    out.push_back(one);
+    out.push_back(minusOne(n));
+    out.push_back(minusOne(minusOne(n)));
+    std::vector<u64> ones(k, 0);
+    for (size_t j = 0; j + 1 < top; ++j)
+        ones[j] = ~u64(0);
+    out.push_back(ones);
+    for (uint32_t s = 0; s < 3; ++s) {
+        std::vector<u64> v = randomLimbs(k, seed + s);
+        for (size_t j = top - 1; j < k; ++j)
+            v[j] = 0;
+        v[top - 1] = n[top - 1] >> 1;
+        out.push_back(v);
+    }
+    return out;
+}
+
+} // namespace
+
+// The MULX/ADX product and square against the portable product at every
+// length a modulus of 256 to 4096 bits pads to, on edge moduli and operands.
+TEST(MpMontKernel, AdxProductAndSquareMatchPortable)
+{
+    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
+        GTEST_SKIP() << "this processor has no MULX/ADX";
+    for (size_t k : {size_t(4), size_t(8), size_t(12), size_t(16), size_t(20), size_t(32), size_t(48), size_t(64)}) {
+        for (const KernelModulus &mod : kernelModuli(k)) {
+            const u64 n0 = negInverse(mod.n[0]);
+            const auto operands = kernelOperands(mod.n, 700 + uint32_t(k));
+            std::vector<u64> t(4 * k + 2), want(k), got(k);
+            for (const auto &a : operands) {
+                for (const auto &b : operands) {
+                    mpnat::montMulPortable(want.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
+                    mpnat::montMulAdx(got.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
+                    EXPECT_EQ(got, want) << "product, " << mod.name << ", k " << k;
+                }
+                mpnat::montMulPortable(want.data(), a.data(), a.data(), mod.n.data(), n0, k, t.data());
+                got = a; // the square in place, as the powers run it
+                mpnat::montSqrAdx(got.data(), got.data(), mod.n.data(), n0, k, t.data());
+                EXPECT_EQ(got, want) << "square, " << mod.name << ", k " << k;
+            }
+        }
+    }
+}
+
+// The AVX2 table read gives the entry asked for at every place, the first
+// and last included, and zeros for an index past the table, at the widths
+// and table sizes the powers use.
+TEST(MpMontKernel, Avx2SelectReadsTheEntryAskedFor)
+{
+    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuAvx2))
+        GTEST_SKIP() << "this processor has no AVX2";
+    for (size_t k : {size_t(4), size_t(16), size_t(32), size_t(64)})
+        for (size_t count : {size_t(1), size_t(8), size_t(16), size_t(32)}) {
+            const std::vector<u64> table = randomLimbs(count * k, 800 + uint32_t(k + count));
+            for (size_t index = 0; index <= count; ++index) {
+                std::vector<u64> got(k, 1);
+                mpnat::selectAvx2(got.data(), table.data(), count, k, index);
+                const std::vector<u64> want = index < count ? std::vector<u64>(table.begin() + long(index * k),
+                                                                                table.begin() + long((index + 1) * k))
+                                                            : std::vector<u64>(k, 0);
+                EXPECT_EQ(got, want) << "k " << k << ", entry " << index << " of " << count;
+            }
+        }
+}

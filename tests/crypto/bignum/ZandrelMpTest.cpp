@@ -123,6 +123,16 @@ void appendModularPowers(std::string &lines)
                 ASSERT_EQ(ZandrelMp::exptmod(r, x2, p, r2), MP_OKAY);
                 EXPECT_EQ(hexOf(s1), hexOf(s));
                 EXPECT_EQ(hexOf(s2), hexOf(r2));
+                // Two powers on one chain of squarings, exponents of unequal
+                // lengths, against the two powers multiplied.
+                mp_int product, r1, both;
+                ASSERT_EQ(ZandrelMp::exptmodProduct(g, x, r, x2, p, product), MP_OKAY);
+                ASSERT_EQ(ZandrelMp::mulmod(r, r2, p, both), MP_OKAY);
+                EXPECT_EQ(hexOf(product), hexOf(both));
+                ASSERT_EQ(ZandrelMp::exptmodProduct(g, x2, g, x, p, product), MP_OKAY);
+                ASSERT_EQ(ZandrelMp::exptmod(g, x2, p, r1), MP_OKAY);
+                ASSERT_EQ(ZandrelMp::mulmod(r1, r, p, both), MP_OKAY);
+                EXPECT_EQ(hexOf(product), hexOf(both));
             }
         }
     }
@@ -130,12 +140,14 @@ void appendModularPowers(std::string &lines)
 
 } // namespace
 
-// Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512 IFMA.
+// Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512
+// IFMA, each with and without the AVX2 table reads.
 TEST(ZandrelMp, ModularPowersAgreeWithPython)
 {
     using namespace zandrel::crypto;
     std::string lines;
-    for (uint32_t mask : {0u, uint32_t(kCpuBmi2 | kCpuAdx), ~0u}) {
+    for (uint32_t mask : {0u, uint32_t(kCpuAvx2), uint32_t(kCpuBmi2 | kCpuAdx), uint32_t(kCpuBmi2 | kCpuAdx | kCpuAvx2),
+                          ~0u}) {
         const uint32_t saved = zandrel::crypto::setCpuFeatureMask(mask);
         appendModularPowers(lines);
         zandrel::crypto::setCpuFeatureMask(saved);

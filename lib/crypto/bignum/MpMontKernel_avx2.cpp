@@ -1,0 +1,23 @@
+#include "crypto/bignum/MpMontKernel.h"
+
+#include <immintrin.h>
+
+namespace mpnat {
+
+// Every entry is loaded and blended under a mask made from its index, four
+// limbs a vector: the pattern of reads is the same for any index.
+__attribute__((target("avx2"))) void selectAvx2(u64 *out, const u64 *table, size_t count, size_t k, u64 index)
+{
+    const __m256i want = _mm256_set1_epi64x(static_cast<long long>(index));
+    for (size_t j = 0; j < k; j += 4) {
+        __m256i acc = _mm256_setzero_si256();
+        for (size_t idx = 0; idx < count; ++idx) {
+            const __m256i hit = _mm256_cmpeq_epi64(_mm256_set1_epi64x(static_cast<long long>(idx)), want);
+            const __m256i entry = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table + idx * k + j));
+            acc = _mm256_or_si256(acc, _mm256_and_si256(entry, hit));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j), acc);
+    }
+}
+
+} // namespace mpnat
