@@ -1,7 +1,7 @@
 // A benchmark pair counts only when both sides produced the same output: each
 // side checks its result against the reference before its timed loop, and a
 // mismatch skips the benchmark with an error, prints a FAILED line and makes
-// the program exit non-zero.
+// the program exit non-zero, as any other benchmark that ends with an error does.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/platform/CpuFeatures.h"
 
@@ -38,7 +39,22 @@ inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
     return aSize == bSize && (aSize == 0 || std::memcmp(a, b, aSize) == 0);
 }
 
-// Runs the registered benchmarks; 1 when any pair's outputs differed.
+// The console report, counting the runs that ended with an error (a check that
+// failed, a peer that did not run), so the program can fail for them.
+class ErrorCountingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.error_occurred)
+                ++errors;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    int errors = 0;
+};
+
+// Runs the registered benchmarks; 1 when any pair's outputs differed or any
+// benchmark ended with an error.
 // ZD_BENCH_CPU_FEATURES (a number, e.g. 0 or 0x440) keeps only those of our
 // kernels' CPU features (core/platform/CpuFeatures.h): 0 runs the portable code,
 // 0x440 the MULX/ADX big-integer kernels without AVX-512.
@@ -51,11 +67,16 @@ inline int runAll(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    ErrorCountingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (failures() != 0) {
         std::fprintf(stderr, "FAILED: %d benchmark(s) produced output that differs from the peer's\n",
                      failures().load());
+        return 1;
+    }
+    if (reporter.errors != 0) {
+        std::fprintf(stderr, "FAILED: %d benchmark run(s) ended with an error\n", reporter.errors);
         return 1;
     }
     return 0;

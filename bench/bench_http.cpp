@@ -1,7 +1,7 @@
 // HTTP message model: loading response heads (typical, 1,000 fields, 8-bit
 // without a charset hint) against Python's email.parser.HeaderParser and
-// http.client.parse_headers, and cookie jars (saving the 1,000th cookie,
-// loading 1,000 cookies) against http.cookiejar.LWPCookieJar. The Python
+// http.client.parse_headers, and cookie jars at their cap (saving the last
+// cookie that fits, loading a full jar) against http.cookiejar.LWPCookieJar. The Python
 // peers time themselves in the same run; their per-call time is reported
 // as the iteration time of a manual-time benchmark. Before any timing each
 // pair checks that both sides produced the same fields or cookies.
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "http/cookies/CookieMgr.h"
@@ -115,14 +116,9 @@ void pythonPeer(benchmark::State &state, const std::string &script, const std::s
         pclose(p);
     }
     std::system(("rm -rf " + dir).c_str());
-    if (perCall <= 0) {
-        state.SkipWithError("the Python peer did not run");
+    if (!benchcheck::check(state, perCall > 0, "the Python peer did not run") ||
+        !benchcheck::check(state, theirs == ours, "the Python peer's result differs from ours"))
         return;
-    }
-    if (theirs != ours) {
-        state.SkipWithError("the Python peer's result differs from ours");
-        return;
-    }
     for (auto _ : state)
         state.SetIterationTime(perCall);
 }
@@ -144,17 +140,19 @@ items = http.client.parse_headers(io.BytesIO(data)).items()
 sys.stdout.buffer.write(''.join('%s: %s\n' % kv for kv in items).encode())
 )";
 
+// The jar's size comes as the input file's text.
 const char *kJarSave = R"(import sys, timeit, time
 from http.cookiejar import LWPCookieJar, Cookie
 d = sys.argv[2]
+n = int(open(sys.argv[1]).read())
 def cookie(i):
     return Cookie(0, 'c%d' % i, 'v%d' % i, None, False, 'h.example', False, False, '/', True, False,
                   int(time.time()) + 86400, False, None, None, {})
 jar = LWPCookieJar(d + '/jar.txt')
-for i in range(999):
+for i in range(n - 1):
     jar.set_cookie(cookie(i))
 def save():
-    jar.set_cookie(cookie(999))
+    jar.set_cookie(cookie(n - 1))
     jar.save(ignore_discard=True)
 print(timeit.timeit(save, number=20) / 20)
 back = LWPCookieJar(d + '/jar.txt')
@@ -165,8 +163,9 @@ print(''.join(sorted('%s=%s\n' % (c.name, c.value) for c in back)), end='')
 const char *kJarLoad = R"(import sys, timeit, time
 from http.cookiejar import LWPCookieJar, Cookie
 d = sys.argv[2]
+n = int(open(sys.argv[1]).read())
 jar = LWPCookieJar(d + '/jar.txt')
-for i in range(1000):
+for i in range(n):
     jar.set_cookie(Cookie(0, 'c%d' % i, 'v%d' % i, None, False, 'h.example', False, False, '/', True, False,
                           int(time.time()) + 86400, False, None, None, {}))
 jar.save(ignore_discard=True)
@@ -223,12 +222,15 @@ std::string jarDigest(const std::string &dir)
     return joinSorted(std::move(lines));
 }
 
-// What a jar of cookies c0 .. c999 holds.
+// A jar holds this many cookies at most: the benchmarks fill one.
+constexpr int kFullJar = CookieMgr::kMaxPerJar;
+
+// What a full jar of cookies c0, c1, ... holds.
 const std::string &expectedJar()
 {
     static const std::string text = [] {
         std::vector<std::string> lines;
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < kFullJar; ++i)
             lines.push_back("c" + std::to_string(i) + "=v" + std::to_string(i) + "\n");
         return joinSorted(std::move(lines));
     }();
@@ -278,15 +280,14 @@ static void BM_Py_ParseHeaders8Bit(benchmark::State &s)
     pythonPeer(s, kParseHeaders, eightBitHead(), eightBitDigest());
 }
 
-static void BM_JarSave1000th(benchmark::State &s)
+static void BM_JarSaveLastThatFits(benchmark::State &s)
 {
-    std::string dir = jarWith(999);
+    std::string dir = jarWith(kFullJar - 1);
     CookieMgr mgr;
     LogNull log;
-    auto c = cookie(999);
+    auto c = cookie(kFullJar - 1);
     mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr);
-    if (jarDigest(dir) != expectedJar()) {
-        s.SkipWithError("the saved jar does not hold the 1,000 cookies");
+    if (!benchcheck::check(s, jarDigest(dir) == expectedJar(), "the saved jar does not hold the full jar's cookies")) {
         std::system(("rm -rf " + dir).c_str());
         return;
     }
@@ -295,11 +296,10 @@ static void BM_JarSave1000th(benchmark::State &s)
     std::system(("rm -rf " + dir).c_str());
 }
 
-static void BM_JarLoad1000(benchmark::State &s)
+static void BM_JarLoadFull(benchmark::State &s)
 {
-    std::string dir = jarWith(1000);
-    if (jarDigest(dir) != expectedJar()) {
-        s.SkipWithError("the loaded jar does not hold the 1,000 cookies");
+    std::string dir = jarWith(kFullJar);
+    if (!benchcheck::check(s, jarDigest(dir) == expectedJar(), "the loaded jar does not hold the full jar's cookies")) {
         std::system(("rm -rf " + dir).c_str());
         return;
     }
@@ -312,13 +312,13 @@ static void BM_JarLoad1000(benchmark::State &s)
     std::system(("rm -rf " + dir).c_str());
 }
 
-static void BM_Py_LWPJarSave1000th(benchmark::State &s)
+static void BM_Py_LWPJarSaveLastThatFits(benchmark::State &s)
 {
-    pythonPeer(s, kJarSave, "", expectedJar());
+    pythonPeer(s, kJarSave, std::to_string(kFullJar), expectedJar());
 }
-static void BM_Py_LWPJarLoad1000(benchmark::State &s)
+static void BM_Py_LWPJarLoadFull(benchmark::State &s)
 {
-    pythonPeer(s, kJarLoad, "", expectedJar());
+    pythonPeer(s, kJarLoad, std::to_string(kFullJar), expectedJar());
 }
 
 BENCHMARK(BM_LoadHead12Fields);
@@ -330,10 +330,10 @@ BENCHMARK(BM_Py_ParseHeaders1000)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LoadHead8BitProbing);
 BENCHMARK(BM_Py_HeaderParser8Bit)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Py_ParseHeaders8Bit)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_JarSave1000th)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Py_LWPJarSave1000th)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JarLoad1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Py_LWPJarLoad1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JarSaveLastThatFits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Py_LWPJarSaveLastThatFits)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JarLoadFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Py_LWPJarLoadFull)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // --- HTTP engine against nginx on loopback, beside curl doing the same.
 
@@ -555,7 +555,6 @@ BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->U
 // the "ratio" counter is the median of ours over curl's. Each side's output
 // is checked against the served file before any timing.
 
-#include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
 
 namespace {

@@ -43,33 +43,33 @@ benchpeer::LoopbackServer::Serve sinkOrEcho(bool echo)
     };
 }
 
-// One sshd for the whole run, with an RSA user key for both clients.
+// One sshd for the whole run, with an RSA user key for both clients. It
+// allows one MAC, so that both clients run the one their row names.
 struct Server {
     SshdPeer sshd;
     _zdPublicKey key;
     std::string keyPath;
     std::string error;
 
-    explicit Server(const char *kex)
+    Server(const char *kex, const char *mac)
     {
-        error = sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "LogLevel INFO",
-                                         "Ciphers aes128-ctr,aes256-ctr,chacha20-poly1305@openssh.com",
-                                         "MACs hmac-sha2-256,hmac-sha1", std::string("KexAlgorithms ") + kex});
+        error = sshd.start({"ed25519"}, {"LogLevel INFO", "Ciphers aes128-ctr,aes256-ctr,chacha20-poly1305@openssh.com",
+                                         std::string("MACs ") + mac, std::string("KexAlgorithms ") + kex});
         if (!error.empty())
             return;
-        keyPath = sshd.file("user_rsa");
+        keyPath = sshd.userKeyFile("rsa");
         if (!sshd.addUserKey("rsa", key))
             error = "cannot load the user key";
     }
 };
 
-// One sshd per key exchange, each started on first use.
-Server &server(const char *kex = "curve25519-sha256@libssh.org")
+// One sshd per key exchange and MAC, each started on first use.
+Server &server(const char *kex, const char *mac)
 {
     static std::map<std::string, std::unique_ptr<Server>> servers;
-    std::unique_ptr<Server> &s = servers[kex];
+    std::unique_ptr<Server> &s = servers[std::string(kex) + " " + mac];
     if (!s)
-        s = std::make_unique<Server>(kex);
+        s = std::make_unique<Server>(kex, mac);
     return *s;
 }
 
@@ -100,10 +100,12 @@ std::string sshCommand(Server &srv, const std::string &cipher, const std::string
            " -W 127.0.0.1:" + std::to_string(port) + " " + SshdPeer::kUser + "@127.0.0.1";
 }
 
+// An empty mac: the cipher authenticates itself.
 void throughput(benchmark::State &state, const char *cipher, const char *mac)
 {
-    if (!server().error.empty()) {
-        state.SkipWithError(server().error.c_str());
+    Server &srv = server("curve25519-sha256@libssh.org", *mac ? mac : "hmac-sha2-256");
+    if (!srv.error.empty()) {
+        state.SkipWithError(srv.error.c_str());
         return;
     }
     benchpeer::LoopbackServer sink(16, sinkOrEcho(false));
@@ -115,7 +117,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         SshTransport *t = SshTransport::createNewSshTransport();
         LogNull log;
         SocketParams sp(nullptr);
-        const int32_t ch = openTunnel(server(), *t, cipher, sink.port(), log);
+        const int32_t ch = openTunnel(srv, *t, cipher, sink.port(), log);
         SshReadParams rp;
         t->setReadTimeouts(rp);
         bool disconnected = false;
@@ -124,7 +126,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
         t->release();
     };
     const auto peer = [&] {
-        ok = ok && zdtest::runCommand("head -c 268435456 /dev/zero | " + sshCommand(server(), cipher, mac, sink.port()))
+        ok = ok && zdtest::runCommand("head -c 268435456 /dev/zero | " + sshCommand(srv, cipher, mac, sink.port()))
                        .ok();
     };
     benchcheck::timePaired(state, ours, peer);
@@ -136,7 +138,7 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
 // The sshd allows the one key exchange, so both clients agree on it.
 void setup(benchmark::State &state, const char *kex, const char *cipher)
 {
-    Server &srv = server(kex);
+    Server &srv = server(kex, "hmac-sha2-256");
     if (!srv.error.empty()) {
         state.SkipWithError(srv.error.c_str());
         return;

@@ -13,7 +13,7 @@ packages=(
   # test peers
   dosfstools mtools fusefat fuse3 fdisk gzip bzip2 p7zip-full
   python3 python3-cryptography openssl gnutls-bin openssh-server openssh-client python3-asyncssh
-  default-jdk-headless libxml2-utils jq curl socat microsocks dante-server tinyproxy
+  default-jdk-headless libxml2-utils python3-lxml jq curl socat microsocks dante-server tinyproxy
   tzdata faketime locales icu-devtools
   # HTTP authentication peers: NTLM, OAuth 1.0a, a throw-away Kerberos realm, Digest server
   python3-impacket python3-ntlm-auth python3-oauthlib krb5-kdc krb5-admin-server krb5-user python3-gssapi apache2 apache2-utils

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sanitized main build (ASan + UBSan), the
-# runtime's tests under ThreadSanitizer, and bounded runs of the fuzz targets.
+# Builds and runs every test: the sanitized main build (ASan + UBSan), the same
+# suite in an optimised build, the runtime's tests under ThreadSanitizer, and
+# bounded runs of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,6 +29,21 @@ if [ -n "$retried" ]; then
   printf '  %s\n' $retried
 fi
 [ "$ctest_status" -eq 0 ] || exit "$ctest_status"
+
+# The same suite optimised and without sanitizers: a test that leans on the
+# allocator's addresses or on timing the sanitizers happen to give fails here.
+cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
+cmake --build build/rel -j "$jobs"
+rel_log=build/rel/ctest-run.log
+rel_status=0
+ctest --test-dir build/rel -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
+  tee "$rel_log" || rel_status=$?
+retried=$(tools/ctest_retried.sh "$rel_log")
+if [ -n "$retried" ]; then
+  echo "optimised build: tests that failed once and passed on their retry (flaky: find the race):"
+  printf '  %s\n' $retried
+fi
+[ "$rel_status" -eq 0 ] || exit "$rel_status"
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \

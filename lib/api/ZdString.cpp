@@ -212,10 +212,12 @@ const char *ZdString::getEncW(const wchar_t *charset) { return getEnc(_zdUtf8Arg
 
 int ZdString::getNumChars() { return m_text ? static_cast<int>(m_text->getNumChars()) : 0; }
 
+// The UTF-8 form's bytes, not its C-string length: a U+0000 inside counts as in every other form.
 int ZdString::getSizeUtf8()
 {
-    const char *utf8 = getUtf8();
-    return utf8 ? static_cast<int>(std::strlen(utf8)) : 0;
+    if (!getUtf8())
+        return 0;
+    return static_cast<int>(m_text->getSizeUtf8());
 }
 
 int ZdString::getSizeAnsi() { return m_text ? static_cast<int>(m_text->getSizeAnsi()) : 0; }
@@ -256,7 +258,11 @@ ZdString *ZdString::substring(int start, int count)
             count = units - start;
         m_text->substring(start, count, part);
     }
-    return fromText(part);
+    // The units themselves, not through UTF-8: a cut through a surrogate pair keeps its half.
+    ZdString *made = createNew();
+    if (made && made->m_text)
+        made->m_text->copyFromX(part);
+    return made;
 }
 
 ZdString *ZdString::getBetween3(const char *m1, const char *m2, const char *m3)

@@ -71,6 +71,10 @@ public:
     // Off: UTF-16 to UTF-8 writes each surrogate of a pair as its own 3-byte sequence.
     void setCombineSurrogates(bool on) { m_combineSurrogates = on; }
     bool getCombineSurrogates() const { return m_combineSurrogates; }
+    // On: UTF-16 to UTF-8 keeps U+0000 units, and UTF-8 to UTF-16 reads the 3-byte
+    // sequence of an unpaired surrogate back as that unit, so that a text held in
+    // both forms has the same units in each.
+    void setKeepEveryUnit(bool on) { m_keepEveryUnit = on; }
 
     // Whether any character was dropped or replaced since the flag was last cleared.
     bool wasLossy() const { return m_lossy; }
@@ -119,6 +123,7 @@ private:
                                 uint32_t &carriedLen);
 
     bool m_combineSurrogates = true;
+    bool m_keepEveryUnit = false;
     int32_t m_errorAction = 0;
     int32_t m_errorCodePage = 0;
     int32_t m_errorBytesLength = 0;

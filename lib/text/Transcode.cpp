@@ -238,9 +238,9 @@ bool EncodingConvert::convertFromUnicode(const unsigned char *utf16, uint32_t nu
     LogContextExitor ctx(log, "convertFromUnicode", log.m_verboseLogging);
     const bool joinPairs = m_combineSurrogates && fourByteUtf8Allowed.load(std::memory_order_relaxed);
     const size_t n = numBytes & ~1u;
-    const bool stopAtMark = m_inSecondLeg;
+    const bool stopAtMark = m_inSecondLeg, keepNul = m_keepEveryUnit;
     const auto work = [=](size_t i, size_t end, unsigned char *&o) {
-        return utfblocks::encodeUtf16(utf16, i, end, n, o, joinPairs, stopAtMark);
+        return utfblocks::encodeUtf16(utf16, i, end, n, o, joinPairs, stopAtMark, keepNul);
     };
     // A pass-through mark: its carried bytes, or else the unit itself.
     const auto mark = [&](size_t i) -> size_t {
@@ -271,6 +271,13 @@ bool EncodingConvert::cv_utf8_to_utf16(const unsigned char *utf8, uint32_t lengt
     };
     // Only the bad byte is lost; what follows it is read again.
     return convertInChunks(out, length, [](size_t k) { return 2 * k + 16; }, work, [&](size_t i) {
+        if (m_keepEveryUnit && length - i >= 3 && utf8[i] == 0xED && (utf8[i + 1] & 0xE0) == 0xA0 &&
+            (utf8[i + 2] & 0xC0) == 0x80) {
+            const uint32_t u = 0xD000 | (uint32_t(utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            const unsigned char unit[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
+            out.append(unit, 2);
+            return i + 3;
+        }
         badSource(utf8 + i, 1, false, 65001, out, log);
         return i + 1;
     });

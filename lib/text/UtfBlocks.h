@@ -126,12 +126,12 @@ inline unsigned char *putBmp(uint32_t u, unsigned char *o)
 }
 
 // One UTF-16LE unit (or a pair) at byte offset i as UTF-8 at o; see encodeUtf16.
-inline size_t encodeUnit(const unsigned char *p, size_t i, size_t n, unsigned char *&o, bool joinPairs)
+inline size_t encodeUnit(const unsigned char *p, size_t i, size_t n, unsigned char *&o, bool joinPairs, bool keepNul)
 {
     const uint32_t u = p[i] | (uint32_t(p[i + 1]) << 8);
     i += 2;
     if (u - 0xD800 >= 0x800) {
-        if (u)
+        if (u || keepNul)
             o = putBmp(u, o);
         return i;
     }
@@ -153,13 +153,13 @@ inline bool hasMark(__m128i v)
 #endif
 
 // Encodes UTF-16LE from byte offset i while i < end (a pair may run past
-// end, never past n; all even) as UTF-8 at o. Unit 0 writes nothing; an
-// unpaired surrogate is its own 3-byte sequence; a pair is one 4-byte
+// end, never past n; all even) as UTF-8 at o. Unit 0 writes nothing unless
+// keepNul; an unpaired surrogate is its own 3-byte sequence; a pair is one 4-byte
 // sequence when joinPairs, else two 3-byte ones. Returns where it stopped:
 // at or past end, or (stopAtMark) on a unit EFFD, left for the caller.
 // The room at o must hold 3 bytes per unit up to end plus one more unit.
 inline size_t encodeUtf16(const unsigned char *p, size_t i, size_t end, size_t n, unsigned char *&out,
-                          bool joinPairs, bool stopAtMark)
+                          bool joinPairs, bool stopAtMark, bool keepNul)
 {
     unsigned char *o = out;
     while (i < end) {
@@ -193,7 +193,7 @@ inline size_t encodeUtf16(const unsigned char *p, size_t i, size_t end, size_t n
                 out = o;
                 return i;
             }
-            i = encodeUnit(p, i, n, o, joinPairs);
+            i = encodeUnit(p, i, n, o, joinPairs, keepNul);
         }
     }
     out = o;

@@ -89,11 +89,11 @@ bool XmlParser::text()
             return false;
         if (!content->isEmpty())
             content->appendChar(' ');
-        if (!xmlrefs::appendDecoded(*content, from, uint32_t(textEnd - from)))
+        if (!xmlrefs::appendDecoded(*content, from, uint32_t(textEnd - from), xmlrefs::Raw::Text))
             return false;
     } else if (!m_autoTrim && textStart > base && node.getNumChildren() == 0) {
         StringBuffer *content = node.getContentSb();
-        if (!content || !content->appendN(base, uint32_t(textStart - base)))
+        if (!content || !xmlrefs::appendNormalised(*content, base, uint32_t(textStart - base), xmlrefs::Raw::Text))
             return false;
     }
     m_in.advance(uint32_t(end - base));
@@ -112,11 +112,12 @@ bool XmlParser::cdataSections()
         const char *close = std::strstr(start, "]]>");
         if (!close) {
             const uint32_t n = uint32_t(std::strlen(start));
-            content->appendN(start, n);
+            xmlrefs::appendNormalised(*content, start, n, xmlrefs::Raw::Text);
             m_in.advance(n);
             return false;
         }
-        content->appendN(start, uint32_t(close - start));
+        if (!xmlrefs::appendNormalised(*content, start, uint32_t(close - start), xmlrefs::Raw::Text))
+            return false;
         m_in.advance(uint32_t(close - start) + 3);
         m_in.seekToChar('<');
     }
@@ -272,7 +273,7 @@ bool XmlParser::attributes(TreeNode &element, bool &empty)
                 stop = std::strpbrk(start, "\"'");
             }
             const uint32_t n = uint32_t(stop ? stop - start : std::strlen(start));
-            if (!xmlrefs::appendDecoded(m_value, start, n))
+            if (!xmlrefs::appendDecoded(m_value, start, n, xmlrefs::Raw::Attribute))
                 return false;
             m_in.advance(n);
             if (m_in.peek() == '"' || m_in.peek() == '\'')
@@ -358,7 +359,7 @@ AttributeSet *TreeNode::parseAttributeList(ParseEngine &cursor, AttributeSet *se
             StringBuffer raw;
             cursor.captureToAnyOf(quoted ? "\"'\r\n" : " \t\"'\r\n", raw);
             raw.removeChar('"');
-            xmlrefs::appendDecoded(value, raw.getString(), raw.getSize());
+            xmlrefs::appendDecoded(value, raw.getString(), raw.getSize(), xmlrefs::Raw::Attribute);
             if (cursor.peek() == '"')
                 cursor.nextChar();
             if (cursor.peek() == '\'')

@@ -71,9 +71,27 @@ uint32_t numericReference(const char *p, const char *end, uint32_t &cp)
     return uint32_t(q + 1 - p);
 }
 
+bool isRawStop(char c, Raw raw) { return c == '\r' || (raw == Raw::Attribute && (c == '\n' || c == '\t')); }
+
 } // namespace
 
-bool appendDecoded(StringBuffer &out, const char *text, uint32_t n)
+bool appendNormalised(StringBuffer &out, const char *text, uint32_t n, Raw raw)
+{
+    const char *end = text + n;
+    const char *run = text;
+    for (const char *p = text; p < end; ++p) {
+        if (!isRawStop(*p, raw))
+            continue;
+        if ((p > run && !out.appendN(run, uint32_t(p - run))) || !out.appendChar(raw == Raw::Text ? '\n' : ' '))
+            return false;
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        run = p + 1;
+    }
+    return run >= end || out.appendN(run, uint32_t(end - run));
+}
+
+bool appendDecoded(StringBuffer &out, const char *text, uint32_t n, Raw raw)
 {
     const char *end = text + n;
     const char *run = text;
@@ -100,13 +118,14 @@ bool appendDecoded(StringBuffer &out, const char *text, uint32_t n)
                 }
         }
         if (refLen) {
-            if ((amp > run && !out.appendN(run, uint32_t(amp - run))) || !out.appendN(decoded, decodedLen))
+            if ((amp > run && !appendNormalised(out, run, uint32_t(amp - run), raw)) ||
+                !out.appendN(decoded, decodedLen))
                 return false;
             run = p + refLen;
         }
         amp = static_cast<const char *>(std::memchr(p, '&', uint32_t(end - p)));
     }
-    return run >= end || out.appendN(run, uint32_t(end - run));
+    return run >= end || appendNormalised(out, run, uint32_t(end - run), raw);
 }
 
 } // namespace xmlrefs

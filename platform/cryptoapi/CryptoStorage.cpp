@@ -25,6 +25,12 @@ bool endsWith(const std::string &s, const std::string &tail)
 
 } // namespace
 
+std::string caBundlePath()
+{
+    const char *set = std::getenv("ZANDREL_CA_BUNDLE");
+    return set ? set : kDefaultBundle;
+}
+
 std::optional<std::string> cryptoFolder()
 {
     if (const char *dir = std::getenv("ZANDREL_CRYPTO_DIR"); dir && *dir)
@@ -164,10 +170,22 @@ int32_t writeStoredCrl(const std::string &folder, const std::string &name, const
     return win32::wholefile::replaceFile(folder + "/" + name + ".crl", der, 0600);
 }
 
+FileStamp caBundleStamp()
+{
+    FileStamp stamp;
+    stamp.path = caBundlePath();
+    struct stat st {};
+    if (stamp.path.empty() || ::stat(stamp.path.c_str(), &st) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.size = int64_t(st.st_size);
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 std::vector<std::string> caBundleCertificates()
 {
-    const char *set = std::getenv("ZANDREL_CA_BUNDLE");
-    const std::string path = set ? set : kDefaultBundle;
+    const std::string path = caBundlePath();
     std::string text;
     if (path.empty() || !win32::wholefile::readWholeFile(path, text))
         return {};

@@ -49,9 +49,23 @@ std::vector<std::string> loadStoreCrls(const std::string &folder);
 // Writes one CRL (name: its SHA-1 in hex). Win32 status.
 int32_t writeStoredCrl(const std::string &folder, const std::string &name, const std::string &der);
 
+// The CA bundle's path: ZANDREL_CA_BUNDLE when set (empty for none), else the system's.
+std::string caBundlePath();
+
 // The CA bundle's certificates as DER, in file order; none when it is unset,
 // empty or unreadable.
 std::vector<std::string> caBundleCertificates();
+
+// What tells one state of the bundle file from another: its path, whether it
+// is there, its size and modification time.
+struct FileStamp {
+    std::string path;
+    bool present = false;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp caBundleStamp();
 
 // The DER of every block of PEM text with the label ("CERTIFICATE", "X509 CRL").
 std::vector<std::string> pemBlocks(const std::string &text, const std::string &label);

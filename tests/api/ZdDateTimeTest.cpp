@@ -20,14 +20,17 @@
 namespace {
 
 // Instants around New York's changes of 2026 (spring forward at 07:00 UTC on
-// 8 March, back at 06:00 UTC on 1 November), a year end and one past 2038.
+// 8 March, back at 06:00 UTC on 1 November; 02:30 UTC on 8 March names an hour
+// that New York skips, 05:00 UTC on 1 November one it repeats), a year end and
+// some past 2038.
 // The fall-back hour happens twice in local time, so local fields do not
 // name one instant there.
 const struct {
     int64_t t;
     bool localFieldsUnique;
 } kInstants[] = {{1772953199, true}, {1772953200, true}, {1793512799, false}, {1793512800, false},
-                 {946684799, true},  {2147483648, true}, {2208988800, true}, {2240524800, true}};
+                 {1772937000, true}, {1793509200, false}, {946684799, true},  {2147483648, true},
+                 {2208988800, true}, {2240524800, true}};
 
 constexpr int64_t kDosEnd = 2145916800; // 2038-01-01
 
@@ -81,7 +84,9 @@ std::vector<std::string> pythonLines(const char *tz)
               "  print('|'.join(str(x) for x in [email.utils.formatdate(t, usegmt=True), email.utils.formatdate(t, localtime=True).replace(' +0000', ' GMT'),\n"
               "    u.strftime('%Y-%m-%dT%H:%M:%SZ'), l.strftime('%Y-%m-%dT%H:%M:%S') + time.strftime('%z', lt),\n"
               "    off, t + off, '%.6f' % ole, (t + 11644473600) * 10**7, t * 10**7 + 621355968000000000,\n"
-              "    dos, l.isoweekday() % 7]))\n";
+              "    dos, l.isoweekday() % 7,\n"
+              "    ' '.join(str(x) for x in [u.year - 1900, u.month - 1, u.day, u.hour, u.minute, u.second, u.isoweekday() % 7, u.timetuple().tm_yday - 1]),\n"
+              "    lt.tm_isdst, t]))\n";
     std::string quoted;
     for (char c : script)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -105,7 +110,7 @@ ZdDateTime &at(std::unique_ptr<ZdDateTime> &keep, int64_t t)
 
 std::string ourLine(int64_t t)
 {
-    std::unique_ptr<ZdDateTime> d[12];
+    std::unique_ptr<ZdDateTime> d[15];
     char ole[64];
     std::snprintf(ole, sizeof ole, "%.6f", at(d[0], t).GetAsOleDate(true));
     win32::FILETIME ft{};
@@ -117,6 +122,15 @@ std::string ourLine(int64_t t)
         << at(d[5], t).getAsTimestamp(false) << '|' << at(d[6], t).getAsTimestamp(true) << '|'
         << at(d[7], t).get_UtcOffset() << '|' << at(d[8], t).GetAsUnixTime(true) << '|' << ole << '|' << (uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) << '|'
         << at(d[10], t).GetAsTicks(false) << '|' << at(d[11], t).GetAsDosDateTime(true) << '|' << st.wDayOfWeek;
+    // The UTC fields of a value held in UTC, whether the zone keeps summer time
+    // then, and the time a DOS reading leaves behind (the stamp's year is clamped, not the time).
+    struct tm utc{};
+    at(d[12], t).GetAsTm(false, utc);
+    ZdDateTime &dosRead = at(d[13], t);
+    dosRead.GetAsDosDateTime(false);
+    out << '|' << utc.tm_year << ' ' << utc.tm_mon << ' ' << utc.tm_mday << ' ' << utc.tm_hour << ' ' << utc.tm_min
+        << ' ' << utc.tm_sec << ' ' << utc.tm_wday << ' ' << utc.tm_yday << '|' << at(d[14], t).get_IsDst() << '|'
+        << dosRead.GetAsUnixTime(false);
     return out.str();
 }
 

@@ -363,3 +363,77 @@ TEST(ZdString, SearchFamiliesAgreeAcrossArgumentForms)
         }
     }
 }
+
+namespace {
+
+struct UnitsCase {
+    const char *name;
+    std::u16string units;
+    std::string utf8;  // an unpaired surrogate as its own 3-byte sequence
+};
+
+const UnitsCase kUnitsCases[] = {
+    {"Nul", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+    {"LoneHigh", {u'x', char16_t(0xD83D), u'y'}, "x\xED\xA0\xBDy"},
+    {"LoneLow", {char16_t(0xDE00), u'z'}, "\xED\xB8\x80z"},
+    {"Pair", {char16_t(0xD83D), char16_t(0xDE00)}, "\xF0\x9F\x98\x80"},
+};
+
+std::u16string unitsOf(ZdString &s)
+{
+    const int n = s.getSizeUtf16() / 2;
+    const char16_t *p = s.getUtf16();
+    return p ? std::u16string(p, size_t(n)) : std::u16string();
+}
+
+std::string utf8Of(ZdString &s)
+{
+    const int n = s.getSizeUtf8();
+    const char *p = s.getUtf8();
+    return p ? std::string(p, size_t(n)) : std::string();
+}
+
+} // namespace
+
+// Every form of a text holds the same units, whichever form it was built in and
+// whichever is read first: reading one (the UTF-32 one above all) never changes the text.
+TEST(ZdString, FormsAgreeOnNulAndUnpairedSurrogates)
+{
+    for (const UnitsCase &c : kUnitsCases) {
+        SCOPED_TRACE(c.name);
+        std::wstring wide;
+        for (size_t i = 0; i < c.units.size(); ++i) {
+            const char32_t u = c.units[i];
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < c.units.size() && c.units[i + 1] >= 0xDC00 && c.units[i + 1] <= 0xDFFF)
+                wide += wchar_t(0x10000 + ((u - 0xD800) << 10) + (c.units[++i] - 0xDC00));
+            else
+                wide += wchar_t(u);
+        }
+        ZdString fromUtf16, fromUtf32;
+        ASSERT_TRUE(fromUtf16.appendNU(c.units.data(), int(c.units.size())));
+        ASSERT_TRUE(fromUtf32.appendNW(wide.data(), int(wide.size())));
+        for (ZdString *s : {&fromUtf16, &fromUtf32}) {
+            EXPECT_EQ(std::wstring(s->getWideStr(), wide.size()), wide);
+            EXPECT_EQ(unitsOf(*s), c.units);
+            EXPECT_EQ(s->getNumChars(), int(c.units.size()));
+            EXPECT_EQ(utf8Of(*s), c.utf8);
+            EXPECT_EQ(std::wstring(s->getWideStr(), wide.size()), wide);
+            EXPECT_EQ(unitsOf(*s), c.units);
+        }
+    }
+}
+
+// substring counts UTF-16 units; a cut through a pair keeps the half it took.
+TEST(ZdString, SubstringThroughAPairKeepsItsHalf)
+{
+    ZdString text;
+    ASSERT_TRUE(text.setStringUtf8("\xF0\x9F\x98\x80z"));
+    std::unique_ptr<ZdString> high(text.substring(0, 1)), rest(text.substring(1, 2));
+    ASSERT_TRUE(high && rest);
+    EXPECT_EQ(high->getNumChars(), 1);
+    EXPECT_EQ(unitsOf(*high), std::u16string(1, char16_t(0xD83D)));
+    EXPECT_EQ(utf8Of(*high), "\xED\xA0\xBD");
+    EXPECT_EQ(rest->getNumChars(), 2);
+    EXPECT_EQ(unitsOf(*rest), (std::u16string{char16_t(0xDE00), u'z'}));
+    EXPECT_EQ(utf8Of(*rest), "\xED\xB8\x80z");
+}

@@ -9,6 +9,7 @@
 #include "app/LinkscoutManagerDlg.h"
 #include "app/Mailbox.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
+#include "tests/support/RealtimeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeviceMailbox, TimeSyncSendsTheClockAfterTheKeyword)
 {
     attach("Linkscou", Mode::GoodReply);
-    std::time_t before = std::time(nullptr);
+    const std::time_t before = std::time_t(zdtest::realtimeSeconds());
     dialog.GetDlgItem(IDC_BUTTON_TIME_SYNC)->SendMessage(BM_CLICK);
-    std::time_t after = std::time(nullptr);
+    const std::time_t after = std::time_t(zdtest::realtimeSeconds());
     // The firmware looks at the mailbox when the volume is read next.
     alignas(512) uint8_t sector[512];
     ASSERT_TRUE(rawVolumeRead(0, sector, 1));

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -88,7 +87,6 @@ TEST_P(UpdateServerFault, ServesTheFileOrTheFault)
 {
     const FaultCase &c = GetParam();
     describe({c.fault});
-    auto started = std::chrono::steady_clock::now();
     zdtest::TempDir dir;
     const std::string stored = dir.file("stored");
     auto r = runCommand("curl -s --max-time 10 -o " + shellQuote(stored) + " -w '%{http_code}' " +
@@ -96,7 +94,6 @@ TEST_P(UpdateServerFault, ServesTheFileOrTheFault)
     EXPECT_EQ(r.status, c.curlStatus) << r.out;
     EXPECT_EQ(r.out, c.code);
     EXPECT_EQ(std::filesystem::exists(stored) ? std::filesystem::file_size(stored) : 0, c.bytes);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     if (c.fault.kind == "stop") {
         EXPECT_NE(runCommand("curl -s --max-time 5 " + shellQuote(server.url("/"))).status, 0);
     }

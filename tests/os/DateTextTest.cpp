@@ -7,6 +7,7 @@
 #include "os/time/TimeFormatter.h"
 #include "os/time/UnixTime64.h"
 #include "os/time/ZandrelSysTime.h"
+#include "tests/support/RealtimeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -294,8 +295,9 @@ TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
         }
         return out;
     };
-    for (int again = 0; again < 5; ++again) {
-        const time_t now = std::time(nullptr);
+    // A loaded machine can stall across a boundary several times in a row.
+    for (int again = 0; again < 100; ++again) {
+        const time_t now = time_t(zdtest::realtimeSeconds());
         StringBuffer gmt, local, stamp, ctimeStyle, us;
         DataBuffer fileTime;
         DateParser::getCurrentGmtRfc822(gmt);
@@ -303,7 +305,7 @@ TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
         DateParser::getCurrentLocalTimestamp(stamp);
         DateParser::getCurrentLocalCtimeStyle(ctimeStyle);
         DateParser::appendCurrentFileTime(fileTime);
-        if (std::time(nullptr) != now)
+        if (zdtest::realtimeSeconds() != int64_t(now))
             continue;
         struct tm u, l;
         gmtime_r(&now, &u);

@@ -9,6 +9,7 @@
 #include "os/time/ZandrelSysTime.h"
 #include "os/fs/FileInfo.h"
 #include "os/fs/FileSys.h"
+#include "tests/support/RealtimeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ struct ClsHolder {
 
 TEST(ClsDateTime, ConversionsOfOneInstant)
 {
-    const int64_t before = std::time(nullptr);
+    const int64_t before = zdtest::realtimeSeconds();
     ClsDateTime *dt = ClsDateTime::createNewCls();
     ClsHolder hold(dt);
     const int64_t created = dt->GetAsUnixTime(false);
     EXPECT_GE(created, before);
-    EXPECT_LE(created, int64_t(std::time(nullptr)));
+    EXPECT_LE(created, zdtest::realtimeSeconds());
 
     dt->SetFromNtpTime(3713083509u);
     SYSTEMTIME st;

@@ -287,6 +287,8 @@ private:
     void makeUtf8Current(bool combineSurrogates);
     void makeAnsiCurrent();
     void makeWideCurrent(bool utf16);
+    void narrowToUtf16();
+    void switchWideForm();
     bool appendWideUnits(const void *units, uint32_t n, bool utf16);
     // The narrow form that an edit works on (UTF-8, else ANSI, else UTF-8 made current).
     StringBuffer &narrowForEdit();

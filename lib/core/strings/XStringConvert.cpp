@@ -3,6 +3,7 @@
 #include "core/strings/XString.h"
 
 #include <bit>
+#include <cstring>
 
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
@@ -56,6 +57,7 @@ bool XString::convertInto(int32_t fromCp, int32_t toCp, const unsigned char *byt
 {
     EncodingConvert conv;
     conv.setCombineSurrogates(combineSurrogates);
+    conv.setKeepEveryUnit(true);
     LogNull log;
     return conv.EncConvert(fromCp, toCp, bytes, n, out, log);
 }
@@ -128,36 +130,91 @@ void XString::makeAnsiCurrent()
     m_ansiValid = ok;
 }
 
+// The UTF-32 form is made from the UTF-16 one, so that both keep the same units.
 void XString::makeWideCurrent(bool utf16)
 {
     if (m_wideValid && m_wideIsUtf16 == utf16)
         return;
-    const int32_t toCp = utf16 ? utf16CodePage() : utf32CodePage();
-    if (m_wideValid) {
-        DataBuffer tmp;
-        convertInto(utf16 ? utf32CodePage() : utf16CodePage(), toCp, m_wide.getData(),
-                    wideTextBytes(), tmp);
-        m_wide.takeDb(tmp);
-    } else {
-        m_wide.clearData();
-        // Each UTF-8 or ANSI byte gives at most one unit; the terminator follows.
-        // The converter sizes UTF-16 from UTF-8 itself, with room for the terminator.
-        const uint32_t narrow = m_utf8Valid ? m_utf8.getSize() : m_ansi.getSize();
-        // A byte gives at most one unit; UTF-8 gives one UTF-16 byte for each
-        // byte of a three-byte character at least.
-        const uint32_t unitBytes = utf16 ? 2 : 4;
-        XStringBlockCache::roomFor(m_wide, (narrow + 1) * unitBytes,
-                                   m_utf8Valid && utf16 ? narrow / 3 * 2 + unitBytes : (narrow + 1) * unitBytes);
-        if (!utf16 || !m_utf8Valid)
-            m_wide.ensureBuffer((narrow + 1) * (utf16 ? 2 : 4));
-        if (m_utf8Valid)
-            convertInto(kUtf8, toCp, bytesOf(m_utf8), m_utf8.getSize(), m_wide);
-        else if (m_ansiValid)
-            convertInto(PsdkWin32::ansiCodePage(), toCp, bytesOf(m_ansi), m_ansi.getSize(), m_wide);
+    if (!m_wideValid) {
+        narrowToUtf16();
+        if (utf16)
+            return;
     }
-    m_wide.appendCharN(0, utf16 ? 2 : 4);
+    switchWideForm();
+}
+
+void XString::narrowToUtf16()
+{
+    m_wide.clearData();
+    // Each UTF-8 or ANSI byte gives at most one unit; the terminator follows.
+    // The converter sizes UTF-16 from UTF-8 itself (one UTF-16 byte for each
+    // byte of a three-byte character at least), with room for the terminator.
+    const uint32_t narrow = m_utf8Valid ? m_utf8.getSize() : m_ansi.getSize();
+    XStringBlockCache::roomFor(m_wide, (narrow + 1) * 2, m_utf8Valid ? narrow / 3 * 2 + 2 : (narrow + 1) * 2);
+    if (!m_utf8Valid)
+        m_wide.ensureBuffer((narrow + 1) * 2);
+    if (m_utf8Valid)
+        convertInto(kUtf8, utf16CodePage(), bytesOf(m_utf8), m_utf8.getSize(), m_wide);
+    else if (m_ansiValid)
+        convertInto(PsdkWin32::ansiCodePage(), utf16CodePage(), bytesOf(m_ansi), m_ansi.getSize(), m_wide);
+    m_wide.appendCharN(0, 2);
     m_wideValid = true;
-    m_wideIsUtf16 = utf16;
+    m_wideIsUtf16 = true;
+}
+
+// UTF-16 to UTF-32 or back, unit for unit: a pair becomes one character and
+// back, while an unpaired surrogate and U+0000 stay as they are, so reading
+// one form never changes the text.
+void XString::switchWideForm()
+{
+    const uint32_t n = wideTextBytes();
+    const unsigned char *src = m_wide.getData();
+    DataBuffer tmp;
+    if (m_wideIsUtf16) {
+        const uint32_t units = n / 2;
+        if (!tmp.ensureBuffer((units + 1) * 4))
+            return;
+        unsigned char *o = tmp.getData();
+        for (uint32_t i = 0; i < units; ++i) {
+            char16_t u, low = 0;
+            std::memcpy(&u, src + 2 * i, 2);
+            if (i + 1 < units)
+                std::memcpy(&low, src + 2 * i + 2, 2);
+            char32_t c = u;
+            if (u >= 0xD800 && u <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+            std::memcpy(o, &c, 4);
+            o += 4;
+        }
+        std::memset(o, 0, 4);
+        tmp.setSize(uint32_t(o + 4 - tmp.getData()));
+    } else {
+        const uint32_t chars = n / 4;
+        if (!tmp.ensureBuffer((chars + 1) * 4))
+            return;
+        unsigned char *o = tmp.getData();
+        for (uint32_t i = 0; i < chars; ++i) {
+            char32_t c;
+            std::memcpy(&c, src + 4 * i, 4);
+            if (c > 0x10FFFF)
+                c = 0xFFFD;
+            char16_t units[2] = {char16_t(c), 0};
+            uint32_t count = 1;
+            if (c >= 0x10000) {
+                units[0] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+                count = 2;
+            }
+            std::memcpy(o, units, 2 * count);
+            o += 2 * count;
+        }
+        std::memset(o, 0, 2);
+        tmp.setSize(uint32_t(o + 2 - tmp.getData()));
+    }
+    m_wide.takeDb(tmp);
+    m_wideIsUtf16 = !m_wideIsUtf16;
 }
 
 const char *XString::getUtf8()

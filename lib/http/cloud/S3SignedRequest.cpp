@@ -72,9 +72,10 @@ bool ClsHttp::s3SignRequest(S3RequestScope &scope, S3Request &req, LogBase &lg)
     req.url.append(req.host.getString());
     req.url.append("/");
     req.url.append(req.objectPath.getString());
+    // Sent as it is signed: raw bytes of other characters would not be a URL.
     if (req.query.getSize()) {
         req.url.append("?");
-        req.url.append(req.query.getString());
+        _zdAwsS3::encodeQueryForUrl(req.query.getString(), req.url);
     }
     return true;
 }

@@ -26,16 +26,32 @@ struct SignedField {
     std::string value;  // trimmed; the values of repeated fields joined with ","
 };
 
-std::string trimmed(const StringBuffer &sb)
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The value trimmed; with collapse, each inner run of blanks is one space.
+std::string trimmed(const StringBuffer &sb, bool collapse)
 {
     StringBuffer t(sb);
     t.trimWhitespace();
-    return std::string(t.getString(), t.getSize());
+    std::string v(t.getString(), t.getSize());
+    if (!collapse)
+        return v;
+    std::string out;
+    out.reserve(v.size());
+    for (char c : v) {
+        if (!isBlank(c))
+            out += c;
+        else if (out.empty() || out.back() != ' ')
+            out += ' ';
+    }
+    return out;
 }
 
 // The fields that pass keep(), lower-cased, once per name with their values
 // joined in header order, sorted by name (the published canonical form).
-template <typename Keep> std::vector<SignedField> canonicalFields(const MimeHeader &header, Keep keep)
+// Version 4 signs each value with its inner runs of blanks as one space.
+template <typename Keep>
+std::vector<SignedField> canonicalFields(const MimeHeader &header, bool collapse, Keep keep)
 {
     std::vector<SignedField> fields;
     for (int32_t i = 0; i < header.getNumFields(); ++i) {
@@ -48,7 +64,7 @@ template <typename Keep> std::vector<SignedField> canonicalFields(const MimeHead
         if (!keep(name))
             continue;
         const std::string n(name.getString(), name.getSize());
-        const std::string v = trimmed(f->m_value);
+        const std::string v = trimmed(f->m_value, collapse);
         auto hit = std::find_if(fields.begin(), fields.end(), [&](const SignedField &s) { return s.name == n; });
         if (hit == fields.end())
             fields.push_back({n, v});
@@ -96,7 +112,7 @@ void appendHexLower(const unsigned char *bytes, uint32_t n, StringBuffer &out)
 
 void _zdAwsS3::constructAmzHeadersV2(const MimeHeader &header, StringBuffer &lines, LogBase &log)
 {
-    const auto fields = canonicalFields(header, [](const StringBuffer &n) {
+    const auto fields = canonicalFields(header, false, [](const StringBuffer &n) {
         return n.beginsWith("x-amz-") && !n.equals("x-amz-date");
     });
     appendLines(fields, lines);
@@ -195,10 +211,11 @@ void _zdAwsS3::awsUriEncode(const char *text, StringBuffer &out)
     }
 }
 
-void _zdAwsS3::canonicalQueryV4(const char *query, StringBuffer &out)
+namespace {
+
+// The pieces of a query between "&"s; an "&" inside double quotes or after a backslash does not split.
+std::vector<std::string> queryPieces(const char *query)
 {
-    if (!query || !*query)
-        return;
     std::vector<std::string> pieces(1);
     bool quoted = false;
     for (const char *p = query; *p; ++p) {
@@ -214,24 +231,46 @@ void _zdAwsS3::canonicalQueryV4(const char *query, StringBuffer &out)
         else
             pieces.back() += *p;
     }
-    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+void appendEncodedPieces(const std::vector<std::string> &pieces, bool emptyValueEq, StringBuffer &out)
+{
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i)
             out.append("&");
         const std::string &piece = pieces[i];
         const size_t eq = piece.find('=');
-        awsUriEncode(piece.substr(0, eq).c_str(), out);
-        out.append("=");
+        _zdAwsS3::awsUriEncode(piece.substr(0, eq).c_str(), out);
+        if (eq != std::string::npos || emptyValueEq)
+            out.append("=");
         if (eq != std::string::npos)
-            awsUriEncode(piece.substr(eq + 1).c_str(), out);
+            _zdAwsS3::awsUriEncode(piece.substr(eq + 1).c_str(), out);
     }
+}
+
+} // namespace
+
+void _zdAwsS3::canonicalQueryV4(const char *query, StringBuffer &out)
+{
+    if (!query || !*query)
+        return;
+    std::vector<std::string> pieces = queryPieces(query);
+    std::sort(pieces.begin(), pieces.end());
+    appendEncodedPieces(pieces, true, out);
+}
+
+void _zdAwsS3::encodeQueryForUrl(const char *query, StringBuffer &out)
+{
+    if (query && *query)
+        appendEncodedPieces(queryPieces(query), false, out);
 }
 
 bool _zdAwsS3::constructAmzHeadersV4(const MimeHeader &header, StringBuffer &lines, StringBuffer &signedHeaders,
                                      LogBase &log)
 {
     LogContextExitor context(log, "constructAmzHeadersV4");
-    const auto fields = canonicalFields(header, [](const StringBuffer &n) {
+    const auto fields = canonicalFields(header, true, [](const StringBuffer &n) {
         return n.beginsWith("x-amz-") || n.equals("host") || n.equals("content-type") || n.equals("content-md5");
     });
     auto has = [&](const char *name) {

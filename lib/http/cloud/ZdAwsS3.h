@@ -32,6 +32,9 @@ public:
                                       LogBase &log);
     void signatureV2(const StringBuffer &toSign, StringBuffer &out) const;
     static void canonicalQueryV4(const char *query, StringBuffer &out);
+    // The query as a URL carries it: the pieces in their order, each encoded
+    // as the version 4 canonical query encodes it (a piece without "=" keeps none).
+    static void encodeQueryForUrl(const char *query, StringBuffer &out);
     static void awsUriEncode(const char *text, StringBuffer &out);
     static void appendSha256HexLower(const unsigned char *bytes, uint32_t n, StringBuffer &out);
     // The current UTC time as an amz date (yyyymmddThhmmssZ).

@@ -164,6 +164,29 @@ bool _zdCookie::loadCookieFromMimeField(const MimeField &field, int32_t ver, Log
     return true;
 }
 
+bool _zdCookie::takeDomainAttribute(_zdCookie &c, const StringBuffer &host, LogBase &log)
+{
+    const char *named = c.domain.getString() + (c.domain.charAt(0) == '.' ? 1 : 0);
+    const char *refusal = nullptr;
+    // A Domain attribute of a public suffix would reach every site under it
+    // (RFC 6265 section 5.3 step 5); on the suffix itself it is host-only.
+    if (ZandrelUrl::isPublicSuffix(named)) {
+        if (!host.isEmpty() && host.equalsIgnoreCase(named)) {
+            c.domain.setSb(host);
+            return true;
+        }
+        refusal = "Cookie refused: its Domain attribute is a public suffix.";
+    } else if (!host.isEmpty() && !domainMatches(host, c.domain)) {
+        refusal = "Cookie refused: its Domain attribute does not cover the host.";
+    }
+    if (!refusal)
+        return true;
+    log.logInfo(refusal);
+    log.logDataSb("cookieName", c.name);
+    log.logDataSb("cookieDomain", c.domain);
+    return false;
+}
+
 void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, ExtPtrArray &out, LogBase &log)
 {
     LogContextExitor ctx(log, "getCookies");
@@ -194,13 +217,7 @@ void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, 
         d.trimWhitespace();
         bool keep;
         if (!d.isEmpty()) {
-            // A Domain attribute must cover the host that set it.
-            keep = host.isEmpty() || domainMatches(host, c->domain);
-            if (!keep) {
-                log.logInfo("Cookie refused: its Domain attribute does not cover the host.");
-                log.logDataSb("cookieName", c->name);
-                log.logDataSb("cookieDomain", c->domain);
-            }
+            keep = takeDomainAttribute(*c, host, log);
         } else {
             keep = !host.isEmpty();
             if (keep)

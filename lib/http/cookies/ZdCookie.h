@@ -64,4 +64,7 @@ public:
 private:
     void applyAttribute(const StringBuffer &attrName, StringBuffer &attrValue, bool &sawMaxAge);
     void expireFromMaxAge();
+    // Whether a cookie whose Domain attribute was given may be kept for the
+    // host that set it; a public suffix that is the host becomes host-only.
+    static bool takeDomainAttribute(_zdCookie &c, const StringBuffer &host, LogBase &log);
 };

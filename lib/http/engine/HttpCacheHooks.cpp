@@ -4,12 +4,15 @@
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
+#include "core/strings/XString.h"
 #include "http/cache/ClsCache.h"
 #include "http/cookies/CookieMgr.h"
 #include "http/cookies/ZdCookie.h"
+#include "http/engine/HttpCacheVary.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpResult.h"
+#include "http/mime/MimeHeader.h"
 #include "os/time/ZandrelSysTime.h"
 
 bool HttpCacheHooks::checkSaveCookies(HttpConnection &conn, HttpResult &result, HttpControl &control, LogBase &log,
@@ -109,8 +112,32 @@ void HttpCacheHooks::computeCacheExpiry(HttpControl &control, HttpResult &result
     expiry.setFromUnix64(true, nowSec + fresh);
 }
 
-bool HttpCacheHooks::checkHttpCache(const char *url, HttpControl &control, StringBuffer &header, DataBuffer &body,
-                                    bool &expired, StringBuffer &etag, ZandrelSysTime &expiry, LogBase &log)
+namespace {
+
+void dropEntry(HttpControl &control, const char *url)
+{
+    XString key;
+    key.setFromUtf8(url);
+    control.Cache->DeleteFromCache(key);
+}
+
+// The stored head parses and its Content-Length is the stored body's size.
+bool entryComplete(const StringBuffer &header, const DataBuffer &body, HttpResponseHeader &stored, LogBase &log)
+{
+    LogNull quiet;
+    if (stored.setFromText(header.getString(), quiet) && stored.hasContentLength &&
+        stored.contentLength == body.getSize())
+        return true;
+    log.logError("Cache entry is damaged: its head does not parse or its body is not of the stored length.");
+    log.logDataUint32("cachedBodySize", body.getSize());
+    return false;
+}
+
+} // namespace
+
+bool HttpCacheHooks::checkHttpCache(const char *url, HttpControl &control, const MimeHeader &request,
+                                    StringBuffer &header, DataBuffer &body, bool &expired, StringBuffer &etag,
+                                    ZandrelSysTime &expiry, LogBase &log)
 {
     LogContextExitor ctx(log, "checkHttpCache");
     header.clear();
@@ -128,6 +155,7 @@ bool HttpCacheHooks::checkHttpCache(const char *url, HttpControl &control, Strin
         log.logError("Bad offset in cache file");
         log.logDataLong("cacheEntryOffset", offset);
         log.logDataUint32("cacheEntrySize", payload.getSize());
+        dropEntry(control, url);
         return false;
     }
     uint32_t fieldsLen = static_cast<uint32_t>(offset - 4);
@@ -139,6 +167,19 @@ bool HttpCacheHooks::checkHttpCache(const char *url, HttpControl &control, Strin
     header.setString("HTTP/1.1 200 OK\r\n");
     header.append(fields.getString());
     body.append(p + offset, payload.getSize() - static_cast<uint32_t>(offset));
+    HttpResponseHeader stored;
+    const bool complete = entryComplete(header, body, stored, log);
+    if (!complete || !httpcachevary::requestMatches(stored, request)) {
+        if (complete) {
+            log.logInfo("Cache entry was stored for other values of the fields its Vary names.");
+        } else {
+            dropEntry(control, url);
+        }
+        header.clear();
+        body.clearData();
+        return false;
+    }
+    httpcachevary::dropRecord(header);
     if (control.Cache->get_LastHitExpired()) {
         log.logInfo("cache entry expired.");
         expired = true;
@@ -185,6 +226,10 @@ void HttpCacheHooks::updateCache(HttpControl &control, HttpResult &result, const
             return;
         }
     }
+    if (!httpcachevary::storable(result.response)) {
+        log.logInfo("Not updating cache because of Vary: *");
+        return;
+    }
     log.logData("UrlToCache", url);
     StringBuffer etagSb;
     fieldTrimmed(result, "ETag", etagSb);
@@ -194,8 +239,18 @@ void HttpCacheHooks::updateCache(HttpControl &control, HttpResult &result, const
     expiry.getRfc822Sb(when);
     log.logDataSb("NewExpireTime", when);
     log.logDataSb("Etag", etagSb);
+    // The stored head describes the stored body: its length, whatever the
+    // framing was, and the request's values of the fields Vary names.
+    HttpResponseHeader stored(result.response);
+    StringBuffer length;
+    length.appendInt64(int64_t(body.getSize()));
+    stored.fields.removeField("Transfer-Encoding", true);
+    stored.fields.replaceField("Content-Length", length.getString(), log);
+    MimeHeader request;
+    httpcachevary::requestFieldsOf(result.requestHeader.getString(), request, log);
+    httpcachevary::recordRequestValues(result.response, request, stored, log);
     StringBuffer fields;
-    result.response.getHeaderTextUtf8(fields, log);
+    stored.getHeaderTextUtf8(fields, log);
     DataBuffer payload;
     payload.appendUint32Le(4 + fields.getSize());
     payload.appendSb(fields);

@@ -10,6 +10,7 @@ class HttpConnection;
 class HttpControl;
 class HttpResult;
 class LogBase;
+class MimeHeader;
 class ProgressMonitor;
 class ZandrelSysTime;
 
@@ -20,9 +21,11 @@ public:
     // True when the response's cookies were handed to the jar.
     static bool checkSaveCookies(HttpConnection &conn, HttpResult &result, HttpControl &control, LogBase &log,
                                  ProgressMonitor *pm);
-    // True on a hit, expired or not; the header text carries a status line.
-    static bool checkHttpCache(const char *url, HttpControl &control, StringBuffer &header, DataBuffer &body,
-                               bool &expired, StringBuffer &etag, ZandrelSysTime &expiry, LogBase &log);
+    // True on a hit, expired or not, for a request with these fields; the
+    // header text carries a status line. A damaged entry is dropped.
+    static bool checkHttpCache(const char *url, HttpControl &control, const MimeHeader &request,
+                               StringBuffer &header, DataBuffer &body, bool &expired, StringBuffer &etag,
+                               ZandrelSysTime &expiry, LogBase &log);
     static void updateCache(HttpControl &control, HttpResult &result, const DataBuffer &body, const char *url,
                             LogBase &log);
     static void computeCacheExpiry(HttpControl &control, HttpResult &result, ZandrelSysTime &expiry, LogBase &log);

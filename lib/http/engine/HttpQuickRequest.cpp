@@ -3,6 +3,7 @@
 #include "core/log/LogBase.h"
 #include "http/cache/ClsCache.h"
 #include "http/engine/HttpCacheHooks.h"
+#include "http/engine/HttpCacheVary.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
 #include "http/engine/HttpEvents.h"
@@ -10,6 +11,7 @@
 #include "http/engine/HttpHeaderMask.h"
 #include "http/engine/HttpRequestBuilder.h"
 #include "http/engine/HttpResult.h"
+#include "http/mime/MimeHeader.h"
 #include "http/url/UrlObject.h"
 #include "net/socket/SocketParams.h"
 #include "net/tls/TlsSettings.h"
@@ -28,6 +30,29 @@ struct CachedPage {
     ZandrelSysTime expiry;
 };
 
+bool buildHeader(HttpConnection &conn, UrlObject &url, const StringBuffer &verb, HttpControl &control,
+                 _clsTls &client, const CachedPage &cached, HttpResult &result, StringBuffer &header, LogBase &log,
+                 ProgressMonitor *pm)
+{
+    ZandrelSysTime expiry(cached.expiry);
+    return HttpRequestBuilder::buildQuickRequest(
+        url.url.getString(), url.host.getString(), url.ipv6 != 0, url.tls != 0, url.port, verb.getString(),
+        url.path.getString(), url.query.isEmpty() ? nullptr : url.query.getString(), control, &client,
+        conn.authorization.isEmpty() ? nullptr : conn.authorization.getString(), result,
+        cached.hit && cached.expired, cached.etag.getString(), expiry, header, log, pm);
+}
+
+// The fields the request would send, for the fields a cached answer's Vary names.
+void requestFields(HttpConnection &conn, UrlObject &url, const StringBuffer &verb, HttpControl &control,
+                   _clsTls &client, MimeHeader &out)
+{
+    LogNull quiet;
+    HttpResult scratch;
+    StringBuffer header;
+    if (buildHeader(conn, url, verb, control, client, CachedPage(), scratch, header, quiet, nullptr))
+        httpcachevary::requestFieldsOf(header.getString(), out, quiet);
+}
+
 bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb, bool isHead, HttpControl &control,
                  _clsTls &client, _zdOutput &out, bool memoryOutput, CachedPage &cached, HttpResult &result,
                  SocketParams &sp, LogBase &log)
@@ -45,14 +70,7 @@ bool sendAndRead(HttpConnection &conn, UrlObject &url, const StringBuffer &verb,
             return false;
     }
     StringBuffer header;
-    const bool conditional = cached.hit && cached.expired;
-    if (!HttpRequestBuilder::buildQuickRequest(url.url.getString(), url.host.getString(), url.ipv6 != 0,
-                                               url.tls != 0, url.port, verb.getString(), url.path.getString(),
-                                               url.query.isEmpty() ? nullptr : url.query.getString(), control,
-                                               &client, conn.authorization.isEmpty() ? nullptr
-                                                                                   : conn.authorization.getString(),
-                                               result, conditional, cached.etag.getString(), cached.expiry, header, log,
-                                               pm)) {
+    if (!buildHeader(conn, url, verb, control, client, cached, result, header, log, pm)) {
         log.logError("Failed to build request header.");
         return false;
     }
@@ -179,9 +197,12 @@ bool HttpQuickRequest::quickHttpRequest(HttpConnection &conn, UrlObject &url, co
     }
     const bool isGet = verb.equalsIgnoreCase("GET");
     CachedPage cached;
-    if (isGet && control.cacheControl.FetchFromCache && !control.RenderOnly)
-        cached.hit = HttpCacheHooks::checkHttpCache(url.url.getString(), control, cached.header, cached.body,
-                                                    cached.expired, cached.etag, cached.expiry, log);
+    if (isGet && control.cacheControl.FetchFromCache && !control.RenderOnly) {
+        MimeHeader request;
+        requestFields(conn, url, verb, control, client, request);
+        cached.hit = HttpCacheHooks::checkHttpCache(url.url.getString(), control, request, cached.header,
+                                                    cached.body, cached.expired, cached.etag, cached.expiry, log);
+    }
     if (cached.hit && !cached.expired) {
         httpevents::info(pm, "HttpCacheHit", "Returning page from cache.");
         result.fromCache = 1;

@@ -108,11 +108,14 @@ bool readSized(HttpConnection &conn, HttpControl &control, uint64_t length, Data
     return true;
 }
 
-// The value of the line's leading hex digits; false past 32 bits.
+// The value of the line's leading hex digits; false past 32 bits, and for a
+// line that is not hex digits followed by the line end or, after optional
+// blanks, a chunk extension (RFC 9112 section 7.1: "-5", "0x5" or " 5" is no size).
 bool chunkSize(const DataBuffer &line, uint32_t &size)
 {
     size = 0;
-    for (uint32_t i = 0; i < line.getSize(); ++i) {
+    uint32_t i = 0;
+    for (; i < line.getSize(); ++i) {
         const unsigned char c = line.getData()[i];
         uint32_t d;
         if (c >= '0' && c <= '9')
@@ -127,7 +130,12 @@ bool chunkSize(const DataBuffer &line, uint32_t &size)
             return false;
         size = size * 16 + d;
     }
-    return true;
+    if (i == 0)
+        return false;
+    const unsigned char *p = line.getData();
+    while (i < line.getSize() && (p[i] == ' ' || p[i] == '\t'))
+        ++i;
+    return i == line.getSize() || p[i] == ';' || p[i] == '\r';
 }
 
 // One CRLF-ended line of the chunked framing, at most kMaxLineBytes long.
@@ -191,7 +199,7 @@ bool HttpExchange::readChunkedResponse(HttpConnection &conn, uint32_t timeoutMs,
             return false;
         }
         if (!chunkSize(line, size)) {
-            log.logError("Invalid chunk size.");
+            log.logError("Invalid chunk size line in response.");
             conn.quickCloseHttpConnection(pm, log);
             return false;
         }

@@ -86,11 +86,15 @@ bool HttpResponseHeader::setFromText(const char *text, LogBase &log)
     clear();
     if (!text)
         return false;
-    if (const char *cr = strchr(text, '\r'))
-        statusLine.appendN(text, uint32_t(cr - text));
-    if (strncmp(text, "HTTP", 4) != 0)
+    // Every part of the status line is looked for within the line: the
+    // reason phrase may be empty, and the next line is a header field.
+    const bool hasCr = strchr(text, '\r') != nullptr;
+    const char *lineEnd = text + strcspn(text, "\r\n");
+    if (hasCr)
+        statusLine.appendN(text, uint32_t(lineEnd - text));
+    if (strncmp(text, "HTTP", 4) != 0 || !hasCr)
         return false;
-    const char *space = strchr(text, ' ');
+    const char *space = static_cast<const char *>(memchr(text, ' ', size_t(lineEnd - text)));
     if (!space)
         return false;
     const char *num = space;
@@ -98,19 +102,15 @@ bool HttpResponseHeader::setFromText(const char *text, LogBase &log)
         ++num;
     uint32_t consumed = 0;
     int32_t code = scanSigned(num, &consumed);
-    if (consumed == 0)
+    if (consumed == 0 || num + consumed > lineEnd)
         return false;
     statusCode = code;
-    const char *afterNum = strchr(num, ' ');
-    if (!afterNum)
-        return false;
-    const char *cr = strchr(afterNum, '\r');
-    if (!cr)
-        return false;
-    statusText.appendN(afterNum, uint32_t(cr - afterNum));
-    statusText.trimWhitespace();
+    if (const char *reason = static_cast<const char *>(memchr(num, ' ', size_t(lineEnd - num)))) {
+        statusText.appendN(reason, uint32_t(lineEnd - reason));
+        statusText.trimWhitespace();
+    }
 
-    const char *rest = cr;
+    const char *rest = lineEnd;
     while (*rest == '\r' || *rest == '\n' || *rest == ' ' || *rest == '\t')
         ++rest;
     fields.loadMimeHeaderText(rest, nullptr, 0, StringBuffer(), log);

@@ -38,3 +38,20 @@ bool ZandrelUrl::isKnownTld(const char *label)
     }
     return false;
 }
+
+bool ZandrelUrl::isPublicSuffix(const char *domain)
+{
+    if (!domain || !*domain)
+        return false;
+    StringBuffer lower(domain);
+    lower.toLowerCase();
+    if (isKnownTld(lower.getString()))
+        return true;
+    if (!lower.containsChar('.'))
+        return false;
+    // A host one label below a suffix is a base domain of its own.
+    StringBuffer child("x."), base;
+    child.appendSb(lower);
+    getBaseDomain(child.getString(), base);
+    return base.equals(child.getString());
+}

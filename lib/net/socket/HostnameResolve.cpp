@@ -167,6 +167,8 @@ bool domainLookupIpv4_win32(const StringBuffer &host, uint32_t timeoutMs, LogBas
         ok = r->resolveInBackground(host, timeoutMs, log, pm, ipText, ipv4Bytes, aborted, timedOut);
     }
     r->release();
+    if (timedOut)
+        log.logError("DNS timed out.");
     // No second guess at another name: a miss is reported as not found.
     return ok && !ipText.isEmpty();
 }

@@ -239,7 +239,7 @@ private:
     // The tunnel under the TLS channel becomes this object's own again, with its channel.
     bool takeTunnelBack(LogBase &log);
     bool checkTag() const;
-    // The one message of a road whose transport is not part of this build.
+    // The message of a road whose transport this connection does not have (no TLS channel, no SSH tunnel).
     static bool transportUnavailable(Route route, LogBase &log);
     bool sendRest(const unsigned char *bytes, uint32_t count, uint32_t sent, uint32_t chunkSize, uint32_t timeoutMs,
                   LogBase &log, SocketParams &sp);

@@ -103,6 +103,13 @@ bool SshHostKeyPolicy::checkStore(const char *host, uint32_t port, const DataBuf
     case SshKnownHosts::Match::Changed:
         failure("The host key differs from the one known for this host.", host, port, keyType, blob, log);
         return false;
+    case SshKnownHosts::Match::OtherTypesOnly: {
+        // Asked for first, yet not offered: the server is not the one known, or has dropped the known keys.
+        log.logData("knownKeyTypes", SshMessage::joinNameList(store.keyTypes(host, port)).c_str());
+        failure("The host is known under other key types only, and the server offers none of them.", host, port,
+                keyType, blob, log);
+        return false;
+    }
     case SshKnownHosts::Match::Unknown: break;
     }
     if (!m_acceptNew) {
@@ -121,6 +128,26 @@ bool SshHostKeyPolicy::checkStore(const char *host, uint32_t port, const DataBuf
     }
     log.logInfo("Added the new host key to the known hosts file.");
     return true;
+}
+
+std::vector<std::string> SshHostKeyPolicy::knownKeyTypes(const char *host, uint32_t port, LogBase &log) const
+{
+    StringBuffer type;
+    if (SshHostKeySignature::blobKeyType(m_accepted, type))
+        return {type.getString()};
+    if (!m_expected.isEmpty())
+        return {};
+    StringBuffer path;
+    knownHostsPath(path);
+    SshKnownHosts store;
+    LogNull quiet;
+    // An unreadable store fails the check later, with its reason.
+    if (!store.loadFile(path.getString(), quiet))
+        return {};
+    std::vector<std::string> types = store.keyTypes(host, port);
+    if (!types.empty())
+        log.logData("knownHostKeyTypes", SshMessage::joinNameList(types).c_str());
+    return types;
 }
 
 bool SshHostKeyPolicy::check(const char *host, uint32_t port, const DataBuffer &blob, bool rekey, LogBase &log)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
@@ -33,6 +35,9 @@ public:
     // naming host, port, key type and SHA-256 fingerprint.
     bool check(const char *host, uint32_t port, const DataBuffer &blob, bool rekey, LogBase &log);
     void forgetAcceptedKey() { m_accepted.clearData(); }
+    // The key types to ask the server for first: that of the key accepted at
+    // set-up, else those the store holds for the host; none with an expected key.
+    std::vector<std::string> knownKeyTypes(const char *host, uint32_t port, LogBase &log) const;
 
 private:
     bool matchesExpected(const DataBuffer &blob) const;

@@ -2,6 +2,9 @@
 // and the choice of algorithms, where the client's order wins.
 #include <strings.h>
 
+#include <algorithm>
+#include <string>
+
 #include "core/log/LogBase.h"
 #include "crypto/rng/ZandrelRand.h"
 #include "net/socket/SocketParams.h"
@@ -10,24 +13,36 @@
 
 namespace {
 
-const char *kDefaultKex = "curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,ecdh-sha2-nistp521,"
-                          "diffie-hellman-group-exchange-sha256,diffie-hellman-group-exchange-sha1,"
-                          "diffie-hellman-group1-sha1,diffie-hellman-group14-sha1";
-const char *kGroup14FirstKex = "curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,ecdh-sha2-nistp521,"
-                               "diffie-hellman-group14-sha1,diffie-hellman-group1-sha1,"
-                               "diffie-hellman-group-exchange-sha256,diffie-hellman-group-exchange-sha1";
+// Strongest first everywhere: the server takes the first of ours it supports.
+const char *kDefaultKex = "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp521,ecdh-sha2-nistp384,"
+                          "ecdh-sha2-nistp256,diffie-hellman-group-exchange-sha256,diffie-hellman-group14-sha256,"
+                          "diffie-hellman-group14-sha1,diffie-hellman-group-exchange-sha1,diffie-hellman-group1-sha1";
+const char *kGroup14FirstKex = "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp521,ecdh-sha2-nistp384,"
+                               "ecdh-sha2-nistp256,diffie-hellman-group14-sha256,diffie-hellman-group14-sha1,"
+                               "diffie-hellman-group-exchange-sha256,diffie-hellman-group-exchange-sha1,"
+                               "diffie-hellman-group1-sha1";
+// Said in the first KEXINIT only: we take EXT_INFO, and we keep the strict exchange.
+const char *kFirstKexSignals = ",ext-info-c,kex-strict-c-v00@openssh.com";
+const char *kDefaultHostKeys = "ssh-ed25519,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-dss";
+const char *kRsaFirstHostKeys = "rsa-sha2-512,rsa-sha2-256,ssh-rsa,ssh-ed25519,ecdsa-sha2-nistp256,ssh-dss";
+const char *kDefaultCiphers = "chacha20-poly1305@openssh.com,aes256-ctr,aes192-ctr,aes128-ctr,aes256-cbc,aes192-cbc,"
+                              "aes128-cbc,twofish256-cbc,twofish128-cbc,3des-cbc,blowfish-cbc,arcfour256,arcfour128";
+// By compression code.
+const char *const kCompressionNames[] = {"none", "zlib", "zlib@openssh.com"};
 // No "none": a server must not be able to choose unauthenticated packets.
-const char *kMacs = "hmac-sha1,hmac-md5,hmac-sha2-256,hmac-sha2-512,hmac-ripemd160,hmac-sha1-96";
+const char *kMacs = "hmac-sha2-256,hmac-sha2-512,hmac-sha1,hmac-ripemd160,hmac-sha1-96,hmac-md5";
 
 const struct {
     const char *name;
     uint32_t code, hash;
-} kKexTable[] = {{"curve25519-sha256@libssh.org", kSshKexCurve25519, kSshKexHashSha256},
+} kKexTable[] = {{"curve25519-sha256", kSshKexCurve25519, kSshKexHashSha256},
+                 {"curve25519-sha256@libssh.org", kSshKexCurve25519, kSshKexHashSha256},
                  {"ecdh-sha2-nistp256", kSshKexEcdhP256, kSshKexHashSha256},
                  {"ecdh-sha2-nistp384", kSshKexEcdhP384, kSshKexHashSha384},
                  {"ecdh-sha2-nistp521", kSshKexEcdhP521, kSshKexHashSha512},
                  {"diffie-hellman-group-exchange-sha256", kSshKexGexSha256, kSshKexHashSha256},
                  {"diffie-hellman-group-exchange-sha1", kSshKexGexSha1, kSshKexHashSha1},
+                 {"diffie-hellman-group14-sha256", kSshKexGroup14, kSshKexHashSha256},
                  {"diffie-hellman-group14-sha1", kSshKexGroup14, kSshKexHashSha1},
                  {"diffie-hellman-group1-sha1", kSshKexGroup1, kSshKexHashSha1}};
 
@@ -61,23 +76,19 @@ const Row *firstCommon(const std::vector<std::string> &client, const std::vector
 
 void packList(const char *text, DataBuffer &out) { SshMessage::packString(text, out); }
 
-// A name-list's names, empty ones dropped.
-std::vector<std::string> nameList(const char *text)
+// The key type whose signatures a host-key algorithm makes.
+std::string keyTypeOf(const std::string &algorithm)
 {
-    std::vector<std::string> out;
-    std::string cur;
-    for (const char *p = text; p && *p; ++p) {
-        if (*p == ',') {
-            if (!cur.empty())
-                out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += *p;
-        }
-    }
-    if (!cur.empty())
-        out.push_back(cur);
-    return out;
+    return algorithm.rfind("rsa-sha2-", 0) == 0 ? "ssh-rsa" : algorithm;
+}
+
+// The algorithms of the known key types first, each part in its own order.
+std::vector<std::string> knownTypesFirst(std::vector<std::string> algorithms, const std::vector<std::string> &known)
+{
+    std::stable_partition(algorithms.begin(), algorithms.end(), [&](const std::string &a) {
+        return std::find(known.begin(), known.end(), keyTypeOf(a)) != known.end();
+    });
+    return algorithms;
 }
 
 } // namespace
@@ -100,17 +111,19 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
     const StringBuffer &v = m_serverVersion;
     const bool group14First =
         v.containsSubstring("Cleo") || v.containsSubstring("wodFTPD 3") || v.containsSubstring("SSHD-CORE-0");
-    const char *kex = group14First ? kGroup14FirstKex : kDefaultKex;
-    m_kexAlgorithms = nameList(kex);
-    packList(kex, out);
+    std::string kex = group14First ? kGroup14FirstKex : kDefaultKex;
+    if (m_sessionId.isEmpty())
+        kex += kFirstKexSignals;
+    m_kexAlgorithms = SshMessage::splitNameList(kex.c_str());
+    packList(kex.c_str(), out);
 
     if (log.m_verboseLogging)
         log.logDataLong("preferRsaHostKeyAlgorithm", m_preferRsaHostKeyAlgorithm);
-    const char *hostKeys = m_preferRsaHostKeyAlgorithm
-                               ? "ssh-rsa,ssh-dss,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519"
-                               : "ssh-dss,ssh-rsa,ecdsa-sha2-nistp256,rsa-sha2-256,rsa-sha2-512,ssh-ed25519";
-    m_hostKeyAlgorithms = nameList(hostKeys);
-    packList(hostKeys, out);
+    // As OpenSSH does: a host known by some key types is asked for those first.
+    m_hostKeyAlgorithms = knownTypesFirst(
+        SshMessage::splitNameList(m_preferRsaHostKeyAlgorithm ? kRsaFirstHostKeys : kDefaultHostKeys),
+        m_hostKeyPolicy.knownKeyTypes(m_hostname.getString(), m_port, log));
+    packList(SshMessage::joinNameList(m_hostKeyAlgorithms).c_str(), out);
 
     const char *ciphers;
     if (!m_forcedCipherList.isEmpty())
@@ -121,16 +134,19 @@ bool SshTransport::build_kexInit(DataBuffer &out, LogBase &log)
         ciphers = "chacha20-poly1305@openssh.com,aes128-cbc,aes256-cbc,aes192-cbc,twofish256-cbc,twofish128-cbc,"
                   "blowfish-cbc,3des-cbc,arcfour128,arcfour256,aes128-ctr,aes256-ctr,aes192-ctr";
     else
-        ciphers = "chacha20-poly1305@openssh.com,aes128-ctr,aes256-ctr,aes192-ctr,aes128-cbc,aes256-cbc,aes192-cbc,"
-                  "twofish256-cbc,twofish128-cbc,blowfish-cbc,3des-cbc,arcfour128,arcfour256";
-    m_cipherAlgorithms = nameList(ciphers);
+        ciphers = kDefaultCiphers;
+    m_cipherAlgorithms = SshMessage::splitNameList(ciphers);
     packList(ciphers, out);
     packList(ciphers, out);
     packList(kMacs, out);
     packList(kMacs, out);
     if (v.containsSubstring("S-Filer Portal Server version 4"))
         m_compressionAllowed = false;
-    const char *compression = m_compressionAllowed ? "zlib,zlib@openssh.com,none" : "none";
+    // Compression only when the caller asks for it first; a server that has no "none" may still choose it.
+    const char *compression = !m_compressionAllowed    ? "none"
+                              : m_compressionPreferred ? "zlib@openssh.com,zlib,none"
+                                                       : "none,zlib@openssh.com,zlib";
+    m_compressionAlgorithms = SshMessage::splitNameList(compression);
     packList(compression, out);
     packList(compression, out);
     packList("", out);
@@ -173,7 +189,7 @@ bool SshTransport::chooseCipher(uint32_t &id, const std::vector<std::string> &se
 
 bool SshTransport::chooseMac(uint32_t &id, const std::vector<std::string> &server, LogBase &)
 {
-    for (const std::string &name : nameList(kMacs)) {
+    for (const std::string &name : SshMessage::splitNameList(kMacs)) {
         if (nameInList(name.c_str(), server)) {
             id = SshAlgorithms::macByName(name.c_str())->id;
             return true;
@@ -184,18 +200,16 @@ bool SshTransport::chooseMac(uint32_t &id, const std::vector<std::string> &serve
 
 bool SshTransport::chooseCompression(uint32_t &id, const std::vector<std::string> &server, LogBase &)
 {
-    if (m_compressionAllowed && nameInList("zlib", server)) {
-        id = kSshCompressZlib;
-        m_delayedCompression = false;
-        return true;
-    }
-    if (m_compressionAllowed && nameInList("zlib@openssh.com", server)) {
-        id = kSshCompressZlibOpenssh;
-        m_delayedCompression = true;
+    for (const std::string &name : m_compressionAlgorithms) {
+        if (!nameInList(name.c_str(), server))
+            continue;
+        for (uint32_t code = 0; code < 3; ++code)
+            if (name == kCompressionNames[code])
+                id = code;
         return true;
     }
     id = kSshCompressNone;
-    return nameInList("none", server);
+    return false;
 }
 
 bool SshTransport::chooseKexAlgorithm(const std::vector<std::string> &server, LogBase &log)
@@ -258,7 +272,7 @@ bool SshTransport::processServerKexInit(const DataBuffer &payload, LogBase &log)
         ok = SshMessage::parseString(payload, idx, text);
         if (!ok)
             break;
-        lists[i] = nameList(text.getString());
+        lists[i] = SshMessage::splitNameList(text.getString());
         if (i < 8) {
             StringBuffer line(text.getString());
             line.append("\r\n");
@@ -271,6 +285,12 @@ bool SshTransport::processServerKexInit(const DataBuffer &payload, LogBase &log)
     if (!ok || !SshMessage::parseBool(payload, idx, follows)) {
         log.logError("Error in KEXINIT message from server");
         return false;
+    }
+    // Only the first exchange decides; a later KEXINIT's list does not count.
+    if (m_sessionId.isEmpty()) {
+        m_strictKex = nameInList("kex-strict-s-v00@openssh.com", lists[0]);
+        if (m_strictKex)
+            log.logInfo("The server keeps the strict key exchange.");
     }
     m_nextInCipher = m_nextOutCipher = m_nextInMac = m_nextOutMac = 0;
     m_nextInCompression = m_nextOutCompression = 0;
@@ -294,12 +314,11 @@ bool SshTransport::processServerKexInit(const DataBuffer &payload, LogBase &log)
     c = chooseMac(m_nextOutMac, lists[4], log);
     choose(c, "ChosenOutgoingMac", SshAlgorithms::mac(m_nextOutMac)->name,
            "Unable to agree upon client-to-server MAC algorithm.");
-    static const char *const kCompNames[] = {"none", "zlib", "zlib@openssh.com"};
     c = chooseCompression(m_nextInCompression, lists[7], log);
-    choose(c, "ChosenIncomingCompression", kCompNames[m_nextInCompression],
+    choose(c, "ChosenIncomingCompression", kCompressionNames[m_nextInCompression],
            "Unable to agree upon server-to-client compression algorithm.");
     c = chooseCompression(m_nextOutCompression, lists[6], log);
-    choose(c, "ChosenOutgoingCompression", kCompNames[m_nextOutCompression],
+    choose(c, "ChosenOutgoingCompression", kCompressionNames[m_nextOutCompression],
            "Unable to agree upon client-to-server compression algorithm.");
     c = chooseKexAlgorithm(lists[0], log);
     if (!c)

@@ -86,11 +86,13 @@ bool SshTransport::installNewKeys(LogBase &log)
         return false;
     if (m_nextInCipher == kSshChachaPoly)
         log.logInfo("Incoming encryption is now chacha20-poly1305@openssh.com");
-    uint32_t outCompression = m_nextOutCompression, inCompression = m_nextInCompression;
-    if (m_delayedCompression && !m_isRekey) {
+    // zlib@openssh.com runs only once the user is authenticated, whichever exchange this is.
+    const auto inForce = [&](uint32_t code) {
+        return code == kSshCompressZlibOpenssh && !m_authenticated ? kSshCompressNone : code;
+    };
+    const uint32_t outCompression = inForce(m_nextOutCompression), inCompression = inForce(m_nextInCompression);
+    if (outCompression != m_nextOutCompression || inCompression != m_nextInCompression)
         log.logInfo("Delay compression until after USERAUTH_SUCCESS");
-        outCompression = inCompression = kSshCompressNone;
-    }
     m_out.setCompression(outCompression);
     m_in.setCompression(inCompression);
     log.logInfo(outCompression ? "Outgoing compression is now zlib." : "No outgoing compression.");

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/log/LogBase.h"
@@ -10,6 +11,7 @@
 #include "core/strings/StringBuffer.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/mac/Hmac.h"
+#include "net/ssh/SshHostKeySignature.h"
 #include "os/fs/FileReplace.h"
 
 namespace {
@@ -132,9 +134,11 @@ bool SshKnownHosts::parseLine(const std::string &line, LogBase &log)
         e.revoked = true;
         f.erase(f.begin());
     }
-    if (f.size() < 3 || !decodeBase64(f[2], e.blob))
+    StringBuffer type;
+    if (f.size() < 3 || !decodeBase64(f[2], e.blob) || !SshHostKeySignature::blobKeyType(e.blob, type))
         return false;
     e.hosts = f[0];
+    e.keyType = type.getString();
     m_entries.push_back(std::move(e));
     return true;
 }
@@ -182,7 +186,9 @@ bool SshKnownHosts::loadFile(const char *path, LogBase &log)
 SshKnownHosts::Match SshKnownHosts::lookup(const char *host, uint32_t port, const DataBuffer &blob) const
 {
     const std::string name = hostField(host, port);
-    bool known = false, other = false;
+    StringBuffer type;
+    SshHostKeySignature::blobKeyType(blob, type);
+    bool known = false, other = false, otherOfType = false;
     for (const Entry &e : m_entries) {
         if (!hostsMatch(e.hosts, name))
             continue;
@@ -194,8 +200,22 @@ SshKnownHosts::Match SshKnownHosts::lookup(const char *host, uint32_t port, cons
         }
         known = known || same;
         other = other || !same;
+        otherOfType = otherOfType || (!same && e.keyType == type.getString());
     }
-    return known ? Match::Known : other ? Match::Changed : Match::Unknown;
+    if (known)
+        return Match::Known;
+    return otherOfType ? Match::Changed : other ? Match::OtherTypesOnly : Match::Unknown;
+}
+
+std::vector<std::string> SshKnownHosts::keyTypes(const char *host, uint32_t port) const
+{
+    const std::string name = hostField(host, port);
+    std::vector<std::string> types;
+    for (const Entry &e : m_entries)
+        if (!e.revoked && hostsMatch(e.hosts, name) &&
+            std::find(types.begin(), types.end(), e.keyType) == types.end())
+            types.push_back(e.keyType);
+    return types;
 }
 
 std::string SshKnownHosts::entryLine(const char *host, uint32_t port, const DataBuffer &blob, const char *keyType)

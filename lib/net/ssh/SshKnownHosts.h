@@ -15,7 +15,7 @@ class LogBase;
 
 class SshKnownHosts {
 public:
-    enum class Match { Unknown, Known, Changed, Revoked };
+    enum class Match { Unknown, Known, Changed, OtherTypesOnly, Revoked };
 
     SshKnownHosts() = default;
     virtual ~SshKnownHosts() = default;
@@ -24,8 +24,12 @@ public:
     bool loadFile(const char *path, LogBase &log);
     void loadText(const char *text, uint32_t n, LogBase &log);
     // Known: a line for the host holds this key. Changed: lines for the host
-    // hold other keys only. Revoked: the key is on a matching "@revoked" line.
+    // hold other keys only, one of them of this key's type. OtherTypesOnly:
+    // the host's lines hold keys of other types only. Revoked: the key is on
+    // a matching "@revoked" line.
     Match lookup(const char *host, uint32_t port, const DataBuffer &blob) const;
+    // The key types of the host's lines that are not revoked, each once, in file order.
+    std::vector<std::string> keyTypes(const char *host, uint32_t port) const;
     uint32_t size() const { return static_cast<uint32_t>(m_entries.size()); }
 
     // "host" for port 22, else "[host]:port".
@@ -41,6 +45,7 @@ private:
         bool revoked = false;
         std::string hosts;
         DataBuffer blob;
+        std::string keyType; // from the blob
     };
     bool parseLine(const std::string &line, LogBase &log);
     static bool hostsMatch(const std::string &patterns, const std::string &name);

@@ -299,3 +299,29 @@ bool SshMessage::parseNameListXs(const DataBuffer &msg, uint32_t &idx, ExtPtrArr
     }
     return true;
 }
+
+std::vector<std::string> SshMessage::splitNameList(const char *text)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char *p = text; p && *p; ++p) {
+        if (*p == ',') {
+            if (!cur.empty())
+                out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
+std::string SshMessage::joinNameList(const std::vector<std::string> &names)
+{
+    std::string s;
+    for (const std::string &n : names)
+        s += (s.empty() ? "" : ",") + n;
+    return s;
+}

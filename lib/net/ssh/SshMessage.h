@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "crypto/CoreTypes.h"
 
@@ -57,6 +59,9 @@ public:
     static bool parseNameListSb(const DataBuffer &msg, uint32_t &idx, ExtPtrArray &names, StringBuffer &text);
     // Names of a UTF-8 list as new XString items.
     static bool parseNameListXs(const DataBuffer &msg, uint32_t &idx, ExtPtrArray &names);
+    // A name-list's text split at ',' (empty names dropped), and joined back.
+    static std::vector<std::string> splitNameList(const char *text);
+    static std::string joinNameList(const std::vector<std::string> &names);
 
     // --- Key blobs (lib/net/ssh/SshKeyBlobs.cpp) ---
     static bool keyToPublicKeyBlob(_zdPublicKey &key, DataBuffer &out, LogBase &log);

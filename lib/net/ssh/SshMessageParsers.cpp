@@ -261,6 +261,35 @@ bool SshTransport::parseDisconnect(const DataBuffer &payload, uint32_t &reasonCo
     return true;
 }
 
+bool SshTransport::parseExtInfo(const DataBuffer &payload, bool &hasSigAlgs, std::vector<std::string> &sigAlgs,
+                                LogBase &log)
+{
+    hasSigAlgs = false;
+    sigAlgs.clear();
+    uint32_t idx = 0, count = 0;
+    if (!messageNumber(payload, idx, 7))
+        return fail(log, "Error parsing EXT_INFO (1)");
+    if (!SshMessage::parseUint32(payload, idx, count))
+        return fail(log, "Error parsing EXT_INFO (2)");
+    // Each extension takes at least its two length fields: the count cannot run past the payload.
+    bool has = false;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        StringBuffer name;
+        DataBuffer value;
+        if (!SshMessage::parseString(payload, idx, name) || !SshMessage::parseBinaryString(payload, idx, value, log))
+            return fail(log, "Error parsing EXT_INFO (3)");
+        if (!name.equals("server-sig-algs"))
+            continue;
+        value.appendChar(0);
+        has = true;
+        names = SshMessage::splitNameList(reinterpret_cast<const char *>(value.getData()));
+    }
+    hasSigAlgs = has;
+    sigAlgs.swap(names);
+    return true;
+}
+
 bool SshTransport::parseChannelOpenFailure(const DataBuffer &payload, uint32_t &reasonCode,
                                            StringBuffer &description, LogBase &log)
 {

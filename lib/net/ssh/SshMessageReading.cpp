@@ -38,6 +38,18 @@ bool SshTransport::handleTransportMessage(uint32_t type, const DataBuffer &paylo
             log.logInfo("[SSH] Received DEBUG message");
         return true;
     }
+    if (type == 7) {
+        log.logInfo("[SSH] Received EXT_INFO");
+        bool has = false;
+        std::vector<std::string> algs;
+        // A later EXT_INFO without the list keeps the one known.
+        if (parseExtInfo(payload, has, algs, log) && has) {
+            m_hasServerSigAlgs = true;
+            m_serverSigAlgs = algs;
+            log.logData("server-sig-algs", SshMessage::joinNameList(algs).c_str());
+        }
+        return true;
+    }
     if (type == 53) {
         log.logInfo("[SSH] Received USERAUTH_BANNER");
         XString language;

@@ -77,10 +77,11 @@ bool SshPacketDirection::install(uint32_t cipherId, uint32_t macId, const DataBu
     return true;
 }
 
+// Both sides begin new zlib streams with the keys of every exchange, so a
+// stream that ran before a re-key must not go on after it.
 void SshPacketDirection::setCompression(uint32_t code)
 {
-    if (code != kSshCompressNone && m_compression == kSshCompressNone)
-        m_startStream = true;
+    m_startStream = code != kSshCompressNone;
     m_compression = code;
 }
 

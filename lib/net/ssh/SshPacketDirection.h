@@ -34,7 +34,7 @@ public:
     // direction then carries no cipher at all, so nothing more passes.
     bool install(uint32_t cipherId, uint32_t macId, const DataBuffer &iv, const DataBuffer &key,
                  const DataBuffer &macKey, LogBase &log);
-    // Switching compression on opens a new zlib stream with the next packet.
+    // Any compression set opens a new zlib stream with the next packet.
     void setCompression(uint32_t code);
 
     uint32_t cipherId() const { return m_cipher->id; }
@@ -43,6 +43,8 @@ public:
     uint32_t macLength() const;
     uint32_t compression() const { return m_compression; }
     uint32_t sequence() const { return m_sequence; }
+    // The strict key exchange numbers the packets after each NEWKEYS from 0.
+    void resetSequence() { m_sequence = 0; }
     bool usable() const { return m_usable; }
     const SshCipherInfo &cipherInfo() const { return *m_cipher; }
     const SshMacInfo &macInfo() const { return *m_mac; }

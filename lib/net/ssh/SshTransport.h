@@ -256,6 +256,9 @@ public:
     static bool parseExitSignal(const DataBuffer &payload, SshChannel &channel, LogBase &log);
     static bool parseDisconnect(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
                                 LogBase &log);
+    // EXT_INFO (RFC 8308): the names of "server-sig-algs", when the message has it.
+    static bool parseExtInfo(const DataBuffer &payload, bool &hasSigAlgs, std::vector<std::string> &sigAlgs,
+                             LogBase &log);
     static bool parseChannelOpenFailure(const DataBuffer &payload, uint32_t &reasonCode, StringBuffer &description,
                                         LogBase &log);
     // Server channel, initial window and maximum packet size into the channel.
@@ -313,6 +316,8 @@ public:
     bool keepsMessageTrace() const { return m_keepMessageTrace; }
     void setKeepAliveIntervalMs(uint32_t ms) { m_keepAliveIntervalMs = ms; }
     void setReadTimeoutMs(uint32_t ms) { m_readTimeoutMs = ms; }
+    // Offer zlib before "none", so that a server that has it compresses.
+    void setCompressionPreferred(bool on) { m_compressionPreferred = on; }
     SshHostKeyPolicy &hostKeyPolicy() { return m_hostKeyPolicy; }
 
     // ----- what the exchange found -----
@@ -321,6 +326,11 @@ public:
     const DataBuffer &hostKeyBlob() const { return m_hostKey; }
     uint32_t kexAlgorithm() const { return m_kexAlgorithm; }
     uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
+    // The server offered the strict key exchange in its first KEXINIT, and we keep to it.
+    bool strictKex() const { return m_strictKex; }
+    // EXT_INFO arrived with "server-sig-algs"; its names.
+    bool hasServerSigAlgs() const { return m_hasServerSigAlgs; }
+    const std::vector<std::string> &serverSigAlgs() const { return m_serverSigAlgs; }
     const SshPacketSealer &outgoing() const { return m_out; }
     const SshPacketOpener &incoming() const { return m_in; }
     bool decompressPayload(const unsigned char *bytes, uint32_t count, DataBuffer &payload, LogBase &log)
@@ -387,6 +397,10 @@ private:
     bool keyboardInteractiveAuth(XString &user, const StringBuffer &oldPw, const StringBuffer &newPw, bool change,
                                  int &reason, SshReadParams &rp, SocketParams &sp, LogBase &log, bool &changeAsked);
     void authSucceeded();
+    // The signature algorithms to try for the key, best first.
+    std::vector<std::string> userKeyAlgorithms(_zdPublicKey &key) const;
+    bool chooseUserKeyAlgorithm(XString &user, _zdPublicKey &key, const DataBuffer &blob, std::string &alg,
+                                int &reason, SocketParams &sp, LogBase &log);
     bool getKeyboardAuthResponse(bool nested, XString &xml, SocketParams &sp, LogBase &log);
     bool sendInfoResponses(const ExtPtrArray &responses, SocketParams &sp, LogBase &log);
     // A secret answer appended as a new StringBuffer.
@@ -429,13 +443,15 @@ private:
     // Server quirks and offered lists
     bool m_oldStyleGexRequest = true;
     bool m_isRekey = false;
-    bool m_preferRsaHostKeyAlgorithm = true;
+    bool m_preferRsaHostKeyAlgorithm = false;
     bool m_fsecureHmacBug = false;
     bool m_compressionAllowed = true;
+    bool m_compressionPreferred = false;
     bool m_ctrCiphersFirst = true;
     std::vector<std::string> m_kexAlgorithms;
     std::vector<std::string> m_cipherAlgorithms;
     std::vector<std::string> m_hostKeyAlgorithms;
+    std::vector<std::string> m_compressionAlgorithms;
 
     // The connection
     TlsEndpoint m_endpoint;
@@ -484,7 +500,13 @@ private:
     StringBuffer m_hostKeyFingerprint;
     DataBuffer m_exchangeHash;
     DataBuffer m_sessionId;
-    bool m_delayedCompression = false;
+    // zlib@openssh.com runs from USERAUTH_SUCCESS on.
+    bool m_authenticated = false;
+    // kex-strict (OpenSSH): sequence numbers restart at every NEWKEYS and the
+    // first exchange admits nothing but its own messages.
+    bool m_strictKex = false;
+    bool m_hasServerSigAlgs = false;
+    std::vector<std::string> m_serverSigAlgs;
     uint32_t m_kexAlgorithm = kSshKexGroup1;
     uint32_t m_kexHash = kSshKexHashSha1;
     uint32_t m_hostKeyAlgorithm = kSshHostKeyRsa;

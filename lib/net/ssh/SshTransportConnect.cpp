@@ -51,7 +51,8 @@ bool SshTransport::sshConnect(_clsTcp &settings, SocketParams &sp, LogBase &log)
     CritSecExitor lock(this);
     LogContextExitor ctx(log, "sshConnect");
     sp.clearResultFlags();
-    m_isRekey = false;
+    m_isRekey = m_authenticated = m_strictKex = m_hasServerSigAlgs = false;
+    m_serverSigAlgs.clear();
     m_rekeyStep = RekeyStep::None;
     m_gexRequestPending = m_newKeysSent = false;
     // Through another transport's tunnel the road is a channel of it.
@@ -184,6 +185,12 @@ bool SshTransport::readSkippingIgnore(DataBuffer &payload, const char *tag, cons
         StringBuffer name;
         sshMsgTypeName(type, name);
         trace("TRAN< ", name.getString(), "\r\n");
+        // Under the strict exchange nothing but its own messages may come before the first NEWKEYS.
+        if (m_strictKex && (type == 2 || type == 4)) {
+            log.logError("The strict key exchange allows no other message before NEWKEYS.");
+            log.logDataSb("msgType", name);
+            return failExchange(2, "Unexpected message during the strict key exchange", sp, log);
+        }
         if (type == 2 || type == 4) {
             if (log.m_verboseLogging)
                 log.logInfo(type == 2 ? "Received SSH2_MSG_IGNORE" : "Received SSH2_MSG_DEBUG");
@@ -226,6 +233,11 @@ bool SshTransport::sshSetupConnection(_clsTcp &, SocketParams &sp, LogBase &log)
         return false;
     if (!processServerKexInit(payload, log))
         return failExchange(3, "No common key exchange algorithms", sp, log);
+    // Packets dropped or slipped in ahead of the KEXINIT would shift the sequence numbers (Terrapin).
+    if (m_strictKex && m_in.sequence() != 1) {
+        log.logError("The strict key exchange requires the server's KEXINIT to be its first packet.");
+        return failExchange(2, "Unexpected message during the strict key exchange", sp, log);
+    }
     return runKeyExchange(sp, log) && exchangeNewKeys(sp, log);
 }
 
@@ -240,6 +252,8 @@ bool SshTransport::sendNewKeys(const char *info, SocketParams &sp, LogBase &log)
     }
     // Until the new keys are in force nothing else may go out.
     m_newKeysSent = true;
+    if (m_strictKex)
+        m_out.resetSequence();
     log.logInfo("Expecting newkeys from server...");
     return true;
 }
@@ -249,6 +263,8 @@ bool SshTransport::newKeysInForce(SocketParams &sp, LogBase &log)
     trace("TRAN* ", "SSH Key Exchange Success.", "\r\n");
     log.logInfo("SSH Key Exchange Success.");
     m_newKeysSent = false;
+    if (m_strictKex)
+        m_in.resetSequence();
     // The connection must not run on with a missing or unkeyed cipher.
     if (!installNewKeys(log)) {
         log.logError("Failed to install the new keys.");

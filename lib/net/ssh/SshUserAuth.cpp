@@ -42,6 +42,30 @@ void packRequestHead(XString &user, const char *method, DataBuffer &msg)
     SshMessage::packString(method, msg);
 }
 
+// A publickey request up to the key blob; signing marks the one that carries the signature.
+void packPublicKeyRequest(XString &user, bool signing, const char *alg, const DataBuffer &blob, DataBuffer &msg)
+{
+    packRequestHead(user, "publickey", msg);
+    SshMessage::packBool(signing, msg);
+    SshMessage::packString(alg, msg);
+    SshMessage::packDb(blob, msg);
+}
+
+// RFC 8332: the rsa-sha2 names sign with their own hash; "ssh-rsa" and "ssh-dss" with SHA-1.
+bool signUserKey(_zdPublicKey &key, const std::string &alg, const DataBuffer &data, DataBuffer &sig, LogBase &log)
+{
+    const int hashId = alg == "rsa-sha2-512" ? kHashSha512 : alg == "rsa-sha2-256" ? kHashSha256 : kHashSha1;
+    DataBuffer digest;
+    _zdHash::doHash(data.getData(), data.getSize(), hashId, digest);
+    if (key.isDsa()) {
+        dsa_key dsa;
+        return key.copyDsaKeyTo(dsa) && _zdDsa::sshDssSign(digest.getData(), digest.getSize(), dsa, sig, log);
+    }
+    rsa_key rsa;
+    return key.copyRsaKeyTo(rsa) &&
+           Rsa2::padAndSignHash(digest.getData(), digest.getSize(), kRsaPadPkcs15, hashId, rsa, 1, false, sig, log);
+}
+
 std::string joined(const MethodList &methods)
 {
     std::string s;
@@ -52,12 +76,14 @@ std::string joined(const MethodList &methods)
 
 } // namespace
 
+// Each direction agreed on zlib@openssh.com starts its stream now.
 void SshTransport::authSucceeded()
 {
-    if (m_delayedCompression) {
+    m_authenticated = true;
+    if (m_nextOutCompression == kSshCompressZlibOpenssh)
         m_out.setCompression(kSshCompressZlibOpenssh);
+    if (m_nextInCompression == kSshCompressZlibOpenssh)
         m_in.setCompression(kSshCompressZlibOpenssh);
-    }
 }
 
 bool SshTransport::readAuthReply(SshReadParams &rp, const char *error, SocketParams &sp, LogBase &log)
@@ -299,6 +325,63 @@ bool SshTransport::sshAuthenticatePw(XString &user, XString &password, int &reas
     }
 }
 
+// RSA by what the server's "server-sig-algs" lists, strongest first; without
+// that list rsa-sha2-256, which servers since 2018 take, then ssh-rsa.
+std::vector<std::string> SshTransport::userKeyAlgorithms(_zdPublicKey &key) const
+{
+    if (key.isDsa())
+        return {"ssh-dss"};
+    if (!m_hasServerSigAlgs)
+        return {"rsa-sha2-256", "ssh-rsa"};
+    std::vector<std::string> out;
+    for (const char *name : {"rsa-sha2-512", "rsa-sha2-256", "ssh-rsa"})
+        if (nameInList(name, m_serverSigAlgs))
+            out.push_back(name);
+    // A list without RSA leaves the old name to try.
+    if (out.empty())
+        out.push_back("ssh-rsa");
+    return out;
+}
+
+// The key's algorithms in turn until the server takes one; a refusal of the
+// last that still lists "publickey" goes on to the signed request with it.
+bool SshTransport::chooseUserKeyAlgorithm(XString &user, _zdPublicKey &key, const DataBuffer &blob, std::string &alg,
+                                          int &reason, SocketParams &sp, LogBase &log)
+{
+    for (const std::string &candidate : userKeyAlgorithms(key)) {
+        alg = candidate;
+        log.logData("publicKeyAlgorithm", alg.c_str());
+        DataBuffer msg;
+        packPublicKeyRequest(user, false, alg.c_str(), blob, msg);
+        if (!sendMessage("USERAUTH_REQUEST (publickey)", nullptr, msg, sp, log)) {
+            log.logError("Error sending public-key check");
+            reason = 1;
+            return false;
+        }
+        SshReadParams rp;
+        if (!readAuthReply(rp, "Error reading public key auth response.", sp, log)) {
+            reason = 1;
+            return false;
+        }
+        if (rp.messageType == 60)
+            return true;
+        if (rp.messageType != 51) {
+            log.logError("Unable to proceed with publickey authentication.");
+            reason = 4;
+            return false;
+        }
+        MethodList methods;
+        bool partial = false;
+        if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log) ||
+            !hasMethod(methods, "publickey")) {
+            log.logError("Authentication failed or partial success. (3)");
+            reason = 3;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPublicKey &key, int &reason,
                                      SocketParams &sp, LogBase &log)
 {
@@ -310,9 +393,8 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 1;
         return false;
     }
-    const char *alg = key.isDsa() ? "ssh-dss" : key.isRsa() ? "ssh-rsa" : nullptr;
     DataBuffer blob;
-    if (!alg) {
+    if (!key.isDsa() && !key.isRsa()) {
         log.logError("Must be a DSA or RSA key.");
         reason = 2;
         return false;
@@ -323,60 +405,21 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         reason = 2;
         return false;
     }
-    DataBuffer msg;
-    packRequestHead(user, "publickey", msg);
-    SshMessage::packBool(false, msg);
-    SshMessage::packString(alg, msg);
-    SshMessage::packDb(blob, msg);
-    if (!sendMessage("USERAUTH_REQUEST (publickey)", nullptr, msg, sp, log)) {
-        log.logError("Error sending public-key check");
-        reason = 1;
+    std::string alg;
+    if (!chooseUserKeyAlgorithm(user, key, blob, alg, reason, sp, log))
         return false;
-    }
-    SshReadParams rp;
-    if (!readAuthReply(rp, "Error reading public key auth response.", sp, log)) {
-        reason = 1;
-        return false;
-    }
-    MethodList methods;
-    bool partial = false;
-    if (rp.messageType == 51) {
-        if (!parseUserAuthFailure(rp.m_dbReturnPayload, methods.names, partial, log) ||
-            !hasMethod(methods, "publickey")) {
-            log.logError("Authentication failed or partial success. (3)");
-            reason = 3;
-            return false;
-        }
-    } else if (rp.messageType != 60) {
-        log.logError("Unable to proceed with publickey authentication.");
-        reason = 4;
-        return false;
-    }
     // The signed data: session id, then the request with TRUE and the key.
-    DataBuffer request, signedData, digest, sig;
-    packRequestHead(user, "publickey", request);
-    SshMessage::packBool(true, request);
-    SshMessage::packString(alg, request);
-    SshMessage::packDb(blob, request);
+    DataBuffer request, signedData, sig;
+    packPublicKeyRequest(user, true, alg.c_str(), blob, request);
     SshMessage::packDb(m_sessionId, signedData);
     signedData.appendDb(request);
-    _zdHash::doHash(signedData.getData(), signedData.getSize(), kHashSha1, digest);
-    bool signedOk;
-    if (key.isDsa()) {
-        dsa_key dsa;
-        signedOk = key.copyDsaKeyTo(dsa) && _zdDsa::sshDssSign(digest.getData(), digest.getSize(), dsa, sig, log);
-    } else {
-        rsa_key rsa;
-        signedOk = key.copyRsaKeyTo(rsa) && Rsa2::padAndSignHash(digest.getData(), digest.getSize(), kRsaPadPkcs15,
-                                                                  kHashSha1, rsa, 1, false, sig, log);
-    }
-    if (!signedOk) {
+    if (!signUserKey(key, alg, signedData, sig, log)) {
         log.logError(key.isDsa() ? "Failed to create DSA signature." : "Failed to create RSA signature.");
         reason = 2;
         return false;
     }
     DataBuffer sigBlob;
-    SshMessage::packString(alg, sigBlob);
+    SshMessage::packString(alg.c_str(), sigBlob);
     SshMessage::packDb(sig, sigBlob);
     SshMessage::packDb(sigBlob, request);
     if (!sendMessage("USERAUTH_REQUEST (public_key)", nullptr, request, sp, log)) {
@@ -385,6 +428,9 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         return false;
     }
     log.logInfo("Sent public-key request with signature.");
+    SshReadParams rp;
+    MethodList methods;
+    bool partial = false;
     do {
         if (!readAuthReply(rp, "Error reading final public key auth response.", sp, log)) {
             reason = 1;
@@ -413,7 +459,7 @@ bool SshTransport::sshAuthenticatePk(XString &user, const char *password, _zdPub
         return false;
     }
     log.logInfo("Continuing to authenticate with the password...");
-    msg.clearData();
+    DataBuffer msg;
     msg.setSecure(true);
     packRequestHead(user, "password", msg);
     SshMessage::packBool(false, msg);

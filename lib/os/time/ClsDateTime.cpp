@@ -194,8 +194,10 @@ uint32_t ClsDateTime::GetAsDosDate(bool local)
 {
     CritSecExitor lock(this);
     convertTo(local);
+    // The DOS words hold the year within 1980..2037: a copy is clamped, not the time itself.
+    ZandrelSysTime packed(m_time);
     uint16_t date = 0, time = 0;
-    m_time.toDosDateTime(false, date, time);
+    packed.toDosDateTime(false, date, time);
     return uint32_t(date) << 16 | time;
 }
 

@@ -184,21 +184,37 @@ int32_t ZandrelSysTime::getDstShiftFromNow() const
     return now.getUtcOffsetSeconds() - getUtcOffsetSeconds();
 }
 
+// Whether the zone keeps summer time at this instant: fields held in UTC are
+// placed in local time first, since mktime would read them as local fields.
 int32_t ZandrelSysTime::isDst()
 {
     if (dstCache == -1) {
         struct tm t;
-        fillTm(t);
-        mktimeOnce(&t);
+        if (isLocal) {
+            fillTm(t);
+            mktimeOnce(&t);
+        } else {
+            const int64_t seconds = utcFieldSeconds();
+            toLocalTimeStruct(&seconds, &t);
+        }
         dstCache = t.tm_isdst;
     }
     return dstCache;
 }
 
+// Local fields are normalised by mktime, UTC ones as UTC (mktime would shift
+// them by the zone's rules, e.g. across the hour skipped in spring).
 int64_t ZandrelSysTime::toTm(struct tm &out) const
 {
-    fillTm(out);
-    return mktimeOnce(&out);
+    if (isLocal) {
+        fillTm(out);
+        return mktimeOnce(&out);
+    }
+    const int64_t seconds = utcFieldSeconds();
+    const time_t t = time_t(seconds);
+    out = tm{};
+    ::gmtime_r(&t, &out);
+    return seconds;
 }
 
 void ZandrelSysTime::fillTm(struct tm &out) const

@@ -50,6 +50,7 @@ struct CapiStore {
     std::string filePath; // a file store's PEM file
     std::vector<CapiCert *> certs;
     std::vector<CapiCert *> bundle; // the CA bundle, for the ROOT stores: never written
+    CapiStore *bundleStore = nullptr; // the shared store that holds them, one reference
     size_t lastEnumerated = 0;      // where enumeration's last answer stood, under lock
     std::mutex lock;
     std::atomic<int> refs{1};

@@ -9,6 +9,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/capi/CaBundleCache.h"
 #include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
@@ -56,12 +57,15 @@ bool loadSystem(CapiStore &s, const std::string &name)
         return fail(win32::ERROR_PATH_NOT_FOUND_CODE);
     XString upper;
     upper.appendUtf8(name.c_str());
-    if (upper.equalsIgnoreCaseUtf8("ROOT"))
-        for (const std::string &der : storage::caBundleCertificates())
-            if (CapiCert *c = newCert(reinterpret_cast<const unsigned char *>(der.data()), uint32_t(der.size()))) {
-                c->ctx.hCertStore = &s;
-                s.bundle.push_back(c);
-            }
+    if (upper.equalsIgnoreCaseUtf8("ROOT")) {
+        s.bundleStore = sharedCaBundle();
+        if (!s.bundleStore)
+            return fail(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
+        // The shared store never changes once made: no lock is needed to read it.
+        s.bundle = s.bundleStore->certs;
+        for (CapiCert *c : s.bundle)
+            c->refs.fetch_add(1);
+    }
     loadFolder(s, *folder);
     return true;
 }
@@ -154,10 +158,10 @@ void destroy(CapiStore *s)
         c->ctx.hCertStore = nullptr;
         releaseCert(c);
     }
-    for (CapiCert *c : s->bundle) {
-        c->ctx.hCertStore = nullptr;
+    for (CapiCert *c : s->bundle)
         releaseCert(c);
-    }
+    if (s->bundleStore)
+        CertCloseStore(s->bundleStore, 0);
     delete s;
 }
 

@@ -9,6 +9,7 @@
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/mac/Hmac.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/asn1/Der.h"
 #include "pki/keys/KeyAsn.h"
 
 namespace {
@@ -27,6 +28,38 @@ void digestedData(Asn1 &octets, DataBuffer &out, LogBase &log)
         if (part && part->getContentBytes(bytes))
             out.appendDb(bytes);
     }
+}
+
+// Whether the elements at p fill exactly n bytes, each nested one exactly its
+// parent's content (indefinite ones up to their end-of-contents, which sets
+// n to the bytes they took). Content of primitive elements is not looked into.
+bool framesExactly(const unsigned char *p, uint32_t &n, bool untilEndOfContents, int depth)
+{
+    if (depth > Asn1::kMaxDepth)
+        return false;
+    LogNull quiet;
+    uint32_t at = 0;
+    while (at < n) {
+        uint32_t tag = 0, dataLen = 0, headerLen = 0, counter = 0;
+        uint8_t cls = 0;
+        bool constructed = false, indefinite = false, eoc = false;
+        if (!Der::parseAsnHeader(p + at, n - at, tag, cls, constructed, dataLen, headerLen, indefinite, eoc, counter,
+                                 quiet) ||
+            headerLen > n - at)
+            return false;
+        if (eoc) {
+            n = at + headerLen;
+            return untilEndOfContents;
+        }
+        at += headerLen;
+        uint32_t inner = indefinite ? n - at : dataLen;
+        if (indefinite ? !constructed : dataLen > n - at)
+            return false;
+        if (constructed && !framesExactly(p + at, inner, indefinite, depth + 1))
+            return false;
+        at += inner;
+    }
+    return !untilEndOfContents;
 }
 
 struct MacHash {
@@ -94,9 +127,24 @@ bool Pkcs12::verifyHmacIntegrity(const DataBuffer &pfxDer, const char *passwordU
         return false;
     }
     keyasn::AsnRef owner(top);
-    if (top->numSubItems() != 3) {
+    // A tree cut short by a broken length, or bytes after it, would let the
+    // MacData go missing from a changed file.
+    uint32_t framed = pfxDer.getSize();
+    if (consumed != pfxDer.getSize() || !framesExactly(pfxDer.getData(), framed, false, 0)) {
+        log.logError("PFX does not decode completely; its integrity cannot be verified.");
+        log.logDataLong("numBytes", int32_t(pfxDer.getSize()));
+        log.logDataLong("numBytesDecoded", int32_t(consumed));
+        return false;
+    }
+    const int elements = top->numSubItems();
+    if (elements == 2) {
         log.logInfo("PFX does not have MacData for integrity verification.");
         return true;
+    }
+    if (elements != 3) {
+        log.logError("PFX has neither two nor three elements.");
+        log.logDataLong("numElements", elements);
+        return false;
     }
     Asn1 *authSafe = top->getSubItem(1);
     Asn1 *wrapper = authSafe ? authSafe->getSubItem(1) : nullptr;

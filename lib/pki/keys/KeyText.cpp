@@ -19,13 +19,6 @@ const char *keyType(const _zdPublicKey &key)
     return key.isRsa() ? "rsa" : key.isDsa() ? "dsa" : key.isEcc() ? "ecc" : "empty";
 }
 
-bool waiting(const char *what, LogBase &log)
-{
-    log.logError("This key form needs a container layer that is not part of this build.");
-    log.logData("missing", what);
-    return false;
-}
-
 bool encodeDer(const DataBuffer &der, const char *encoding, StringBuffer &out, LogBase &log)
 {
     if (!der.encodeDb(encoding, out)) {

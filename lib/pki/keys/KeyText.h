@@ -1,5 +1,5 @@
-// Texts and small steps the key classes share: leading blanks, the key type names, the
-// messages of forms this build cannot handle yet, and DER in a named encoding.
+// Texts and small steps the key classes share: leading blanks, the key type names and
+// DER in a named encoding.
 #pragma once
 
 #include "crypto/CoreTypes.h"
@@ -12,8 +12,6 @@ namespace keytext {
 const char *skipBlanks(const char *text);
 // "rsa", "dsa", "ecc" or "empty".
 const char *keyType(const _zdPublicKey &key);
-// Logs that the container layer for the form (PEM, PKCS#8, CryptoAPI) is not part of this build; false.
-bool waiting(const char *what, LogBase &log);
 // The DER in an encoding such as "base64" or "hex"; false for an unknown name.
 bool encodeDer(const DataBuffer &der, const char *encoding, StringBuffer &out, LogBase &log);
 

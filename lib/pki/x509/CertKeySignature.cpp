@@ -50,7 +50,7 @@ template <size_t N> int hashFor(const SigAlg (&table)[N], const char *sigOid)
 bool signedDigest(const CertDerParts &parts, int hashId, DataBuffer &digest, LogBase &log)
 {
     if (hashId == kHashSha224) {
-        log.logError("SHA-224 is not available in this build.");
+        log.logError("SHA-224 is not supported by this library.");
         return false;
     }
     if (hashId == kHashInvalid) {

@@ -17,6 +17,7 @@
 #include "core/progress/ProgressMonitor.h"
 #include "core/strings/StringBuffer.h"
 #include "platform/win32/LastError.h"
+#include "tests/support/RealtimeClock.h"
 
 namespace {
 
@@ -34,21 +35,24 @@ TEST(Psdk, ValidityHooksReturnAndCount)
 
 TEST(Psdk, ClocksAgreeWithTheSystem)
 {
-    int64_t now = Psdk::currentUnixTime();
-    EXPECT_LE(std::abs(now - int64_t(std::time(nullptr))), 1);
+    // Each reading lies between the system's readings before and after it, however long the machine stalls.
+    const int64_t before = zdtest::realtimeSeconds();
+    const int64_t now = Psdk::currentUnixTime();
     PsdkTimeVal tv{};
     EXPECT_EQ(PsdkWin32::getTimeOfDay(&tv), 0);
     EXPECT_EQ(PsdkWin32::getTimeOfDay(nullptr), 0);
-    EXPECT_LE(std::abs(int64_t(tv.sec) - now), 1);
+    const uint64_t ms = PsdkWin32::currentTimeMs();
+    const int64_t after = zdtest::realtimeSeconds();
+    for (int64_t reading : {now, int64_t(tv.sec), int64_t(ms / 1000)}) {
+        EXPECT_GE(reading, before);
+        EXPECT_LE(reading, after);
+    }
     EXPECT_LT(tv.usec, 1000000u);
-    uint64_t ms = PsdkWin32::currentTimeMs();
-    EXPECT_LE(std::abs(int64_t(ms / 1000) - now), 1);
 
     uint32_t t0 = PsdkWin32::tickCount();
     PsdkWin32::sleepMs(30);
     uint32_t elapsed = PsdkWin32::tickCount() - t0; // unsigned difference copes with the wrap
     EXPECT_GE(elapsed, 30u);
-    EXPECT_LT(elapsed, 1000u);
     t0 = PsdkWin32::tickCount();
     PsdkWin32::sleepMicros(999); // below one millisecond: no sleep
     EXPECT_LT(PsdkWin32::tickCount() - t0, 20u);

@@ -174,8 +174,7 @@ TEST(XStringUnicode, ByteOrderMarksOnInputAreDropped)
 
 TEST(XStringUnicode, IllFormedUtf8KeepsWhatTheConverterGives)
 {
-    static const char *const inputs[] = {"a\xFF" "b", "\xC0\xAF" "x", "\xED\xA0\x80" "y", "\xF4\x90\x80\x80" "z",
-                                         "\xE2\x82" "q"};
+    static const char *const inputs[] = {"a\xFF" "b", "\xC0\xAF" "x", "\xF4\x90\x80\x80" "z", "\xE2\x82" "q"};
     for (const char *in : inputs) {
         DataBuffer direct;
         EncodingConvert conv;
@@ -188,6 +187,14 @@ TEST(XStringUnicode, IllFormedUtf8KeepsWhatTheConverterGives)
         x.getUtf16Db(false, viaXString);
         EXPECT_EQ(dbBytes(viaXString), dbBytes(direct)) << toHex(in, strlen(in));
     }
+    // The 3-byte form of an unpaired surrogate is how the UTF-8 form holds one, so
+    // the string reads it back as that unit, where the converter alone drops it.
+    XString lone;
+    lone.setFromUtf8("\xED\xA0\x80y");
+    DataBuffer units;
+    lone.getUtf16Db(false, units);
+    EXPECT_EQ(dbBytes(units), std::string("\x00\xD8y\x00", 4));
+    EXPECT_EQ(lone.getNumChars(), 2u);
 }
 
 namespace {

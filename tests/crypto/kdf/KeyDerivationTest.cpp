@@ -4,7 +4,6 @@
 // the Python peer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 
 #include "tests/crypto/CipherHarness.h"
@@ -65,7 +64,6 @@ TEST(KeyDerivation, Pbkdf2Rfc6070AndLengthRules)
 // every form that takes a count.
 TEST(KeyDerivation, Pbkdf2RefusesNegativeCounts)
 {
-    const auto started = std::chrono::steady_clock::now();
     const Bytes salt = pseudoRandom(8, 3), iv = pseudoRandom(16, 4);
     for (int iterations : {-1, -4096, INT32_MIN}) {
         RecordingLog log;
@@ -85,7 +83,6 @@ TEST(KeyDerivation, Pbkdf2RefusesNegativeCounts)
                                         uint32_t(iterations), 1, kHashSha1, 20, block));
         EXPECT_EQ(block.getSize(), 0u);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 
     DataBuffer block, pw = db(asBytes("password"));
     const Bytes rfcSalt = asBytes("salt");

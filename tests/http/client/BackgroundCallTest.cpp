@@ -290,9 +290,9 @@ TEST(BackgroundCall, BusyRefusesOtherCalls)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(http->bgTask().get_BackgroundBusy());
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(c.refused());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "refused at once";
+        // Refused at once: had the call waited for the background one, that would have ended.
+        EXPECT_TRUE(http->bgTask().get_BackgroundBusy());
         // The object's log directly: LastLogText would wait for the object lock.
         StringBuffer text;
         http->objectLog().getText(text);

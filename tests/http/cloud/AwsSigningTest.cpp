@@ -78,6 +78,14 @@ const SignCase kCases[] = {
     {"MixedCaseAndRepeatedAmz", "PUT", "a b.txt", "hello",
      {{"X-Amz-Meta-B", "2"}, {"x-amz-meta-a", "1"}, {"x-amz-meta-a", " one "}, {"Content-Type", "text/plain"}}},
     {"AwkwardNames", "PUT", "dir/x&y?z#w \xC3\xA9t\xC3\xA9.bin", "\x01\x02", {{"x-amz-acl", "private"}}},
+    // Version 4 signs inner runs of blanks as one space; version 2 as sent.
+    {"InnerRunsOfBlanks", "PUT", "note.txt", "x",
+     {{"x-amz-meta-note", "  a   b  "},
+      {"x-amz-meta-quoted", "\"  a   b  \""},
+      {"x-amz-meta-tabs", "a\t\t b"},
+      {"x-amz-meta-rep", " c   d "},
+      {"x-amz-meta-rep", "e    f"},
+      {"x-amz-meta-plain", "one two"}}},
 };
 
 std::string pathOf(const SignCase &c)

@@ -104,7 +104,8 @@ TEST_P(S3Requests, BucketRequestsAndListing)
 
     XString list("photos?prefix=2017/&max-keys=10"), xml;
     ASSERT_TRUE(http->S3_ListBucketObjects(list, xml, nullptr)) << logText();
-    EXPECT_EQ(stub.last("target"), "http://photos.s3.amazonaws.com/?prefix=2017/&max-keys=10");
+    // The query goes out encoded as it is signed.
+    EXPECT_EQ(stub.last("target"), "http://photos.s3.amazonaws.com/?prefix=2017%2F&max-keys=10");
     const std::string listed = xml.getUtf8();
     EXPECT_NE(listed.find("<Key>2017/beach.jpg</Key>"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("2018/snow.jpg"), std::string::npos) << listed;
@@ -250,6 +251,22 @@ TEST_P(S3Requests, SubResourcesSentAndSigned)
     http->put_AwsSubResources(sub);
     ASSERT_TRUE(http->S3_CreateBucket(bucket, nullptr)) << logText();
     EXPECT_EQ(stub.last("target"), "http://shared.s3.amazonaws.com/?acl");
+    expectAllVerified();
+}
+
+// List parameters beyond ASCII, with a plus, a blank and an escape already
+// made, go out percent-encoded as the signature encodes them.
+TEST_P(S3Requests, ListQueryEncodedAsSigned)
+{
+    XString bucket("Lists"), object("\xC3\xBC+x y/a.txt"), type("text/plain");
+    DataBuffer data;
+    data.append("ue", 2);
+    ASSERT_TRUE(http->S3_CreateBucket(bucket, nullptr)) << logText();
+    ASSERT_TRUE(http->S3_UploadBytes(data, type, bucket, object, nullptr)) << logText();
+    XString list("lists?prefix=\xC3\xBC+x y&delimiter=%2f"), xml;
+    ASSERT_TRUE(http->S3_ListBucketObjects(list, xml, nullptr)) << logText();
+    EXPECT_EQ(stub.last("target"), "http://lists.s3.amazonaws.com/?prefix=%C3%BC%2Bx%20y&delimiter=%2F");
+    EXPECT_NE(std::string(xml.getUtf8()).find("<Key>\xC3\xBC+x y/a.txt</Key>"), std::string::npos) << xml.getUtf8();
     expectAllVerified();
 }
 

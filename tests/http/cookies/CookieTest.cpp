@@ -135,10 +135,50 @@ TEST(Cookie, DomainsMatchOnLabelBoundaries)
         {"h.example", "s=1; Secure", "h.example", "/", false, ""},
         {"h.example", "s=1; Secure", "h.example", "/", true, "s=1"},
         {"10.0.0.1", "a=1; Domain=0.0.1", "10.0.0.1", "/", false, ""},
+        // A public suffix as the Domain attribute is refused.
+        {"www.example.com", "a=1; Domain=com", "other.example.com", "/", false, ""},
+        {"www.example.com", "a=1; Domain=.COM", "www.example.com", "/", false, ""},
+        {"www.example.co.uk", "a=1; Domain=co.uk", "other.example.co.uk", "/", false, ""},
+        {"www.example.co.uk", "a=1; Domain=example.co.uk", "other.example.co.uk", "/", false, "a=1"},
+        {"a.b.blogspot.com", "a=1; Domain=blogspot.com", "c.b.blogspot.com", "/", false, ""},
+        {"www.example.com", "a=1; Domain=www.example.com", "www.example.com", "/", false, "a=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, c.secure), c.sent)
             << c.setCookie << " from " << c.setHost << " to " << c.reqHost << c.reqPath;
+}
+
+// On a host that is itself a public suffix the Domain attribute leaves a
+// host-only cookie; elsewhere the cookie is dropped with a reason.
+TEST(Cookie, PublicSuffixDomainOnTheSuffixItselfIsHostOnly)
+{
+    struct Case {
+        const char *host, *setCookie, *domain;
+    } cases[] = {
+        {"com", "a=1; Domain=com", "com"},
+        {"co.uk", "a=1; Domain=.co.uk", "co.uk"},
+        {"www.example.com", "a=1; Domain=com", nullptr},
+        {"www.example.com", "a=1; Domain=example.com", ".example.com"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.setCookie) + " from " + c.host);
+        Received r(std::string("Set-Cookie: ") + c.setCookie, c.host);
+        if (!c.domain) {
+            EXPECT_EQ(r.list.getSize(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.list.getSize(), 1);
+        EXPECT_STREQ(r.at(0)->domain.getString(), c.domain);
+    }
+    EXPECT_EQ(sentFor("com", "a=1; Domain=com", "com", "/", false), "a=1");
+    _zdLogger log;
+    ExtPtrArray out;
+    out.setOwnsItems(true);
+    MimeHeader h;
+    h.m_control.m_httpMode = 1;
+    h.loadMimeHeaderText("Set-Cookie: a=1; Domain=com\r\n", nullptr, 0, StringBuffer(), log);
+    _zdCookie::getCookies(h, "www.example.com", out, log);
+    EXPECT_NE(authtest::logText(log).find("its Domain attribute is a public suffix"), std::string::npos);
 }
 
 TEST(Cookie, AgreesWithPythonCookiejar)
@@ -159,6 +199,8 @@ TEST(Cookie, AgreesWithPythonCookiejar)
         {"www.example.com", "sid=abc; Max-Age=0", "www.example.com", "/"},
         {"www.example.com", "sid=abc; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "www.example.com", "/"},
         {"www.example.com", "sid=abc; Domain=evil.com", "evil.com", "/"},
+        {"www.example.com", "sid=abc; Domain=com", "other.example.com", "/"},
+        {"www.example.co.uk", "sid=abc; Domain=.example.co.uk", "other.example.co.uk", "/"},
     };
     for (const auto &c : cases) {
         int code = -1;

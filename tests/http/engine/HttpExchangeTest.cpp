@@ -3,7 +3,6 @@
 // bodies, gzip by Content-Encoding only, keep-alive reuse and the JSON POST.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "compress/Gzip.h"
 #include "http/engine/HttpConnection.h"
@@ -39,7 +38,10 @@ std::vector<FramingCase> framingCases()
     const std::string gz = gzipOf("decoded text");
     return {
         {"Sized", sized("200 OK", "hello"), "keep", 0, true, 200, "hello"},
+        {"NoReasonPhrase", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\nhello", "keep", 0, true, 200, "hello"},
         {"ChunkExtension", chunked("a;name=value\r\n0123456789\r\n0\r\n\r\n"), "keep", 0, true, 200, "0123456789"},
+        {"ChunkExtensionAfterBlanks", chunked("A \t;x\r\n0123456789\r\n0 \r\n\r\n"), "keep", 0, true, 200,
+         "0123456789"},
         {"ChunkTrailerDropped", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\nX-Other: two\r\n\r\n"), "keep", 0,
          true, 200, "hello"},
         {"ChunkTrailerSplit", chunked("5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n"), "keep", 1, true, 200, "hello"},
@@ -77,10 +79,8 @@ TEST_P(Framing, QuickGet)
     Engine e;
     e.control.FollowRedirects = 0;
     DataBuffer body;
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(e.get(peer.url("/f"), body), c.ok) << e.logText();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-    EXPECT_LT(ms.count(), 1500) << "waited for bytes that never come";
+    EXPECT_FALSE(e.sp.m_timedOut) << "waited for bytes that never come";
     EXPECT_EQ(e.status(), c.status);
     if (c.ok) {
         EXPECT_EQ(text(body), c.body);
@@ -92,6 +92,24 @@ TEST_P(Framing, QuickGet)
 
 INSTANTIATE_TEST_SUITE_P(Responses, Framing, ::testing::ValuesIn(framingCases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A chunk-size line must start with a hex digit: read as 0, the rest of the
+// body would pass for trailer fields and the call succeed with nothing.
+TEST(Exchange, ChunkSizeLineWithoutHexDigitFails)
+{
+    for (const char *line : {"-5", "+5", "0x5", "-0", " 5", "g", "", "5x", "5 6"}) {
+        SCOPED_TRACE(std::string("chunk-size line [") + line + "]");
+        ScriptedPeer peer;
+        ASSERT_TRUE(peer.start({{"/c", {chunked(std::string(line) + "\r\nhello\r\n0\r\n\r\n")}}}));
+        Engine e;
+        DataBuffer body;
+        EXPECT_FALSE(e.get(peer.url("/c"), body));
+        EXPECT_EQ(body.getSize(), 0u);
+        EXPECT_NE(e.logText().find("Invalid chunk size line in response."), std::string::npos) << e.logText();
+        EXPECT_TRUE(e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log)
+                        ->isClosed());
+    }
+}
 
 TEST(Exchange, JsonPostRoadAndKeepAlive)
 {

@@ -3,7 +3,6 @@
 // however fast the bytes keep coming.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "http/engine/HttpExchange.h"
 #include "tests/http/engine/EngineTestSupport.h"
@@ -58,20 +57,19 @@ TEST_P(Endless, StopsAtTheLimit)
     Engine e;
     e.control.MaxResponseSize = c.maxResponseSize;
     DataBuffer body;
-    const auto t0 = std::chrono::steady_clock::now();
     size_t grew = 0;
     {
         zdtest::HeapWatch heap;
         EXPECT_FALSE(e.get(peer.url("/e"), body));
         grew = heap.peakGrowth();
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     const std::string log = e.logText();
     EXPECT_NE(log.find(c.error), std::string::npos) << log;
     EXPECT_NE(log.find(std::to_string(c.limit)), std::string::npos) << "the limit is not named";
     // The read buffer, its copy back to the pending bytes and the log: a few times the limit.
     EXPECT_LT(grew, 3 * size_t(c.limit) + (256u << 10)) << "heap grew by " << grew;
-    EXPECT_LT(ms.count(), 1500) << "read on past the limit";
+    // The limit's own error, not a timeout, ended the read; the heap shows it kept no more.
+    EXPECT_FALSE(e.sp.m_timedOut) << "read on past the limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Endless, ::testing::ValuesIn(endlessCases()),

@@ -10,6 +10,7 @@
 #include "http/cookies/ZdCookie.h"
 #include "http/engine/HttpResponseHeader.h"
 #include "http/engine/HttpResult.h"
+#include "tests/http/auth/AuthTestSupport.h"
 
 TEST(ResponseHeader, StatusLinesAndLengths)
 {
@@ -41,6 +42,41 @@ TEST(ResponseHeader, StatusLinesAndLengths)
     EXPECT_STREQ(cs.getString(), "");
     HttpResponseHeader copy(h);
     EXPECT_EQ(copy.getNumFields(), 1);
+}
+
+// The reason phrase ends with the status line and may be empty (RFC 9112
+// section 4): the line after it is a header field, not the reason.
+TEST(ResponseHeader, ReasonPhraseEndsWithItsLine)
+{
+    struct Case {
+        const char *text;
+        int code;
+        const char *reason;
+        int fields;
+        uint64_t length;
+    } cases[] = {
+        {"HTTP/1.1 200\r\nContent-Length: 5\r\n\r\n", 200, "", 1, 5},
+        {"HTTP/1.1 200 \r\nContent-Length: 5\r\n\r\n", 200, "", 1, 5},
+        {"HTTP/1.1 204\r\nX-A: 1 2\r\nContent-Length: 0\r\n\r\n", 204, "", 2, 0},
+        {"HTTP/1.1 404 Not  Found \r\nContent-Length: 3\r\n\r\n", 404, "Not  Found", 1, 3},
+        {"HTTP/1.1 200 OK\nContent-Length: 7\r\n\r\n", 200, "OK", 1, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        _zdLogger log;
+        HttpResponseHeader h;
+        ASSERT_TRUE(h.setFromText(c.text, log)) << authtest::logText(log);
+        EXPECT_EQ(h.statusCode, c.code);
+        EXPECT_STREQ(h.statusText.getString(), c.reason);
+        EXPECT_EQ(h.getNumFields(), c.fields);
+        EXPECT_EQ(h.hasContentLength, 1);
+        EXPECT_EQ(h.contentLength, c.length);
+    }
+    // The code must be on the status line itself.
+    LogNull log;
+    HttpResponseHeader h;
+    EXPECT_FALSE(h.setFromText("HTTP/1.1\r\n200 OK\r\n\r\n", log));
+    EXPECT_FALSE(h.setFromText("HTTP/1.1 \r\n200 OK\r\n\r\n", log));
 }
 
 namespace {

@@ -125,6 +125,22 @@ TEST(Url, BaseDomains)
         EXPECT_EQ(baseDomain(c.host), c.want) << c.host;
 }
 
+TEST(Url, PublicSuffixes)
+{
+    struct Case {
+        const char *name;
+        bool suffix;
+    } cases[] = {
+        {"com", true},          {"COM", true},          {"uk", true},          {"co.uk", true},
+        {"gov.uk", true},       {"ca.us", true},        {"blogspot.com", true}, {"example.com", false},
+        {"www.example.com", false}, {"example.co.uk", false}, {"example.de", false}, {"localhost", false},
+        {"10.0.0.1", false},    {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZandrelUrl::isPublicSuffix(c.name), c.suffix) << c.name;
+    EXPECT_FALSE(ZandrelUrl::isPublicSuffix(nullptr));
+}
+
 TEST(Url, LoadingAUrlObject)
 {
     _zdLogger log;

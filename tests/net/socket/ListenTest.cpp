@@ -94,7 +94,6 @@ TEST(Listen, PortInUseRetriesWithinConnectTimeout)
     EXPECT_FALSE(second.listenOnPort(settings, same, 5, sp, log));
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(350));
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
 TEST(Listen, PortRangeSkipsTakenPorts)

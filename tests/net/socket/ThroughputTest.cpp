@@ -96,12 +96,14 @@ TEST_F(TestClock, ThrottleBucketsAndEarlyClock)
     uint32_t oldest = 0;
     t.computeRate(bytes, oldest);
     EXPECT_EQ(bytes, 0);
-    // Below 5,000 ms of uptime the window is empty and nothing waits.
+    // Below 5,000 ms of uptime the window is empty and nothing waits: a wait would
+    // look at the monitor, which aborts at its first look.
     g_now = 3000;
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(t.waitForGo(16800, nullptr, log));
-    EXPECT_FALSE(t.waitForGo(16800, nullptr, log));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    ProgressEvent aborting;
+    aborting.setAbortFlag(true);
+    ProgressMonitor pm(&aborting, 1, 100, 0);
+    EXPECT_FALSE(t.waitForGo(16800, &pm, log));
+    EXPECT_FALSE(t.waitForGo(16800, &pm, log));
 }
 
 TEST(Throttle, SendLimitHoldsRateAgainstPeer)
@@ -118,10 +120,9 @@ TEST(Throttle, SendLimitHoldsRateAgainstPeer)
     ASSERT_TRUE(pc.sock.sockSend(reinterpret_cast<const unsigned char *>(data.data()), 31000, 1024, false, 5000, sent,
                                  pc.log, pc.sp));
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The first chunk leaves at once; the other 30,000 bytes at the limit.
-    const double rate = 30000.0 / secs;
-    EXPECT_GT(rate, 8000.0);
-    EXPECT_LT(rate, 12000.0);
+    // The first chunk leaves at once; the other 30,000 bytes at the limit at most
+    // (a loaded machine only sends them slower).
+    EXPECT_LT(30000.0 / secs, 12000.0);
 }
 
 } // namespace

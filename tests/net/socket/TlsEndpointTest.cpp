@@ -71,7 +71,7 @@ TEST(TlsEndpoint, EmptyEndpointAnswersNeutrally)
 TEST(TlsEndpoint, ReleaseUnderRunningReadFreesAfterIt)
 {
     PeerProcess peer;
-    const int port = startTcpPeer(peer, "drip", {"--data", "abcd", "--delay", "0.15"});
+    const int port = startTcpPeer(peer, "drip", {"--data", "abcd", "--delay", "1.0"});
     ASSERT_GT(port, 0);
     LogNull log;
     auto *owned = new ZandrelSocket();
@@ -80,22 +80,24 @@ TEST(TlsEndpoint, ReleaseUnderRunningReadFreesAfterIt)
     StringBuffer h("127.0.0.1");
     ASSERT_TRUE(owned->connectSocket(h, port, settings, csp, log));
     TlsEndpoint ep(owned);
-    std::atomic<bool> readOk{false};
+    std::atomic<bool> readOk{false}, released{false}, releasedBeforeReadEnded{false};
     std::thread reader([&] {
         SocketParams sp(nullptr);
         LogNull l;
         unsigned char b[4];
         uint32_t n = 4;
-        readOk = ep.readBytes(b, n, false, 3000, sp, l) && n == 4;
+        readOk = ep.readBytes(b, n, false, 10000, sp, l) && n == 4;
+        releasedBeforeReadEnded = released.load();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto t0 = std::chrono::steady_clock::now();
     ep.releaseConnection();
-    // The release does not wait for the read, and frees nothing under it.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    released = true;
+    // The release does not wait for the read (the peer takes seconds to send the four bytes),
+    // and frees nothing under it.
     EXPECT_FALSE(ep.isConnected(log));
     reader.join();
     EXPECT_TRUE(readOk);
+    EXPECT_TRUE(releasedBeforeReadEnded);
 }
 
 } // namespace

@@ -140,6 +140,38 @@ TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
     EXPECT_TRUE(both.waitForLog("Accepted password for zdsshtest")) << both.log();
 }
 
+// RSA keys (PEM and PKCS#8 files) log in to a default sshd, which takes no
+// SHA-1 signatures, with the strongest name its server-sig-algs lists, and
+// to one that takes ssh-rsa only; the key blob is "ssh-rsa" throughout.
+TEST(SshAuth, RsaUserKeysSignWithWhatTheServerTakes)
+{
+    const struct {
+        const char *format, *accepted, *algorithm;
+    } rows[] = {{"PEM", "", "rsa-sha2-512"},
+                {"PKCS8", "", "rsa-sha2-512"},
+                {"PEM", "ssh-rsa", "ssh-rsa"},
+                {"PKCS8", "ssh-rsa", "ssh-rsa"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.format) + " " + row.accepted);
+        SshdPeer sshd;
+        std::vector<std::string> config;
+        if (*row.accepted)
+            config.push_back(std::string("PubkeyAcceptedAlgorithms ") + row.accepted);
+        ASSERT_EQ(sshd.start({"ed25519"}, config), "");
+        _zdPublicKey key;
+        ASSERT_TRUE(sshd.addUserKey("rsa", key, row.format));
+        SshClient c;
+        ASSERT_TRUE(setUpTo(c, sshd));
+        XString user;
+        user.setFromUtf8(SshdPeer::kUser);
+        int reason = -1;
+        EXPECT_TRUE(c.t->sshAuthenticatePk(user, nullptr, key, reason, c.sp, c.log)) << c.errors() << sshd.log();
+        EXPECT_TRUE(c.t->hasServerSigAlgs());
+        EXPECT_TRUE(c.log.hasData((std::string("publicKeyAlgorithm=") + row.algorithm).c_str()));
+        EXPECT_TRUE(sshd.waitForLog("Accepted publickey for zdsshtest")) << sshd.log();
+    }
+}
+
 TEST(SshChannels, DirectTcpEchoesAcrossWindowAndPacketEdges)
 {
     PeerProcess echoPeer;
@@ -242,6 +274,7 @@ TEST(SshChannels, DelayedCompressionAfterLogin)
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {"Compression yes"}), "");
     SshClient c;
+    c.t->setCompressionPreferred(true);
     ASSERT_TRUE(setUpTo(c, sshd));
     EXPECT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressNone));
     int reason = -1;
@@ -260,6 +293,95 @@ TEST(SshChannels, DelayedCompressionAfterLogin)
     ASSERT_TRUE(echo(c, ch, data, back)) << c.errors();
     EXPECT_EQ(sha256Of(back), sha256Of(data));
     EXPECT_TRUE(sshd.waitForLog("compression: zlib@openssh.com")) << sshd.log();
+}
+
+namespace {
+
+// Text that compresses well with stretches of random bytes between.
+DataBuffer mixedData(uint32_t size)
+{
+    DataBuffer d;
+    for (uint32_t line = 0; d.getSize() < size; ++line) {
+        if (line % 512 == 0) {
+            ZandrelRand::genRandomBytes(8192, d);
+            continue;
+        }
+        d.appendStr(("line " + std::to_string(line) + " of the transfer, compressed between re-keys\n").c_str());
+    }
+    d.shorten(d.getSize() - size);
+    return d;
+}
+
+size_t keyExchangesIn(const std::string &sshdLog)
+{
+    size_t n = 0;
+    for (size_t at = sshdLog.find("SSH2_MSG_KEXINIT received"); at != std::string::npos;
+         at = sshdLog.find("SSH2_MSG_KEXINIT received", at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// sshd re-keys every MiB while zlib@openssh.com runs ("yes" and its older
+// name "delayed"): both sides begin new streams at every NEWKEYS. 16 MiB
+// echo intact through a direct-tcpip channel and through "cat" on an exec
+// channel; re-keys the client starts between and during transfers too.
+TEST(SshChannels, RekeysRestartCompression)
+{
+    PeerProcess echoPeer;
+    const int echoPort = startTcpPeer(echoPeer, "echo", {"--lifetime", "300"});
+    ASSERT_GT(echoPort, 0);
+    const DataBuffer data = mixedData(16 * 1024 * 1024);
+    for (const char *mode : {"yes", "delayed"}) {
+        SCOPED_TRACE(mode);
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, {std::string("Compression ") + mode, "RekeyLimit 1M"}), "");
+        SshClient c;
+        c.t->setCompressionPreferred(true);
+        const int32_t tunnel = loggedInChannel(c, sshd, echoPort);
+        ASSERT_GE(tunnel, 100) << c.errors();
+        ASSERT_EQ(c.t->incoming().compression(), static_cast<uint32_t>(kSshCompressZlibOpenssh));
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        const int32_t exec = c.t->openSessionChannel(rp, c.sp, c.log);
+        ASSERT_GE(exec, 100) << c.errors();
+        // sshd's note that the account has no home folder comes on stderr before "ready"; then only cat's output.
+        DataBuffer cat, stderrText;
+        cat.appendStr("echo ready >&2; exec cat");
+        bool disconnected = false;
+        rp.mergeExtendedData = false;
+        ASSERT_TRUE(c.t->sendReqExec(exec, cat, rp, c.sp, c.log, disconnected)) << c.errors();
+        while (!stderrText.containsSubstring("ready\n", stderrText.getSize())) {
+            SshReadParams r1;
+            c.t->setReadTimeouts(r1);
+            r1.mergeExtendedData = false;
+            r1.extDataOut = &stderrText;
+            DataBuffer none;
+            ASSERT_TRUE(readFromChannel(*c.t, exec, none, r1, c.sp, c.log)) << c.errors();
+            ASSERT_TRUE(none.isEmpty());
+        }
+        for (const int32_t ch : {tunnel, exec}) {
+            DataBuffer back;
+            ASSERT_TRUE(echo(c, ch, data, back)) << ch << "\n" << c.errors() << sshd.log();
+            EXPECT_EQ(sha256Of(back), sha256Of(data)) << ch;
+        }
+        EXPECT_GE(keyExchangesIn(sshd.log()), 8u);
+        // Between transfers, then with data on its way in both directions.
+        EXPECT_TRUE(c.t->reKey(c.sp, c.log)) << c.errors();
+        const uint32_t half = 300000;
+        ASSERT_TRUE(sendOnChannel(*c.t, exec, data.getData(), half, c.sp, c.log));
+        EXPECT_TRUE(c.t->reKey(c.sp, c.log)) << c.errors();
+        ASSERT_TRUE(sendOnChannel(*c.t, exec, data.getData() + half, half, c.sp, c.log));
+        DataBuffer back;
+        while (back.getSize() < 2 * half) {
+            SshReadParams r2;
+            c.t->setReadTimeouts(r2);
+            ASSERT_TRUE(readFromChannel(*c.t, exec, back, r2, c.sp, c.log)) << c.errors() << sshd.log();
+        }
+        EXPECT_TRUE(back.equalsBytes(data.getData(), 2 * half));
+        EXPECT_EQ(sshd.log().find("invalid format"), std::string::npos) << sshd.log();
+    }
 }
 
 // The banner reaches the "authbanner" property; sshd's keep-alive requests

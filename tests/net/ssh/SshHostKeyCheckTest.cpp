@@ -31,9 +31,9 @@ bool hasErrorContaining(const RecordingLog &log, const std::string &text)
     return false;
 }
 
-std::string keyscan(const SshdPeer &sshd, bool hashed)
+std::string keyscan(const SshdPeer &sshd, bool hashed, const std::string &type = "ed25519")
 {
-    return zdtest::mustRun(std::string("ssh-keyscan ") + (hashed ? "-H " : "") + "-t ed25519 -p " +
+    return zdtest::mustRun(std::string("ssh-keyscan ") + (hashed ? "-H " : "") + "-t " + type + " -p " +
                            std::to_string(sshd.port()) + " 127.0.0.1 2>/dev/null");
 }
 
@@ -178,5 +178,54 @@ TEST(SshHostKeyCheck, ExpectedFingerprintsAndFingerprintProperty)
         wrong.t->setStringProp("expectedhostkey", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
         EXPECT_FALSE(wrong.setUp(sshd));
         EXPECT_TRUE(hasErrorContaining(wrong.log, "The host key is not the expected one.")) << wrong.errors();
+    }
+}
+
+// A server with ed25519, ECDSA and RSA keys, known by one of them (as
+// ssh-keyscan or OpenSSH's client writes it): the client asks for the known
+// type first and the check passes.
+TEST(SshHostKeyCheck, KnownKeyTypeIsAskedForFirst)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519", "ecdsa", "rsa"}, {}), "");
+    const struct {
+        const char *type, *chosen;
+    } rows[] = {{"ed25519", "ssh-ed25519"}, {"ecdsa", "ecdsa-sha2-nistp256"}, {"rsa", "rsa-sha2-512"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.type);
+        const std::string file = sshd.file(std::string("kh_") + row.type);
+        writeFile(file, keyscan(sshd, true, row.type));
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        ASSERT_TRUE(c.setUp(sshd)) << c.errors();
+        EXPECT_TRUE(c.serviceAccepted());
+        EXPECT_TRUE(c.log.hasData((std::string("ChosenHostKeyAlgorithm=") + row.chosen).c_str())) << c.errors();
+    }
+}
+
+// Known by a type the server does not offer: refused under either policy,
+// with the known types named, and accept-new adds no second key.
+TEST(SshHostKeyCheck, HostKnownUnderAnotherTypeOnlyFails)
+{
+    SshdPeer other;
+    ASSERT_EQ(other.start({"ed25519"}, {}), "");
+    const std::string file = other.file("known_hosts");
+    const std::string known = other.knownHostsLine("ed25519") + "\n";
+    const int port = other.port();
+    other.stop();
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ecdsa"}, {}, port), "");
+    for (const char *policy : {"strict", "accept-new"}) {
+        SCOPED_TRACE(policy);
+        writeFile(file, known);
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        c.t->hostKeyPolicy().setPolicy(policy);
+        EXPECT_FALSE(c.setUp(sshd));
+        EXPECT_TRUE(hasErrorContaining(
+            c.log, "The host is known under other key types only, and the server offers none of them. host=127.0.0.1"))
+            << c.errors();
+        EXPECT_TRUE(c.log.hasData("knownKeyTypes=ssh-ed25519"));
+        EXPECT_EQ(readFile(file), known);
     }
 }

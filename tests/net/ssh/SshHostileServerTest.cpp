@@ -5,12 +5,14 @@
 // sound.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/ssh/SshHostKeySignature.h"
 #include "net/ssh/SshMessage.h"
+#include "pki/keys/ZdPublicKey.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ssh/SshPacketTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
@@ -252,7 +254,8 @@ struct MiniServerClient {
     SshClient c;
     int32_t channel = -1;
 
-    bool start(const std::vector<std::string> &args)
+    // Connected, and logged in by password unless login is false.
+    bool start(const std::vector<std::string> &args, bool login = true)
     {
         std::vector<std::string> argv = {"/usr/bin/python3", PeerProcess::fixture("ssh_mini_server.py"),
                                          "--fingerprint-file", dir.file("fp")};
@@ -272,7 +275,7 @@ struct MiniServerClient {
         int reason = 0;
         bool change = false;
         return port > 0 && c.t->sshConnectAndSetup(c.settings, c.sp, c.log) &&
-               c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change);
+               (!login || c.t->sshAuthenticatePw(user, pw, reason, c.sp, c.log, change));
     }
     bool open()
     {
@@ -281,6 +284,20 @@ struct MiniServerClient {
         uint32_t fail = 0;
         channel = c.t->openDirectTcpChannel("127.0.0.1", 9, 32768, fail, rp, c.sp, c.log);
         return channel != -1;
+    }
+    // The text sent through the open channel comes back.
+    void expectEcho(const char *text)
+    {
+        const uint32_t n = static_cast<uint32_t>(std::strlen(text));
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        ASSERT_TRUE(sendOnChannel(*c.t, channel, bytes, n, c.sp, c.log)) << c.errors();
+        DataBuffer back;
+        while (back.getSize() < n) {
+            SshReadParams rp;
+            c.t->setReadTimeouts(rp);
+            ASSERT_TRUE(readFromChannel(*c.t, channel, back, rp, c.sp, c.log)) << c.errors();
+        }
+        EXPECT_TRUE(back.equalsBytes(bytes, n));
     }
 };
 
@@ -309,13 +326,71 @@ TEST(SshHostileServer, PreambleAndZeroWindow)
     MiniServerClient m;
     ASSERT_TRUE(m.start({"--preamble", "--window", "0"})) << m.c.errors() << m.server.stderrText();
     ASSERT_TRUE(m.open()) << m.c.errors();
-    const unsigned char text[] = "after the window opened";
-    ASSERT_TRUE(sendOnChannel(*m.c.t, m.channel, text, 23, m.c.sp, m.c.log)) << m.c.errors();
-    DataBuffer back;
-    while (back.getSize() < 23) {
-        SshReadParams rp;
-        m.c.t->setReadTimeouts(rp);
-        ASSERT_TRUE(readFromChannel(*m.c.t, m.channel, back, rp, m.c.sp, m.c.log)) << m.c.errors();
+    m.expectEcho("after the window opened");
+}
+
+// OpenSSH's strict key exchange (Terrapin): a server that offers it and then
+// slips an IGNORE before its KEXINIT or its reply is refused; the same
+// messages without it are skipped. The accepted rows log in and carry a
+// channel, so both sides numbered their packets alike after NEWKEYS.
+TEST(SshHostileServer, StrictKeyExchangeAdmitsOnlyItsOwnMessages)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool strict;
+        const char *error; // null: accepted
+    } rows[] = {
+        {{"--strict"}, true, nullptr},
+        {{"--ignore-before-reply"}, false, nullptr},
+        {{"--strict", "--preamble"}, true,
+         "The strict key exchange requires the server's KEXINIT to be its first packet."},
+        {{"--strict", "--ignore-before-reply"}, true, "The strict key exchange allows no other message before NEWKEYS."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.args.back() + (row.strict ? " strict" : ""));
+        MiniServerClient m;
+        const bool started = m.start(row.args);
+        EXPECT_EQ(m.c.t->strictKex(), row.strict);
+        if (row.error) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(m.c.log.hasError(row.error)) << m.c.errors();
+            EXPECT_TRUE(m.c.log.hasData("disconnectReason=2")) << m.c.errors();
+            continue;
+        }
+        ASSERT_TRUE(started) << m.c.errors() << m.server.stderrText();
+        ASSERT_TRUE(m.open()) << m.c.errors();
+        m.expectEcho("numbered alike");
     }
-    EXPECT_TRUE(back.equalsBytes(text, 23));
+}
+
+// No EXT_INFO: an RSA key tries rsa-sha2-256, then ssh-rsa, and signs with
+// the hash of the name the server took (the server checks the signature);
+// rsa-sha2-512 is not guessed.
+TEST(SshHostileServer, RsaUserKeyWithoutServerSigAlgs)
+{
+    zdtest::TempDir keys;
+    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t rsa -b 2048 -f " + keys.file("id_rsa"));
+    _zdPublicKey key;
+    ASSERT_TRUE(SshdPeer::loadKeyFile(keys.file("id_rsa"), key));
+    const struct {
+        const char *accepted;
+        bool ok;
+        std::vector<std::string> tried;
+    } rows[] = {{"rsa-sha2-256", true, {"rsa-sha2-256"}},
+                {"ssh-rsa", true, {"rsa-sha2-256", "ssh-rsa"}},
+                {"rsa-sha2-512", false, {"rsa-sha2-256", "ssh-rsa"}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.accepted);
+        MiniServerClient m;
+        ASSERT_TRUE(m.start({"--pubkey-algs", row.accepted}, false)) << m.c.errors() << m.server.stderrText();
+        XString user;
+        user.setFromUtf8("anyone");
+        int reason = -1;
+        EXPECT_EQ(m.c.t->sshAuthenticatePk(user, nullptr, key, reason, m.c.sp, m.c.log), row.ok) << m.c.errors();
+        EXPECT_EQ(reason, row.ok ? 0 : 5);
+        EXPECT_FALSE(m.c.t->hasServerSigAlgs());
+        for (const std::string &alg : row.tried)
+            EXPECT_TRUE(m.c.log.hasData(("publicKeyAlgorithm=" + alg).c_str())) << alg;
+        EXPECT_FALSE(m.c.log.hasData("publicKeyAlgorithm=rsa-sha2-512"));
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -66,4 +67,28 @@ TEST(SshKnownHosts, EntryLinesNameThePortOnlyWhenNot22)
     EXPECT_EQ(SshKnownHosts::entryLine("Host.Example", 22, blob, "ssh-ed25519"), "host.example ssh-ed25519 " + kKeyA);
     EXPECT_EQ(SshKnownHosts::entryLine("127.0.0.1", 2022, blob, "ssh-ed25519"),
               "[127.0.0.1]:2022 ssh-ed25519 " + kKeyA);
+}
+
+// A host's key types, revoked lines left out; a key of a type no line holds
+// is told apart from a changed key of a known type.
+TEST(SshKnownHosts, KeyTypesOfAHost)
+{
+    // "ssh-rsa" and "ecdsa-sha2-nistp256" blobs need only their name here.
+    const std::string rsa = "AAAAB3NzaC1yc2EAAAADAQAB";
+    const std::string ecdsa = "AAAAE2VjZHNhLXNoYTItbmlzdHAyNTYAAAAIbmlzdHAyNTY=";
+    const std::string text = "example.com ssh-ed25519 " + kKeyA + "\n"
+                             "example.com ssh-rsa " + rsa + "\n"
+                             "@revoked example.com ecdsa-sha2-nistp256 " + ecdsa + "\n"
+                             "example.com ssh-ed25519 " + kKeyB + "\n"
+                             "[example.com]:2222 ssh-ed25519 " + kKeyA + "\n";
+    SshKnownHosts store;
+    LogNull log;
+    store.loadText(text.data(), static_cast<uint32_t>(text.size()), log);
+    EXPECT_EQ(store.keyTypes("example.com", 22), (std::vector<std::string>{"ssh-ed25519", "ssh-rsa"}));
+    EXPECT_EQ(store.keyTypes("example.com", 2222), (std::vector<std::string>{"ssh-ed25519"}));
+    EXPECT_TRUE(store.keyTypes("other.example", 22).empty());
+    using M = SshKnownHosts::Match;
+    EXPECT_EQ(store.lookup("example.com", 2222, blobOf(rsa)), M::OtherTypesOnly);
+    EXPECT_EQ(store.lookup("example.com", 2222, blobOf(kKeyB)), M::Changed);
+    EXPECT_EQ(store.lookup("example.com", 22, blobOf(ecdsa)), M::Revoked);
 }

@@ -36,6 +36,13 @@ DataBuffer flag(bool on)
     return b;
 }
 
+DataBuffer pair(const char *name, const char *value)
+{
+    DataBuffer b = str(name);
+    b.appendDb(str(value));
+    return b;
+}
+
 DataBuffer message(unsigned char type, const std::vector<DataBuffer> &fields, size_t count)
 {
     DataBuffer m;
@@ -89,6 +96,12 @@ std::vector<Row> rows()
         {"open failure", 92, {u32(100), u32(2), str("refused")},
          [](const DataBuffer &p, LogBase &log) { return SshTransport::parseChannelOpenFailure(p, u, sb, log); },
          "Error parsing channel open failure"},
+        {"ext info", 7, {u32(1), pair("server-sig-algs", "rsa-sha2-512")},
+         [](const DataBuffer &p, LogBase &log) {
+             std::vector<std::string> names;
+             return SshTransport::parseExtInfo(p, b, names, log);
+         },
+         "Error parsing EXT_INFO"},
         {"open confirmation", 91, {u32(100), u32(7), u32(2097152), u32(32768)},
          [](const DataBuffer &p, LogBase &log) { return SshTransport::parseChannelOpenConfirmation(p, channel, log); },
          "Error parsing channel open response"},
@@ -241,4 +254,26 @@ TEST(SshMessageParsers, RequestsAndFailureLists)
     EXPECT_FALSE(SshTransport::parseDisconnect(message(1, {u32(2)}, 1), reason, description, cut));
     EXPECT_EQ(reason, 2u) << "fields read so far stay";
     EXPECT_TRUE(description.isEmpty());
+}
+
+// EXT_INFO: the names of "server-sig-algs" whatever stands around it; a
+// count larger than the extensions present fails without reading past them.
+TEST(SshMessageParsers, ExtInfoServerSigAlgs)
+{
+    RecordingLog log;
+    bool has = false;
+    std::vector<std::string> names;
+    const DataBuffer full = message(7, {u32(3), pair("delay-compression", "x"),
+                                        pair("server-sig-algs", "ssh-ed25519,rsa-sha2-256,,rsa-sha2-512"),
+                                        pair("ping@openssh.com", "0")},
+                                    4);
+    ASSERT_TRUE(SshTransport::parseExtInfo(full, has, names, log));
+    EXPECT_TRUE(has);
+    EXPECT_EQ(names, (std::vector<std::string>{"ssh-ed25519", "rsa-sha2-256", "rsa-sha2-512"}));
+    ASSERT_TRUE(SshTransport::parseExtInfo(message(7, {u32(1), pair("no-flow-control", "p")}, 2), has, names, log));
+    EXPECT_FALSE(has);
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(SshTransport::parseExtInfo(message(7, {u32(0xFFFFFFFF), pair("server-sig-algs", "ssh-rsa")}, 2), has,
+                                            names, log));
+    EXPECT_TRUE(log.hasError("Error parsing EXT_INFO (3)"));
 }

@@ -25,14 +25,14 @@ struct SshClient {
         t->setPort(static_cast<uint32_t>(peer.port()));
         return t->sshConnectAndSetup(settings, sp, log);
     }
-    // The service request answered under the new keys: both directions run.
+    // The service request answered under the new keys (after EXT_INFO): both directions run.
     bool serviceAccepted()
     {
         if (!t->sendServiceRequest("ssh-userauth", sp, log))
             return false;
         DataBuffer payload;
         while (t->readSshPacket(payload, false, 0, sp, log))
-            if (!payload.isEmpty() && payload.firstByte() != 2 && payload.firstByte() != 4)
+            if (!payload.isEmpty() && payload.firstByte() != 2 && payload.firstByte() != 4 && payload.firstByte() != 7)
                 return payload.firstByte() == 6;
         return false;
     }

@@ -98,6 +98,64 @@ TEST(SshTransportSetup, CiphersAndMacs)
     }
 }
 
+// What a server that takes the first of the client's names it supports
+// chooses: the strongest of each list it allows, and no compression unless
+// the caller asks for it.
+TEST(SshTransportSetup, StrongestAlgorithmsFirst)
+{
+    const Row rows[] = {
+        {"ed25519", {}, {"kex: algorithm: curve25519-sha256", "kex: host key algorithm: ssh-ed25519",
+                         "cipher: chacha20-poly1305@openssh.com MAC: <implicit> compression: none"}},
+        {"ed25519", {"Ciphers aes128-ctr"}, {cipherLine("aes128-ctr", "hmac-sha2-256")}},
+        {"ed25519", {"Ciphers aes128-cbc,aes256-cbc,aes128-ctr"}, {cipherLine("aes128-ctr", "hmac-sha2-256")}},
+        {"ed25519", {"Ciphers aes128-ctr", "MACs hmac-md5,hmac-sha1,hmac-sha2-512"},
+         {cipherLine("aes128-ctr", "hmac-sha2-512")}},
+        {"ed25519", {"Ciphers aes128-ctr", "MACs hmac-md5,hmac-sha1"}, {cipherLine("aes128-ctr", "hmac-sha1")}},
+        {"rsa", {}, {"kex: host key algorithm: rsa-sha2-512"}},
+        {"rsa", {"HostKeyAlgorithms ssh-rsa,rsa-sha2-256"}, {"kex: host key algorithm: rsa-sha2-256"}},
+        {"ed25519", {"KexAlgorithms diffie-hellman-group1-sha1,diffie-hellman-group14-sha1"},
+         {"kex: algorithm: diffie-hellman-group14-sha1"}},
+        {"ed25519", {"KexAlgorithms diffie-hellman-group14-sha1,diffie-hellman-group14-sha256"},
+         {"kex: algorithm: diffie-hellman-group14-sha256"}},
+        {"ed25519", {"KexAlgorithms diffie-hellman-group-exchange-sha1,diffie-hellman-group14-sha1"},
+         {"kex: algorithm: diffie-hellman-group14-sha1"}},
+        {"ed25519", {"KexAlgorithms curve25519-sha256"}, {"kex: algorithm: curve25519-sha256"}},
+        {"ed25519", {"KexAlgorithms ecdh-sha2-nistp256,ecdh-sha2-nistp521"}, {"kex: algorithm: ecdh-sha2-nistp521"}},
+        {"ed25519", {"Compression yes"}, {"compression: none"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.logged[0]);
+        runRow(row);
+    }
+}
+
+// sshd offers the strict key exchange: both sides number their packets from
+// 0 after each NEWKEYS, so the service request passes the MAC check.
+TEST(SshTransportSetup, StrictKeyExchangeWithSshd)
+{
+    for (const char *cipher : {"chacha20-poly1305@openssh.com", "aes256-ctr"}) {
+        SCOPED_TRACE(cipher);
+        SshdPeer sshd;
+        ASSERT_EQ(sshd.start({"ed25519"}, {std::string("Ciphers ") + cipher}), "");
+        SshClient c;
+        c.t->hostKeyPolicy().setExpectedHostKey(sshd.fingerprint("ed25519").c_str());
+        c.t->setKeepMessageTrace(true);
+        ASSERT_TRUE(c.setUp(sshd)) << c.errors();
+        EXPECT_TRUE(c.t->strictKex());
+        ASSERT_TRUE(c.t->sendServiceRequest("ssh-userauth", c.sp, c.log));
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        ASSERT_TRUE(c.t->readExpectedMessage(rp, true, c.sp, c.log)) << c.errors() << sshd.log();
+        EXPECT_EQ(rp.messageType, 6u);
+        // EXT_INFO, then SERVICE_ACCEPT, numbered from 0 after NEWKEYS.
+        EXPECT_EQ(c.t->incoming().sequence(), 2u);
+        EXPECT_TRUE(c.t->hasServerSigAlgs());
+        StringBuffer trace;
+        c.t->getMessageTrace(trace);
+        EXPECT_TRUE(trace.containsSubstring("TRAN< EXT_INFO\r\nTRAN< SERVICE_ACCEPT\r\n")) << trace.getString();
+    }
+}
+
 // The TCP road through SOCKS5, SOCKS4 and HTTP CONNECT proxies.
 TEST(SshTransportSetup, ThroughProxies)
 {

@@ -153,11 +153,16 @@ std::string SshdPeer::knownHostsLine(const std::string &keyType)
     return "[127.0.0.1]:" + std::to_string(m_port) + " " + type + " " + key;
 }
 
-bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key)
+bool SshdPeer::addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format)
 {
-    const std::string path = file("user_" + type);
-    zdtest::mustRun("ssh-keygen -q -N '' -m PEM -t " + type + " -f " + path);
+    const std::string path = userKeyFile(type, format);
+    zdtest::mustRun("ssh-keygen -q -N '' -m " + format + " -t " + type + " -f " + path);
     zdtest::mustRun("cat " + path + ".pub >> " + file("authorized_keys"));
+    return loadKeyFile(path, key);
+}
+
+bool SshdPeer::loadKeyFile(const std::string &path, _zdPublicKey &key)
+{
     std::ifstream in(path);
     std::string line, body;
     while (std::getline(in, line))

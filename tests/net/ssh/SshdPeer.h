@@ -35,9 +35,16 @@ public:
     std::string fingerprint(const std::string &keyType, const std::string &hash = "sha256");
     std::string knownHostsLine(const std::string &keyType);
     std::string file(const std::string &name) const { return m_dir.file(name); }
-    // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen as PEM in
-    // file("user_" + type), authorised in this sshd and loaded into key.
-    bool addUserKey(const std::string &type, _zdPublicKey &key);
+    // A user key of the type ("rsa", "dsa", ...) made with ssh-keygen in the
+    // format ("PEM" or "PKCS8") in userKeyFile(type, format), authorised in
+    // this sshd and loaded into key.
+    bool addUserKey(const std::string &type, _zdPublicKey &key, const std::string &format = "PEM");
+    // A private key file as ssh-keygen writes it (PEM or PKCS#8), loaded into key.
+    static bool loadKeyFile(const std::string &path, _zdPublicKey &key);
+    std::string userKeyFile(const std::string &type, const std::string &format = "PEM") const
+    {
+        return file("user_" + type + "_" + format);
+    }
 
 private:
     bool waitForListening();

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         Forgery{"RsaAlgorithmWithEcKey", "leaf.der", "ecroot.der", "Unsupported certificate signature algorithm."},
         Forgery{"EcdsaAlgorithmWithRsaKey", "ecsha384.der", "root.der", "Unsupported certificate signature algorithm."},
         Forgery{"EcdsaBareRAndS", "ecraw.der", "ecroot.der", "not a DER SEQUENCE of r and s"},
-        Forgery{"Sha224HasNoDigestHere", "ecsha224.der", "ecroot.der", "SHA-224 is not available"},
+        Forgery{"Sha224HasNoDigestHere", "ecsha224.der", "ecroot.der", "SHA-224 is not supported by this library."},
         Forgery{"SelfSignedCheckedWithOtherKey", "ec384root.der", "ecroot.der", "x509 ECC signature is invalid."}),
     [](const ::testing::TestParamInfo<Forgery> &i) { return std::string(i.param.name); });
 
