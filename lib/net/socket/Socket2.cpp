@@ -134,7 +134,7 @@ bool Socket2::waitForData(SocketParams &sp, LogBase &log)
     if (r == Route::SshChannel)
         return sshWaitForData(0, sp, log);
     if (r == Route::Tls)
-        return tlsWaitForData(0, sp, log);
+        return tlsWaitForData(ZandrelSocket::kPollTimeout, sp, log);
     return m_plain.pollReadable(sp, log);
 }
 

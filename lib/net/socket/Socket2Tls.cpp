@@ -96,6 +96,9 @@ bool Socket2::tlsWaitForData(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
     // Data already opened waits in the engine; otherwise a record must come.
     if (!m_tls->protocol().m_appData.isEmpty())
         return true;
+    // The poll value looks without waiting, through a tunnel too.
+    if (maxWaitMs == ZandrelSocket::kPollTimeout)
+        return m_tls->waitForData(sp, log);
     return m_tls->waitForDataMs(maxWaitMs, sp, log);
 }
 

@@ -61,7 +61,8 @@ void logWaitState(int fd, uint32_t timeoutMs, bool poll, bool forConnect, LogBas
 
 } // namespace
 
-bool ZandrelSocket::normalizeHostForConnect(StringBuffer &host, SocketParams &sp, LogBase &log)
+bool ZandrelSocket::normalizeHostForConnect(StringBuffer &host, StringBuffer &connectTo, SocketParams &sp,
+                                            LogBase &log)
 {
     host.trimWhitespace();
     host.replaceFirst("ftp://", "");
@@ -74,8 +75,7 @@ bool ZandrelSocket::normalizeHostForConnect(StringBuffer &host, SocketParams &sp
         host.removeChar(']');
     }
     // The remote address is written by the road that connects, once it has the address.
-    if (host.equalsIgnoreCase("localhost"))
-        host.setString("127.0.0.1");
+    connectTo.setString(host.equalsIgnoreCase("localhost") ? "127.0.0.1" : host.getString());
     if (!host.isEmpty())
         return true;
     sp.m_connectFailReason = 1;
@@ -107,13 +107,15 @@ bool ZandrelSocket::connectSocket(StringBuffer &host, int32_t port, _clsTcp &set
     return ok;
 }
 
-bool ZandrelSocket::connect_ipv4(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log)
+bool ZandrelSocket::connect_ipv4(StringBuffer &hostIn, int32_t port, _clsTcp &settings, SocketParams &sp,
+                                 LogBase &log)
 {
     LogContextExitor ctx(log, "connect_ipv4");
-    logTarget("hostname", host, port, settings, log);
+    logTarget("hostname", hostIn, port, settings, log);
     sp.clearResultFlags();
     m_remoteAddress.clear();
-    if (!normalizeHostForConnect(host, sp, log) || !ensureWinsockStarted())
+    StringBuffer host;
+    if (!normalizeHostForConnect(hostIn, host, sp, log) || !ensureWinsockStarted())
         return false;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -186,8 +188,8 @@ bool ZandrelSocket::connect_ipv6_or_ipv4(StringBuffer &hostIn, int32_t port, _cl
     LogContextExitor ctx(log, "connect_ipv6_or_ipv4");
     sp.clearResultFlags();
     m_remoteAddress.clear();
-    StringBuffer host(hostIn);
-    if (!normalizeHostForConnect(host, sp, log)) {
+    StringBuffer cleaned(hostIn), host;
+    if (!normalizeHostForConnect(cleaned, host, sp, log)) {
         log.logError("Failed to normalize hostname.");
         return false;
     }

@@ -129,7 +129,10 @@ public:
     bool acceptedAsServer() const { return m_acceptedAsServer; }
 
     // ----- connecting -----
-    bool normalizeHostForConnect(StringBuffer &host, SocketParams &sp, LogBase &log);
+    // Cleans the caller's host text in place and gives the text to connect to:
+    // "localhost" connects to 127.0.0.1, while the caller's text keeps the name
+    // for the TLS layer's name check and server_name.
+    bool normalizeHostForConnect(StringBuffer &host, StringBuffer &connectTo, SocketParams &sp, LogBase &log);
     bool connectSocket(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log);
     bool connect_ipv4(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log);
     bool connect_ipv6_or_ipv4(StringBuffer &host, int32_t port, _clsTcp &settings, SocketParams &sp, LogBase &log);

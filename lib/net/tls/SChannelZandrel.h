@@ -85,6 +85,8 @@ public:
     bool isSessionResumed() const { return m_protocol.isSessionResumed(); }
     bool saveSessionInfo(TlsSessionInfo &info) { return m_protocol.saveSessionInfo(info); }
     bool isConnected(LogBase &log) { return m_endpoint.isConnected(log); }
+    // True when bytes can be read now, without waiting.
+    bool waitForData(SocketParams &sp, LogBase &log) { return m_endpoint.waitForData(sp, log); }
     // True at once when bytes wait in the endpoint, else waits up to maxWaitMs for some.
     bool waitForDataMs(uint32_t maxWaitMs, SocketParams &sp, LogBase &log)
     {

@@ -52,6 +52,8 @@ bool TlsCipherSuite::needsTls12() const
     return isAead() || macHash == kHashSha256 || macHash == kHashSha384;
 }
 
+bool TlsCipherSuite::onlyWhenNamed() const { return cipher == kCipherArc4 || cipher == kCipherDes; }
+
 namespace TlsCipherSuites {
 
 const TlsCipherSuite &empty() { return kEmptySuite; }

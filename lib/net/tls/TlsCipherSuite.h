@@ -42,6 +42,8 @@ struct TlsCipherSuite {
     bool isAead() const { return mode == kTlsModeGcm || mode == kTlsModeChaChaPoly; }
     // The suite has no meaning before TLS 1.2 (AEAD and the SHA-256/SHA-384 MACs).
     bool needsTls12() const;
+    // RC4 (RFC 7465) and single DES (RFC 7525) are used only when the settings name them.
+    bool onlyWhenNamed() const;
 };
 
 namespace TlsCipherSuites {

@@ -82,7 +82,8 @@ void TlsProtocol::applyVersionSetting(int32_t code, LogBase &)
     case 331: m_reqMinorVersion = 3; m_minMinorVersion = 1; m_exactVersion = false; break;
     case 332: m_reqMinorVersion = 3; m_minMinorVersion = 2; m_exactVersion = false; break;
     case 333: m_reqMinorVersion = 3; m_minMinorVersion = 3; m_exactVersion = true; break;
-    default: m_reqMinorVersion = 3; m_minMinorVersion = 0; m_exactVersion = false; break;
+    // SSL 3.0 only when asked for by name (RFC 7568).
+    default: m_reqMinorVersion = 3; m_minMinorVersion = 1; m_exactVersion = false; break;
     }
 }
 
@@ -457,9 +458,11 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
     m_handshakeMessages.clearData();
     m_certVerifyTranscriptLen = 0;
     m_finishedTranscriptLen = 0;
+    m_clientKxTranscriptLen = 0;
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_handshakeComplete = false;
+    m_extendedMasterSecret = false;
 
     if (!buildClientHello(settings, sp, log))
         return clientFail("Failed to build ClientHello", kTlsAlertInternalError, kFailInternal, ep, sp, log);
@@ -474,9 +477,17 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
         return false;
     if (!checkServerRenegotiationInfo(renegotiating, log))
         return clientFail(nullptr, kTlsAlertHandshakeFailure, kFailBadMessage, ep, sp, log);
+    agreeExtendedMasterSecret();
 
     if (!renegotiating && sp.m_resumeSession && sp.m_tlsSession && !m_serverHello->m_sessionId.isEmpty() &&
         m_serverHello->m_sessionId.equals(sp.m_tlsSession->m_sessionId)) {
+        // RFC 7627 §5.3: a session resumes only with the kind of master secret it was made with.
+        if (m_extendedMasterSecret != sp.m_tlsSession->m_extendedMasterSecret)
+            return clientFail(m_extendedMasterSecret ? "The server resumed a session without extended master secret "
+                                                       "with the extension."
+                                                     : "The server resumed a session with extended master secret "
+                                                       "without the extension.",
+                              kTlsAlertHandshakeFailure, kFailBadMessage, ep, sp, log);
         m_sessionResumed = true;
         bool needFull = false;
         if (!finishClientHandshakeForReuse(sum, ep, settings, timeoutMs, sp, needFull, log))

@@ -92,6 +92,8 @@ bool TlsProtocol::buildClientHello(_clsTls &settings, SocketParams &sp, LogBase 
     if (sp.m_resumeSession && sp.m_tlsSession)
         hello.m_sessionId.appendDb(sp.m_tlsSession->m_sessionId);
     hello.m_compressionMethods.appendChar(0);
+    // SSL 3.0 has no PRF to take the session hash.
+    hello.m_extendedMasterSecret = m_reqMinorVersion >= 1;
 
     XString allowedX;
     settings.get_AllowedCiphers(allowedX);
@@ -102,7 +104,8 @@ bool TlsProtocol::buildClientHello(_clsTls &settings, SocketParams &sp, LogBase 
         if (bestPractices)
             settings.setMinRsaKeySize(1024);
         for (const TlsCipherSuite *row = TlsCipherSuites::table(); row->id != 0; ++row) {
-            if (suitePassesOfferFilters(*row) && !(bestPractices && isWeakCipher(row->cipher)))
+            if (suitePassesOfferFilters(*row) && !(bestPractices && isWeakCipher(row->cipher)) &&
+                !(allowed.isEmpty() && row->onlyWhenNamed()))
                 appendSuite(hello, row->id);
         }
         return true;
@@ -189,10 +192,12 @@ bool TlsClientHello_buildMessage(const TlsClientHello &hello, bool renegotiating
     if (renegotiating)
         data.appendDb(savedVerifyData);
     appendExtension(ext, 0xFF01, data);
+    if (hello.m_extendedMasterSecret)
+        appendExtension(ext, 0x0017, DataBuffer());
     if (hello.m_majorVersion == 3 && hello.m_minorVersion == 3) {
-        // No MD5/RSA pair: a signature over MD5 proves nothing.
-        static const unsigned char sigAlgs[] = {0x00, 0x0A, 0x04, 0x01, 0x05, 0x01, 0x06,
-                                                0x01, 0x02, 0x01, 0x02, 0x03};
+        // Every SHA-2 pair before the SHA-1 ones; no MD5/RSA pair: a signature over MD5 proves nothing.
+        static const unsigned char sigAlgs[] = {0x00, 0x10, 0x04, 0x01, 0x05, 0x01, 0x06, 0x01, 0x04,
+                                                0x03, 0x05, 0x03, 0x06, 0x03, 0x02, 0x01, 0x02, 0x03};
         data.clearData();
         data.append(sigAlgs, sizeof sigAlgs);
         appendExtension(ext, 0x000D, data);

@@ -49,7 +49,7 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
     if (total > r.remaining() || total < 4)
         return refuse("Invalid ClientHello extensions length.", kTlsAlertIllegalParameter, alert, log);
     TlsWireReader block(r.here(), total);
-    bool badReneg = false;
+    bool badReneg = false, badEms = false;
     const bool walked = forEachExtension(block, [&](uint32_t type, const unsigned char *data, uint32_t len) {
         if (log.m_verboseLogging)
             logHelloExtension(type, len, log);
@@ -61,10 +61,14 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
             noteCurves(ch, data, len);
         else if (type == kTlsExtRenegotiationInfo)
             badReneg = !readRenegotiationInfo(data, len, ch);
-        return !badReneg;
+        else if (type == kTlsExtExtendedMasterSecret)
+            badEms = !readExtendedMasterSecret(len, ch);
+        return !badReneg && !badEms;
     });
     if (badReneg)
         return refuse("Error in renegotiate extension data.", kTlsAlertHandshakeFailure, alert, log);
+    if (badEms)
+        return refuse("The extended_master_secret extension is not empty.", kTlsAlertDecodeError, alert, log);
     if (!walked)
         return refuse("Specific ClientHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     return true;

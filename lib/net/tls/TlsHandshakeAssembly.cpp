@@ -44,6 +44,8 @@ bool TlsProtocol::assembleHandshake(const TlsRawRecord &rec, const HandshakeDisp
             if (type == kTlsHsFinished)
                 m_finishedTranscriptLen = m_handshakeMessages.getSize();
             m_handshakeMessages.append(p + at, 4 + len);
+            if (type == kTlsHsClientKeyExchange)
+                m_clientKxTranscriptLen = m_handshakeMessages.getSize();
         }
         if (!dispatch(type, p + at + 4, len))
             return false;

@@ -24,6 +24,8 @@ public:
     // The verify data inside renegotiation_info.
     DataBuffer m_renegotiatedConnection;
     bool m_signatureAlgorithms = false;
+    // extended_master_secret (RFC 7627): offered by a client, answered by a server.
+    bool m_extendedMasterSecret = false;
 };
 
 class TlsClientHello : public TlsHello {
@@ -51,7 +53,8 @@ class LogBase;
 // Appends the whole ClientHello message with its extensions: server_name
 // (when sni is not empty), the curves and point formats (ecc), status_request,
 // renegotiation_info (empty, or the saved client verify data when
-// renegotiating) and, for a 3.3 hello, signature_algorithms.
+// renegotiating), extended_master_secret when the hello offers it and, for a
+// 3.3 hello, signature_algorithms.
 bool TlsClientHello_buildMessage(const TlsClientHello &hello, bool renegotiating, const DataBuffer &savedVerifyData,
                                  const StringBuffer &sni, bool ecc, DataBuffer &out, LogBase &log);
 

@@ -71,6 +71,21 @@ bool prfOverRandoms(int32_t minor, bool sha384, const unsigned char *secret, uin
 
 const char *finishedLabel(bool clientSender) { return clientSender ? "client finished" : "server finished"; }
 
+// The transcript hash that the PRF of a TLS version takes as its seed: MD5 ‖ SHA-1
+// before TLS 1.2, the PRF's own hash at TLS 1.2. Returns its length.
+uint32_t handshakeHash(int32_t minor, bool sha384, const unsigned char *transcript, uint32_t transcriptLen,
+                       unsigned char out[kMaxHashLen])
+{
+    if (minor != 3) {
+        _zdHash::doHashRaw(transcript, transcriptLen, kHashMd5, out);
+        _zdHash::doHashRaw(transcript, transcriptLen, kHashSha1, out + 16);
+        return 36;
+    }
+    const int id = sha384 ? kHashSha384 : kHashSha256;
+    _zdHash::doHashRaw(transcript, transcriptLen, id, out);
+    return _zdHash::hashLen(id);
+}
+
 } // namespace
 
 namespace TlsKeyDerivation {
@@ -140,6 +155,19 @@ bool masterSecret(int32_t minor, bool sha384, const unsigned char *preMaster, ui
                           kTlsMasterSecretLen);
 }
 
+bool extendedMasterSecret(int32_t minor, bool sha384, const unsigned char *preMaster, uint32_t preMasterLen,
+                          const unsigned char *transcript, uint32_t transcriptLen, unsigned char *out)
+{
+    if (minor < 1 || minor > 3 || (!transcript && transcriptLen))
+        return finish(false, out, kTlsMasterSecretLen);
+    unsigned char sessionHash[kMaxHashLen];
+    const uint32_t n = handshakeHash(minor, sha384, transcript, transcriptLen, sessionHash);
+    const bool ok = prf(minor, sha384, preMaster, preMasterLen, "extended master secret", sessionHash, n, out,
+                        kTlsMasterSecretLen);
+    secureZero(sessionHash, sizeof sessionHash);
+    return ok;
+}
+
 bool keyBlock(int32_t minor, bool sha384, const unsigned char *master, const unsigned char *clientRandom,
               const unsigned char *serverRandom, unsigned char *out)
 {
@@ -196,10 +224,9 @@ bool calcFinishedTls1(const unsigned char *master, const unsigned char *transcri
 {
     if (!master || !out || (!transcript && transcriptLen))
         return finish(false, out, 12);
-    unsigned char seed[36];
-    _zdHash::doHashRaw(transcript, transcriptLen, kHashMd5, seed);
-    _zdHash::doHashRaw(transcript, transcriptLen, kHashSha1, seed + 16);
-    const bool ok = prfTls1(master, kTlsMasterSecretLen, finishedLabel(clientSender), seed, sizeof seed, out, 12);
+    unsigned char seed[kMaxHashLen];
+    const uint32_t n = handshakeHash(1, false, transcript, transcriptLen, seed);
+    const bool ok = prfTls1(master, kTlsMasterSecretLen, finishedLabel(clientSender), seed, n, out, 12);
     secureZero(seed, sizeof seed);
     return ok;
 }
@@ -209,11 +236,9 @@ bool calcFinishedTls12(bool sha384, const unsigned char *master, const unsigned 
 {
     if (!master || !out || (!transcript && transcriptLen))
         return finish(false, out, outLen);
-    const int id = sha384 ? kHashSha384 : kHashSha256;
     unsigned char seed[kMaxHashLen];
-    _zdHash::doHashRaw(transcript, transcriptLen, id, seed);
-    const bool ok = prfTls12(sha384, master, kTlsMasterSecretLen, finishedLabel(clientSender), seed,
-                             _zdHash::hashLen(id), out, outLen);
+    const uint32_t n = handshakeHash(3, sha384, transcript, transcriptLen, seed);
+    const bool ok = prfTls12(sha384, master, kTlsMasterSecretLen, finishedLabel(clientSender), seed, n, out, outLen);
     secureZero(seed, sizeof seed);
     return ok;
 }

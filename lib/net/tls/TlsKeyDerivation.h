@@ -48,6 +48,11 @@ bool ssl3Expand(const unsigned char *secret, uint32_t secretLen, const unsigned 
 // 48 bytes from the pre-master secret and the two 32-byte randoms.
 bool masterSecret(int32_t minor, bool sha384, const unsigned char *preMaster, uint32_t preMasterLen,
                   const unsigned char *clientRandom, const unsigned char *serverRandom, unsigned char *out);
+// RFC 7627 §4: 48 bytes from the pre-master secret and the session hash, the
+// transcript hash (as the version's Finished takes it) of every handshake
+// message through the ClientKeyExchange. TLS 1.0 to 1.2 only.
+bool extendedMasterSecret(int32_t minor, bool sha384, const unsigned char *preMaster, uint32_t preMasterLen,
+                          const unsigned char *transcript, uint32_t transcriptLen, unsigned char *out);
 // The 256-byte key block from the 48-byte master secret.
 bool keyBlock(int32_t minor, bool sha384, const unsigned char *master, const unsigned char *clientRandom,
               const unsigned char *serverRandom, unsigned char *out);

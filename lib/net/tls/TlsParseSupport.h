@@ -16,6 +16,7 @@ enum : uint32_t {
     kTlsExtStatusRequest = 5,
     kTlsExtEllipticCurves = 10,
     kTlsExtSignatureAlgorithms = 13,
+    kTlsExtExtendedMasterSecret = 23,
     kTlsExtRenegotiationInfo = 0xFF01,
 };
 
@@ -72,6 +73,13 @@ template <class F> bool forEachExtension(TlsWireReader &block, F &&f)
             return false;
     }
     return true;
+}
+
+// extended_master_secret carries no data (RFC 7627 §5.1).
+inline bool readExtendedMasterSecret(uint32_t len, TlsHello &hello)
+{
+    hello.m_extendedMasterSecret = true;
+    return len == 0;
 }
 
 // renegotiation_info (RFC 5746 §3.2): one length byte, then exactly that much verify data.

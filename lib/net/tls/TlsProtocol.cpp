@@ -112,6 +112,8 @@ void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
     releaseRef(m_serverCertChain);
     clearClientCertChain(log);
     m_sessionResumed = false;
+    m_extendedMasterSecret = false;
+    m_clientKxTranscriptLen = 0;
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_ccsValue = 0;

@@ -76,7 +76,11 @@ public:
     // --- Secrets and Finished (alert names the alert the caller sends on failure, or 0) ---
     const unsigned char *getClientRandom() const;
     const unsigned char *getServerRandom(LogBase &log) const;
+    // With an extended master secret agreed, over the session hash of the transcript through the
+    // ClientKeyExchange (RFC 7627 §4); otherwise over the two randoms.
     bool computeMasterSecret(LogBase &log);
+    // Whether both hellos carry extended_master_secret at TLS 1.0 or later; kept for this handshake.
+    void agreeExtendedMasterSecret();
     bool deriveKeys(bool isClient, int32_t &alert, LogBase &log);
     // The verify data of the client's (clientSender) or the server's Finished.
     // wholeTranscript false stops at m_finishedTranscriptLen when that is set:
@@ -177,7 +181,7 @@ public:
                       LogBase &log);
     static void logTlsAlert(int32_t level, int32_t description, LogBase &log);
     // A ServerHello must choose from the ClientHello's offer: no higher version, an offered suite, null
-    // compression, and a TLS 1.2 suite only at TLS 1.2.
+    // compression, a TLS 1.2 suite only at TLS 1.2, and extended_master_secret only when offered.
     bool checkServerChoice(const TlsServerHello &sh, int32_t &alert, LogBase &log);
     bool processServerHello(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
     bool processIncomingCertificates(const unsigned char *body, uint32_t len, int32_t &alert, LogBase &log);
@@ -322,6 +326,9 @@ public:
     DataBuffer m_handshakeMessages;
     uint32_t m_certVerifyTranscriptLen = 0;
     uint32_t m_finishedTranscriptLen = 0;
+    // The transcript through the ClientKeyExchange: what the extended master secret covers.
+    uint32_t m_clientKxTranscriptLen = 0;
+    bool m_extendedMasterSecret = false;
     bool m_peerSecureRenegotiation = false;
     DataBuffer m_savedClientVerifyData;
     DataBuffer m_savedServerVerifyData;

@@ -94,9 +94,15 @@ bool TlsProtocol::computeMasterSecret(LogBase &log)
     if (m_preMasterIsRsa)
         checkRsaPreMaster(m_preMasterSecret, *m_clientHello);
     unsigned char master[kTlsMasterSecretLen];
-    const bool ok = TlsKeyDerivation::masterSecret(m_minorVersion, m_cipherSuite.prfIsSha384(),
-                                                   m_preMasterSecret.getData(), m_preMasterSecret.getSize(), cr, sr,
-                                                   master);
+    const bool sha384 = m_cipherSuite.prfIsSha384();
+    const unsigned char *pre = m_preMasterSecret.getData();
+    const uint32_t preLen = m_preMasterSecret.getSize();
+    const bool ok =
+        m_extendedMasterSecret
+            ? m_clientKxTranscriptLen != 0 && m_clientKxTranscriptLen <= m_handshakeMessages.getSize() &&
+                  TlsKeyDerivation::extendedMasterSecret(m_minorVersion, sha384, pre, preLen,
+                                                         m_handshakeMessages.getData(), m_clientKxTranscriptLen, master)
+            : TlsKeyDerivation::masterSecret(m_minorVersion, sha384, pre, preLen, cr, sr, master);
     m_preMasterSecret.secureClear();
     if (!ok) {
         log.logError("Failed to compute the master secret.");
@@ -107,6 +113,13 @@ bool TlsProtocol::computeMasterSecret(LogBase &log)
     m_masterSecret.append(master, sizeof master);
     secureZero(master, sizeof master);
     return true;
+}
+
+void TlsProtocol::agreeExtendedMasterSecret()
+{
+    TlsProtocolLock lock(*this);
+    m_extendedMasterSecret = m_clientHello && m_serverHello && m_clientHello->m_extendedMasterSecret &&
+                             m_serverHello->m_extendedMasterSecret && m_majorVersion == 3 && m_minorVersion >= 1;
 }
 
 bool TlsProtocol::deriveKeys(bool isClient, int32_t &alert, LogBase &log)
@@ -195,6 +208,7 @@ bool TlsProtocol::saveSessionInfo(TlsSessionInfo &info)
     info.clearSessionInfo();
     info.setServerCerts(m_serverCertificates);
     info.m_masterSecret.appendDb(m_masterSecret);
+    info.m_extendedMasterSecret = m_extendedMasterSecret;
     if (!m_serverHello)
         return false;
     info.m_sessionId.appendDb(m_serverHello->m_sessionId);

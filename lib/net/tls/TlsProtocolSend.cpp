@@ -195,6 +195,7 @@ bool TlsProtocol::sendClientKeyExchange(TlsEndpoint &ep, uint32_t timeoutMs, Soc
         return false;
     }
     m_handshakeMessages.appendDb(msg);
+    m_clientKxTranscriptLen = m_handshakeMessages.getSize();
     return sendHandshakeMessages(msg, m_majorVersion, m_minorVersion, ep, timeoutMs, sp, log);
 }
 
@@ -324,8 +325,9 @@ bool TlsProtocol::sendApplicationData(const unsigned char *data, uint32_t len, i
         at += chunk;
         if (at == len)
             return true;
-        // During a long upload the peer's data goes to the waiting receiver.
-        if (!sp.m_dataReceiver || !ep.waitReadable(0, sp, log))
+        // During a long upload the peer's data goes to the waiting receiver;
+        // a look that does not wait, since most peers answer only at the end.
+        if (!sp.m_dataReceiver || !ep.waitForData(sp, log))
             continue;
         DataBuffer incoming;
         bool renegotiated = false;

@@ -33,6 +33,7 @@ const char *tlsAlertText(int32_t d)
     case 80: return "internal error";
     case 90: return "user canceled";
     case 100: return "no renegotiation";
+    case 110: return "unsupported extension";
     case 112: return "SNI unrecognized name";
     default: return nullptr;
     }

@@ -33,6 +33,7 @@ enum : int32_t {
     kTlsAlertInsufficientSecurity = 71,
     kTlsAlertInternalError = 80,
     kTlsAlertNoRenegotiation = 100,
+    kTlsAlertUnsupportedExtension = 110,
 };
 enum : int32_t {
     kTlsAlertLevelWarning = 1,

@@ -43,8 +43,8 @@ bool TlsProtocol::compileServerHello(DataBuffer &out, LogBase &log)
     body.appendChar(m_serverHello->m_suiteHi);
     body.appendChar(m_serverHello->m_suiteLo);
     body.appendChar(m_serverHello->m_compressionMethod);
+    DataBuffer ext;
     if (m_clientHello->m_renegotiationInfo) {
-        DataBuffer ext;
         ext.appendChar(0xFF);
         ext.appendChar(0x01);
         const uint32_t n = m_savedClientVerifyData.getSize() + m_savedServerVerifyData.getSize();
@@ -56,6 +56,12 @@ bool TlsProtocol::compileServerHello(DataBuffer &out, LogBase &log)
             const unsigned char pointFormats[] = {0x00, 0x0B, 0x00, 0x02, 0x01, 0x00};
             ext.append(pointFormats, sizeof pointFormats);
         }
+    }
+    if (m_serverHello->m_extendedMasterSecret) {
+        const unsigned char ems[] = {0x00, 0x17, 0x00, 0x00};
+        ext.append(ems, sizeof ems);
+    }
+    if (!ext.isEmpty()) {
         append16(body, ext.getSize());
         body.appendDb(ext);
     }

@@ -74,6 +74,7 @@ bool TlsProtocol::serverHandshake(bool renegotiate, bool clientStarted, _clsTls 
     m_handshakeMessages.clearData();
     m_certVerifyTranscriptLen = 0;
     m_finishedTranscriptLen = 0;
+    m_clientKxTranscriptLen = 0;
     return ok;
 }
 
@@ -108,9 +109,11 @@ bool TlsProtocol::serverHandshake2(bool renegotiate, bool sendHelloRequest, TlsE
         m_handshakeMessages.clearData();
         m_certVerifyTranscriptLen = 0;
         m_finishedTranscriptLen = 0;
+        m_clientKxTranscriptLen = 0;
     }
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
+    m_extendedMasterSecret = false;
     if (sendHelloRequest) {
         DataBuffer hello;
         hello.appendCharN(0, 4);

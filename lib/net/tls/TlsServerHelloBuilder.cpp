@@ -30,7 +30,7 @@ bool TlsProtocol::chooseServerSuite(_clsTls &settings, LogBase &log)
     std::string list = text.getUtf8();
     if (trimmed(list).empty()) {
         for (const TlsCipherSuite *row = TlsCipherSuites::table(); row->id != 0; ++row)
-            if (suitePassesOfferFilters(*row) && chooseSuiteIfOffered(*row, log))
+            if (suitePassesOfferFilters(*row) && !row->onlyWhenNamed() && chooseSuiteIfOffered(*row, log))
                 return true;
         return false;
     }
@@ -109,5 +109,9 @@ bool TlsProtocol::buildServerHello(_clsTls &settings, LogBase &log)
         return false;
     }
     m_serverHello->m_compressionMethod = 0;
+    // extended_master_secret is answered when offered, at TLS 1.0 or later.
+    m_serverHello->m_extendedMasterSecret = m_clientHello->m_extendedMasterSecret;
+    agreeExtendedMasterSecret();
+    m_serverHello->m_extendedMasterSecret = m_extendedMasterSecret;
     return true;
 }

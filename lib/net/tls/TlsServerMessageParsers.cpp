@@ -20,17 +20,20 @@
 namespace {
 
 // The extension block of a ServerHello: a 2-byte length that covers exactly the rest.
+// An empty block (RFC 5246 §7.4.1.3 allows it) is the same as none.
 bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &alert, LogBase &log)
 {
     uint32_t total = 0;
     r.u16(total);
     if (total > r.remaining())
         return refuse("ServerHello extensions length too long.", kTlsAlertIllegalParameter, alert, log);
+    if (total == 0)
+        return r.atEnd() || refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
     if (total < 4)
         return refuse("ServerHello extensions length too short.", kTlsAlertIllegalParameter, alert, log);
     if (total != r.remaining())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
-    bool badReneg = false;
+    bool badReneg = false, badEms = false;
     const bool walked = forEachExtension(r, [&](uint32_t type, const unsigned char *data, uint32_t len) {
         if (type == kTlsExtStatusRequest)
             sh.m_statusRequest = true;
@@ -38,10 +41,14 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
             sh.m_signatureAlgorithms = true;
         else if (type == kTlsExtRenegotiationInfo)
             badReneg = !readRenegotiationInfo(data, len, sh);
-        return !badReneg;
+        else if (type == kTlsExtExtendedMasterSecret)
+            badEms = !readExtendedMasterSecret(len, sh);
+        return !badReneg && !badEms;
     });
     if (badReneg)
         return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
+    if (badEms)
+        return refuse("The extended_master_secret extension is not empty.", kTlsAlertDecodeError, alert, log);
     if (!walked)
         return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     if (!r.atEnd())
@@ -76,6 +83,10 @@ bool TlsProtocol::checkServerChoice(const TlsServerHello &sh, int32_t &alert, Lo
         return refuse("Server chose a cipher suite that was not offered.", kTlsAlertIllegalParameter, alert, log);
     if (sh.m_compressionMethod != 0)
         return refuse("Server chose a compression method other than null.", kTlsAlertIllegalParameter, alert, log);
+    // RFC 5246 §7.4.1.4: no extension in a ServerHello that the client did not offer.
+    if (sh.m_extendedMasterSecret && !m_clientHello->m_extendedMasterSecret)
+        return refuse("Server sent extended_master_secret that was not offered.", kTlsAlertUnsupportedExtension,
+                      alert, log);
     const TlsCipherSuite *row = TlsCipherSuites::findById(sh.m_suiteHi, sh.m_suiteLo);
     if (row && row->needsTls12() && !(sh.m_majorVersion == 3 && sh.m_minorVersion >= 3))
         return refuse("Server chose a TLS 1.2 cipher suite at an earlier version.", kTlsAlertIllegalParameter,

@@ -32,5 +32,6 @@ void TlsSessionInfo::clearSessionInfo()
 {
     m_sessionId.secureClear();
     m_masterSecret.secureClear();
+    m_extendedMasterSecret = false;
     setServerCerts(nullptr);
 }

@@ -1,5 +1,6 @@
 // A saved TLS session for resumption: the server's chain, the session id
-// and the 48-byte master secret, in buffers wiped when freed.
+// and the 48-byte master secret, in buffers wiped when freed, and whether
+// that secret is an extended one (a resumption must agree on it).
 #pragma once
 
 #include "core/buffers/DataBuffer.h"
@@ -22,6 +23,7 @@ public:
 
     DataBuffer m_sessionId;
     DataBuffer m_masterSecret;
+    bool m_extendedMasterSecret = false;
 
 private:
     TlsCertificates *m_serverCerts = nullptr;

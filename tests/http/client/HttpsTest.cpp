@@ -11,39 +11,20 @@
 #include "http/client/ClsHttpResponse.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/ProxyPeers.h"
-#include "tests/net/tls/TlsTestPki.h"
-#include "tests/net/tls/TlsTrustRoots.h"
-#include "tests/support/TempDir.h"
+#include "tests/net/tls/TlsPkiSuite.h"
 
 namespace {
 
-class Https : public ::testing::Test {
+class Https : public tlstest::PkiSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new zdtest::TempDir();
-        tlstest::makeTestPki(s_dir->path().string());
+        PkiSuite::SetUpTestSuite();
         std::ofstream(s_dir->file("hello.txt")) << "hello over tls\n";
         std::string big;
         for (int i = 0; i < 30000; ++i)
             big += "line " + std::to_string(i) + "\n";
         std::ofstream(s_dir->file("big.txt")) << big;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { tlstest::activateRootDers({tlstest::readFileBytes(s_dir->file("ca.der"))}); }
-    void TearDown() override { tlstest::activateRootDers({}); }
-
-    // The server with one of the fixture's certificates; its port, or 0.
-    int startServer(PeerProcess &peer, const std::string &cert)
-    {
-        if (!peer.start({"/usr/bin/python3", PeerProcess::fixture("https_peer.py"), s_dir->file(cert + ".pem"),
-                         s_dir->file(cert + ".key"), s_dir->path().string()}))
-            return 0;
-        return peer.readPort();
     }
     static std::string url(int port, const char *host, const char *path)
     {
@@ -58,11 +39,7 @@ protected:
         http->release();
         return out.getUtf8();
     }
-
-    static zdtest::TempDir *s_dir;
 };
-
-zdtest::TempDir *Https::s_dir = nullptr;
 
 std::string fileText(const std::string &path)
 {
@@ -73,7 +50,7 @@ std::string fileText(const std::string &path)
 TEST_F(Https, BodiesArriveIntactOverOneConnection)
 {
     PeerProcess peer;
-    const int port = startServer(peer, "rsa");
+    const int port = startHttpsPeer(peer, "rsa");
     ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
     ClsHttp *http = ClsHttp::createNew();
     XString u(url(port, "localhost", "/hello.txt").c_str()), out;
@@ -103,7 +80,7 @@ TEST_F(Https, BodiesArriveIntactOverOneConnection)
 TEST_F(Https, ThroughConnectAndSocksProxies)
 {
     PeerProcess peer;
-    const int port = startServer(peer, "rsa");
+    const int port = startHttpsPeer(peer, "rsa");
     ASSERT_GT(port, 0) << peer.stderrText();
     ::TempDir proxyDir;
     ProxyPeer connect, socks;
@@ -147,7 +124,7 @@ TEST_F(Https, UnverifiedServersGetNoRequest)
         if (!r.trustCa)
             tlstest::activateRootDers({});
         PeerProcess peer;
-        const int port = startServer(peer, r.cert);
+        const int port = startHttpsPeer(peer, r.cert);
         ASSERT_GT(port, 0) << peer.stderrText();
         ClsHttp *http = ClsHttp::createNew();
         XString u(url(port, "localhost", "/hello.txt").c_str()), out;

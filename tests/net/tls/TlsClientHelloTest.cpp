@@ -59,12 +59,20 @@ bool offers(const Bytes &list, uint16_t id)
 TEST(TlsClientHello, DefaultAndKeywordOffers)
 {
     {
+        // The default leaves out RC4 and single DES, 3DES last; "all" and their names still offer them.
         Offer o;
-        const Bytes all = o.suites("");
+        const Bytes def = o.suites("");
+        ASSERT_EQ(def.size(), 56u);
+        EXPECT_EQ(Bytes(def.begin(), def.begin() + 8), hex("cca8cca9ccaac013"));
+        EXPECT_EQ(Bytes(def.end() - 6, def.end()), hex("c0120016000a"));
+        for (uint16_t retired : {0xC011, 0x0005, 0x0004, 0x0015, 0x0009})
+            EXPECT_FALSE(offers(def, retired)) << retired;
+        const Bytes all = o.suites("all");
         ASSERT_EQ(all.size(), 66u);
-        EXPECT_EQ(Bytes(all.begin(), all.begin() + 8), hex("cca8cca9ccaac013"));
-        EXPECT_EQ(Bytes(all.end() - 4, all.end()), hex("00150009"));
-        EXPECT_EQ(o.suites("all"), all);
+        EXPECT_EQ(Bytes(all.begin(), all.begin() + 56), def);
+        EXPECT_EQ(Bytes(all.end() - 10, all.end()), hex("c011000500040015" "0009"));
+        EXPECT_EQ(o.suites("RC4"), hex("c01100050004"));
+        EXPECT_EQ(o.suites("TLS_RSA_WITH_DES_CBC_SHA"), hex("0009"));
         EXPECT_EQ(o.p.m_clientHello->m_random.getSize(), 32u);
     }
     {
@@ -74,7 +82,11 @@ TEST(TlsClientHello, DefaultAndKeywordOffers)
             EXPECT_FALSE(offers(tls11, gcm));
         EXPECT_TRUE(offers(tls11, 0xCCA8));
         // No signature_algorithms extension below TLS 1.2.
-        EXPECT_FALSE(contains(o.wire(false, {}, ""), hex("000d000c")));
+        EXPECT_FALSE(contains(o.wire(false, {}, ""), hex("000d0012")));
+        EXPECT_TRUE(contains(o.wire(false, {}, ""), hex("00170000")));
+        // SSL 3.0 has no extended master secret to offer.
+        o.suites("", 0);
+        EXPECT_FALSE(contains(o.wire(false, {}, ""), hex("00170000")));
     }
     {
         Offer o;
@@ -116,8 +128,10 @@ TEST(TlsClientHello, WireForm)
     EXPECT_TRUE(contains(first, hex("000a000600040017001800" "0b00020100")));
     EXPECT_TRUE(contains(first, hex("000500050100000000")));
     EXPECT_TRUE(contains(first, hex("ff01000100")));
-    // SHA-256, SHA-384, SHA-512 and SHA-1 with RSA, SHA-1 with ECDSA; no MD5.
-    EXPECT_TRUE(contains(first, hex("000d000c000a04010501060102010203")));
+    // SHA-256, SHA-384, SHA-512 with RSA and with ECDSA before SHA-1 with each; no MD5.
+    EXPECT_TRUE(contains(first, hex("000d00120010" "040105010601" "040305030603" "02010203")));
+    // extended_master_secret, empty.
+    EXPECT_TRUE(contains(first, hex("00170000")));
     const Bytes reneg = o.wire(true, Bytes(12, 0xAB), "");
     EXPECT_TRUE(contains(reneg, cat({hex("ff01000d0c"), Bytes(12, 0xAB)})));
     EXPECT_FALSE(contains(reneg, hex("00000015")));

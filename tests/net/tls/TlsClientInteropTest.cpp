@@ -27,32 +27,22 @@
 #include "net/tls/TlsSettings.h"
 #include "tests/net/NetnsSandbox.h"
 #include "tests/net/PeerProcess.h"
-#include "tests/net/tls/TlsTestPki.h"
-#include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/net/tls/TlsPkiSuite.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/support/Command.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using tlstest::Bytes;
 
-class TlsClientInterop : public ::testing::Test {
+class TlsClientInterop : public tlstest::PkiSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new zdtest::TempDir();
-        tlstest::makeTestPki(s_dir->path().string());
+        PkiSuite::SetUpTestSuite();
         s_caDer = tlstest::readFileBytes(s_dir->file("ca.der"));
     }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override { tlstest::activateRootDers({s_caDer}); }
-    void TearDown() override { tlstest::activateRootDers({}); }
 
     // s_server answering with its status page (stopped with the PeerProcess); the options pick version and suites.
     bool startServer(PeerProcess &peer, int &port, const std::string &cert, const std::vector<std::string> &opts)
@@ -64,16 +54,21 @@ protected:
         return peer.start(argv) && (port = peer.readPort()) > 0;
     }
 
-    // Connects, asks for the status page and returns it; empty when the connection failed.
-    std::string fetch(int port, const char *host, _clsTls &settings, SocketParams &sp, RecordingLog &log)
+    // Connects, asks for the status page (or another path) and returns it; empty when the connection failed.
+    // ems receives whether the handshake agreed on an extended master secret.
+    std::string fetch(int port, const char *host, _clsTls &settings, SocketParams &sp, RecordingLog &log,
+                      const std::string &path = "/", bool *ems = nullptr)
     {
         SChannelZandrel ch;
         StringBuffer h(host);
         if (!ch.connectImplicitSsl(h, port, settings, 5000, sp, log))
             return {};
-        const char req[] = "GET / HTTP/1.0\r\n\r\n";
+        if (ems)
+            *ems = ch.protocol().m_extendedMasterSecret;
+        const std::string req = "GET " + path + " HTTP/1.0\r\n\r\n";
         uint32_t sent = 0;
-        if (!ch.sendBytes(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, false, 5000, sent, log, sp))
+        if (!ch.sendBytes(reinterpret_cast<const unsigned char *>(req.data()), uint32_t(req.size()), false, 5000,
+                          sent, log, sp))
             return {};
         DataBuffer page;
         bool reneg = false, end = false;
@@ -82,11 +77,33 @@ protected:
         return std::string(reinterpret_cast<const char *>(page.getData()), page.getSize());
     }
 
-    static zdtest::TempDir *s_dir;
+    // A full handshake with localhost whose session is kept; false when it failed.
+    static bool firstSession(int port, _clsTls &settings, TlsSessionInfo &session, RecordingLog &log)
+    {
+        SocketParams sp(nullptr);
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && !ch.isSessionResumed() &&
+                        ch.saveSessionInfo(session);
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+        return ok;
+    }
+    // Whether a connection offering the session resumed it.
+    static bool resumes(int port, _clsTls &settings, TlsSessionInfo &session, RecordingLog &log)
+    {
+        SocketParams sp(nullptr);
+        sp.m_resumeSession = true;
+        sp.m_tlsSession = &session;
+        SChannelZandrel ch;
+        StringBuffer h("localhost");
+        const bool ok = ch.connectImplicitSsl(h, port, settings, 5000, sp, log) && ch.isSessionResumed();
+        ch.shutdownChannel(true, true, 2000, log, nullptr);
+        return ok;
+    }
+
     static Bytes s_caDer;
 };
 
-zdtest::TempDir *TlsClientInterop::s_dir = nullptr;
 Bytes TlsClientInterop::s_caDer;
 
 std::string errorsOf(const RecordingLog &log)
@@ -327,7 +344,7 @@ TEST_F(TlsClientInterop, SpoiledServerRecords)
         bool alertSent;
     };
     const Row rows[] = {
-        // The ServerHello's last byte: the transcripts differ and the server refuses our Finished.
+        // A byte of the ServerHello's session id: the transcripts differ and the server refuses our Finished.
         {"first", "flip", "Aborting handshake because of fatal alert.", false},
         {"finished", "flip", "GCM decrypt finalize failed.", true},
         {"data", "flip", "GCM decrypt finalize failed.", true},
@@ -363,7 +380,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
 {
     struct Row {
         const char *priority;
-        const char *want;
+        const char *want; // empty: no handshake
+        const char *allowed = "";
     };
     const Row rows[] = {
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
@@ -373,15 +391,17 @@ TEST_F(TlsClientInterop, GnutlsServer)
          "TLS 1.2 TLS_RSA_WITH_AES_256_CBC_SHA"},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
          "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
+        // RC4 only when named: the default offer leaves it out.
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
-         "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA"},
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA", "RC4"},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+MD5:-KX-ALL:+RSA",
-         "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5"},
+         "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5", "RC4"},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA", ""},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
          "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.want);
+        SCOPED_TRACE(std::string(r.priority) + " " + r.allowed);
         const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
             PeerProcess peer;
             const int port = PeerProcess::freePort();
@@ -392,6 +412,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
                 return std::string("gnutls-serv did not start: ") + peer.stderrText();
             tlstest::activateRootDers({s_caDer});
             _clsTls settings;
+            XString allowed(r.allowed);
+            settings.put_AllowedCiphers(allowed);
             SocketParams sp(nullptr);
             RecordingLog log;
             const std::string page = fetch(port, "localhost", settings, sp, log);
@@ -399,7 +421,8 @@ TEST_F(TlsClientInterop, GnutlsServer)
                    "\n" + errorsOf(log);
         });
         ASSERT_TRUE(res.ran) << res.error;
-        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), std::string(r.want) + " page") << res.output;
+        const std::string want = *r.want ? std::string(r.want) + " page" : "  no page";
+        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), want) << res.output;
     }
 }
 
@@ -448,6 +471,134 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
     SocketParams sp(nullptr);
     RecordingLog log;
     EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
+}
+
+// A certificate for the name localhost alone: the name asked for is the one
+// checked and sent as server_name, through the channel and through Socket2.
+TEST_F(TlsClientInterop, LocalhostIsCheckedAsTheNameAskedFor)
+{
+    PeerProcess peer;
+    const int port = startHttpsPeer(peer, "lhonly");
+    ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
+    const std::string told = "\r\n\r\nlocalhost";
+    {
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log, "/sni");
+        EXPECT_EQ(page.rfind(told), page.size() - told.size()) << page << errorsOf(log);
+    }
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    Socket2 *s = Socket2::createNewSocket2(0);
+    ASSERT_NE(s, nullptr);
+    s->addRef();
+    StringBuffer host("localhost");
+    std::string page;
+    if (s->socket2Connect(host, port, true, settings, 5000, sp, log)) {
+        const char req[] = "GET /sni HTTP/1.0\r\n\r\n";
+        uint32_t sent = 0;
+        EXPECT_TRUE(s->sendBytes2(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, 4096, false, 5000,
+                                  sent, log, sp));
+        DataBuffer got;
+        while (s->receiveBytes2(got, 4096, 5000, sp, log)) {
+        }
+        page.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
+    }
+    s->release();
+    EXPECT_EQ(page.rfind(told), page.size() - told.size()) << page << errorsOf(log);
+    EXPECT_TRUE(host.equals("localhost"));
+}
+
+// Over TLS, Socket2's look for incoming data does not wait: nothing has come
+// while the server waits for a request; its answer is seen once it came.
+TEST_F(TlsClientInterop, Socket2LooksForDataWithoutWaiting)
+{
+    PeerProcess peer;
+    const int port = startHttpsPeer(peer, "rsa");
+    ASSERT_GT(port, 0) << "the HTTPS peer did not start: " << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    Socket2 *s = Socket2::createNewSocket2(0);
+    ASSERT_NE(s, nullptr);
+    s->addRef();
+    StringBuffer host("127.0.0.1");
+    if (s->socket2Connect(host, port, true, settings, 5000, sp, log)) {
+        EXPECT_FALSE(s->waitForData(sp, log));
+        EXPECT_TRUE(sp.m_timedOut);
+        const char req[] = "GET /sni HTTP/1.0\r\n\r\n";
+        uint32_t sent = 0;
+        EXPECT_TRUE(s->sendBytes2(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, 4096, false, 5000,
+                                  sent, log, sp));
+        EXPECT_TRUE(s->waitReadable(5000, sp, log));
+        EXPECT_TRUE(s->waitForData(sp, log));
+    } else {
+        ADD_FAILURE() << errorsOf(log);
+    }
+    s->release();
+}
+
+// The extended master secret with OpenSSL, which uses it whenever offered: at
+// TLS 1.0 to 1.2 and with the SHA-384 PRF, both sides say so and the Finished
+// messages (over keys from the session hash) check out.
+TEST_F(TlsClientInterop, ExtendedMasterSecretWithOpenssl)
+{
+    const std::vector<std::string> rows[] = {
+        {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"},
+        {"-tls1", "-cipher", "ECDHE-RSA-AES256-SHA:@SECLEVEL=0"},
+    };
+    for (const std::vector<std::string> &opts : rows) {
+        SCOPED_TRACE(opts[0] + " " + opts[2]);
+        PeerProcess peer;
+        int port = 0;
+        ASSERT_TRUE(startServer(peer, port, "rsa", opts)) << peer.stderrText();
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        bool ems = false;
+        const std::string page = fetch(port, "localhost", settings, sp, log, "/", &ems);
+        EXPECT_NE(page.find("Extended master secret: yes"), std::string::npos) << page << errorsOf(log);
+        EXPECT_TRUE(ems);
+    }
+}
+
+// gnutls-serv with and without the session hash (%NO_SESSION_HASH): the
+// extended master secret when it answers, the legacy one when it does not;
+// a legacy session resumes as one, and never as an extended one.
+TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
+{
+    const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
+        std::string said;
+        tlstest::activateRootDers({s_caDer});
+        for (const char *priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "NORMAL:-VERS-ALL:+VERS-TLS1.1",
+                                     "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH"}) {
+            PeerProcess peer;
+            const int port = PeerProcess::freePort();
+            if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
+                             s_dir->file("rsa.pem"), "--x509keyfile", s_dir->file("rsa.key"), "--priority",
+                             priority}) ||
+                !PeerProcess::waitListening(port))
+                return std::string("gnutls-serv did not start: ") + peer.stderrText();
+            _clsTls settings;
+            RecordingLog log;
+            TlsSessionInfo session;
+            const bool made = firstSession(port, settings, session, log);
+            said += std::string(made ? "" : "no handshake ") + (session.m_extendedMasterSecret ? "ems" : "legacy");
+            // The session as made, then as the other kind.
+            for (int i = 0; i < 2; ++i) {
+                said += resumes(port, settings, session, log) ? " resumed" : " refused";
+                session.m_extendedMasterSecret = !session.m_extendedMasterSecret;
+            }
+            said += "\n";
+        }
+        return said;
+    });
+    ASSERT_TRUE(res.ran) << res.error;
+    EXPECT_EQ(res.output, "ems resumed refused\nems resumed refused\nlegacy resumed refused\n");
 }
 
 // s_server renegotiates when "r" arrives on its standard input (a pipe the
@@ -576,15 +727,7 @@ TEST_F(TlsClientInterop, ResumesASavedSession)
     TlsSessionInfo session;
     _clsTls settings;
     RecordingLog log;
-    {
-        SocketParams sp(nullptr);
-        SChannelZandrel ch;
-        StringBuffer h("localhost");
-        ASSERT_TRUE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log)) << errorsOf(log);
-        EXPECT_FALSE(ch.isSessionResumed());
-        ASSERT_TRUE(ch.saveSessionInfo(session));
-        ch.shutdownChannel(true, true, 2000, log, nullptr);
-    }
+    ASSERT_TRUE(firstSession(port, settings, session, log)) << errorsOf(log);
     SocketParams sp(nullptr);
     sp.m_resumeSession = true;
     sp.m_tlsSession = &session;
@@ -600,6 +743,15 @@ TEST_F(TlsClientInterop, ResumesASavedSession)
     while (!end && ch.scReceiveBytes(page, 5000, false, reneg, sp, log, end)) {
     }
     EXPECT_TRUE(page.containsSubstring("Reused", page.getSize()));
+    ch.shutdownChannel(true, true, 2000, log, nullptr);
+    // The session has an extended master secret; told it was a legacy one, the
+    // client refuses the resumption s_server offers (RFC 7627 §5.3).
+    EXPECT_TRUE(session.m_extendedMasterSecret);
+    session.m_extendedMasterSecret = false;
+    RecordingLog refused;
+    EXPECT_FALSE(resumes(port, settings, session, refused));
+    EXPECT_TRUE(refused.hasError("The server resumed a session without extended master secret with the extension."))
+        << errorsOf(refused);
 }
 
 } // namespace

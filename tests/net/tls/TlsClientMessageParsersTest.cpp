@@ -79,6 +79,8 @@ TEST(TlsClientMessages, ClientHelloTable)
          "Specific ClientHello extension length too long."},
         {"bad renegotiation_info", helloHead() + extensions(extension("ff01", hex("0500"))), false,
          "Error in renegotiate extension data."},
+        {"extended_master_secret with data", helloHead() + extensions(extension("0017", hex("00"))), false,
+         "The extended_master_secret extension is not empty."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +104,7 @@ TEST(TlsClientMessages, ClientHelloKeepsItsFields)
     const Bytes reneg = extension("ff01", hex("00"));
     const Bytes body = hex("0301") + pattern(32, 3) + hex("02abcd" "0006c02f002f00ff" "0100") +
                        extensions(curves + sni + reneg + extension("0005", hex("0100000000")) +
-                                  extension("000d", hex("00020401")));
+                                  extension("000d", hex("00020401")) + extension("0017", {}));
     TlsProtocol p;
     p.m_isServer = true;
     Parsed r;
@@ -120,6 +122,7 @@ TEST(TlsClientMessages, ClientHelloKeepsItsFields)
     EXPECT_EQ(ch->m_renegotiatedConnection.getSize(), 0u);
     EXPECT_TRUE(ch->m_statusRequest);
     EXPECT_TRUE(ch->m_signatureAlgorithms);
+    EXPECT_TRUE(ch->m_extendedMasterSecret);
     ch->release();
 
     // The signalling suite alone stands for renegotiation_info.

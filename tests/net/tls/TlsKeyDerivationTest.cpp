@@ -39,6 +39,9 @@ const std::map<std::string, std::string> kAnswers = {
     {"tls10 finished server", "0ef61ecb85cfac85307fd6ec"},
     {"tls12 finished client sha256", "ebe7bedfea3f60344fc2317e"},
     {"tls12 finished server sha384", "208ea6dbd8d4db8e80f940f0"},
+    {"tls10 extended master", "ea73c810d140727dfa6068d334cf161221b2324e93b20b582aac134e0d13662cd35593b3b7cd4727a7ff38021e39fb55"},
+    {"tls12 extended master sha256", "f0724b407d84d5d0473da20fdfa514b8718a3efd76127de4d6e200928dc49ea56f84e468fd1785f8274c32acf2836199"},
+    {"tls12 extended master sha384", "59ce3004bfae4f317cfbfbc0f645102c8e867cdf8da6025cb1690fe261019e3c9716223e6e5039c4f08dbfa8fd7a61db"},
     {"tls12 prf sha256 vector", "e3f229ba727be17b8d122620557cd453c2aab21d07c3d495329b52d4e61edb5a6b301791e90d35c9c9a46b4e14baf9af0fa022f7077def17abfd3797c0564bab4fbc91666e9def9b97fce34f796789baa48082d122ee42c5a72e5a5110fff70187347b66"},
     {"tls12 prf sha384 vector", "7b0c18e9ced410ed1804f2cfa34a336a1c14dffb4900bb5fd7942107e81c83cde9ca0faa60be9fe34f82b1233c9146a0e534cb400fed2700884f9dc236f80edd8bfa961144c9e8d792eca722a7b32fc3d416d473ebc2c5fd4abfdad05d9184259b5bf8cd4d90fa0d31e2dec479e4f1a26066f2eea9a69236a3e52655c9e9aee691c8f3a26854308d5eaa3be85e0990703d73e56f"},
 };
@@ -127,6 +130,12 @@ std::vector<Case> cases()
         // The ECDSA SHA-1 suite stores PRF code 0 and still means SHA-256.
         finished("tls12 finished client sha256", 3, 0xC009, true),
         finished("tls12 finished server sha384", 3, 0xC030, false),
+        {"tls10 extended master", 48,
+         [=](unsigned char *out) { return kd::extendedMasterSecret(1, false, pre.data(), 48, t, tn, out); }},
+        {"tls12 extended master sha256", 48,
+         [=](unsigned char *out) { return kd::extendedMasterSecret(3, false, pre.data(), 48, t, tn, out); }},
+        {"tls12 extended master sha384", 48,
+         [=](unsigned char *out) { return kd::extendedMasterSecret(3, true, pre.data(), 48, t, tn, out); }},
     };
 }
 
@@ -164,6 +173,13 @@ TEST(TlsKeyDerivation, FailuresLeaveNoStaleBytes)
     std::fill(out.begin(), out.end(), 0xAA);
     EXPECT_FALSE(kd::masterSecret(3, false, secret.data(), 48, nullptr, seed.data(), out.data()));
     EXPECT_EQ(out, Bytes(48, 0));
+    // No extended master secret for SSL 3.0, nor without a transcript.
+    for (const unsigned char *transcript : {seed.data(), static_cast<const unsigned char *>(nullptr)}) {
+        std::fill(out.begin(), out.end(), 0xAA);
+        EXPECT_FALSE(kd::extendedMasterSecret(transcript ? 0 : 3, false, secret.data(), 48, transcript, 64,
+                                              out.data()));
+        EXPECT_EQ(out, Bytes(48, 0));
+    }
     // SSL 3.0 expands to at most sixteen blocks.
     Bytes big(257, 0xAA);
     EXPECT_FALSE(kd::ssl3Expand(secret.data(), 48, seed.data(), seed.data(), big.data(), 257));

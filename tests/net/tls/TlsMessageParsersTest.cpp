@@ -71,14 +71,19 @@ TEST(TlsMessageParsers, ServerHelloWireForm)
          "ServerHello too short (3).", kTlsAlertIllegalParameter},
         {"one stray byte", serverHello(3, 0xC02F, 0, {0}), false, "ServerHello too long.",
          kTlsAlertIllegalParameter},
-        {"empty extension block", serverHello(3, 0xC02F, 0, {0, 0}), false, "ServerHello extensions length too short.",
-         kTlsAlertIllegalParameter},
+        {"empty extension block", serverHello(3, 0xC02F, 0, {0, 0}), true, nullptr, kTlsAlertNone},
+        {"empty extension block and a stray byte", serverHello(3, 0xC02F, 0, {0, 0, 0}), false,
+         "ServerHello too long.", kTlsAlertIllegalParameter},
+        {"block too short for one extension", serverHello(3, 0xC02F, 0, {0, 2, 0, 0}), false,
+         "ServerHello extensions length too short.", kTlsAlertIllegalParameter},
         {"block longer than the message", serverHello(3, 0xC02F, 0, {0, 9, 0, 5, 0, 0}), false,
          "ServerHello extensions length too long.", kTlsAlertIllegalParameter},
         {"extension past its block", serverHello(3, 0xC02F, 0, {0, 4, 0, 5, 0, 1}), false,
          "Specific ServerHello extension length too long.", kTlsAlertIllegalParameter},
         {"renegotiation_info whose length lies", serverHello(3, 0xC02F, 0, hex("0006ff010002050a")), false,
          "Error in renegotiate extension data.", kTlsAlertDecodeError},
+        {"extended_master_secret with data", serverHello(3, 0xC02F, 0, hex("00050017000100")), false,
+         "The extended_master_secret extension is not empty.", kTlsAlertDecodeError},
         {"suite outside the table", serverHello(3, 0xC02C), false, "Did not find cipher suite!",
          kTlsAlertIllegalParameter},
     };
@@ -118,6 +123,8 @@ TEST(TlsMessageParsers, ServerHelloMustChooseFromTheOffer)
         {"GCM at TLS 1.1", serverHello(2, 0xC02F), kTlsAlertIllegalParameter},
         {"ChaCha20-Poly1305 at TLS 1.0", serverHello(1, 0xCCA8), kTlsAlertIllegalParameter},
         {"SHA-256 MAC at TLS 1.1", serverHello(2, 0x003C), kTlsAlertIllegalParameter},
+        {"extended_master_secret not offered", serverHello(3, 0xC02F, 0, hex("000400170000")),
+         kTlsAlertUnsupportedExtension},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -132,6 +139,15 @@ TEST(TlsMessageParsers, ServerHelloMustChooseFromTheOffer)
     Parse t;
     t.offer({0xC02F, 0xC013});
     EXPECT_TRUE(t.run(kTlsHsServerHello, serverHello(1, 0xC013)));
+    // extended_master_secret answers the offer.
+    Parse ems;
+    ems.offer({0xC02F});
+    ems.p.m_clientHello->m_extendedMasterSecret = true;
+    ASSERT_TRUE(ems.run(kTlsHsServerHello, serverHello(3, 0xC02F, 0, hex("000400170000"))));
+    TlsServerHello *sh = ems.p.dequeueServerHello();
+    ASSERT_NE(sh, nullptr);
+    EXPECT_TRUE(sh->m_extendedMasterSecret);
+    sh->release();
 }
 
 TEST(TlsMessageParsers, CertificateRequestBounds)

@@ -161,10 +161,13 @@ TEST(TlsProtocolIo, AlertsReceived)
     Engine e;
     ASSERT_TRUE(e.start()) << "the echo peer did not come up";
     e.p.m_peerFinishedVerified = true;
-    // The parameters in use have counted records; fresh ones count from zero.
-    for (int i = 0; i < 5; ++i) {
-        e.p.m_currentReadParams->nextSeqNum();
-        e.p.m_currentWriteParams->nextSeqNum();
+    // Key material in both directions that the fatal alert must throw away.
+    for (TlsSecurityParams *dir : {e.p.m_currentReadParams, e.p.m_currentWriteParams}) {
+        ASSERT_NE(dir, nullptr);
+        dir->m_macSecret.append("mac secret", 10);
+        dir->m_fixedIv.append("iv", 2);
+        for (int i = 0; i < 5; ++i)
+            dir->nextSeqNum();
     }
     ASSERT_TRUE(e.echo.sendRaw(record(21, {2, 40})));
     DataBuffer out;
@@ -172,8 +175,13 @@ TEST(TlsProtocolIo, AlertsReceived)
     EXPECT_FALSE(e.p.receiveApplicationData(e.echo.ep, out, 2000, false, reneg, e.echo.sp, e.echo.log));
     EXPECT_EQ(e.p.m_alertLevel, 2);
     EXPECT_EQ(e.p.m_alertDescription, 40);
-    EXPECT_EQ(e.p.m_currentReadParams->seqNum(), 0u);
-    EXPECT_EQ(e.p.m_currentWriteParams->seqNum(), 0u);
+    for (TlsSecurityParams *dir : {e.p.m_currentReadParams, e.p.m_currentWriteParams}) {
+        ASSERT_NE(dir, nullptr);
+        EXPECT_FALSE(dir->m_cipherActive);
+        EXPECT_TRUE(dir->m_macSecret.isEmpty());
+        EXPECT_TRUE(dir->m_fixedIv.isEmpty());
+        EXPECT_EQ(dir->seqNum(), 0u);
+    }
     EXPECT_TRUE(e.echo.log.hasInfo("Closing connection in response to fatal SSL/TLS alert."));
 }
 

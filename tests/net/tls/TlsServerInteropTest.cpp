@@ -241,6 +241,46 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 }
 
 
+// The extended master secret answered: OpenSSL and GnuTLS offer it and say
+// they used it; a GnuTLS client without it (%NO_SESSION_HASH) still gets
+// through with the legacy one.
+TEST_F(TlsServerInterop, ExtendedMasterSecret)
+{
+    struct Row {
+        const char *client;
+        const char *peerSays;
+        bool ems;
+    };
+    const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    const std::string openssl = "openssl s_client -connect 127.0.0.1:PORT -verify_return_error -CAfile " + ca + " ";
+    const std::string gnutls = "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --priority ";
+    const Row rows[] = {
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes", true},
+        {"-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes", true},
+        {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", true},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret", true},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.client);
+        const bool isGnutls = std::string(r.client).rfind("NORMAL", 0) == 0;
+        const std::string client = isGnutls ? gnutls + "'" + r.client + "' 127.0.0.1" : openssl + r.client;
+        const std::string out = s_dir->file("peer.out");
+        _clsTls settings;
+        RecordingLog log;
+        bool ems = !r.ems;
+        serve("(printf 'ping\\n'; sleep 30) | " + client, out, settings, log,
+              [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  ems = tls.m_extendedMasterSecret;
+                  pingPong(tls, ep, sp, l);
+              });
+        const std::string said = readFile(out);
+        EXPECT_NE(said.find("pong from our server"), std::string::npos) << said << errorsOf(log);
+        EXPECT_NE(said.find(r.peerSays), std::string::npos) << said;
+        EXPECT_EQ(ems, r.ems);
+    }
+}
+
 std::string opensslClient(const std::string &ca, const std::string &options)
 {
     return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
@@ -373,10 +413,13 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
     struct Row {
         const char *version;
         const char *ciphers;
-        const char *weSay;
+        const char *weSay;    // empty: our client refuses the server's version
+        const char *clientVersion = nullptr; // null: as the server's
     };
     const Row rows[] = {
         {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "SSL 3.0 TLS_RSA_WITH_AES_128_CBC_SHA"},
+        // The client's default does not speak SSL 3.0.
+        {"SSL 3.0", "TLS_RSA_WITH_AES_128_CBC_SHA", "", ""},
         {"SSL 3.0", "TLS_RSA_WITH_RC4_128_MD5", "SSL 3.0 TLS_RSA_WITH_RC4_128_MD5"},
         {"TLS 1.2", "TLS_RSA_WITH_DES_CBC_SHA", "TLS 1.2 TLS_RSA_WITH_DES_CBC_SHA"},
         {"TLS 1.0", "TLS_DHE_RSA_WITH_DES_CBC_SHA", "TLS 1.0 TLS_DHE_RSA_WITH_DES_CBC_SHA"},
@@ -386,11 +429,13 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
         SCOPED_TRACE(r.weSay);
         RecordingLog serverLog, clientLog;
         _clsTls serverSettings;
-        // A server speaks SSL 3.0 only when its settings name it.
+        // A server speaks SSL 3.0, and chooses RC4 or single DES, only when its settings name them.
         if (std::string(r.version) == "SSL 3.0") {
             XString ssl3("SSL 3.0");
             serverSettings.put_TlsProtocol(ssl3);
         }
+        XString named(r.ciphers);
+        serverSettings.put_AllowedCiphers(named);
         SocketParams serverSp(nullptr), clientSp(nullptr);
         Socket2 *listener = Socket2::createNewSocket2(0);
         listener->addRef();
@@ -413,7 +458,7 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
                                serverSp);
         });
         _clsTls clientSettings;
-        XString version(r.version), ciphers(r.ciphers);
+        XString version(r.clientVersion ? r.clientVersion : r.version), ciphers(r.ciphers);
         clientSettings.put_TlsProtocol(version);
         clientSettings.put_AllowedCiphers(ciphers);
         Socket2 *client = Socket2::createNewSocket2(0);
@@ -430,13 +475,17 @@ TEST_F(TlsServerInterop, OurClientAgainstOurServer)
                 answer.assign(reinterpret_cast<const char *>(got.getData()), got.getSize());
         }
         server.join();
-        EXPECT_TRUE(connected) << errorsOf(clientLog) << errorsOf(serverLog);
-        EXPECT_EQ(heard, "ping");
-        EXPECT_EQ(answer, "pong");
+        const bool refused = !*r.weSay;
+        EXPECT_EQ(connected, !refused) << errorsOf(clientLog) << errorsOf(serverLog);
+        EXPECT_EQ(clientLog.hasError("Server did not choose a high enough version of SSL/TLS."), refused);
+        EXPECT_EQ(heard, refused ? "" : "ping");
+        EXPECT_EQ(answer, refused ? "" : "pong");
         XString v, c;
         serverSettings.get_NegotiatedTlsVersion(v);
         serverSettings.get_NegotiatedCipherSuite(c);
-        EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        if (!refused) {
+            EXPECT_EQ(std::string(v.getUtf8()) + " " + c.getUtf8(), r.weSay);
+        }
         LogNull quiet;
         client->close(false, true, 300, quiet, nullptr);
         client->release();

@@ -1,7 +1,7 @@
 // The certificates of the TLS tests, made with OpenSSL in a folder: a test
 // CA (ca.pem, ca.der) and, signed by it for localhost and 127.0.0.1, an RSA
 // (rsa.*) and a P-256 (ec.*) server; one for other.test only (other.*), one
-// that expired in 2020 (expired.*), a self-signed leaf (self.*) and the
+// for the name localhost alone (lhonly.*), one that expired in 2020 (expired.*), a self-signed leaf (self.*) and the
 // ffdhe2048 group (dh2048.pem); a client certificate (client.*, with its key
 // in client.both.pem); an intermediate CA under the test CA (inter.*) and a
 // localhost server issued by it (chained.*).
@@ -31,6 +31,8 @@ issue rsa leaf.ext
 openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.csr -subj "/CN=localhost" 2>/dev/null
 issue ec leaf.ext
 cp rsa.csr other.csr; cp rsa.key other.key; issue other other.ext
+printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n' > lhonly.ext
+cp rsa.csr lhonly.csr; cp rsa.key lhonly.key; issue lhonly lhonly.ext
 cp rsa.csr expired.csr; cp rsa.key expired.key
 faketime '2020-01-01 00:00:00' openssl x509 -req -in expired.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
   -out expired.pem -days 2 -extfile leaf.ext 2>/dev/null

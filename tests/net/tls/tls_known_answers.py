@@ -87,6 +87,10 @@ row('tls10 finished client', prf10(MASTER, b'client finished', seed10, 12))
 row('tls10 finished server', prf10(MASTER, b'server finished', seed10, 12))
 row('tls12 finished client sha256', prf12('sha256', MASTER, b'client finished', digest('sha256', TRANSCRIPT), 12))
 row('tls12 finished server sha384', prf12('sha384', MASTER, b'server finished', digest('sha384', TRANSCRIPT), 12))
+# The extended master secret (RFC 7627 §4) over the session hash of the transcript.
+row('tls10 extended master', prf10(PRE, b'extended master secret', seed10, 48))
+row('tls12 extended master sha256', prf12('sha256', PRE, b'extended master secret', digest('sha256', TRANSCRIPT), 48))
+row('tls12 extended master sha384', prf12('sha384', PRE, b'extended master secret', digest('sha384', TRANSCRIPT), 48))
 # The TLS 1.2 PRF vectors published with RFC 5246.
 row('tls12 prf sha256 vector', prf12('sha256', bytes.fromhex('9bbe436ba940f017b17652849a71db35'), b'test label',
                                      bytes.fromhex('a0ba9f936cda311827a6f796ffd5198c'), 100))
