@@ -73,8 +73,15 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "adcq %[lo], %[R3]\n\t" \
     "adcq $0, %[R4]\n\t"
 #define ZD_MONT4_ROW(off, w0, w1, w2, w3, w4, f) \
-    "movq " #off "(%[b]), %%rdx\n\t" \
     "xorl %k[" #f "], %k[" #f "]\n\t" \
+    ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    "adcxq %[" #f "], %[" #w4 "]\n\t" \
+    "adoxq %[" #f "], %[" #f "]\n\t" \
+    "adcq $0, %[" #f "]\n\t"
+// w0..w4 += a * b[off / 8] on the two chains (both flags clear before), the
+// carries left in CF and OF.
+#define ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    "movq " #off "(%[b]), %%rdx\n\t" \
     "mulxq 0(%[a]), %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w0 "]\n\t" \
     "adoxq %[hi], %[" #w1 "]\n\t" \
@@ -86,10 +93,7 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "adoxq %[hi], %[" #w3 "]\n\t" \
     "mulxq 24(%[a]), %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w3 "]\n\t" \
-    "adoxq %[hi], %[" #w4 "]\n\t" \
-    "adcxq %[" #f "], %[" #w4 "]\n\t" \
-    "adoxq %[" #f "], %[" #f "]\n\t" \
-    "adcq $0, %[" #f "]\n\t"
+    "adoxq %[hi], %[" #w4 "]\n\t"
 
 // The square of a (eight limbs in R4 R5 R0 R1 R2 R3 x6 x7, low first): the six
 // products above the diagonal once, doubled on the ADCX chain while the ADOX
