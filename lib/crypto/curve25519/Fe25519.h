@@ -215,12 +215,15 @@ inline void toBytes(unsigned char *s, const Fe &a)
             s[8 * i + j] = (unsigned char)(w[i] >> (8 * j));
 }
 
-// Swaps a and b when bit is 1, without a branch (either representation).
+// Swaps a and b when bit is 1, without a branch (either representation). The
+// empty asm keeps the loop on general registers: vector loads of limbs just
+// stored one by one would stall on store forwarding.
 template <class F> inline void cswap(F &a, F &b, u64 bit)
 {
     const u64 mask = ~bit + 1;
     for (size_t i = 0; i < sizeof(a.v) / sizeof(a.v[0]); ++i) {
-        const u64 x = (a.v[i] ^ b.v[i]) & mask;
+        u64 x = (a.v[i] ^ b.v[i]) & mask;
+        __asm__("" : "+r"(x));
         a.v[i] ^= x;
         b.v[i] ^= x;
     }
