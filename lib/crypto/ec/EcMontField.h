@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "crypto/ec/EcInverse.h"
+
 namespace ecc {
 
 using u64 = uint64_t;
@@ -338,8 +340,6 @@ public:
         for (int i = 0; i < 64 * N; ++i)
             add(r, r, r);
         m_rr = r;
-        std::memcpy(m_pm2.v, m_p, sizeof(m_p));
-        subSmall(m_pm2, 2);
     }
 
     const u64 *modulus() const { return m_p; }
@@ -443,8 +443,14 @@ public:
         }
         r = acc;
     }
-    // Fermat inverse; 0 maps to 0.
-    void inv(Fe<N> &r, const Fe<N> &a) const { pow(r, a, m_pm2); }
+    // 0 maps to 0. The plain inverse of a R is a^-1 R^-1: two conversions give a^-1 R.
+    void inv(Fe<N> &r, const Fe<N> &a) const
+    {
+        Fe<N> t;
+        divsteps::inverse<N>(t.v, a.v, m_p, m_n0);
+        toMont(t, t);
+        toMont(r, t);
+    }
 
     static bool isZero(const Fe<N> &a)
     {
@@ -522,18 +528,9 @@ protected:
             r.v[i] = (t[i] & mask) | (d[i] & ~mask);
     }
 private:
-    static void subSmall(Fe<N> &a, u64 k)
-    {
-        for (int i = 0; i < N && k; ++i) {
-            const u64 before = a.v[i];
-            a.v[i] -= k;
-            k = before < k ? 1 : 0;
-        }
-    }
-
     u64 m_p[N] = {};
     u64 m_n0 = 0;
-    Fe<N> m_one{}, m_rr{}, m_pm2{};
+    Fe<N> m_one{}, m_rr{};
 };
 
 } // namespace ecc
