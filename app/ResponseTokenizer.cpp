@@ -7,6 +7,7 @@
 
 namespace {
 
+// Brackets inside a quoted value are text, not structure.
 template <typename Char>
 std::basic_string<Char> insertArrayCommas(std::basic_string_view<Char> text)
 {
@@ -14,10 +15,13 @@ std::basic_string<Char> insertArrayCommas(std::basic_string_view<Char> text)
     if (text.empty())
         return out;
     out.reserve(text.size() + text.size() / 4 + 1);
+    bool outside = true;
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         Char c = text[i], next = text[i + 1];
         out.push_back(c);
-        if ((c == Char('[') && next == Char('{')) || (c == Char('}') && next == Char(']')) || c == Char(']'))
+        if (c == Char('"'))
+            outside = !outside;
+        else if (outside && ((c == Char('[') && next == Char('{')) || (c == Char('}') && next == Char(']')) || c == Char(']')))
             out.push_back(Char(','));
     }
     out.push_back(text.back());
@@ -49,9 +53,11 @@ std::basic_string<Char> insertQuoteCommas(std::basic_string_view<Char> text)
     return out;
 }
 
-// strtok over ":,\r\n\t ": runs of delimiters give no empty tokens. An unquoted
-// value that ends an object ("null}", "12}") gives up its brace as a token of its
-// own, so that the object still ends there.
+// Tokens between the delimiters ":,\r\n\t ": runs of delimiters give no empty
+// tokens. A quoted string is one token up to its closing quote, so that a change
+// note keeps its blanks, colons and commas. An unquoted value that ends an object
+// ("null}", "12}") gives up its brace as a token of its own, so that the object
+// still ends there.
 class Tokens {
 public:
     explicit Tokens(std::string_view text) : m_text(text) {}
@@ -62,7 +68,8 @@ public:
         size_t start = m_text.find_first_not_of(delimiters, m_at);
         if (start == std::string_view::npos)
             return std::nullopt;
-        size_t end = m_text.find_first_of(delimiters, start);
+        size_t closing = m_text[start] == '"' ? m_text.find('"', start + 1) : std::string_view::npos;
+        size_t end = closing != std::string_view::npos ? closing + 1 : m_text.find_first_of(delimiters, start);
         m_at = end == std::string_view::npos ? m_text.size() : end;
         if (m_at - start > 1 && m_text[m_at - 1] == '}' && m_text[start] != '"')
             --m_at;

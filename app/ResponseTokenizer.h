@@ -10,7 +10,7 @@
 #include <string_view>
 
 // A comma after "[" before "{", after "}" before "]", and after every "]" but
-// the last character.
+// the last character; brackets inside quoted strings are left alone.
 std::string InsertArrayCommas(std::string_view text);
 std::u16string InsertArrayCommasW(std::u16string_view text);
 
@@ -20,8 +20,8 @@ std::string InsertQuoteCommas(std::string_view text);
 std::u16string InsertQuoteCommasW(std::u16string_view text);
 
 // Appends the value of member M of every object of array A in the prepared
-// UTF-8 text (both passes applied); a null or empty value appends a single blank. Without
-// the array the output is unchanged.
+// UTF-8 text (both passes applied); a null or empty value appends a single blank,
+// a quoted value is taken whole. Without the array the output is unchanged.
 void ExtractJsonMember(std::string_view prepared, std::string_view arrayName, std::string_view memberName,
                        CStringArray &out);
 

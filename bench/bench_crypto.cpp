@@ -138,6 +138,7 @@ void pairedDigest(benchmark::State &state, int hashId)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * data.size()));
 }
 
+void Paired_SHA1(benchmark::State &s) { pairedDigest(s, kHashSha1); }
 void Paired_SHA256(benchmark::State &s) { pairedDigest(s, kHashSha256); }
 void Paired_SHA512(benchmark::State &s) { pairedDigest(s, kHashSha512); }
 
@@ -145,6 +146,7 @@ BENCHMARK(Ours_SHA256);
 BENCHMARK(OpenSSL_SHA256);
 BENCHMARK(Ours_SHA512);
 BENCHMARK(OpenSSL_SHA512);
+BENCHMARK(Paired_SHA1);
 BENCHMARK(Paired_SHA256);
 BENCHMARK(Paired_SHA512);
 BENCHMARK(Ours_MD5);
@@ -272,19 +274,25 @@ void Ours_ChaCha20Poly1305(benchmark::State &s) { ourCipher(s, {kCipherChaCha, k
 void OpenSSL_ChaCha20Poly1305(benchmark::State &s) { opensslCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305(), true); }
 
 // Both sides in turns on the same 1 MiB (bench/PairedTiming.h); "ratio" is ours over OpenSSL's.
-void Paired_ChaCha20Poly1305(benchmark::State &state)
+void pairedCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *cipher)
 {
-    const CipherCase c{kCipherChaCha, kModeChaChaPoly, 32, 12};
-    if (!ciphersAgree(state, c, EVP_chacha20_poly1305(), true))
+    if (!ciphersAgree(state, c, cipher, true))
         return;
     OurCipher ours(c);
-    PeerCipher peer(EVP_chacha20_poly1305(), true);
+    PeerCipher peer(cipher, true);
     bool ok = true;
     benchcheck::timePaired(
         state, [&] { ok = ours.encrypt() && ok; }, [&] { ok = peer.encrypt() && ok; });
     if (!ok)
         state.SkipWithError("an encryption failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * kCipherBytes));
+}
+
+void Paired_AES128_GCM(benchmark::State &s) { pairedCipher(s, {kCipherAes, kModeGcm, 16, 12}, EVP_aes_128_gcm()); }
+void Paired_AES256_GCM(benchmark::State &s) { pairedCipher(s, {kCipherAes, kModeGcm, 32, 12}, EVP_aes_256_gcm()); }
+void Paired_ChaCha20Poly1305(benchmark::State &s)
+{
+    pairedCipher(s, {kCipherChaCha, kModeChaChaPoly, 32, 12}, EVP_chacha20_poly1305());
 }
 
 BENCHMARK(Ours_AES128_CBC);
@@ -299,6 +307,8 @@ BENCHMARK(Ours_AES128_GCM);
 BENCHMARK(OpenSSL_AES128_GCM);
 BENCHMARK(Ours_AES256_GCM);
 BENCHMARK(OpenSSL_AES256_GCM);
+BENCHMARK(Paired_AES128_GCM);
+BENCHMARK(Paired_AES256_GCM);
 BENCHMARK(Ours_ChaCha20Poly1305);
 BENCHMARK(OpenSSL_ChaCha20Poly1305);
 BENCHMARK(Paired_ChaCha20Poly1305);

@@ -340,6 +340,7 @@ BENCHMARK(BM_Py_LWPJarLoadFull)->UseManualTime()->Iterations(1)->Unit(benchmark:
 #include <chrono>
 
 #include "bench/NginxPeerProcess.h"
+#include "bench/PairedTiming.h"
 #include "http/engine/HttpConnPool.h"
 #include "http/engine/HttpConnection.h"
 #include "http/engine/HttpControl.h"
@@ -392,6 +393,9 @@ struct Client {
     SocketParams sp{nullptr};
     Client()
     {
+        // The peer (and its 256 MiB file) is made before any timing: the
+        // first timed request would otherwise pay for it.
+        nginx();
         control.cacheControl.FetchFromCache = 0;
         control.cacheControl.UpdateCache = 0;
     }
@@ -499,22 +503,40 @@ static void BM_Curl_Get1KiBx1000(benchmark::State &s)
 
 namespace {
 
-std::string json1KiB() { return "{\"data\":\"" + std::string(1012, 'j') + "\"}"; }
+// A JSON object of the given size (at least 11 bytes) with one string member.
+std::string jsonOf(size_t bytes) { return "{\"data\":\"" + std::string(bytes - 11, 'j') + "\"}"; }
+std::string json1KiB() { return jsonOf(1023); }
 
-void curlPosts(benchmark::State &s, bool newConnection)
+// curl's config for `count` POSTs of json; the command that runs it.
+std::string curlPostCommand(bool newConnection, const std::string &json = json1KiB(), int count = 1000)
 {
-    const std::string config = nginx().dir + (newConnection ? "/post-close.cfg" : "/post.cfg");
-    const std::string dataFile = nginx().dir + "/post.json";
-    std::ofstream(dataFile) << json1KiB();
+    const std::string name = nginx().dir + "/post" + std::to_string(json.size());
+    const std::string config = name + (newConnection ? "-close.cfg" : ".cfg");
+    const std::string dataFile = name + ".json";
+    std::ofstream(dataFile) << json;
     std::ofstream cfg(config);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < count; ++i) {
         cfg << (i ? "next\n" : "") << "url = \"" << nginx().url("/api") << "\"\noutput = \"/dev/null\"\n"
             << "data-binary = \"@" << dataFile << "\"\nheader = \"Content-Type: application/jsonrequest\"\n";
         if (newConnection)
             cfg << "header = \"Connection: close\"\n";
     }
-    cfg.close();
-    timedCommand(s, "curl -s -K " + config);
+    return "curl -s -K " + config;
+}
+
+void curlPosts(benchmark::State &s, bool newConnection) { timedCommand(s, curlPostCommand(newConnection)); }
+
+// `count` POSTs on our kept connection (a new one each when asked); false when one failed.
+bool postMany(Client &c, const std::string &json, bool newConnection, int count = 1000)
+{
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        DataBuffer body;
+        if (newConnection)
+            c.pool.removeAllHttpConnections(nullptr, c.log);
+        ok = c.post(json, body) && ok;
+    }
+    return ok;
 }
 
 // 1,000 JSON POSTs of 1 KiB, on one kept-alive connection or a new one each.
@@ -522,18 +544,30 @@ void posts(benchmark::State &s, bool newConnection)
 {
     Client c;
     const std::string json = json1KiB();
-    for (auto _ : s) {
-        for (int i = 0; i < 1000; ++i) {
-            DataBuffer body;
-            if (newConnection)
-                c.pool.removeAllHttpConnections(nullptr, c.log);
-            if (!c.post(json, body))
-                s.SkipWithError("post failed");
-        }
-    }
+    for (auto _ : s)
+        if (!postMany(c, json, newConnection))
+            s.SkipWithError("post failed");
 }
 
 } // namespace
+
+// POSTs on one kept connection and curl's in turns; "ratio" is ours over
+// curl's. A body of 64 KiB goes out apart from its head.
+static void pairedPosts(benchmark::State &s, size_t bodyBytes, int count)
+{
+    Client c;
+    const std::string json = jsonOf(bodyBytes), curl = curlPostCommand(false, json, count);
+    bool ok = true;
+    benchcheck::timePaired(
+        s, [&] { ok = postMany(c, json, false, count) && ok; }, [&] { ok = std::system(curl.c_str()) == 0 && ok; });
+    if (!ok)
+        s.SkipWithError("a post failed");
+}
+
+static void BM_Paired_Post1KiBx1000(benchmark::State &s) { pairedPosts(s, 1023, 1000); }
+static void BM_Paired_Post64KiBx100(benchmark::State &s) { pairedPosts(s, 65536, 100); }
+BENCHMARK(BM_Paired_Post1KiBx1000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_Post64KiBx100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_Post1KiBx1000(benchmark::State &s) { posts(s, false); }
 static void BM_Curl_Post1KiBx1000(benchmark::State &s) { curlPosts(s, false); }
@@ -553,11 +587,50 @@ BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->U
 
 // The two big downloads again, ours and curl in turns (bench/PairedTiming.h):
 // the "ratio" counter is the median of ours over curl's. Each side's output
-// is checked against the served file before any timing.
+// is checked against the served file before any timing. Into memory the peer
+// is libcurl in this process with a write callback appending to a string, on
+// one kept connection as ours (target: ratio <= 1.2); to a file it is the
+// curl program.
 
-#include "bench/PairedTiming.h"
+#if !__has_include(<curl/curl.h>)
+#error "bench_http needs libcurl (Debian package libcurl4-openssl-dev)"
+#endif
+#include <curl/curl.h>
 
 namespace {
+
+// libcurl's easy handle, kept across transfers so that its connection stays
+// open as our client's does.
+class CurlToMemory {
+public:
+    CurlToMemory() : m_curl(curl_easy_init()) {}
+    ~CurlToMemory() { curl_easy_cleanup(m_curl); }
+    CurlToMemory(const CurlToMemory &) = delete;
+    CurlToMemory &operator=(const CurlToMemory &) = delete;
+
+    // The body, grown as it comes; false on any failure.
+    bool get(const std::string &url, std::string &body)
+    {
+        body.clear();
+        if (!m_curl)
+            return false;
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CurlToMemory::append);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);
+        long status = 0;
+        return curl_easy_perform(m_curl) == CURLE_OK &&
+               curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    }
+
+private:
+    static size_t append(char *bytes, size_t size, size_t count, void *body)
+    {
+        static_cast<std::string *>(body)->append(bytes, size * count);
+        return size * count;
+    }
+
+    CURL *m_curl;
+};
 
 bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
 
@@ -565,13 +638,18 @@ std::string servedBig() { return nginx().dir + "/w/htdocs/big.bin"; }
 
 bool sameAsServed(const std::string &path) { return run("cmp -s " + servedBig() + " " + path); }
 
+std::string servedBody()
+{
+    std::ifstream in(servedBig(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool firstBodyIsServed(Client &c, const std::string &url)
 {
     DataBuffer body;
     if (!c.get(url, body))
         return false;
-    std::ifstream in(servedBig(), std::ios::binary);
-    std::string served((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string served = servedBody();
     return benchcheck::sameBytes(body.getData(), body.getSize(), served.data(), served.size());
 }
 
@@ -580,9 +658,11 @@ bool firstBodyIsServed(Client &c, const std::string &url)
 static void BM_Paired_DownloadBigToMemory(benchmark::State &s)
 {
     Client c;
-    const std::string url = nginx().url("/big.bin"), curl = "curl -s -o /dev/null " + url;
+    CurlToMemory curl;
+    const std::string url = nginx().url("/big.bin");
+    std::string theirs;
     if (!benchcheck::check(s, firstBodyIsServed(c, url), "our body differs from the served file") ||
-        !benchcheck::check(s, run(curl), "curl failed"))
+        !benchcheck::check(s, curl.get(url, theirs) && theirs == servedBody(), "libcurl's body differs from the served file"))
         return;
     bool ok = true;
     benchcheck::timePaired(
@@ -591,7 +671,10 @@ static void BM_Paired_DownloadBigToMemory(benchmark::State &s)
             DataBuffer body;
             ok = c.get(url, body) && body.getSize() == kBigFile && ok;
         },
-        [&] { ok = run(curl) && ok; });
+        [&] {
+            std::string body;
+            ok = curl.get(url, body) && body.size() == kBigFile && ok;
+        });
     benchcheck::check(s, ok, "a timed download failed");
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }

@@ -1,6 +1,7 @@
 // The JSON parser and emitter beside RapidJSON's Document::Parse and Writer
 // on one 50 MB document (many small objects, long strings, deep arrays), and
-// path stores on fresh and on existing paths.
+// path stores on fresh and on existing paths. The paired parse also reports
+// each parser's peak memory above the input.
 #include <benchmark/benchmark.h>
 
 #if !__has_include(<rapidjson/document.h>)
@@ -18,6 +19,7 @@
 #include "core/strings/StringBuffer.h"
 #include "json/ClsJsonObject.h"
 #include "bench/PairedTiming.h"
+#include "bench/PeakMemory.h"
 
 namespace {
 
@@ -98,11 +100,32 @@ void BM_Parse_RapidJson(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
 }
 
+// Each parser's peak resident memory above the input it was given, as a
+// multiple of the input's size ("peak_x_input_ours", "peak_x_input_rapidjson"),
+// and ours over RapidJSON's ("peak_ratio").
+void reportParsePeaks(benchmark::State &state)
+{
+    const std::string &doc = document();
+    LogNull log;
+    DataBuffer bytes;
+    bytes.append(doc.data(), uint32_t(doc.size()));
+    ClsJsonObject *obj = ClsJsonObject::createNewCls();
+    const double ours = benchcheck::peakAboveBytes([&] { obj->loadJson(bytes, log); });
+    obj->release();
+    auto *theirs = new rapidjson::Document();
+    const double peer = benchcheck::peakAboveBytes([&] { theirs->Parse(doc.data(), doc.size()); });
+    delete theirs;
+    state.counters["peak_x_input_ours"] = ours / double(doc.size());
+    state.counters["peak_x_input_rapidjson"] = peer / double(doc.size());
+    state.counters["peak_ratio"] = peer > 0 ? ours / peer : 0;
+}
+
 // The two parsers in turns (bench/PairedTiming.h), each on a fresh copy of
 // the document and freeing its tree untimed; "ratio" is ours over RapidJSON's.
 void BM_Paired_Parse(benchmark::State &state)
 {
     const std::string &doc = document();
+    reportParsePeaks(state);
     LogNull log;
     ClsJsonObject *obj = nullptr;
     rapidjson::Document *theirs = nullptr;

@@ -17,6 +17,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
+#include "bench/PeakMemory.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -227,19 +228,6 @@ void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * data.getSize());
 }
 
-// Resident memory in kB, peak or current; clear_refs 5 restarts the peak.
-long memoryKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_LoadOpaque100MB_Paired(benchmark::State &state)
 {
     const DataBuffer &data = content(kLoadSize);
@@ -263,14 +251,11 @@ void BM_LoadOpaque100MB_Paired(benchmark::State &state)
     };
     if (!benchcheck::check(state, ours() && peer(), "both sides load the SignedData"))
         return;
-    const long before = memoryKb("VmRSS:");
-    resetPeak();
-    ours();
-    const long peak = memoryKb("VmHWM:");
+    const double peak = benchcheck::peakAboveBytes(ours);
     bool ok = true;
     benchcheck::timePaired(state, [&] { ok = ours() && ok; }, [&] { ok = peer() && ok; });
     benchcheck::check(state, ok, "every load succeeded");
-    state.counters["peakOverContent"] = double(peak - before) * 1024.0 / data.getSize();
+    state.counters["peakOverContent"] = peak / data.getSize();
     state.SetBytesProcessed(int64_t(state.iterations()) * data.getSize());
 }
 

@@ -1,7 +1,9 @@
 // Certificates beside OpenSSL in one run: loading the system CA bundle and
 // reading names, serial and key identifiers (PEM_read_bio_X509 and its
 // getters), verifying a three-certificate RSA chain (X509_verify_cert with
-// the same root), and the empty certificate source every HTTP request makes.
+// the same root; then with the root in the system CA bundle, which
+// X509_verify_cert's store loaded once), and the empty certificate source
+// every HTTP request makes.
 #include <benchmark/benchmark.h>
 
 #include <openssl/pem.h>
@@ -135,24 +137,26 @@ const std::string &fixtureDir()
     return dir;
 }
 
+// A fixture certificate, loaded and added to the source; one reference for the caller.
+Certificate *addFixtureCert(SystemCerts &sc, const char *file, LogBase &log)
+{
+    const std::string b = readAll(fixtureDir() + "/" + file);
+    Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
+                                                   uint32_t(b.size()), nullptr, log);
+    c->addRef();
+    sc.addCertificate_2(c, log);
+    return c;
+}
+
 // The chain in a certificate source of ours, with the root as the one trusted root.
 struct OurChain {
     OurChain()
     {
-        const std::string d = fixtureDir();
         sc = SystemCerts::create();
         sc->addRef();
-        auto load = [&](const char *f) {
-            const std::string b = readAll(d + "/" + f);
-            Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
-                                                           uint32_t(b.size()), nullptr, log);
-            c->addRef();
-            sc->addCertificate_2(c, log);
-            return c;
-        };
-        root = load("root.der");
-        inter = load("inter.der");
-        leaf = load("leaf.der");
+        root = addFixtureCert(*sc, "root.der", log);
+        inter = addFixtureCert(*sc, "inter.der", log);
+        leaf = addFixtureCert(*sc, "leaf.der", log);
         ExtPtrArray roots;
         roots.setOwnsItems(true);
         auto *u = new UnparsedCert();
@@ -246,6 +250,72 @@ void BM_VerifyRsaChain_Paired(benchmark::State &state)
     benchcheck::check(state, ok, "every verification succeeded");
 }
 
+// The system bundle with the fixture root added, as the file both sides trust.
+const std::string &bundleWithRoot()
+{
+    static const std::string path = [] {
+        const std::string p = fixtureDir() + "/bundle.pem";
+        std::ofstream(p, std::ios::binary) << bundle() << readAll(fixtureDir() + "/root.pem");
+        return p;
+    }();
+    return path;
+}
+
+// The same chain with the root found in the system's ROOT store (the CA
+// bundle), no explicit trusted root: what a chain check of an https
+// connection does.
+struct OurSystemStoreChain {
+    OurSystemStoreChain()
+    {
+        ::setenv("ZANDREL_CA_BUNDLE", bundleWithRoot().c_str(), 1);
+        ExtPtrArray none;
+        TrustedRoots::replaceAll(none, log);
+        sc = SystemCerts::create();
+        sc->addRef();
+        inter = addFixtureCert(*sc, "inter.der", log);
+        leaf = addFixtureCert(*sc, "leaf.der", log);
+    }
+    ~OurSystemStoreChain()
+    {
+        leaf->release();
+        inter->release();
+        sc->release();
+        ::unsetenv("ZANDREL_CA_BUNDLE");
+    }
+    bool verify()
+    {
+        ExtPtrArray chain;
+        chain.setOwnsItems(true);
+        bool reached = false;
+        return sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && chain.getSize() == 3;
+    }
+    LogNull log;
+    SystemCerts *sc;
+    Certificate *inter, *leaf;
+};
+
+// X509_verify_cert over a store that loaded the same bundle once.
+struct PeerSystemStoreChain : PeerChain {
+    PeerSystemStoreChain()
+    {
+        X509_STORE_free(store);
+        store = X509_STORE_new();
+        X509_STORE_load_file(store, bundleWithRoot().c_str());
+    }
+};
+
+// Both with the system store on; "ratio" is ours over OpenSSL's.
+void BM_VerifyRsaChainSystemStore_Paired(benchmark::State &state)
+{
+    OurSystemStoreChain ours;
+    PeerSystemStoreChain peer;
+    if (!benchcheck::check(state, ours.verify() && peer.verify(), "the chain verifies on both sides"))
+        return;
+    bool ok = true;
+    benchcheck::timePaired(state, [&] { ok = ours.verify() && ok; }, [&] { ok = peer.verify() && ok; });
+    benchcheck::check(state, ok, "every verification succeeded");
+}
+
 void BM_EmptySystemCerts(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -261,6 +331,7 @@ BENCHMARK(BM_LoadBundle_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyRsaChain_Zandrel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerifyRsaChain_OpenSSL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerifyRsaChain_Paired)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyRsaChainSystemStore_Paired)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmptySystemCerts);
 
 BENCHCHECK_MAIN();

@@ -1,7 +1,8 @@
 // The XML parser and serializer beside libxml2 (xmlReadMemory, xmlDocDumpMemory)
 // on the same generated documents, and the text cursor's meta-tag scan beside
 // a plain strcasestr/memchr loop, in one run. Counters report the heap the
-// parsed tree holds.
+// parsed tree holds and the parse's peak resident memory above the input as a
+// multiple of its size (peak_x_input, ours and libxml2's on their own rows).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -17,6 +18,7 @@
 #include "core/strings/ParseEngine.h"
 #include "core/strings/StringBuffer.h"
 #include "xml/ClsXml.h"
+#include "bench/PeakMemory.h"
 
 namespace {
 
@@ -68,6 +70,10 @@ void ZandrelParse(benchmark::State &state)
     StringBuffer text;
     text.appendN(document(shape).data(), uint32_t(document(shape).size()));
     LogNull log;
+    ClsXml *probe = ClsXml::create();
+    state.counters["peak_x_input"] =
+        benchcheck::peakAboveBytes([&] { probe->loadXml(text, true, log); }) / double(text.getSize());
+    ClsBase::releaseIfValid(probe);
     long treeKb = 0;
     for (auto _ : state) {
         ClsXml *xml = ClsXml::create();
@@ -86,6 +92,11 @@ void LibxmlParse(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
     const std::string &doc = document(shape);
+    xmlDocPtr probe = nullptr;
+    state.counters["peak_x_input"] = benchcheck::peakAboveBytes([&] {
+        probe = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
+    }) / double(doc.size());
+    xmlFreeDoc(probe);
     long treeKb = 0;
     for (auto _ : state) {
         const long before = heapKb();

@@ -4,24 +4,38 @@
 # Starts the test update server (tests/fixtures/update/update_server.py) on a
 # free port with a small description (Korea and Japan, four files), makes a
 # demo device image and mounts it with fusefat, and runs PROGRAM against both
-# (through tools/start.sh, so under xvfb-run when there is no display). When
-# the program ends, however it ends, the server is stopped, the image
-# unmounted and checked with fsck.fat -n, and its files listed.
+# (through tools/start.sh). With a display the user drives it. Without one (no
+# DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it runs on a virtual X server
+# (tools/xvfb.sh) and the demo drives it with xdotool: it chooses the first
+# country, presses Download, reads out the result box (the program writes the
+# text of its boxes into the file ZANDREL_MESSAGE_LOG names), and closes it.
+# However the program ends, the server is stopped, the image unmounted and
+# checked with fsck.fat -n, and its files listed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:?usage: tools/demo.sh PROGRAM [ARGS...]}
 shift
 export MTOOLS_SKIP_CHECK=1 PATH="$PATH:/usr/sbin:/sbin"
-for tool in python3 fusefat fusermount mkfs.fat fsck.fat mmd mcopy mdir; do
+driven=''
+[ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ] || driven=yes
+tools=(python3 fusefat fusermount mkfs.fat fsck.fat mmd mcopy mdir)
+[ -z "$driven" ] || tools+=(Xvfb xdotool)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is missing: run tools/setup-debian.sh" >&2; exit 1; }
 done
+. tools/xvfb.sh
 
 D=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
-server_pid='' fusefat_pid=''
+server_pid='' fusefat_pid='' program_pid=''
 
 finish() {
   local status=$?
   trap - EXIT INT TERM
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  xvfb_stop
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -98,9 +112,75 @@ if ! mountpoint -q "$D/mnt"; then
   exit 1
 fi
 
-echo "demo: nothing is configured, so LinkscoutManager runs against a demo: the update server on" \
-     "127.0.0.1:$port, a device image mounted at $D/mnt. Choose Korea or Japan and press Download."
+# Drives the program as a user would, on the virtual X server. Its first
+# control is Exit, so Tab reaches the country list and then Download.
+program_running() { kill -0 "$program_pid" 2>/dev/null; }
+
+# await SECONDS WHAT TEST...: runs TEST until it succeeds, for at most SECONDS;
+# gives up at once when the program has ended.
+await() {
+  local seconds=$1 what=$2 tries
+  shift 2
+  for ((tries = seconds * 5; tries > 0; tries--)); do
+    "$@" && return 0
+    program_running || { echo "demo: the program ended before $what" >&2; return 1; }
+    sleep 0.2
+  done
+  echo "demo: no $what within $seconds seconds" >&2
+  return 1
+}
+
+# xdotool waits for what --sync asks without an end of its own; in the
+# foreground, so that Ctrl+C still reaches it.
+xdo() { timeout --foreground 20 xdotool "$@"; }
+windows() { xdo search --onlyvisible --name '^LinkscoutManager$' 2>/dev/null || true; }
+main_window_up() { main=$(windows | head -n 1); [ -n "$main" ]; }
+box_up() { box=$(windows | grep -vx "$main" | head -n 1); [ -n "$box" ]; }
+box_gone() { ! windows | grep -qvx "$main"; }
+asked_for_files() { grep -qs TX0054 "$D/requests.log"; }
+
+drive() {
+  local main='' box='' tries
+  await 60 "window of the program" main_window_up || return 1
+  echo "demo: choosing the first country (Korea)"
+  xdo windowfocus --sync "$main" key --delay 200 Tab Down
+  await 60 "request for the country's files" asked_for_files || return 1
+  echo "demo: pressing Download"
+  xdo windowfocus --sync "$main" key --delay 200 Tab space
+  await 300 "result box" box_up || return 1
+  # The program writes a box's text before it shows the box.
+  [ -s "$D/messages" ] || { echo "demo: the result box is up, but the program wrote no text for it" >&2; return 1; }
+  sed 's/^/demo: the program says: /' "$D/messages"
+  xdo windowfocus --sync "$box" key Return
+  await 30 "close of the result box" box_gone || return 1
+  echo "demo: closing the program"
+  xdo windowfocus --sync "$main" key Escape
+  for ((tries = 150; tries > 0; tries--)); do
+    program_running || return 0
+    sleep 0.2
+  done
+  echo "demo: the program did not end within 30 seconds of Escape" >&2
+  return 1
+}
+
+server="127.0.0.1:$port" drives="E=$D/mnt:$D/device.img"
+if [ -n "$driven" ]; then
+  xvfb_start "$D/x" || exit 1
+  export ZANDREL_MESSAGE_LOG="$D/messages"
+  echo "demo: nothing is configured and there is no display, so LinkscoutManager runs against a demo on a" \
+       "virtual X server (Xvfb, display $DISPLAY) and the demo drives it: the update server on $server," \
+       "a device image mounted at $D/mnt."
+else
+  echo "demo: nothing is configured, so LinkscoutManager runs against a demo: the update server on" \
+       "$server, a device image mounted at $D/mnt. Choose Korea or Japan and press Download."
+fi
+# In the background, so that a signal reaches the traps at once.
+LINKSCOUT_SERVER="$server" LINKSCOUT_DRIVES="$drives" tools/start.sh "$program" "$@" &
+program_pid=$!
+if [ -n "$driven" ] && ! drive; then
+  exit 1
+fi
 status=0
-LINKSCOUT_SERVER="127.0.0.1:$port" LINKSCOUT_DRIVES="E=$D/mnt:$D/device.img" tools/start.sh "$program" "$@" ||
-  status=$?
+wait "$program_pid" || status=$?
+program_pid=''
 exit "$status"

@@ -10,6 +10,7 @@ packages=(
   # application
   qt6-base-dev fonts-noto-cjk
   xvfb  # xvfb-run: the program on a machine without a display
+  xdotool  # the demo drives the window itself when there is no display
   # test peers
   dosfstools mtools fusefat fuse3 fdisk gzip bzip2 p7zip-full
   python3 python3-cryptography openssl gnutls-bin openssh-server openssh-client python3-asyncssh
@@ -33,6 +34,7 @@ packages=(
   python3-botocore python3-jwt
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev rapidjson-dev libgmp-dev
+  libcurl4-openssl-dev  # the in-memory download peer: libcurl with a write callback
 )
 
 missing=()

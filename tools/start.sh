@@ -5,8 +5,8 @@
 # (LINKSCOUT_SERVER, the profile value "UpdateServer", LINKSCOUT_DRIVES, or a
 # removable volume with a Linkscout top folder). With neither, tools/demo.sh
 # runs it against the test update server and a demo device image. Without a
-# display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it runs under
-# xvfb-run, and says so.
+# display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it runs on a virtual
+# X server (tools/xvfb.sh), and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:?usage: tools/start.sh PROGRAM [ARGS...]}
@@ -36,12 +36,36 @@ if ! server_configured && ! device_configured; then
   exec tools/demo.sh "$program" "$@"
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    echo "tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager under xvfb-run," \
-         "where its window cannot be seen; end it with Ctrl+C." >&2
-    exec xvfb-run -a "$program" "$@"
-  fi
-  echo "tools/start.sh: no display and no xvfb-run (package xvfb, see tools/setup-debian.sh)." >&2
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  exec "$program" "$@"
 fi
-exec "$program" "$@"
+
+# No display: a virtual X server of our own for as long as the program runs,
+# which everything started here ends with, Ctrl+C too.
+. tools/xvfb.sh
+folder=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-display.XXXXXX")
+program_pid=''
+finish() {
+  local status=$?
+  trap - EXIT INT TERM
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  xvfb_stop
+  rm -rf "$folder"
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+xvfb_start "$folder" || exit 1
+echo "tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager on a virtual X server" \
+     "(Xvfb, display $DISPLAY), where its window cannot be seen; end it with Ctrl+C." >&2
+# In the background, so that a signal reaches the traps at once.
+"$program" "$@" &
+program_pid=$!
+status=0
+wait "$program_pid" || status=$?
+program_pid=''
+exit "$status"

@@ -13,37 +13,30 @@ export QT_QPA_PLATFORM=offscreen
 python3 tools/check_layers_test.py
 python3 tools/check_layers.py
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
-cmake --build build/test -j "$jobs"
-# Peer servers (KDC, proxies, nginx) start slowly on a loaded machine: a test
-# that fails gets one more run, and a second failure fails the build. Every
-# test that needed its retry is named at the end, so a flake is seen.
-ctest_log=build/test/ctest-run.log
-ctest_status=0
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
-  tee "$ctest_log" || ctest_status=$?
-retried=$(tools/ctest_retried.sh "$ctest_log")
-if [ -n "$retried" ]; then
-  echo "tests that failed once and passed on their retry (flaky: find the race):"
-  printf '  %s\n' $retried
-fi
-[ "$ctest_status" -eq 0 ] || exit "$ctest_status"
+# Builds one tree and runs the whole suite in it. Peer servers (KDC, proxies,
+# nginx) start slowly on a loaded machine: a test that fails gets one more run,
+# and a second failure fails the build. Every test that needed its retry is
+# named at the end, so a flake is seen.
+build_and_test() {
+  local dir=$1 status=0
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
+    tee "$dir/ctest-run.log" || status=$?
+  local retried
+  retried=$(tools/ctest_retried.sh "$dir/ctest-run.log")
+  if [ -n "$retried" ]; then
+    echo "$dir: tests that failed once and passed on their retry (flaky: find the race):"
+    printf '  %s\n' $retried
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
+}
 
+build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
 # The same suite optimised and without sanitizers: a test that leans on the
 # allocator's addresses or on timing the sanitizers happen to give fails here.
-cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TESTS=ON -DZD_WERROR=ON >/dev/null
-cmake --build build/rel -j "$jobs"
-rel_log=build/rel/ctest-run.log
-rel_status=0
-ctest --test-dir build/rel -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
-  tee "$rel_log" || rel_status=$?
-retried=$(tools/ctest_retried.sh "$rel_log")
-if [ -n "$retried" ]; then
-  echo "optimised build: tests that failed once and passed on their retry (flaky: find the race):"
-  printf '  %s\n' $retried
-fi
-[ "$rel_status" -eq 0 ] || exit "$rel_status"
+build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TESTS=ON -DZD_WERROR=ON
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \

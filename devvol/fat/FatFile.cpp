@@ -84,6 +84,14 @@ constexpr uint32_t FatReadRunSectors = 2048;
 // cluster, then on through each next cluster of the chain that lies right after
 // it. currentCluster ends on the last cluster the run reaches; a chain entry that
 // cannot be read ends the run, and the next cluster step reports it.
+// The cluster after `cluster` in the file's chain: known from the read-ahead's
+// walk when it went past, else from the FAT.
+uint32_t followingCluster(const FatFile *file, uint32_t cluster)
+{
+    const uint32_t known = fatReadAheadNextCluster(file, cluster);
+    return known ? known : fatReadFatEntry(file->volume, cluster);
+}
+
 uint32_t contiguousRun(FatFile *file, uint32_t count, uint32_t inCluster)
 {
     FatVolume *volume = file->volume;
@@ -92,7 +100,7 @@ uint32_t contiguousRun(FatFile *file, uint32_t count, uint32_t inCluster)
     uint32_t run = wholeSectors(volume, count, inCluster);
     while (run > 0 && run < wanted && (inCluster + run) % perCluster == 0) {
         const uint32_t next = file->seekTable ? fatSeekTableLookup(file, file->position + run * FatSectorSize)
-                                              : fatReadFatEntry(volume, file->currentCluster);
+                                              : followingCluster(file, file->currentCluster);
         if (next != file->currentCluster + 1 || fatClusterToSector(volume, next) == 0)
             break;
         file->currentCluster = next;
@@ -290,7 +298,7 @@ uint32_t nextReadCluster(FatFile *file)
         return file->startCluster;
     if (file->seekTable)
         return fatSeekTableLookup(file, file->position);
-    return fatReadFatEntry(file->volume, file->currentCluster);
+    return followingCluster(file, file->currentCluster);
 }
 
 // Next cluster of a write at a cluster boundary, allocating as needed.

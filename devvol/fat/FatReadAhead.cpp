@@ -104,9 +104,10 @@ struct ReadAhead {
     FatSectorBlock fatBlock{FatBlockSectors};
 
     // The sectors from chainStart up to chainEnd are chainFile's and lie one
-    // after another on the device; chainCluster is the cluster chainEnd ends.
+    // after another on the device; chainCluster is the cluster chainEnd ends,
+    // chainFirst the one chainStart is in. Every write drops it with the rest.
     const FatFile *chainFile = nullptr;
-    uint32_t chainStart = 0, chainEnd = 0, chainCluster = 0;
+    uint32_t chainStart = 0, chainEnd = 0, chainFirst = 0, chainCluster = 0;
 
     const FatFile *owner = nullptr; // the file the slots in use were read for
     uint8_t drive = 0;
@@ -182,7 +183,7 @@ uint32_t followingSectors(const FatFile *file, uint32_t next, uint32_t wanted)
         a.chainFile = file;
         a.chainStart = next;
         a.chainEnd = first + perCluster;
-        a.chainCluster = file->currentCluster;
+        a.chainFirst = a.chainCluster = file->currentCluster;
     }
     while (a.chainEnd - next < wanted) {
         const uint32_t cluster = fatReadFatEntry(volume, a.chainCluster);
@@ -248,12 +249,20 @@ void fatReadAheadDrop(const FatFile *file)
     ReadAhead &a = g_ahead;
     if (!file || a.owner == file)
         a.dropAll();
+    if (a.chainFile == file)
+        a.chainFile = nullptr;
     if (!file || a.streamFile == file) {
         a.streamFile = nullptr;
         a.fatBlock.drop();
     }
     if (!file)
         fatDirBlockDrop();
+}
+
+uint32_t fatReadAheadNextCluster(const FatFile *file, uint32_t cluster)
+{
+    const ReadAhead &a = g_ahead;
+    return a.chainFile == file && cluster >= a.chainFirst && cluster < a.chainCluster ? cluster + 1 : 0;
 }
 
 bool fatReadAheadFatSector(const FatVolume *volume, uint32_t sector, uint8_t *window)

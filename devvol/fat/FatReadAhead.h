@@ -30,6 +30,9 @@ void fatReadAheadSettle();
 // Drops what was read ahead for file, after waiting for it; when null, for
 // any file, and the block of a directory being listed too.
 void fatReadAheadDrop(const FatFile *file);
+// The cluster after `cluster` in file's chain when the read-ahead walked past
+// it (so that the reader need not look it up in the FAT again); 0 when not.
+uint32_t fatReadAheadNextCluster(const FatFile *file, uint32_t cluster);
 // While a file of the volume's drive is read in order, puts FAT sector
 // `sector` into window from a block of the FAT read in one request, and
 // records it as fatDriveRead would; false when it did not (not a FAT sector,

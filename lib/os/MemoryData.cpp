@@ -17,11 +17,11 @@ constexpr uint32_t kScanBlock = 20000;
 
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// Empties out and makes room for count bytes; false, logged with the failure code, without it.
-// Room for count more bytes after what out holds.
+// Room for count more bytes after what out holds, in an aligned block; false,
+// logged with the failure code, without it.
 bool roomAfter(DataBuffer &out, uint32_t count, int32_t failCode, LogBase &log)
 {
-    if (count > UINT32_MAX - out.getSize() || !out.ensureBuffer(out.getSize() + count)) {
+    if (!out.ensureAlignedRoom(count)) {
         log.logMemoryFailure(failCode, int32_t(count));
         return false;
     }
@@ -97,7 +97,7 @@ bool FileAccess::readUpTo(uint64_t address, uint32_t count, DataBuffer &out, Log
         return false;
     }
     out.clearData();
-    if (!out.ensureBuffer(count) || !out.getData())
+    if (!out.ensureAlignedRoom(count) || !out.getData())
         return false;
     uint32_t got = 0;
     bool eof = false;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ bool endsWith(const std::string &s, const std::string &tail)
 }
 
 } // namespace
+
+std::string caBundlePath()
+{
+    const char *set = std::getenv("ZANDREL_CA_BUNDLE");
+    return set ? set : kDefaultBundle;
+}
 
 std::optional<std::string> cryptoFolder()
 {
@@ -56,6 +63,23 @@ std::optional<std::string> registryStoreFolder(int root, const std::vector<std::
     return folder;
 }
 
+uint32_t readStorageFile(const std::string &path, bool ownerOnly, std::string &out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return win32::errnoToWin32(errno);
+    struct stat st {};
+    uint32_t status = 0;
+    if (::fstat(fd, &st) != 0)
+        status = win32::errnoToWin32(errno);
+    else if (!S_ISREG(st.st_mode) || (ownerOnly && (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)))
+        status = win32::ERROR_ACCESS_DENIED_CODE;
+    if (status == 0 && !win32::wholefile::readAll(fd, out))
+        status = win32::errnoToWin32(errno);
+    ::close(fd);
+    return status;
+}
+
 std::vector<StoredCert> loadStoreFolder(const std::string &folder)
 {
     std::vector<StoredCert> out;
@@ -73,9 +97,10 @@ std::vector<StoredCert> loadStoreFolder(const std::string &folder)
     for (const std::string &n : names) {
         StoredCert c;
         c.name = n;
-        if (!win32::wholefile::readWholeFile(folder + "/" + n + ".cer", c.der) || c.der.empty())
+        if (readStorageFile(folder + "/" + n + ".cer", false, c.der) != 0 || c.der.empty())
             continue;
-        win32::wholefile::readWholeFile(folder + "/" + n + ".props", c.props);
+        if (readStorageFile(folder + "/" + n + ".props", false, c.props) != 0)
+            c.props.clear();
         out.push_back(std::move(c));
     }
     return out;
@@ -151,7 +176,7 @@ std::vector<std::string> loadStoreCrls(const std::string &folder)
     std::sort(names.begin(), names.end());
     for (const std::string &n : names) {
         std::string der;
-        if (win32::wholefile::readWholeFile(folder + "/" + n, der) && !der.empty())
+        if (readStorageFile(folder + "/" + n, false, der) == 0 && !der.empty())
             out.push_back(std::move(der));
     }
     return out;
@@ -164,10 +189,22 @@ int32_t writeStoredCrl(const std::string &folder, const std::string &name, const
     return win32::wholefile::replaceFile(folder + "/" + name + ".crl", der, 0600);
 }
 
+FileStamp caBundleStamp()
+{
+    FileStamp stamp;
+    stamp.path = caBundlePath();
+    struct stat st {};
+    if (stamp.path.empty() || ::stat(stamp.path.c_str(), &st) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.size = int64_t(st.st_size);
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 std::vector<std::string> caBundleCertificates()
 {
-    const char *set = std::getenv("ZANDREL_CA_BUNDLE");
-    const std::string path = set ? set : kDefaultBundle;
+    const std::string path = caBundlePath();
     std::string text;
     if (path.empty() || !win32::wholefile::readWholeFile(path, text))
         return {};

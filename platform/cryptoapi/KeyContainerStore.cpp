@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,23 +29,11 @@ const char *keyFile(KeyKind kind) { return kind == KeyKind::Exchange ? "/exchang
 
 uint32_t errnoStatus() { return win32::errnoToWin32(errno); }
 
-// Reads a key file only when it is ours alone: opened without following a
-// link, owned by this user, no access for group or others.
+// A container's files are ours alone; a key file that is missing is no key.
 uint32_t readPrivateFile(const std::string &path, std::string &out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? NTE_NO_KEY_CODE : errnoStatus();
-    struct stat st {};
-    uint32_t status = 0;
-    if (::fstat(fd, &st) != 0)
-        status = errnoStatus();
-    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        status = win32::ERROR_ACCESS_DENIED_CODE;
-    if (status == 0 && !win32::wholefile::readAll(fd, out))
-        status = errnoStatus();
-    ::close(fd);
-    return status;
+    const uint32_t status = storage::readStorageFile(path, true, out);
+    return status == win32::ERROR_FILE_NOT_FOUND_CODE ? NTE_NO_KEY_CODE : status;
 }
 
 } // namespace
@@ -59,22 +46,25 @@ std::optional<std::string> containerFolder(bool machine, const std::string &name
     return *set + "/" + win32::regstore::escapeComponent(name);
 }
 
+// A container is its folder: making the folder is what creates it.
 bool containerExists(bool machine, const std::string &name)
 {
     auto folder = containerFolder(machine, name);
     struct stat st {};
-    return folder && ::stat((*folder + kNameFile).c_str(), &st) == 0;
+    return folder && ::lstat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 uint32_t createContainer(bool machine, const std::string &name)
 {
+    auto set = keySetFolder(machine);
     auto folder = containerFolder(machine, name);
-    if (!folder)
+    if (!set || !folder)
         return NTE_BAD_KEYSET_CODE;
-    if (containerExists(machine, name))
-        return NTE_EXISTS_CODE;
-    if (int32_t st = storage::makeFolders(*folder))
+    if (int32_t st = storage::makeFolders(*set))
         return uint32_t(st);
+    // One step that exactly one of several creators wins, other processes among them.
+    if (::mkdir(folder->c_str(), 0700) != 0)
+        return errno == EEXIST ? NTE_EXISTS_CODE : errnoStatus();
     return uint32_t(win32::wholefile::replaceFile(*folder + kNameFile, name, 0600));
 }
 
@@ -99,8 +89,8 @@ std::vector<std::string> listContainers(bool machine)
     while (dirent *e = ::readdir(d)) {
         const std::string entry = e->d_name;
         std::string name;
-        if (entry != "." && entry != ".." &&
-            win32::wholefile::readWholeFile(*set + "/" + entry + kNameFile, name) && !name.empty())
+        if (entry != "." && entry != ".." && readPrivateFile(*set + "/" + entry + kNameFile, name) == 0 &&
+            !name.empty())
             names.push_back(name);
     }
     ::closedir(d);

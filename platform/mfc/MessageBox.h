@@ -1,7 +1,8 @@
 #pragma once
 // AfxMessageBox goes through a replaceable hook: by default a modal message box
 // of the toolkit (its own loop keeps dispatching messages); tests put in a
-// recorder that answers at once.
+// recorder that answers at once. With ZANDREL_MESSAGE_LOG set, every box's text
+// is also appended to the file it names.
 #include "platform/mfc/CString.h"
 
 #include <functional>

@@ -66,31 +66,35 @@ std::string waylandSocket(const char *display)
 
 // The toolkit aborts when it cannot open its window system; the program says
 // in one line which setting leaves it without one instead. Empty when a display
-// is at hand.
+// is at hand. Without QT_QPA_PLATFORM the platform follows DISPLAY and
+// WAYLAND_DISPLAY, so those are what a message names then.
 std::string missingDisplay()
 {
-    const std::string tail = ", or run under xvfb-run.";
+    const std::string head = "LinkscoutManager: no display: ", tail = ", or run under xvfb-run.";
     const char *x11 = environment("DISPLAY"), *wayland = environment("WAYLAND_DISPLAY");
-    std::string platform;
-    if (const char *requested = environment("QT_QPA_PLATFORM"))
-        platform = std::string(requested).substr(0, std::strcspn(requested, ";:"));
-    else
-        platform = x11 || !wayland ? "xcb" : "wayland";
-    std::vector<std::string> available = availablePlatforms();
-    if (std::find(available.begin(), available.end(), platform) == available.end())
-        return "LinkscoutManager: no display: QT_QPA_PLATFORM names \"" + platform +
-               "\", which is no platform of this toolkit (it has " + joined(available) + "): set another" + tail;
+    const char *requested = environment("QT_QPA_PLATFORM");
+    const std::string platform = requested ? std::string(requested).substr(0, std::strcspn(requested, ";:"))
+                                           : x11 || !wayland ? "xcb" : "wayland";
+    const std::vector<std::string> available = availablePlatforms();
+    const bool known = std::find(available.begin(), available.end(), platform) != available.end();
+    if (requested && !known)
+        return head + "QT_QPA_PLATFORM names \"" + platform + "\", which is no platform of this toolkit (it has " +
+               joined(available) + "): set another" + tail;
     if (platform == "xcb" && !x11)
-        return "LinkscoutManager: no display: DISPLAY is not set: set DISPLAY" + tail;
-    if (platform.rfind("wayland", 0) != 0)
-        return {};
-    if (!wayland)
-        return "LinkscoutManager: no display: WAYLAND_DISPLAY is not set: set WAYLAND_DISPLAY" + tail;
-    struct stat st {};
-    const std::string socket = waylandSocket(wayland);
-    if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-        return "LinkscoutManager: no display: WAYLAND_DISPLAY names \"" + std::string(wayland) + "\", but " + socket +
-               " is no socket: set WAYLAND_DISPLAY to a running compositor" + tail;
+        return head + "DISPLAY is not set: set DISPLAY" + tail;
+    if (platform.rfind("wayland", 0) == 0) {
+        if (!wayland)
+            return head + "WAYLAND_DISPLAY is not set: set WAYLAND_DISPLAY" + tail;
+        struct stat st {};
+        const std::string socket = waylandSocket(wayland);
+        if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+            return head + "WAYLAND_DISPLAY names \"" + std::string(wayland) + "\", but " + socket +
+                   " is no socket: set WAYLAND_DISPLAY to a running compositor" + tail;
+    }
+    if (!known)
+        return head + (x11 ? "DISPLAY" : "WAYLAND_DISPLAY") + " asks for the " + platform +
+               " platform, which this toolkit does not have (it has " + joined(available) +
+               "): set QT_QPA_PLATFORM to one of them" + tail;
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win32/WholeFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -49,8 +50,11 @@ bool writeAll(int fd, std::string_view data)
 
 int32_t replaceFile(const std::string &path, std::string_view data, unsigned mode)
 {
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    // A name of this call alone: two threads replacing the same file must not
+    // write into one temporary file.
+    static std::atomic<uint64_t> serial{0};
+    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return int32_t(errnoToWin32(errno));
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;

@@ -104,3 +104,30 @@ TEST(ZdBigFileAccess, OpeningFailsAndClosingIsForGood)
     EXPECT_FALSE(big.openFile(small.c_str()));
     EXPECT_FALSE(big.readChunk(0, 1, d));
 }
+
+// Chunks land in blocks that start on a cache line, on a page from 64 KiB on,
+// in a fresh byte data and in one emptied and read into again; a heap block
+// of 1 MiB starts 16 bytes past one, where the kernel copies 3x slower.
+TEST(ZdBigFileAccess, ChunksLandInAlignedBlocks)
+{
+    zdtest::TempDir dir;
+    const std::string path = dir.file("chunks.bin");
+    std::string content(2u << 20, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 13 + i / 509);
+    std::ofstream(path, std::ios::binary) << content;
+    ZdBigFileAccess big;
+    ASSERT_TRUE(big.openFile(path.c_str()));
+    ZdByteData reused;
+    for (int count : {100, 4096, 65536, 1 << 20}) {
+        SCOPED_TRACE(count);
+        const uintptr_t align = count >= 65536 ? 4096 : 64;
+        ZdByteData fresh;
+        reused.clear();
+        for (ZdByteData *d : {&fresh, &reused}) {
+            ASSERT_TRUE(big.readChunk(777, count, *d));
+            EXPECT_TRUE(contentOf(*d) == content.substr(777, size_t(count)));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(d->getData()) % align, 0u);
+        }
+    }
+}

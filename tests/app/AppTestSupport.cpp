@@ -125,6 +125,12 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
 
 std::string utf8(const std::wstring &text) { return win32::utf8FromWide(text.c_str()); }
 
+std::string leakSuppressionSetting(const std::string &file)
+{
+    std::ofstream(file) << __lsan_default_suppressions();
+    return "LSAN_OPTIONS=suppressions=" + file;
+}
+
 std::string randomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);

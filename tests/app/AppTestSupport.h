@@ -75,4 +75,9 @@ std::string utf8(const std::wstring &text);
 // Bytes that differ from seed to seed, the same on every run.
 std::string randomBytes(size_t size, unsigned seed);
 
+// A sanitized program run to its end leaks what the toolkit's libraries keep;
+// writes this binary's leak suppressions into the file and returns the setting
+// that gives them to the program.
+std::string leakSuppressionSetting(const std::string &file);
+
 } // namespace apptest

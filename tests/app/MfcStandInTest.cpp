@@ -6,9 +6,14 @@
 #include "app/AppResources.h"
 #include "platform/mfc/Afx.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -223,6 +228,32 @@ TEST_F(MfcStandIn, MessageBoxHookIsReplacedAndRestored)
     EXPECT_EQ(AfxMessageBox(L"outer", MB_YESNO), IDYES);
     EXPECT_EQ(first, std::vector<std::wstring>{L"outer"});
     AfxSetMessageBoxHook(std::move(previous));
+}
+
+// A script that drives the program reads its boxes from the file the setting
+// names, one text and a line feed per box, whoever answers the box.
+TEST_F(MfcStandIn, MessageBoxTextsGoToTheMessageLog)
+{
+    zdtest::TempDir dir;
+    const std::string log = dir.file("messages");
+    {
+        apptest::ScopedEnv setting{{"ZANDREL_MESSAGE_LOG", log}};
+        apptest::MessageBoxRecorder recorder;
+        EXPECT_EQ(AfxMessageBox(L"3 files downloaded."), IDOK);
+        EXPECT_EQ(AfxMessageBox(L"다운로드 완료\nsecond line", MB_YESNO), IDOK);
+    }
+    {
+        apptest::ScopedEnv setting{{"ZANDREL_MESSAGE_LOG", dir.file("no such folder/messages")}};
+        apptest::MessageBoxRecorder recorder;
+        EXPECT_EQ(AfxMessageBox(L"still shown"), IDOK);
+        EXPECT_EQ(recorder.texts(), std::vector<std::wstring>{L"still shown"});
+    }
+    apptest::ScopedEnv unset{{"ZANDREL_MESSAGE_LOG", std::nullopt}};
+    apptest::MessageBoxRecorder recorder;
+    AfxMessageBox(L"not logged");
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "3 files downloaded.\n다운로드 완료\nsecond line\n");
 }
 
 // A change of the mount table reaches the dialog as one WM_DEVICECHANGE, however

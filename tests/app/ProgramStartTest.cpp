@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OnlyAWaylandDisplayThatNamesNoSocket",
                   "QT_QPA_PLATFORM_PLUGIN_PATH=@/plugins WAYLAND_DISPLAY=@/gone",
                   "no display: WAYLAND_DISPLAY names \"@/gone\", but @/gone is no socket"},
+        // Without the toolkit's Wayland platform (no stand-in plugin) it is still the
+        // setting that is at fault, not QT_QPA_PLATFORM, which is not set.
+        StartCase{"OnlyAWaylandDisplayThatNamesNoSocketAndNoWaylandPlatform", "WAYLAND_DISPLAY=@/gone",
+                  "no display: WAYLAND_DISPLAY names \"@/gone\", but @/gone is no socket: set WAYLAND_DISPLAY"},
         StartCase{"UnreachableXServer", "DISPLAY=:97", "cannot open the display :97"}),
     [](const auto &info) { return std::string(info.param.name); });
 

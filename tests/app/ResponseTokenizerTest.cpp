@@ -27,6 +27,7 @@ TEST(ResponseTokenizer, PassesPutCommasAroundBracketsAndQuotes)
         {R"([{"a":1}])", R"([,{"a":1},])", R"([{,"a",:1})"},
         {R"({"a":[1]})", R"({"a":[1],})", R"({,"a",:[1])"},
         {R"({"l":[{"x":"y"},{"x":"z"}]})", R"({"l":[,{"x":"y"},{"x":"z"},],})", R"({,"l",:[{,"x",:,"y",},{,"x",:,"z",}])"},
+        {R"({"l":[{"x":"[{a}]"}]})", R"({"l":[,{"x":"[{a}]"},],})", R"({,"l",:[{,"x",:,"[{a}]",}])"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(InsertArrayCommas(c.in), c.arrays) << c.in;
@@ -54,7 +55,12 @@ TEST(ResponseTokenizer, ExtractsOneMemberOfEveryObject)
         {"spaces and lines", "{ \"countryList\" : [\r\n { \"name\" : \"Korea\" } ]\n}", "name", {L"Korea"}},
         {"member order", R"({"countryList":[{"code":"KR","name":"Korea"}]})", "name", {L"Korea"}},
         {"backslashes removed", R"({"countryList":[{"name":"a\\b"}]})", "name", {L"ab"}},
-        {"blanks and colons split values", R"({"countryList":[{"name":"St Andrews: Old"}]})", "name", {L"St"}},
+        // Change notes are sentences: blanks, colons and commas stay in a quoted value.
+        {"blanks and colons in a value", R"({"countryList":[{"name":"St Andrews: Old"}]})", "name", {L"St Andrews: Old"}},
+        {"a sentence as a value", R"({"FileList":[{"verdiff":"GW1: new tees on holes 3, 7"},{"verdiff":"TK1: first survey"}]})",
+         "verdiff", {L"GW1: new tees on holes 3, 7", L"TK1: first survey"}},
+        {"braces and brackets in a value", R"({"countryList":[{"name":"a } ] { b","code":"X"},{"name":"c"}]})", "name",
+         {L"a } ] { b", L"c"}},
         {"unquoted value before a brace", R"({"countryList":[{"name":null},{"name":"B"}]})", "name", {L" ", L"B"}},
         {"escaped quote ends the value", R"({"countryList":[{"name":"a\"b"}]})", "name", {L"a"}},
         {"bare escapes decode", R"({"countryList":[{"name":\uD55C\uAD6D,"code":"KR"}]})", "name", {L"한국"}},
@@ -71,7 +77,8 @@ TEST(ResponseTokenizer, ExtractsOneMemberOfEveryObject)
         CStringArray out;
         if (c.expected == std::vector<std::wstring>{L"before"})
             out.Add(L"before");
-        std::string_view array = std::string_view(c.member) == "filemaxver" ? "FileList" : "countryList";
+        std::string_view member = c.member;
+        std::string_view array = member == "filemaxver" || member == "verdiff" ? "FileList" : "countryList";
         ExtractAnswerMember(c.answer, array, c.member, out);
         EXPECT_EQ(values(out), c.expected) << c.name;
     }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -35,12 +37,17 @@ std::string bareEnv(const zdtest::TempDir &dir, const std::string &more = "")
 const std::string kShowSettings =
     " sh -c 'echo \"server=${LINKSCOUT_SERVER-unset} drives=${LINKSCOUT_DRIVES-unset} display=${DISPLAY-unset}\"'";
 
-size_t leftoverDemos(const zdtest::TempDir &dir)
+// The names left in the test's folder (its TMPDIR), but for the given ones and
+// the toolkit's own runtime folder ("runtime-USER", made for want of XDG_RUNTIME_DIR).
+std::vector<std::string> leftovers(const zdtest::TempDir &dir, std::initializer_list<std::string> expected = {})
 {
-    size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-        count += entry.path().filename().string().rfind("linkscout-demo.", 0) == 0;
-    return count;
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("runtime-", 0) != 0 && std::find(expected.begin(), expected.end(), name) == expected.end())
+            names.push_back(name);
+    }
+    return names;
 }
 
 struct ConfiguredCase {
@@ -90,15 +97,21 @@ TEST(StartScript, AServerInTheProfileCountsAsConfigured)
     EXPECT_EQ(r.out, "server=unset drives=unset display=unset\n");
 }
 
-TEST(StartScript, WithoutADisplayRunsUnderXvfbAndSaysSo)
+// The X server is one of its own, which the program reaches with its cookie,
+// and it is gone with its folder once the program has ended.
+TEST(StartScript, WithoutADisplayRunsOnAnXvfbOfItsOwnAndSaysSo)
 {
     zdtest::TempDir dir;
-    auto r = runCommand(bareEnv(dir, "LINKSCOUT_SERVER=10.1.2.3") + kStart + kShowSettings, {}, Stderr::Merge);
+    auto r = runCommand(bareEnv(dir, "LINKSCOUT_SERVER=10.1.2.3") + kStart +
+                            " sh -c 'echo server=$LINKSCOUT_SERVER; xdotool getdisplaygeometry'",
+                        {}, Stderr::Merge);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager under xvfb-run"),
+    EXPECT_NE(r.out.find("tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager on a virtual X "
+                         "server (Xvfb, display :"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("server=10.1.2.3 drives=unset display=:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("server=10.1.2.3\n1280 1024\n"), std::string::npos) << r.out;
+    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
 }
 
 // The demo around a program that fetches what a download would: the server
@@ -121,7 +134,7 @@ echo $host > '"$PWD"'/host; exit 3')";
                              "demo: fsck.fat -n finds the device image clean; the files on it:",
                              "  ::/Linkscou/DB/KOR/KORGW1_L.002"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
-    EXPECT_EQ(leftoverDemos(dir), 0u);
+    EXPECT_EQ(leftovers(dir, {"host"}), std::vector<std::string>{});
     // The server has stopped.
     auto host = runCommand("cat " + shellQuote(dir.file("host")));
     ASSERT_FALSE(host.out.empty());
@@ -146,7 +159,75 @@ cat out
     for (const char *line : {"demo: update server stopped", "demo: device image unmounted",
                              "demo: fsck.fat -n finds the device image clean"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
-    EXPECT_EQ(leftoverDemos(dir), 0u);
+    EXPECT_EQ(leftovers(dir, {"out"}), std::vector<std::string>{});
 }
+
+// Without a display the demo drives the real program through a whole update on
+// its own and ends by itself.
+TEST(DemoScript, WithoutADisplayDrivesAWholeUpdate)
+{
+    zdtest::TempDir dir;
+    const std::string leaks = apptest::leakSuppressionSetting(dir.file("leaks.supp"));
+    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + bareEnv(dir, leaks) + " timeout 600 " + kStart +
+                            " " + shellQuote(ZD_PROGRAM),
+                        {}, Stderr::Merge);
+    EXPECT_EQ(r.status, 0) << r.out;
+    size_t at = 0;
+    for (const char *line : {"demo: nothing is configured and there is no display, so LinkscoutManager runs against a "
+                             "demo on a virtual X server (Xvfb, display :",
+                             "demo: choosing the first country (Korea)\n", "demo: pressing Download\n",
+                             "demo: the program says: Downloaded 2 files.\n", "demo: closing the program\n",
+                             "demo: fsck.fat -n finds the device image clean; the files on it:\n",
+                             "  ::/Linkscou/DB/Wld_List.005\n", "  ::/Linkscou/DB/KOR/KORGW1_L.002\n",
+                             "  ::/Linkscou/DB/KOR/KORGW1_V.002\n"}) {
+        size_t found = r.out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " in order in\n" << r.out;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_EQ(leftovers(dir, {"leaks.supp"}), std::vector<std::string>{});
+}
+
+struct InterruptCase {
+    const char *name;
+    const char *environment;
+    const char *started;  // what the script says once the X server and the program run
+};
+
+void PrintTo(const InterruptCase &c, std::ostream *os) { *os << c.name; }
+
+class InterruptedWithoutADisplay : public ::testing::TestWithParam<InterruptCase> {};
+
+// Ctrl+C while a program runs on the script's own X server: everything the
+// script started ends, its folders go, and the exit code says how it ended.
+TEST_P(InterruptedWithoutADisplay, LeavesNothingBehind)
+{
+    const InterruptCase &c = GetParam();
+    zdtest::TempDir dir;
+    // With job control the script runs as a terminal's foreground job does: in a
+    // process group of its own, with Ctrl+C's signal not ignored.
+    const std::string script = "set -m\ncd " + shellQuote(dir.path().string()) + "\n" + bareEnv(dir, c.environment) +
+                               kStart + R"( sh -c 'echo $$ > "$TMPDIR/program.pid"; exec sleep 300' >out 2>&1 &
+group=$!
+for i in $(seq 600); do grep -Fqs ')" + c.started + R"sh(' out && [ -s program.pid ] && break; sleep 0.1; done
+kill -INT -- -$group
+wait $group
+echo "status=$?"
+kill -0 "$(cat program.pid)" 2>/dev/null && echo "the program is left running"
+pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder is left running"
+cat out
+)sh";
+    auto r = runCommand("bash", script, Stderr::Merge);
+    EXPECT_EQ(r.out.rfind("status=130\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("left running"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.started), std::string::npos) << r.out;
+    EXPECT_EQ(leftovers(dir, {"out", "program.pid"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, InterruptedWithoutADisplay,
+    ::testing::Values(InterruptCase{"Demo", "", "runs against a demo on a virtual X server (Xvfb, display :"},
+                      InterruptCase{"ConfiguredServer", "LINKSCOUT_SERVER=10.1.2.3",
+                                    "running LinkscoutManager on a virtual X server (Xvfb, display :"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

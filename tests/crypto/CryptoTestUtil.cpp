@@ -41,6 +41,8 @@ std::vector<CpuVariant> cpuVariants()
         {"avx2", kCpuAvx2 | kCpuSsse3 | kCpuSse41 | kCpuBmi2},
         {"avx512", kCpuAvx512 | kCpuAvx2 | kCpuSsse3 | kCpuSse41},
         {"shani", kCpuShaNi | kCpuSsse3 | kCpuSse41},
+        {"vaes256", kCpuVaes256 | kCpuAvx2 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
+        {"vaes256+vpclmul256", kCpuVaes256 | kCpuVpclmul256 | kCpuAvx2 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
         {"vaes512", kCpuVaes512 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
         {"vaes512+vpclmul512", kCpuVaes512 | kCpuVpclmul512 | kCpuAesNi | kCpuPclmul | kCpuSsse3 | kCpuSse41},
         {"all", ~0u},

@@ -129,4 +129,33 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ReadAheadBounds,
                                            VolumeCase{"Fat32", "-F 32 -s 1", 40960}),
                          [](const ::testing::TestParamInfo<VolumeCase> &i) { return std::string(i.param.name); });
 
+// Volumes that hold a file longer than what is read ahead, so that the
+// chain's look-ahead walks FAT sectors well past the ones the reader is in.
+class ReadAheadFatBlocks : public ReadAheadBounds {};
+
+// A contiguous file of 12 MiB read in small pieces: every call crosses
+// clusters, the reader looks up its own FAT entries and the read-ahead walks
+// the chain 8 MiB ahead. Each block of the FAT is then asked of the device
+// once, not again on every call.
+TEST_P(ReadAheadFatBlocks, SmallPiecesReadEachFatBlockOnce)
+{
+    const std::string data = patternBytes(12u << 20, 24);
+    writeFatFile(u"LONG.BIN", data);
+    const uint32_t entryBits = volume.fatType == Fat32 ? 32 : 16;
+    const uint32_t chainFatSectors = uint32_t(uint64_t(data.size() / clusterBytes) * entryBits / 8 / FatSectorSize) + 1;
+    const uint32_t blocks = (chainFatSectors + 15) / 16 + 1;
+    for (uint32_t piece : {4096u, 3 * 512u}) {
+        readAndCheck(u"LONG.BIN", data, piece);
+        uint32_t fatReads = 0;
+        for (const auto &[sector, count] : memoryDisk(0).readRuns)
+            fatReads += sector - volume.fatStart < volume.sectorsPerFat;
+        EXPECT_LE(fatReads, blocks) << "piece " << piece << ", FAT sectors of the chain " << chainFatSectors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ReadAheadFatBlocks,
+                         ::testing::Values(VolumeCase{"Fat16", "-F 16 -s 2", 24576},
+                                           VolumeCase{"Fat32", "-F 32 -s 1", 40960}),
+                         [](const ::testing::TestParamInfo<VolumeCase> &i) { return std::string(i.param.name); });
+
 } // namespace

@@ -31,6 +31,13 @@ uint32_t singleByteStep(uint32_t size)
 
 bool fits32(uint64_t n) { return n <= UINT32_MAX; }
 
+// Read destinations: a cache line, and a page for blocks of 64 KiB and more.
+constexpr uintptr_t kReadAlign = 64;
+constexpr uintptr_t kLargeReadAlign = 4096;
+constexpr uint32_t kLargeRead = 65536;
+
+uintptr_t readAlignment(uint64_t n) { return n >= kLargeRead ? kLargeReadAlign : kReadAlign; }
+
 } // namespace
 
 // --- Life cycle ---
@@ -112,24 +119,41 @@ bool DataBuffer::reallocate(uint32_t n)
         m_data = nullptr;
         m_capacity = 0;
     }
-    unsigned char *block;
     if (m_data && !m_borrowed && !m_secure) {
-        block = static_cast<unsigned char *>(std::realloc(m_data, n));
+        auto *block = static_cast<unsigned char *>(std::realloc(m_data, n));
         if (!block)
             return false;
-    } else {
-        block = static_cast<unsigned char *>(std::malloc(n));
-        if (!block)
-            return false;
-        if (m_size)
-            std::memcpy(block, m_data, m_size);
-        wipeIfSecure();
-        if (!m_borrowed)
-            std::free(m_data);
+        adopt(block, m_size, n, false);
+        return true;
     }
-    m_data = block;
-    m_capacity = n;
-    m_borrowed = false;
+    auto *block = static_cast<unsigned char *>(std::malloc(n));
+    if (!block)
+        return false;
+    moveInto(block, n);
+    return true;
+}
+
+void DataBuffer::moveInto(unsigned char *block, uint32_t capacity)
+{
+    if (m_size)
+        std::memcpy(block, m_data, m_size);
+    wipeIfSecure();
+    if (!m_borrowed)
+        std::free(m_data);
+    adopt(block, m_size, capacity, false);
+}
+
+// The content moved into a block of n bytes rounded up to the alignment.
+bool DataBuffer::moveToAlignedBlock(uint32_t n)
+{
+    const uintptr_t align = readAlignment(n);
+    const uint64_t rounded = (uint64_t(n) + align - 1) / align * align;
+    if (!fits32(rounded))
+        return false;
+    auto *block = static_cast<unsigned char *>(std::aligned_alloc(align, size_t(rounded)));
+    if (!block)
+        return false;
+    moveInto(block, uint32_t(rounded));
     return true;
 }
 
@@ -356,6 +380,29 @@ bool DataBuffer::ensureBuffer(uint32_t n)
     if (!checkMagic())
         return false;
     return n == 0 || m_capacity >= n || reallocate(n);
+}
+
+bool DataBuffer::ensureAlignedRoom(uint32_t n)
+{
+    if (!checkMagic())
+        return false;
+    const uint64_t needed = uint64_t(m_size) + n;
+    if (needed == 0)
+        return true;
+    if (!fits32(needed))
+        return false;
+    // Only an empty block is replaced for its alignment alone: content is not copied for it.
+    const bool aligned = m_data && reinterpret_cast<uintptr_t>(m_data) % readAlignment(needed) == 0;
+    if (!m_borrowed && m_capacity >= needed && (aligned || m_size > 0))
+        return true;
+    // Kept content grows by half at least, so that reads appended one after
+    // another do not copy it again each time.
+    uint64_t capacity = needed;
+    if (m_size > 0 && uint64_t(m_capacity) * 3 / 2 > capacity)
+        capacity = uint64_t(m_capacity) * 3 / 2;
+    if (!fits32(capacity + kLargeReadAlign))
+        capacity = needed;
+    return moveToAlignedBlock(uint32_t(capacity));
 }
 
 bool DataBuffer::shrinkToFit()

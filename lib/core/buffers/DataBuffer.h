@@ -89,6 +89,12 @@ public:
     bool resizeFill(uint32_t n);
     // Capacity at least n, by exact reallocation.
     bool ensureBuffer(uint32_t n);
+    // Room for n bytes after the content in an owned block, for reads from
+    // files and sockets: the kernel copies into a block that does not start
+    // on a 64-byte boundary several times slower. A new block starts on one
+    // (on a page from 64 KiB on); a block with room is kept unless it is
+    // empty and not aligned.
+    bool ensureAlignedRoom(uint32_t n);
     // Reallocates to size + 4 when the capacity is larger.
     bool shrinkToFit();
     // Size 0; an owned block is kept, a borrowed one dropped.
@@ -263,6 +269,9 @@ private:
     bool appendOrdered(uint64_t v, uint32_t width, bool littleEndian);
     bool readOrdered(uint32_t &offset, uint32_t width, bool littleEndian, uint64_t &out) const;
     bool reallocate(uint32_t n);
+    bool moveToAlignedBlock(uint32_t n);
+    // Copies the content into block, wipes a secure old block and frees it unless borrowed.
+    void moveInto(unsigned char *block, uint32_t capacity);
     bool expandBuffer(uint32_t n);
     bool appendCharGrowing(unsigned char c);
     bool growFor(uint32_t n, const unsigned char *&src);

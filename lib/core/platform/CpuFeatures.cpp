@@ -31,6 +31,8 @@ uint32_t detect()
     if (__get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         if (osYmm && (b & bit_AVX2)) found |= kCpuAvx2;
+        if (osYmm && (b & bit_AVX2) && (c & bit_VAES)) found |= kCpuVaes256;
+        if (osYmm && (b & bit_AVX2) && (c & bit_VPCLMULQDQ)) found |= kCpuVpclmul256;
         if (b & bit_BMI2) found |= kCpuBmi2;
         if (b & bit_ADX) found |= kCpuAdx;
         if (b & bit_SHA) found |= kCpuShaNi;

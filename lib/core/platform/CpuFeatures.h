@@ -23,6 +23,10 @@ enum CpuFeature : uint32_t {
     kCpuAdx = 1u << 10,
     // AVX-512 IFMA (52-bit multiply-add) with AVX-512 F and the ZMM registers saved.
     kCpuIfma512 = 1u << 11,
+    // VAES on 256-bit registers: AVX2 with VAES, the YMM registers saved.
+    kCpuVaes256 = 1u << 12,
+    // VPCLMULQDQ on 256-bit registers: AVX2 with VPCLMULQDQ, the YMM registers saved.
+    kCpuVpclmul256 = 1u << 13,
 };
 
 // True when the processor has every feature in the set and the test mask allows them.

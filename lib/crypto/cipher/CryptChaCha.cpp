@@ -5,7 +5,9 @@
 
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
+#include "core/platform/CpuFeatures.h"
 #include "crypto/kernels/ChaCha20Kernel.h"
+#include "crypto/kernels/Poly1305Scalar.h"
 
 using namespace zandrel::crypto;
 
@@ -92,14 +94,16 @@ bool _zdCryptChaCha::cryptStream(bool encrypting, _zdCryptContext *ctx, const un
     unsigned char *dst = out.getAppendPtr(length);
     if (!dst)
         return false;
+    uint32_t *state = ctx->m_chachaState;
+    uint32_t full = length / 64, tail = length % 64;
+    // Whole groups of blocks with Poly1305 woven in, where that body runs.
+    const uint32_t stitched = m_aeadActive ? stitchedBlocks(encrypting, state, bytes, dst, full) : 0;
     if (m_aeadActive) {
         m_aeadCount += length;
         if (!encrypting)
-            m_poly.update(bytes, length);
+            m_poly.update(bytes + 64 * stitched, length - 64 * stitched);
     }
-    uint32_t *state = ctx->m_chachaState;
-    uint32_t full = length / 64, tail = length % 64;
-    chacha20Blocks(state, bytes, dst, full);
+    chacha20Blocks(state, bytes + 64 * stitched, dst + 64 * stitched, full - stitched);
     if (tail) {
         // The rest of this key-stream block is discarded: the next call starts a new block.
         unsigned char block[64] = {};
@@ -109,9 +113,43 @@ bool _zdCryptChaCha::cryptStream(bool encrypting, _zdCryptContext *ctx, const un
         secureZero(block, sizeof block);
     }
     if (m_aeadActive && encrypting)
-        m_poly.update(dst, length);
+        m_poly.update(dst + 64 * stitched, length - 64 * stitched);
     out.addToSize(length);
     return true;
+}
+
+// The AVX2 key stream with Poly1305 in scalar code between its rounds, over
+// the groups of eight blocks whose counter stays in word 12; the number of
+// blocks done, their ciphertext absorbed. Encrypting, each group absorbs the
+// one before it, and the last is absorbed after.
+uint32_t _zdCryptChaCha::stitchedBlocks(bool encrypting, uint32_t *state, const unsigned char *in, unsigned char *out,
+                                        uint32_t blocks)
+{
+#if defined(__x86_64__)
+    const uint64_t room = 0x100000000ull - state[12];
+    uint32_t groups = blocks / 8;
+    if (room < uint64_t(groups) * 8)
+        groups = uint32_t(room / 8);
+    Poly1305Scalar poly;
+    // The AVX-512 bodies stay as they are where they run.
+    if (groups < 2 || cpuHas(kCpuAvx512) || !cpuHas(kCpuAvx2 | kCpuBmi2) || !m_poly.saveScalar(poly))
+        return 0;
+    if (encrypting) {
+        chacha20Blocks8Avx2(state, in, out, 1);
+        chacha20Poly1305Blocks8Avx2(state, in + 512, out + 512, groups - 1, poly, out);
+    } else {
+        chacha20Poly1305Blocks8Avx2(state, in, out, groups, poly, in);
+    }
+    m_poly.restoreScalar(poly);
+    if (encrypting)
+        m_poly.update(out + 512 * (groups - 1), 512);
+    if (uint64_t(groups) * 8 == room)
+        ++state[13];
+    return groups * 8;
+#else
+    (void)encrypting, (void)state, (void)in, (void)out, (void)blocks;
+    return 0;
+#endif
 }
 
 bool _zdCryptChaCha::encryptStream(_zdCryptContext *ctx, const unsigned char *bytes, uint32_t length,

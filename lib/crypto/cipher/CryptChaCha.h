@@ -31,6 +31,8 @@ public:
 private:
     bool cryptStream(bool encrypting, _zdCryptContext *ctx, const unsigned char *bytes, uint32_t length,
                      DataBuffer &out);
+    uint32_t stitchedBlocks(bool encrypting, uint32_t *state, const unsigned char *in, unsigned char *out,
+                            uint32_t blocks);
     bool aeadSetup(_zdSymSettings &settings, LogBase &log);
     bool computeAeadTag(_zdSymSettings &settings, unsigned char *out16);
 

@@ -199,8 +199,10 @@ bool _zdCrypt::gcm_process(bool encrypting, _zdCryptContext *ctx, _zdSymSettings
     bool fused = ks && g.m_carryLess && cpuHas(kCpuAesNi | kCpuPclmul | kCpuSsse3);
     // With VAES the counter mode outruns the fused pass; GHASH then follows
     // it over pieces small enough to stay in the first-level cache.
-    bool wide = fused && cpuHas(kCpuVaes512 | kCpuSse41);
-    auto ghash = cpuHas(kCpuVpclmul512) ? ghashBlocksVclmul : ghashBlocksClmul;
+    bool wide = fused && (cpuHas(kCpuVaes512 | kCpuSse41) || cpuHas(kCpuVaes256 | kCpuSse41));
+    auto ghash = cpuHas(kCpuVpclmul512)   ? ghashBlocksVclmul
+                 : cpuHas(kCpuVpclmul256) ? ghashBlocksVclmul256
+                                          : ghashBlocksClmul;
     uint32_t i = 0;
     while (i < length) {
         if (g.m_bufLen == 16) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "crypto/kernels/PrescheduledPairs.h"
+
 namespace zandrel::crypto::sha2 {
 
 template <class Word> inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
@@ -94,56 +96,43 @@ __attribute__((always_inline)) inline void compressBlocks(typename Traits::Word 
 // All rounds of one block whose message words, each plus its constant, a
 // vector schedule has already computed. `between(group)` runs after each
 // eight rounds, so that a vector schedule of later blocks can fill the
-// scalar rounds' idle ports.
-template <class Traits, class Between>
+// scalar rounds' idle ports. Rolled, eight rounds run a turn: spelled out
+// whole, the rounds of a pair's two blocks outgrow the processor's cache of
+// decoded instructions, and the AVX2 kernels ran 10-15% slower.
+template <class Traits, bool kRolled, class Between>
 __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::Word st[8],
                                                               const typename Traits::Word *wk, Between &&between)
 {
     using Word = typename Traits::Word;
     Word a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
     Word bc = b ^ c, ab;
+    if constexpr (kRolled) {
+#pragma GCC unroll 1
+        for (int i = 0; i < Traits::kRounds; i += 8) {
+            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+            between(i / 8);
+        }
+    } else {
 #pragma GCC unroll 10
-    for (int i = 0; i < Traits::kRounds; i += 8) {
-        ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
-        between(i / 8);
+        for (int i = 0; i < Traits::kRounds; i += 8) {
+            ZD_SHA2_EIGHT_ROUNDS(i, ZD_SHA2_PRESCHEDULED)
+            between(i / 8);
+        }
     }
     st[0] += a; st[1] += b; st[2] += c; st[3] += d;
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
 }
 
-// Blocks in pairs whose message schedules a vector `Schedule` computes two
-// at a time (an odd last block is scheduled beside itself) into one array,
-// the first block's words before the second's: the rounds of each pair run
-// while the next pair is scheduled between them, the schedule spreading its
-// steps over the pair's two blocks as suits it.
-template <class Traits, class Schedule>
+// Blocks in pairs, a vector `Schedule` computing the words two blocks at a
+// time (crypto/kernels/PrescheduledPairs.h).
+template <class Traits, class Schedule, bool kRolled = true>
 __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Traits::Word st[8], const uint8_t *p,
                                                                      size_t nblocks)
 {
     using Word = typename Traits::Word;
-    constexpr size_t kBlockBytes = 16 * sizeof(Word);
-    if (!nblocks)
-        return;
-    alignas(64) Word wk[2][2][Traits::kRounds];
-    int cur = 0;
-    Schedule(p, nblocks > 1 ? p + kBlockBytes : p, wk[cur][0]).all();
-    for (;;) {
-        const size_t here = nblocks > 1 ? 2 : 1;
-        nblocks -= here;
-        const uint8_t *next = p + kBlockBytes * here;
-        // After the last pair the schedule runs over that pair again, its
-        // words unused, so that no block needs a copy of the rounds of its own.
-        const uint8_t *scheduled = nblocks ? next : p;
-        const size_t left = nblocks ? nblocks : here;
-        Schedule schedule(scheduled, left > 1 ? scheduled + kBlockBytes : scheduled, wk[cur ^ 1][0]);
-        roundsPrescheduled<Traits>(st, wk[cur][0], schedule);
-        if (here == 2)
-            roundsPrescheduled<Traits>(st, wk[cur][1], schedule);
-        if (!nblocks)
-            return;
-        p = next;
-        cur ^= 1;
-    }
+    crypto::compressPairsPrescheduled<Word, Traits::kRounds, Schedule>(
+        st, p, nblocks,
+        [](Word *s, const Word *wk, Schedule &schedule) { roundsPrescheduled<Traits, kRolled>(s, wk, schedule); });
 }
 
 #undef ZD_SHA2_PRESCHEDULED

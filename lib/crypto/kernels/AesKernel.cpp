@@ -254,6 +254,8 @@ void aesCtrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, co
 #if defined(__x86_64__)
     if (cpuHas(kCpuVaes512 | kCpuAesNi | kCpuSsse3 | kCpuSse41))
         return aes_vaes::ctrBlocks(ks, counter, counter32, in, out, nblocks);
+    if (cpuHas(kCpuVaes256 | kCpuAesNi | kCpuSsse3 | kCpuSse41))
+        return aes_vaes256::ctrBlocks(ks, counter, counter32, in, out, nblocks);
 #endif
     if (useNi())
         return aes_ni::ctrBlocks(ks, counter, counter32, in, out, nblocks);

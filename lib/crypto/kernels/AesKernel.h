@@ -48,8 +48,19 @@ namespace aes_vaes {
 void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
                size_t nblocks);
 } // namespace aes_vaes
+namespace aes_vaes256 {
+void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
+               size_t nblocks);
+} // namespace aes_vaes256
 
 // Adds n to the counter block (all 16 bytes, or the last 4 with counter32).
 void aesCounterAdd(uint8_t counter[16], bool counter32, uint64_t n);
+
+// True when the low counter word lo can count n blocks on without a carry
+// (out of its last four bytes with counter32), as the wide bodies' lanes count.
+inline bool aesCounterRunFits(uint64_t lo, bool counter32, uint64_t n)
+{
+    return counter32 ? uint32_t(lo) <= 0xFFFFFFFFu - (n - 1) : lo <= ~uint64_t(0) - (n - 1);
+}
 
 } // namespace zandrel::crypto

@@ -16,12 +16,6 @@ namespace {
 constexpr size_t kRegs = 8;
 constexpr size_t kGroup = 4 * kRegs;
 
-// True when the low counter word can count kGroup blocks on from lo without a carry.
-bool groupFits(uint64_t lo, bool counter32)
-{
-    return counter32 ? uint32_t(lo) <= 0xFFFFFFFFu - (kGroup - 1) : lo <= ~uint64_t(0) - (kGroup - 1);
-}
-
 } // namespace
 
 VAES512 void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter32, const uint8_t *in, uint8_t *out,
@@ -37,7 +31,7 @@ VAES512 void ctrBlocks(const AesSchedule &ks, uint8_t counter[16], bool counter3
     size_t done = 0;
     for (; nblocks - done >= kGroup; done += kGroup, in += 16 * kGroup, out += 16 * kGroup) {
         uint64_t hi = load64be(counter), lo = load64be(counter + 8);
-        if (!groupFits(lo, counter32))
+        if (!aesCounterRunFits(lo, counter32, kGroup))
             break;
         const long long h = static_cast<long long>(hi), l = static_cast<long long>(lo);
         __m512i c = _mm512_set_epi64(h, l + 3, h, l + 2, h, l + 1, h, l);

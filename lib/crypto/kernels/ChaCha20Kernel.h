@@ -17,4 +17,11 @@ void chacha20BlocksPortable(uint32_t state[16], const uint8_t *in, uint8_t *out,
 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups);
 void chacha20Blocks16Avx512(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups);
 
+struct Poly1305Scalar;
+// The AVX2 body with Poly1305 absorbing 32 full 16-byte blocks from auth per
+// group in scalar code between the rounds (crypto/kernels/Poly1305Scalar.h):
+// auth may be the input, or output of earlier groups. Needs BMI2 as well.
+void chacha20Poly1305Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups,
+                                 Poly1305Scalar &poly, const uint8_t *auth);
+
 } // namespace zandrel::crypto

@@ -1,9 +1,12 @@
 // Eight ChaCha20 blocks at once: each register holds one state word of the
-// eight blocks, and a transpose turns the words back into blocks.
+// eight blocks, and a transpose turns the words back into blocks. The AEAD
+// body absorbs Poly1305 blocks in scalar code between the vector rounds.
 #include "crypto/kernels/ChaCha20Kernel.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "crypto/kernels/Poly1305Scalar.h"
 
 namespace zandrel::crypto {
 namespace {
@@ -56,9 +59,10 @@ AVX2 inline void transpose8(__m256i r[8])
     r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-} // namespace
-
-AVX2 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups)
+// The groups of eight blocks; between() runs after every two quarter rounds
+// of the first eight double rounds: 32 times a group.
+template <class Between>
+AVX2 inline void groupsOfEight(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups, Between &&between)
 {
     __m256i s[16];
     for (int i = 0; i < 16; ++i)
@@ -71,8 +75,15 @@ AVX2 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *ou
         __m256i x8 = s[8], x9 = s[9], x10 = s[10], x11 = s[11], x12 = s[12], x13 = s[13], x14 = s[14],
                 x15 = s[15];
         for (int i = 0; i < 10; ++i) {
-            QR8(x0, x4, x8, x12) QR8(x1, x5, x9, x13) QR8(x2, x6, x10, x14) QR8(x3, x7, x11, x15)
-            QR8(x0, x5, x10, x15) QR8(x1, x6, x11, x12) QR8(x2, x7, x8, x13) QR8(x3, x4, x9, x14)
+            const bool hook = i < 8;
+            QR8(x0, x4, x8, x12) QR8(x1, x5, x9, x13)
+            if (hook) between();
+            QR8(x2, x6, x10, x14) QR8(x3, x7, x11, x15)
+            if (hook) between();
+            QR8(x0, x5, x10, x15) QR8(x1, x6, x11, x12)
+            if (hook) between();
+            QR8(x2, x7, x8, x13) QR8(x3, x4, x9, x14)
+            if (hook) between();
         }
         __m256i lo[8] = {_mm256_add_epi32(x0, s[0]), _mm256_add_epi32(x1, s[1]), _mm256_add_epi32(x2, s[2]),
                          _mm256_add_epi32(x3, s[3]), _mm256_add_epi32(x4, s[4]), _mm256_add_epi32(x5, s[5]),
@@ -99,6 +110,39 @@ AVX2 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *ou
             in += 512;
         out += 512;
     }
+}
+
+} // namespace
+
+AVX2 void chacha20Blocks8Avx2(uint32_t state[16], const uint8_t *in, uint8_t *out, size_t groups)
+{
+    groupsOfEight(state, in, out, groups, [] {});
+    _mm256_zeroupper();
+}
+
+namespace {
+
+// One Poly1305 block from auth at each call.
+struct AbsorbBetween {
+    Poly1305Scalar p;
+    const uint8_t *auth;
+    __attribute__((always_inline)) void operator()()
+    {
+        poly1305ScalarBlock(p, auth);
+        auth += 16;
+    }
+};
+
+} // namespace
+
+__attribute__((target("avx2,bmi2"), flatten)) void chacha20Poly1305Blocks8Avx2(uint32_t state[16], const uint8_t *in,
+                                                                                  uint8_t *out, size_t groups,
+                                                                                  Poly1305Scalar &poly,
+                                                                                  const uint8_t *auth)
+{
+    AbsorbBetween absorb{poly, auth};
+    groupsOfEight(state, in, out, groups, absorb);
+    poly = absorb.p;
     _mm256_zeroupper();
 }
 

@@ -29,6 +29,8 @@ void ghashPowersClmul(const uint8_t H[16], uint8_t powers[kGhashPowers][16]);
 void ghashBlocksClmul(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks, size_t n);
 // The same with VPCLMULQDQ over 512-bit registers.
 void ghashBlocksVclmul(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks, size_t n);
+// The same with VPCLMULQDQ over 256-bit registers (AVX2).
+void ghashBlocksVclmul256(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks, size_t n);
 // GCM's counter mode and GHASH in one pass over n whole blocks (AES-NI and
 // PCLMULQDQ): counter is the block of the first one; GHASH runs over the
 // ciphertext (the output when encrypting, the input when decrypting).

@@ -1,6 +1,6 @@
 // GHASH with PCLMULQDQ over byte-reversed blocks, eight blocks per reduction
-// (sixteen with VPCLMULQDQ over 512-bit registers), and GCM's counter mode
-// fused with it for AES-NI.
+// (sixteen with VPCLMULQDQ over 512-bit or 256-bit registers), and GCM's
+// counter mode fused with it for AES-NI.
 #include "crypto/kernels/GhashKernel.h"
 
 #if defined(__x86_64__)
@@ -155,6 +155,51 @@ VCLMUL void ghashBlocksVclmul(const uint8_t powers[kGhashPowers][16], uint8_t X[
         x = reduce(Wide{foldLanes(lo), foldLanes(mid), foldLanes(hi)});
     }
     store(X, reverse(x));
+    if (n)
+        ghashBlocksClmul(powers, X, blocks, n);
+}
+
+#define VCLMUL256 __attribute__((target("avx2,vpclmulqdq,pclmul,aes,sse4.1,ssse3")))
+
+namespace {
+
+// The low lane is row a of the powers table, the high lane row b.
+VCLMUL256 inline __m256i lanePair(const uint8_t powers[kGhashPowers][16], int a, int b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load(powers[a])), load(powers[b]), 1);
+}
+
+VCLMUL256 inline __m128i foldLanePair(__m256i v)
+{
+    return _mm_xor_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+} // namespace
+
+// The same sixteen blocks per reduction over 256-bit registers, two products per instruction.
+VCLMUL256 void ghashBlocksVclmul256(const uint8_t powers[kGhashPowers][16], uint8_t X[16], const uint8_t *blocks,
+                                    size_t n)
+{
+    __m256i hp[8];
+    for (int r = 0; r < 8; ++r)
+        hp[r] = lanePair(powers, 15 - 2 * r, 14 - 2 * r);
+    const __m256i rev = _mm256_broadcastsi128_si256(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m128i x = reverse(load(X));
+    for (; n >= 16; n -= 16, blocks += 256) {
+        __m256i lo = _mm256_setzero_si256(), mid = lo, hi = lo;
+        for (int r = 0; r < 8; ++r) {
+            __m256i c = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(blocks + 32 * r)), rev);
+            if (r == 0)
+                c = _mm256_xor_si256(c, _mm256_inserti128_si256(_mm256_setzero_si256(), x, 0));
+            lo = _mm256_xor_si256(lo, _mm256_clmulepi64_epi128(c, hp[r], 0x00));
+            hi = _mm256_xor_si256(hi, _mm256_clmulepi64_epi128(c, hp[r], 0x11));
+            mid = _mm256_xor_si256(mid, _mm256_xor_si256(_mm256_clmulepi64_epi128(c, hp[r], 0x10),
+                                                         _mm256_clmulepi64_epi128(c, hp[r], 0x01)));
+        }
+        x = reduce(Wide{foldLanePair(lo), foldLanePair(mid), foldLanePair(hi)});
+    }
+    store(X, reverse(x));
+    _mm256_zeroupper();
     if (n)
         ghashBlocksClmul(powers, X, blocks, n);
 }

@@ -64,6 +64,8 @@ void sha1Compress(uint32_t state[5], const uint8_t *blocks, size_t nblocks)
         sha1CompressShaNi(state, blocks, nblocks);
         return;
     }
+    if (cpuHas(kCpuAvx2 | kCpuBmi2))
+        return sha1CompressAvx2(state, blocks, nblocks);
 #endif
     sha1CompressPortable(state, blocks, nblocks);
 }

@@ -37,13 +37,6 @@ ZD_AVX2 __m256i nextFour(__m256i x0, __m256i x1, __m256i x2, __m256i x3)
     return _mm256_add_epi32(w, _mm256_andnot_si256(lowPair, s));
 }
 
-ZD_AVX2 __m256i loadTwo(const uint8_t *first, const uint8_t *second)
-{
-    const __m256i byteSwap = _mm256_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL,
-                                               0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    return sha2::loadTwoLanes(first, second, byteSwap);
-}
-
 // The 64 words plus constants of `first` and `second` (which may be the
 // same block) into wk[0..63] and wk[64..127], four words of each per step,
 // so that the steps can run between the rounds of earlier blocks. The blocks
@@ -57,7 +50,7 @@ struct ScheduleTwo {
         : wk(out)
     {
         for (int i = 0; i < 4; ++i)
-            x[i] = loadTwo(first + 16 * i, second + 16 * i);
+            x[i] = sha2::loadTwoLanes32(first + 16 * i, second + 16 * i);
     }
 
     ZD_AVX2 void step()

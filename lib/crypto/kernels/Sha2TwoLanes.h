@@ -1,4 +1,4 @@
-// The two-block layout of the SHA-2 AVX2 kernels: one block per 128-bit
+// The two-block layout of the SHA AVX2 kernels: one block per 128-bit
 // lane, words byte-swapped on the way in, and each lane's words stored into
 // its own block's array on the way out.
 #pragma once
@@ -19,6 +19,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i loadTwoLanes(const
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
     return _mm256_shuffle_epi8(x, byteSwap);
+}
+
+// Sixteen bytes of each block as four big-endian 32-bit words.
+__attribute__((target("avx2"), always_inline)) inline __m256i loadTwoLanes32(const uint8_t *first,
+                                                                            const uint8_t *second)
+{
+    const __m256i byteSwap = _mm256_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL,
+                                               0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    return loadTwoLanes(first, second, byteSwap);
 }
 
 // The low lane's words to first, the high lane's to second (both 16-byte aligned).

@@ -111,7 +111,8 @@ struct ScheduleTwo {
 
 __attribute__((target(ZD_SHA512_TARGET), flatten)) void ZD_SHA512_KERNEL(uint64_t st[8], const uint8_t *p, size_t nblocks)
 {
-    sha2::compressPairsPrescheduled<Sha512Traits, ScheduleTwo>(st, p, nblocks);
+    // The AVX-512 body keeps its rounds spelled out, as it was measured.
+    sha2::compressPairsPrescheduled<Sha512Traits, ScheduleTwo, !ZD_SHA512_VL>(st, p, nblocks);
 }
 
 } // namespace zandrel::crypto

@@ -5,6 +5,7 @@
 #include "core/platform/ByteOrder.h"
 #include "core/platform/CpuFeatures.h"
 #include "crypto/kernels/Poly1305Kernel.h"
+#include "crypto/kernels/Poly1305Scalar.h"
 
 using namespace zandrel::crypto;
 
@@ -129,6 +130,32 @@ void _zdPoly1305::absorb(const unsigned char *m, size_t nblocks, uint64_t hibit)
     m_h[0] = h0;
     m_h[1] = h1;
     m_h[2] = h2;
+}
+
+bool _zdPoly1305::saveScalar(Poly1305Scalar &s) const
+{
+    if (m_pendingCount)
+        return false;
+    u128 t = u128(m_h[0]) + (u128(m_h[1]) << 44);
+    const uint64_t h0 = uint64_t(t);
+    t = (t >> 64) + (u128(m_h[2]) << 24);
+    const uint64_t h1 = uint64_t(t), h2 = uint64_t(t >> 64);
+    // Down to h2 <= 4, as the block function needs: bits from 2^130 on times 5.
+    t = u128(h0) + (h2 >> 2) * 5;
+    s.h0 = uint64_t(t);
+    t = u128(h1) + uint64_t(t >> 64);
+    s.h1 = uint64_t(t);
+    s.h2 = (h2 & 3) + uint64_t(t >> 64);
+    s.r0 = m_r[0] | (m_r[1] << 44);
+    s.r1 = (m_r[1] >> 20) | (m_r[2] << 24);
+    return true;
+}
+
+void _zdPoly1305::restoreScalar(const Poly1305Scalar &s)
+{
+    m_h[0] = s.h0 & kMask44;
+    m_h[1] = ((s.h0 >> 44) | (s.h1 << 20)) & kMask44;
+    m_h[2] = (s.h1 >> 24) | (s.h2 << 40);
 }
 
 bool _zdPoly1305::processBlocks(bool final, const unsigned char *bytes, size_t length)

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zandrel::crypto {
+struct Poly1305Scalar;
+}
+
 class _zdPoly1305 {
 public:
     _zdPoly1305() : m_pendingCount(0) {}
@@ -17,6 +21,11 @@ public:
     bool finish(unsigned char *out16);
     // Absorbs the full blocks and keeps a shorter tail as the pending block.
     bool processBlocks(bool final, const unsigned char *bytes, size_t length);
+    // For a kernel that absorbs whole blocks itself: false while a partial
+    // block is pending; else the accumulator and r in radix 2^64, to be
+    // given back to restoreScalar when the kernel is done.
+    bool saveScalar(zandrel::crypto::Poly1305Scalar &s) const;
+    void restoreScalar(const zandrel::crypto::Poly1305Scalar &s);
 
 private:
     void absorb(const unsigned char *blocks, size_t nblocks, uint64_t hibit);

@@ -16,7 +16,6 @@
 #include "net/socket/DnsCache.h"
 #include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
-#include "net/tls/SChannelZandrel.h"
 #include "pki/api/ClsCert.h"
 #include "os/io/OutputDataBuffer.h"
 
@@ -118,10 +117,12 @@ ClsCert *ClsHttp::GetServerSslCert(XString &domain, int32_t port, ProgressEvent 
     StringBuffer host(domain.getUtf8());
     ClsCert *result = nullptr;
     if (socket->socket2Connect(host, port, true, *this, static_cast<uint32_t>(settings().ReadTimeoutMs), sp, lg)) {
-        SChannelZandrel *tls = socket->getTlsChannel();
-        Certificate *cert = tls ? tls->getServerCert() : nullptr;
+        // The server's whole chain joins the client's source, which the certificate then shares.
+        Certificate *cert = socket->getRemoteServerCerts(getSystemCerts(), lg);
         result = cert ? ClsCert::createFromCertificate(cert, lg) : nullptr;
-        if (!result)
+        if (result)
+            result->setSystemCerts(getSystemCerts());
+        else
             lg.logError("No SSL certificate.");
     }
     setConnectFailReason(sp.m_connectFailReason);

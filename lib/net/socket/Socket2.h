@@ -23,6 +23,7 @@ class SharedCertChain;
 class SocketParams;
 class SshReadParams;
 class SshTransport;
+class SystemCerts;
 class _zdPublicKey;
 class XString;
 class ZandrelFdSet;
@@ -154,6 +155,9 @@ public:
     bool isTls() const { return m_connectionType == Tls; }
     // The TLS channel of a TLS connection, or null.
     SChannelZandrel *getTlsChannel() { return m_connectionType == Tls ? m_tls : nullptr; }
+    // The TLS peer's certificates added to certList (when given) and its leaf (borrowed);
+    // null when the connection is not TLS.
+    Certificate *getRemoteServerCerts(SystemCerts *certList, LogBase &log);
     bool hasSshTunnel() const { return m_sshTransport != nullptr; }
     bool usesSshTunnel() const { return m_sshTransport != nullptr; }
     bool isDirectTls() const { return m_connectionType == Tls; }

@@ -16,7 +16,8 @@ bool Socket2::receiveBytes2(DataBuffer &buf, uint32_t maxBytes, uint32_t timeout
         return sshReceive(buf, timeoutMs, sp, log);
     if (r == Route::Tls)
         return tlsReceive(buf, timeoutMs, sp, log);
-    unsigned char *room = buf.getAppendPtr(maxBytes);
+    // One byte over the room, as the append pointer asks, so that it keeps the aligned block.
+    unsigned char *room = maxBytes < UINT32_MAX && buf.ensureAlignedRoom(maxBytes + 1) ? buf.getAppendPtr(maxBytes) : nullptr;
     if (!room) {
         log.logError("Unable to allocate memory for reading the socket.");
         log.logDataUint32("bufSize", maxBytes);

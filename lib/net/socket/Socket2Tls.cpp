@@ -146,3 +146,12 @@ ZandrelSocket *Socket2::carrier(Route r)
         return m_tls->endpoint().getSocketNoLock();
     return nullptr;
 }
+
+Certificate *Socket2::getRemoteServerCerts(SystemCerts *certList, LogBase &log)
+{
+    if (SChannelZandrel *ch = getTlsChannel())
+        return ch->getRemoteServerCerts(certList, log);
+    if (log.m_verboseLogging)
+        log.logError("Connection is not SSL/TLS.");
+    return nullptr;
+}

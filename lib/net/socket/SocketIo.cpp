@@ -359,9 +359,9 @@ void ZandrelSocket::receiveToOutput(_zdOutput &out, uint64_t limit, uint32_t rec
     }
     if (recvSize == 0)
         recvSize = 4096;
-    if (!m_scratch.ensureBuffer(recvSize))
-        return;
     m_scratch.clearData();
+    if (!m_scratch.ensureAlignedRoom(recvSize))
+        return;
     uint32_t start = SocketSys::tickCount();
     uint64_t rateBytes = 0, received = 0;
     ProgressMonitor *pm = sp.m_progressMonitor;
@@ -409,7 +409,7 @@ bool ZandrelSocket::receivePiece(uint32_t n, _zdOutput &out, uint32_t timeoutMs,
 {
     constexpr uint32_t kPieceBuf = 32768;
     DataBuffer buf;
-    if (!buf.ensureBuffer(kPieceBuf)) {
+    if (!buf.ensureAlignedRoom(kPieceBuf)) {
         log.logError("Out of memory for socket reading to output");
         return false;
     }

@@ -5,6 +5,7 @@
 #include "net/socket/SocketParams.h"
 #include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsHostName.h"
+#include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/ZandrelX509.h"
 
@@ -48,4 +49,18 @@ bool SChannelZandrel::checkServerCert(bool requireVerify, SystemCerts *sources, 
         log.logInfo("Server certificate is verified.");
     m_serverCertVerified = true;
     return true;
+}
+
+Certificate *SChannelZandrel::getRemoteServerCerts(SystemCerts *sources, LogBase &log)
+{
+    const int32_t n = sources ? m_protocol.numServerCerts() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        ZandrelX509 *x509 = m_protocol.getServerCert(i, log);
+        Certificate *cert = x509 ? Certificate::createFromX509Ref(x509, log) : nullptr;
+        if (!cert)
+            continue;
+        sources->addCertificate_2(cert, log);
+        cert->release();
+    }
+    return m_serverCert;
 }

@@ -9,14 +9,32 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/ZandrelX509.h"
 
-SChannelZandrel::SChannelZandrel() { m_clientCertObjects.setOwnsItems(true); }
+SChannelZandrel::SChannelZandrel()
+{
+    m_clientCertObjects.setOwnsItems(true);
+    checkParamTags();
+}
 
 SChannelZandrel::~SChannelZandrel()
 {
+    checkParamTags();
     releaseServerCert();
     LogNull log;
     setServerCertChain(nullptr, log);
     m_endpoint.terminateConnection(300, nullptr, log);
+    checkParamTags();
+}
+
+SChannelZandrel::SocketUse::SocketUse(TlsEndpoint &ep, LogBase *log) : m_ep(ep), m_socket(ep.lockSocket())
+{
+    if (!m_socket && log)
+        log->logError("No socket connection.");
+}
+
+SChannelZandrel::SocketUse::~SocketUse()
+{
+    if (m_socket)
+        m_ep.releaseSocket();
 }
 
 void SChannelZandrel::releaseServerCert()

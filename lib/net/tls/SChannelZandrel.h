@@ -9,6 +9,7 @@
 #include "core/objects/ZandrelObject.h"
 #include "core/strings/StringBuffer.h"
 #include "net/socket/TlsEndpoint.h"
+#include "net/socket/ZandrelSocket.h"
 #include "net/tls/TlsProtocol.h"
 
 class Certificate;
@@ -19,7 +20,8 @@ class LogBase;
 class SocketParams;
 class SystemCerts;
 class TlsSessionInfo;
-class ZandrelSocket;
+class ZandrelFdSet;
+class _clsTcp;
 class _clsTls;
 
 class SChannelZandrel : public ZandrelObject {
@@ -92,7 +94,96 @@ public:
     TlsProtocol &protocol() { return m_protocol; }
     TlsEndpoint &endpoint() { return m_endpoint; }
 
+    // Adds every certificate of the server's Certificate message to sources
+    // (when given) and returns the server's leaf (no new reference), or null.
+    Certificate *getRemoteServerCerts(SystemCerts *sources, LogBase &log);
+
+    // --- Forwards to the protocol and the endpoint ---
+    bool checkParamTags() { return m_protocol.checkParamTags(); }
+    bool getPerfEvents() { return m_endpoint.getPerfEvents(); }
+    void setPerfEvents(bool on) { m_endpoint.setPerfEvents(on); }
+    void setRecvThrottle(int32_t bytesPerSec) { m_endpoint.setRecvThrottle(bytesPerSec); }
+    void setSendThrottle(int32_t bytesPerSec) { m_endpoint.setSendThrottle(bytesPerSec); }
+    bool setKeepAlive(bool on, LogBase &log) { return m_endpoint.setKeepAlive(on, log); }
+    bool isSocketInvalid() { return m_endpoint.isSocketInvalid(); }
+    bool socketExists(LogBase &log) { return m_endpoint.socketExists(log); }
+    bool getSockName(StringBuffer &ip, int32_t &port, LogBase &log) { return m_endpoint.getSockName(ip, port, log); }
+    bool getPeerName(StringBuffer &ip, int32_t &port) { return m_endpoint.getPeerName(ip, port); }
+    // Without a use count; created when missing.
+    ZandrelSocket *getSocket() { return m_endpoint.getSocketNoLock(); }
+    void setTunnelSocket(Socket2 *tunnel) { m_endpoint.setTunnelSocket(tunnel); }
+    bool initiateRenegotiate(_clsTls &settings, uint32_t timeoutMs, LogBase &log, SocketParams &sp)
+    {
+        return m_protocol.initiateRenegotiate(m_endpoint, settings, timeoutMs, log, sp);
+    }
+    bool sendCloseNotify(uint32_t timeoutMs, SocketParams &sp, LogBase &log)
+    {
+        return m_protocol.sendCloseNotify(m_endpoint, timeoutMs, sp, log);
+    }
+    bool waitForData(SocketParams &sp, LogBase &log) { return m_endpoint.waitForData(sp, log); }
+
+    // On the endpoint's socket; without one "No socket connection." and nothing done.
+    bool listenOnPort(_clsTcp &settings, int32_t &port, int32_t backlog, SocketParams &sp, LogBase &log)
+    {
+        SocketUse s(m_endpoint, &log);
+        return s && s->listenOnPort(settings, port, backlog, sp, log);
+    }
+    void setTcpNoDelay(bool on, LogBase &log) { if (SocketUse s(m_endpoint, &log); s) s->setTcpNoDelay(on, log); }
+    void storeSendBufSize(uint32_t n, LogBase &log)
+    {
+        if (SocketUse s(m_endpoint, &log); s)
+            s->storeSendBufSize(n, log);
+    }
+    void storeRecvBufSize(uint32_t n, LogBase &log)
+    {
+        if (SocketUse s(m_endpoint, &log); s)
+            s->storeRecvBufSize(n, log);
+    }
+    void setSendBufSize(uint32_t n, LogBase &log) { if (SocketUse s(m_endpoint, &log); s) s->setSendBufSize(n, log); }
+    void setRecvBufSize(uint32_t n, LogBase &log) { if (SocketUse s(m_endpoint, &log); s) s->setRecvBufSize(n, log); }
+    void logSocketOptions(LogBase &log) { if (SocketUse s(m_endpoint, &log); s) s->socketOptions(log); }
+
+    // On the endpoint's socket; without one nothing happens, silently.
+    void beginPerfChunk(bool recv, LogBase &log) { if (SocketUse s(m_endpoint); s) s->beginPerfChunk(recv, log); }
+    void endPerfChunk(bool recv, ProgressMonitor *pm, LogBase &log)
+    {
+        if (SocketUse s(m_endpoint); s)
+            s->endPerfChunk(recv, pm, log);
+    }
+    void resetPerfMon(bool recv, LogBase &log) { if (SocketUse s(m_endpoint); s) s->resetPerfMon(recv, log); }
+    void forcePerfUpdate(bool recv, ProgressMonitor *pm, LogBase &log)
+    {
+        if (SocketUse s(m_endpoint); s && pm)
+            s->forcePerfUpdate(recv, pm, log);
+    }
+    void setReuseAddr(bool on) { if (SocketUse s(m_endpoint); s) s->setReuseAddr(on); }
+    bool addToFdSet(ZandrelFdSet &set, int32_t id) { SocketUse s(m_endpoint); return s && s->addToFdSet(set, id); }
+    int getSocketHandle() { SocketUse s(m_endpoint); return s ? s->getSocketHandle() : -1; }
+    bool isSetInFdSet(ZandrelFdSet &set) { SocketUse s(m_endpoint); return s && s->isSetInFdSet(set); }
+    bool getRemoteIpAddress(StringBuffer &out)
+    {
+        out.clear();
+        SocketUse s(m_endpoint);
+        return s && out.appendSb(s->remoteAddressText());
+    }
+
 private:
+    // The endpoint's socket, held with a use count for one operation; false,
+    // and "No socket connection." when a log is given, without one.
+    class SocketUse {
+    public:
+        explicit SocketUse(TlsEndpoint &ep, LogBase *log = nullptr);
+        ~SocketUse();
+        SocketUse(const SocketUse &) = delete;
+        SocketUse &operator=(const SocketUse &) = delete;
+        explicit operator bool() const { return m_socket != nullptr; }
+        ZandrelSocket *operator->() const { return m_socket; }
+
+    private:
+        TlsEndpoint &m_ep;
+        ZandrelSocket *m_socket;
+    };
+
     // The handshake and checks after the transport is up; failText names the entry in the log.
     bool handshakeAndCheck(StringBuffer &host, _clsTls &settings, uint32_t maxWaitMs, SocketParams &sp,
                            LogBase &log, const char *suffix);

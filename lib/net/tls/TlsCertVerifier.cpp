@@ -3,8 +3,10 @@
 // the "ROOT" store while TrustSystemCaRoots is on), matched by the
 // certificate itself, never by a certificate the peer sent or by a name;
 // every issuer must be a CA allowed to sign certificates within its path
-// length; every certificate must be within its validity period; the leaf
-// must be meant for the role its peer plays.
+// length; no certificate may carry a critical extension not processed here,
+// and every name must be within the issuers' name constraints; every
+// certificate must be within its validity period; the leaf must be meant
+// for the role its peer plays.
 #include <cstring>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "pki/asn1/DerCursor.h"
 #include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
+#include "pki/x509/PathConstraints.h"
 #include "pki/x509/TrustedRoots.h"
 #include "pki/x509/ZandrelX509.h"
 #include "pki/x509/ZandrelX509Holder.h"
@@ -269,6 +272,8 @@ bool TlsProtocol::validateCerts(TlsCertificates &chain, bool clientChain, System
             return logFailure(log, "The path length constraint of an issuer is exceeded.", "pathLenCert", issuer);
         cur = issuer;
     }
+    if (!pathconstraints::holds(path.m_path, log))
+        return false;
     for (ZandrelX509 *x : path.m_path) {
         if (x->isOutsideValidityPeriod(log))
             return logFailure(log, "A certificate of the chain is expired or not yet valid.", "expiredCert", x);

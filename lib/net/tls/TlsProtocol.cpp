@@ -1,8 +1,10 @@
 #include "net/tls/TlsProtocol.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "crypto/dh/ZandrelDh.h"
 #include "crypto/ec/ZdEccKey.h"
 #include "net/tls/TlsSettings.h"
@@ -75,9 +77,24 @@ void TlsProtocol::releaseHandshakeMessages()
     releaseRef(m_clientFinished);
 }
 
+bool TlsProtocol::checkParamTags()
+{
+    TlsProtocolLock lock(*this);
+    bool allValid = true;
+    for (const TlsSecurityParams *set : {m_pendingReadParams, m_pendingWriteParams, m_currentReadParams,
+                                         m_currentWriteParams}) {
+        if (set && !set->hasValidObjectTag()) {
+            Psdk::corruptObjectHook(0);
+            allValid = false;
+        }
+    }
+    return allValid;
+}
+
 void TlsProtocol::resetState(bool newParams, bool resetCaNames, LogBase &log)
 {
     TlsProtocolLock lock(*this);
+    checkParamTags();
     releaseHandshakeMessages();
     releaseRef(m_tlsSettings);
     if (resetCaNames) {

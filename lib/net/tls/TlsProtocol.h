@@ -56,6 +56,8 @@ public:
     void resetState(bool newParams, bool resetCaNames, LogBase &log);
     // The repair step before a handshake: fresh sets when a current one is missing.
     void ensureSecurityParams(LogBase &log);
+    // False, and the corrupt-object hook, for each existing set whose tag is wrong; logs nothing.
+    bool checkParamTags();
     // Installs a set (handed over, normally the pending one, whose slot is
     // then empty) as current, counting from 0.
     void setCurrentWriteParams(TlsSecurityParams *params);

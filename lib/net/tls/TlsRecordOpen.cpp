@@ -155,13 +155,19 @@ bool TlsRecordProtection::openFragment(TlsSecurityParams &p, const TlsRecordHead
             ok = openChaChaPoly(p, h, frag, alert, log);
         else
             ok = openMacThenEncrypt(p, h, frag, start, contentLen, alert, log);
-        if (ok && p.m_suite.isAead())
-            contentLen = p.m_fragment.getSize();
-        if (ok) {
-            frag.clearData();
-            frag.append(p.m_fragment.getData() + start, contentLen);
+        if (ok && p.m_suite.isAead()) {
+            // The whole decrypted buffer is the content: the record takes it,
+            // and the scratch buffer keeps the cipher text's room.
+            frag.swapContents(p.m_fragment);
+            p.m_fragment.clearData();
+        } else {
+            if (ok) {
+                frag.clearData();
+                frag.append(p.m_fragment.getData() + start, contentLen);
+            }
+            // Also what a failed tag or MAC check decrypted.
+            p.m_fragment.secureClear();
         }
-        p.m_fragment.secureClear();
     }
     if (!ok)
         return false;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/strings/CStrings.h"
 #include "core/buffers/DataBuffer.h"
@@ -70,6 +71,18 @@ bool readHeader(ZandrelHandle &file, const char *path, uint32_t maxHeader, const
     return header.appendDb(scratch);
 }
 
+// Room for a file's n bytes in db's aligned read block, with `zeros` zero
+// bytes after them; null without memory. The size is set once they are read.
+unsigned char *readRoom(DataBuffer &db, uint32_t n, uint32_t zeros)
+{
+    if (uint64_t(n) + zeros > UINT32_MAX || !db.ensureAlignedRoom(n + zeros))
+        return nullptr;
+    unsigned char *block = db.getDataAtCapacity(0);
+    if (block)
+        std::memset(block + n, 0, zeros);
+    return block;
+}
+
 } // namespace
 
 bool DataBuffer::saveToFile(const char *path, LogBase *log) const
@@ -109,13 +122,12 @@ bool DataBuffer::loadFileX(XString &path, LogBase &log)
         return false;
     }
     const uint32_t n = uint32_t(size);
-    unsigned char *block = static_cast<unsigned char *>(std::calloc(n + 32, 1));
+    unsigned char *block = readRoom(*this, n, 32);
     if (!block) {
         log.logError("Out of memory");
         log.logDataInt64("fileSize", size);
         return false;
     }
-    adopt(block, n, n + 32, false);
     uint32_t numRead = 0;
     bool eof = false;
     if (!file.readBytes(block, n, numRead, eof, &log)) {
@@ -130,6 +142,7 @@ bool DataBuffer::loadFileX(XString &path, LogBase &log)
         log.logError("Failed to read the entire file (2)");
         return false;
     }
+    m_size = n;
     return true;
 }
 
@@ -146,15 +159,15 @@ bool DataBuffer::loadFileChunk(const char *path, int64_t offset, uint32_t n, Log
     if (size < 0 || offset >= size)
         return false;
     const uint32_t count = size - offset < int64_t(n) ? uint32_t(size - offset) : n;
-    unsigned char *block = static_cast<unsigned char *>(std::malloc(count));
+    unsigned char *block = readRoom(*this, count, 0);
     if (!block)
         return false;
     uint32_t numRead = 0;
     if ((offset && !file.seekAbsolute(offset, &log)) || !readFully(file, block, count, numRead, log)) {
-        std::free(block);
+        releaseBlock();
         return false;
     }
-    adopt(block, count, count, false);
+    m_size = count;
     return true;
 }
 
@@ -170,12 +183,11 @@ bool DataBuffer::loadFileWithHeader(const char *path, DataBuffer &header, uint32
     if (!readHeader(file, path, maxHeader, "path", "Out of memory for header.", header, fileSize, headerLen, lg))
         return false;
     const uint32_t body = fileSize - headerLen;
-    unsigned char *block = static_cast<unsigned char *>(std::calloc(body + 4, 1));
+    unsigned char *block = readRoom(*this, body, 4);
     if (!block) {
         lg.logError("Out of memory reading file after header");
         return false;
     }
-    adopt(block, body, body + 4, false);
     uint32_t numRead = 0;
     if (!readFully(file, block, body, numRead, lg)) {
         if (numRead != body)
@@ -183,6 +195,7 @@ bool DataBuffer::loadFileWithHeader(const char *path, DataBuffer &header, uint32
         lg.logData("path", path);
         return false;
     }
+    m_size = body;
     return true;
 }
 

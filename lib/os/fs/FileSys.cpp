@@ -303,7 +303,7 @@ bool FileSys::writeToOpenHandle(ZandrelHandle &h, const void *data, uint32_t siz
 bool FileSys::readIntoDataBuffer(ZandrelHandle &h, uint32_t size, DataBuffer &out, LogBase *log)
 {
     out.clearData();
-    if (!out.ensureBuffer(size)) {
+    if (!out.ensureAlignedRoom(size)) {
         if (log)
             log->logMemoryFailure(1063, int32_t(size));
         return false;

@@ -129,6 +129,9 @@ public:
     bool get_TrustedRoot();
     ClsCert *FindIssuer();
     ClsCert *findIssuer(LogBase &log);
+    // The issuer looked up in the given source first (the new object then
+    // shares it), else as findIssuer does; null without a source.
+    ClsCert *findIssuer2(SystemCerts *source, LogBase &log);
     bool get_Revoked();
     int32_t CheckRevoked();
 
@@ -161,6 +164,10 @@ private:
     // The PEM text of the certificate; false with "No certificate" when none.
     bool pemText(StringBuffer &out, LogBase &log);
     Certificate *certOrLog(LogBase &log);
+    // This object with one more reference: a self-issued certificate is its own issuer.
+    ClsCert *selfAsIssuer();
+    // A new object for cert's issuer found in source, sharing that source; null when not found.
+    ClsCert *issuerFromSource(Certificate &cert, SystemCerts *source, LogBase &log);
     template <class Fn> auto property(const char *name, Fn fn) -> decltype(fn(std::declval<Certificate &>()));
     void textProperty(const char *name, XString &out, bool (*get)(Certificate &, XString &, LogBase &));
     void validityTime(const char *name, bool end, ZandrelSysTime &out);

@@ -1,6 +1,7 @@
 #include "pki/api/ClsCertChain.h"
 
 #include <new>
+#include <vector>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -10,6 +11,7 @@
 #include "pki/api/ClsTrustedRoots.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
+#include "pki/x509/PathConstraints.h"
 #include "pki/x509/TrustedRoots.h"
 #include "text/ClsMethodScope.h"
 
@@ -162,7 +164,17 @@ bool ClsCertChain::verifyCertSignatures(LogBase &log)
     const int32_t n = m_certs.getSize();
     if (log.m_verboseLogging)
         log.logDataLong("numCertsInChain", n);
-    return verifyFirst(n, log) > 0;
+    if (verifyFirst(n, log) <= 0)
+        return false;
+    std::vector<ZandrelX509 *> path;
+    for (int32_t i = 0; i < n; ++i) {
+        Certificate *c = CertificateHolder::certAt(m_certs, i, log);
+        ZandrelX509 *x = c ? c->getX509() : nullptr;
+        if (!x)
+            return false;
+        path.push_back(x);
+    }
+    return pathconstraints::holds(path, log);
 }
 
 Certificate *ClsCertChain::rootAndDn(XString &dn, LogBase &log)

@@ -94,12 +94,37 @@ ClsCert *ClsCert::findIssuer(LogBase &log)
     Certificate *c = certOrLog(log);
     if (!c)
         return nullptr;
-    if (c->isSelfIssued(log)) {
-        addRef();
-        return this;
-    }
-    SystemCerts *sc = getSystemCerts();
-    Certificate *issuer = sc ? sc->sysCertsFindIssuer(c, m_avoidWindowsPkAccess, log) : nullptr;
+    if (c->isSelfIssued(log))
+        return selfAsIssuer();
+    return issuerFromSource(*c, getSystemCerts(), log);
+}
+
+ClsCert *ClsCert::findIssuer2(SystemCerts *source, LogBase &log)
+{
+    CritSecExitor lock(this);
+    LogContextExitor ctx(log, "findIssuer2");
+    Certificate *c = certOrLog(log);
+    if (!c)
+        return nullptr;
+    if (c->isSelfIssued(log))
+        return selfAsIssuer();
+    if (!source)
+        return nullptr;
+    if (source != getSystemCerts())
+        if (ClsCert *found = issuerFromSource(*c, source, log))
+            return found;
+    return findIssuer(log);
+}
+
+ClsCert *ClsCert::selfAsIssuer()
+{
+    addRef();
+    return this;
+}
+
+ClsCert *ClsCert::issuerFromSource(Certificate &cert, SystemCerts *source, LogBase &log)
+{
+    Certificate *issuer = source ? source->sysCertsFindIssuer(&cert, m_avoidWindowsPkAccess, log) : nullptr;
     if (!issuer)
         return nullptr;
     ClsCert *found = createNewCls();
@@ -107,7 +132,7 @@ ClsCert *ClsCert::findIssuer(LogBase &log)
         return nullptr;
     found->m_avoidWindowsPkAccess = m_avoidWindowsPkAccess;
     found->injectCert(issuer, log);
-    found->setSystemCerts(sc);
+    found->setSystemCerts(source);
     return found;
 }
 

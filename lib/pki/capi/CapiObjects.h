@@ -1,7 +1,7 @@
 // The objects behind the stand-in's handles: a certificate context record
 // (reference counted, its CERT_CONTEXT first so a PCCERT_CONTEXT leads back
-// to it) and a store (reference counted, holding one reference to each of
-// its certificates).
+// to it) and a store (named by a handle-table id, holding one reference to
+// each of its certificates).
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pki/capi/CapiTypes.h"
+#include "pki/capi/HandleTable.h"
 
 namespace capi {
 
@@ -43,6 +44,13 @@ void releaseCert(CapiCert *c);
 enum class StoreKind { Memory, System, File };
 
 struct CapiStore {
+    static constexpr HandleKind kHandleKind = HandleKind::Store;
+    CapiStore() = default;
+    CapiStore(const CapiStore &) = delete;
+    CapiStore &operator=(const CapiStore &) = delete;
+    ~CapiStore(); // lets go of its certificates
+
+    HCERTSTORE self = nullptr; // its own handle, which its certificates carry
     StoreKind kind = StoreKind::Memory;
     bool readOnly = false;
     bool machine = false;
@@ -50,10 +58,14 @@ struct CapiStore {
     std::string filePath; // a file store's PEM file
     std::vector<CapiCert *> certs;
     std::vector<CapiCert *> bundle; // the CA bundle, for the ROOT stores: never written
+    HCERTSTORE bundleStore = nullptr; // the shared store that holds them, one reference
     size_t lastEnumerated = 0;      // where enumeration's last answer stood, under lock
     std::mutex lock;
-    std::atomic<int> refs{1};
 };
+
+// The store a handle names, kept alive for the caller; null (last error
+// E_INVALIDARG) for a handle that is not a live store.
+std::shared_ptr<CapiStore> storeOf(HCERTSTORE store);
 
 // Writes a system store's copy of one certificate (DER and properties).
 bool persistCert(CapiStore &store, CapiCert &c);

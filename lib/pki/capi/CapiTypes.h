@@ -11,8 +11,8 @@ namespace capi {
 
 using win32::FILETIME;
 
-struct CapiStore;
-using HCERTSTORE = CapiStore *;
+// An id of the stand-in's handle table (HandleTable.h), never an address.
+using HCERTSTORE = void *;
 using HCRYPTPROV = uintptr_t;
 using HCRYPTPROV_LEGACY = uintptr_t;
 
@@ -137,7 +137,12 @@ inline constexpr DWORD CERT_TRUST_IS_REVOKED = 0x4;
 inline constexpr DWORD CERT_TRUST_IS_NOT_SIGNATURE_VALID = 0x8;
 inline constexpr DWORD CERT_TRUST_IS_UNTRUSTED_ROOT = 0x20;
 inline constexpr DWORD CERT_TRUST_IS_CYCLIC = 0x80;
+inline constexpr DWORD CERT_TRUST_INVALID_EXTENSION = 0x100;
+inline constexpr DWORD CERT_TRUST_HAS_NOT_SUPPORTED_NAME_CONSTRAINT = 0x1000;
+inline constexpr DWORD CERT_TRUST_HAS_NOT_PERMITTED_NAME_CONSTRAINT = 0x4000;
+inline constexpr DWORD CERT_TRUST_HAS_EXCLUDED_NAME_CONSTRAINT = 0x8000;
 inline constexpr DWORD CERT_TRUST_IS_PARTIAL_CHAIN = 0x10000;
+inline constexpr DWORD CERT_TRUST_HAS_NOT_SUPPORTED_CRITICAL_EXT = 0x08000000;
 // Info status.
 inline constexpr DWORD CERT_TRUST_HAS_KEY_MATCH_ISSUER = 0x2;
 inline constexpr DWORD CERT_TRUST_HAS_NAME_MATCH_ISSUER = 0x4;

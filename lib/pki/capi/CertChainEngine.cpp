@@ -1,6 +1,7 @@
 // The chain engine: the chain is built by the certificate sources' own
 // chain code over the system stores (and the caller's extra store), then
-// every link is checked for its signature and its time, and the root counts
+// every link is checked for its signature and its time, the path for
+// critical extensions and name constraints, and the root counts
 // as trusted only when its DER is in a ROOT store. Revocation is not part of
 // a chain built here: CertVerifyRevocation asks for it.
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
+#include "pki/x509/PathConstraints.h"
 #include "pki/x509/ZandrelX509.h"
 #include "platform/win32/LastError.h"
 
@@ -156,6 +158,34 @@ CERT_TRUST_STATUS linkStatus(const std::vector<PCCERT_CONTEXT> &path, size_t i, 
     return st;
 }
 
+// The status bit of the shared path checks' fault, for the certificate at fault.
+DWORD constraintStatus(pathconstraints::Fault f)
+{
+    using pathconstraints::Fault;
+    switch (f) {
+    case Fault::None:
+        return 0;
+    case Fault::UnknownCritical:
+        return CERT_TRUST_HAS_NOT_SUPPORTED_CRITICAL_EXT;
+    case Fault::NameConstraintUnsupported:
+        return CERT_TRUST_HAS_NOT_SUPPORTED_NAME_CONSTRAINT;
+    case Fault::NameNotPermitted:
+        return CERT_TRUST_HAS_NOT_PERMITTED_NAME_CONSTRAINT;
+    case Fault::NameExcluded:
+        return CERT_TRUST_HAS_EXCLUDED_NAME_CONSTRAINT;
+    default:
+        return CERT_TRUST_INVALID_EXTENSION;
+    }
+}
+
+pathconstraints::Verdict checkConstraints(const std::vector<PCCERT_CONTEXT> &path)
+{
+    std::vector<DerSlice> ders;
+    for (PCCERT_CONTEXT c : path)
+        ders.push_back(DerSlice{c->pbCertEncoded, c->cbCertEncoded});
+    return pathconstraints::check(ders);
+}
+
 } // namespace
 
 BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT cert, const FILETIME *time,
@@ -179,8 +209,11 @@ BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT cert, const
         return FALSE;
     }
     const FILETIME when = time ? *time : fileTimeNow();
+    const pathconstraints::Verdict constraints = checkConstraints(path);
     for (size_t i = 0; i < path.size(); ++i) {
         CERT_CHAIN_ELEMENT e{sizeof(CERT_CHAIN_ELEMENT), path[i], linkStatus(path, i, when)};
+        if (i == constraints.cert)
+            e.TrustStatus.dwErrorStatus |= constraintStatus(constraints.fault);
         if (cyclic && i + 1 == path.size())
             e.TrustStatus.dwErrorStatus = (e.TrustStatus.dwErrorStatus & ~CERT_TRUST_IS_UNTRUSTED_ROOT) |
                                           CERT_TRUST_IS_CYCLIC | CERT_TRUST_IS_PARTIAL_CHAIN;

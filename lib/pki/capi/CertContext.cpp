@@ -299,7 +299,7 @@ BOOL CertGetCertificateContextProperty(PCCERT_CONTEXT ctx, DWORD propId, void *d
     }
     std::string bytes;
     {
-        HCERTSTORE store = ctx->hCertStore;
+        const std::shared_ptr<CapiStore> store = ctx->hCertStore ? storeOf(ctx->hCertStore) : nullptr;
         std::unique_lock<std::mutex> guard;
         if (store)
             guard = std::unique_lock<std::mutex>(store->lock);
@@ -344,7 +344,7 @@ BOOL CertSetCertificateContextProperty(PCCERT_CONTEXT ctx, DWORD propId, DWORD, 
         const auto *blob = static_cast<const CRYPT_DATA_BLOB *>(data);
         stored.assign(reinterpret_cast<const char *>(blob->pbData), blob->cbData);
     }
-    HCERTSTORE store = ctx->hCertStore;
+    const std::shared_ptr<CapiStore> store = ctx->hCertStore ? storeOf(ctx->hCertStore) : nullptr;
     if (!store) {
         if (data)
             c->props[propId] = stored;

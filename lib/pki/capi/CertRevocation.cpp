@@ -167,13 +167,14 @@ BOOL CertVerifyRevocation(DWORD, DWORD revocationType, DWORD count, void *const 
     return TRUE;
 }
 
-BOOL CertAddEncodedCRLToStore(HCERTSTORE store, DWORD, const BYTE *der, DWORD n, DWORD, const void **added)
+BOOL CertAddEncodedCRLToStore(HCERTSTORE handle, DWORD, const BYTE *der, DWORD n, DWORD, const void **added)
 {
     CapiCrl crl;
     if (added) {
         win32::SetLastError(E_INVALIDARG_CODE);
         return FALSE;
     }
+    const std::shared_ptr<CapiStore> store = handle ? storeOf(handle) : nullptr;
     if (!store || !der || !crl.parse(std::string(reinterpret_cast<const char *>(der), n))) {
         win32::SetLastError(store && der ? CRYPT_E_ASN1_BADTAG : E_INVALIDARG_CODE);
         return FALSE;

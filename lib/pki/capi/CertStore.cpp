@@ -9,6 +9,7 @@
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
+#include "pki/capi/CaBundleCache.h"
 #include "pki/capi/CapiFail.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
@@ -34,7 +35,7 @@ std::string narrow(const void *wide)
 
 void adopt(CapiStore &s, CapiCert *c)
 {
-    c->ctx.hCertStore = &s;
+    c->ctx.hCertStore = s.self;
     s.certs.push_back(c);
 }
 
@@ -56,12 +57,16 @@ bool loadSystem(CapiStore &s, const std::string &name)
         return fail(win32::ERROR_PATH_NOT_FOUND_CODE);
     XString upper;
     upper.appendUtf8(name.c_str());
-    if (upper.equalsIgnoreCaseUtf8("ROOT"))
-        for (const std::string &der : storage::caBundleCertificates())
-            if (CapiCert *c = newCert(reinterpret_cast<const unsigned char *>(der.data()), uint32_t(der.size()))) {
-                c->ctx.hCertStore = &s;
-                s.bundle.push_back(c);
-            }
+    if (upper.equalsIgnoreCaseUtf8("ROOT")) {
+        s.bundleStore = sharedCaBundle();
+        const std::shared_ptr<CapiStore> shared = s.bundleStore ? storeOf(s.bundleStore) : nullptr;
+        if (!shared)
+            return fail(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
+        // The shared store never changes once made: no lock is needed to read it.
+        s.bundle = shared->certs;
+        for (CapiCert *c : s.bundle)
+            c->refs.fetch_add(1);
+    }
     loadFolder(s, *folder);
     return true;
 }
@@ -148,19 +153,6 @@ int64_t notBefore(const CapiCert &c)
     return (int64_t(c.info.NotBefore.dwHighDateTime) << 32) | c.info.NotBefore.dwLowDateTime;
 }
 
-void destroy(CapiStore *s)
-{
-    for (CapiCert *c : s->certs) {
-        c->ctx.hCertStore = nullptr;
-        releaseCert(c);
-    }
-    for (CapiCert *c : s->bundle) {
-        c->ctx.hCertStore = nullptr;
-        releaseCert(c);
-    }
-    delete s;
-}
-
 // Adds a parsed certificate under the disposition; takes over the reference of c.
 BOOL addParsed(CapiStore &s, CapiCert *c, DWORD disposition, PCCERT_CONTEXT *added)
 {
@@ -195,7 +187,35 @@ BOOL addParsed(CapiStore &s, CapiCert *c, DWORD disposition, PCCERT_CONTEXT *add
     return TRUE;
 }
 
+// Every certificate the store loaded carries its handle.
+// The bundle's certificates are shared by every ROOT store and name the shared store.
+void bind(CapiStore &s)
+{
+    for (CapiCert *c : s.certs)
+        c->ctx.hCertStore = s.self;
+}
+
 } // namespace
+
+CapiStore::~CapiStore()
+{
+    for (CapiCert *c : certs) {
+        c->ctx.hCertStore = nullptr;
+        releaseCert(c);
+    }
+    for (CapiCert *c : bundle)
+        releaseCert(c);
+    if (bundleStore)
+        CertCloseStore(bundleStore, 0);
+}
+
+std::shared_ptr<CapiStore> storeOf(HCERTSTORE store)
+{
+    std::shared_ptr<CapiStore> s = HandleTable::shared().find<CapiStore>(reinterpret_cast<uintptr_t>(store));
+    if (!s)
+        win32::SetLastError(E_INVALIDARG_CODE);
+    return s;
+}
 
 bool persistCert(CapiStore &store, CapiCert &c)
 {
@@ -209,7 +229,7 @@ bool persistCert(CapiStore &store, CapiCert &c)
 
 HCERTSTORE CertOpenStore(uintptr_t provider, DWORD, HCRYPTPROV_LEGACY, DWORD flags, const void *para)
 {
-    auto *s = new (std::nothrow) CapiStore();
+    std::shared_ptr<CapiStore> s(new (std::nothrow) CapiStore());
     if (!s) {
         win32::SetLastError(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
         return nullptr;
@@ -235,31 +255,46 @@ HCERTSTORE CertOpenStore(uintptr_t provider, DWORD, HCRYPTPROV_LEGACY, DWORD fla
     }
     if (!ok) {
         const DWORD err = win32::GetLastError();
-        destroy(s);
+        s.reset();
         win32::SetLastError(err);
         return nullptr;
     }
-    return s;
+    const uintptr_t handle = HandleTable::shared().add(HandleKind::Store, s);
+    if (!handle) {
+        win32::SetLastError(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->self = reinterpret_cast<HCERTSTORE>(handle);
+    bind(*s);
+    return s->self;
 }
 
 BOOL CertCloseStore(HCERTSTORE store, DWORD)
 {
-    if (store && store->refs.fetch_sub(1) == 1)
-        destroy(store);
-    return TRUE;
+    if (!store)
+        return TRUE;
+    return HandleTable::shared().release(reinterpret_cast<uintptr_t>(store), HandleKind::Store)
+               ? TRUE
+               : fail(E_INVALIDARG_CODE);
 }
 
 HCERTSTORE CertDuplicateStore(HCERTSTORE store)
 {
-    if (store)
-        store->refs.fetch_add(1);
+    if (!HandleTable::shared().retain(reinterpret_cast<uintptr_t>(store), HandleKind::Store)) {
+        win32::SetLastError(E_INVALIDARG_CODE);
+        return nullptr;
+    }
     return store;
 }
 
-PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT previous)
+PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE handle, PCCERT_CONTEXT previous)
 {
+    const std::shared_ptr<CapiStore> store = storeOf(handle);
     if (!store) {
-        win32::SetLastError(E_INVALIDARG_CODE);
+        // The previous context is the caller's no more, whatever the answer.
+        if (previous)
+            CertFreeCertificateContext(previous);
         return nullptr;
     }
     CapiCert *next = nullptr;
@@ -328,18 +363,20 @@ PCCERT_CONTEXT CertGetSubjectCertificateFromStore(HCERTSTORE store, DWORD, const
     return nullptr;
 }
 
-BOOL CertAddEncodedCertificateToStore(HCERTSTORE store, DWORD, const BYTE *der, DWORD n, DWORD disposition,
+BOOL CertAddEncodedCertificateToStore(HCERTSTORE handle, DWORD, const BYTE *der, DWORD n, DWORD disposition,
                                       PCCERT_CONTEXT *added)
 {
+    const std::shared_ptr<CapiStore> store = storeOf(handle);
     if (!store)
-        return fail(E_INVALIDARG_CODE);
+        return FALSE;
     CapiCert *c = newCert(der, n);
     return c ? addParsed(*store, c, disposition, added) : FALSE;
 }
 
-BOOL CertAddCertificateContextToStore(HCERTSTORE store, PCCERT_CONTEXT ctx, DWORD disposition,
+BOOL CertAddCertificateContextToStore(HCERTSTORE handle, PCCERT_CONTEXT ctx, DWORD disposition,
                                       PCCERT_CONTEXT *added)
 {
+    const std::shared_ptr<CapiStore> store = storeOf(handle);
     if (!store || !ctx)
         return fail(E_INVALIDARG_CODE);
     const CapiCert *from = certOf(ctx);
@@ -355,7 +392,7 @@ BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT ctx)
     if (!ctx)
         return fail(E_INVALIDARG_CODE);
     CapiCert *c = certOf(ctx);
-    HCERTSTORE s = ctx->hCertStore;
+    const std::shared_ptr<CapiStore> s = ctx->hCertStore ? storeOf(ctx->hCertStore) : nullptr;
     BOOL ok = TRUE;
     if (s) {
         std::lock_guard<std::mutex> guard(s->lock);
@@ -378,8 +415,9 @@ BOOL CertDeleteCertificateFromStore(PCCERT_CONTEXT ctx)
     return ok;
 }
 
-BOOL CertSaveStore(HCERTSTORE store, DWORD, DWORD, DWORD saveTo, const void *para, DWORD)
+BOOL CertSaveStore(HCERTSTORE handle, DWORD, DWORD, DWORD saveTo, const void *para, DWORD)
 {
+    const std::shared_ptr<CapiStore> store = handle ? storeOf(handle) : nullptr;
     if (!store || saveTo != CERT_STORE_SAVE_TO_FILENAME_W || !para)
         return fail(E_INVALIDARG_CODE);
     std::string pem;

@@ -52,7 +52,10 @@ namespace capi {
 // is held to. The time is now when null. The chain is built over the system
 // stores, additional and the certificate's own store; its status bits:
 // CERT_TRUST_IS_NOT_TIME_VALID, _IS_NOT_SIGNATURE_VALID, _IS_UNTRUSTED_ROOT
-// (the root's DER is in no ROOT store), _IS_PARTIAL_CHAIN, _IS_CYCLIC.
+// (the root's DER is in no ROOT store), _IS_PARTIAL_CHAIN, _IS_CYCLIC, and on
+// the certificate at fault _HAS_NOT_SUPPORTED_CRITICAL_EXT, _INVALID_EXTENSION,
+// _HAS_NOT_SUPPORTED_NAME_CONSTRAINT, _HAS_NOT_PERMITTED_NAME_CONSTRAINT or
+// _HAS_EXCLUDED_NAME_CONSTRAINT.
 // Revocation is not checked here.
 BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT cert, const FILETIME *time,
                              HCERTSTORE additional, const CERT_CHAIN_PARA *para, DWORD flags, void *reserved,

@@ -9,8 +9,8 @@
 
 namespace capi {
 
-struct CapiMsg;
-using HCRYPTMSG = CapiMsg *;
+// An id of the stand-in's handle table (HandleTable.h), never an address.
+using HCRYPTMSG = void *;
 
 inline constexpr DWORD CMSG_TYPE_PARAM = 1;
 inline constexpr DWORD CMSG_CONTENT_PARAM = 2;

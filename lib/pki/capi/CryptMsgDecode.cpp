@@ -9,11 +9,15 @@
 #include "pki/capi/CapiMessage.h"
 #include "pki/capi/CapiSizing.h"
 #include "pki/capi/CryptMsg.h"
+#include "pki/capi/HandleTable.h"
 #include "platform/win32/LastError.h"
 
 namespace capi {
 
 struct CapiMsg {
+    static constexpr HandleKind kHandleKind = HandleKind::Message;
+    ~CapiMsg() { content.secureClear(); }
+
     std::string der;
     message::Outline outline;
     bool decoded = false;
@@ -22,6 +26,15 @@ struct CapiMsg {
 };
 
 namespace {
+
+// The message a handle names, kept alive for the caller; null (last error set) for one that is not live.
+std::shared_ptr<CapiMsg> messageOf(HCRYPTMSG handle)
+{
+    std::shared_ptr<CapiMsg> m = HandleTable::shared().find<CapiMsg>(reinterpret_cast<uintptr_t>(handle));
+    if (!m)
+        win32::SetLastError(E_INVALIDARG_CODE);
+    return m;
+}
 
 // A CERT_INFO naming the recipient, its issuer and serial (least significant byte first) after it.
 BOOL giveRecipient(const message::Recipient &r, void *data, DWORD *len)
@@ -55,16 +68,19 @@ HCRYPTMSG CryptMsgOpenToDecode(DWORD, DWORD, DWORD msgType, HCRYPTPROV_LEGACY, v
         win32::SetLastError(E_INVALIDARG_CODE);
         return nullptr;
     }
-    auto *m = new (std::nothrow) CapiMsg();
-    if (!m)
+    std::shared_ptr<CapiMsg> m(new (std::nothrow) CapiMsg());
+    const uintptr_t handle = m ? HandleTable::shared().add(HandleKind::Message, m) : 0;
+    if (!handle) {
         win32::SetLastError(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
-    else
-        m->outline.type = msgType;
-    return m;
+        return nullptr;
+    }
+    m->outline.type = msgType;
+    return reinterpret_cast<HCRYPTMSG>(handle);
 }
 
-BOOL CryptMsgUpdate(HCRYPTMSG msg, const BYTE *data, DWORD len, BOOL final)
+BOOL CryptMsgUpdate(HCRYPTMSG handle, const BYTE *data, DWORD len, BOOL final)
 {
+    const std::shared_ptr<CapiMsg> msg = messageOf(handle);
     if (!msg || (len && !data))
         return fail(E_INVALIDARG_CODE);
     if (msg->decoded)
@@ -81,10 +97,11 @@ BOOL CryptMsgUpdate(HCRYPTMSG msg, const BYTE *data, DWORD len, BOOL final)
     return TRUE;
 }
 
-BOOL CryptMsgGetParam(HCRYPTMSG msg, DWORD paramType, DWORD index, void *data, DWORD *len)
+BOOL CryptMsgGetParam(HCRYPTMSG handle, DWORD paramType, DWORD index, void *data, DWORD *len)
 {
+    const std::shared_ptr<CapiMsg> msg = messageOf(handle);
     if (!msg)
-        return fail(E_INVALIDARG_CODE);
+        return FALSE;
     if (!msg->decoded)
         return fail(CRYPT_E_STREAM_MSG_NOT_READY);
     const bool envelope = msg->outline.type == CMSG_ENVELOPED;
@@ -115,8 +132,9 @@ BOOL CryptMsgGetParam(HCRYPTMSG msg, DWORD paramType, DWORD index, void *data, D
     }
 }
 
-BOOL CryptMsgControl(HCRYPTMSG msg, DWORD, DWORD ctrlType, const void *para)
+BOOL CryptMsgControl(HCRYPTMSG handle, DWORD, DWORD ctrlType, const void *para)
 {
+    const std::shared_ptr<CapiMsg> msg = messageOf(handle);
     if (!msg || !para)
         return fail(E_INVALIDARG_CODE);
     if (ctrlType != CMSG_CTRL_DECRYPT || msg->outline.type != CMSG_ENVELOPED || !msg->decoded)
@@ -130,12 +148,13 @@ BOOL CryptMsgControl(HCRYPTMSG msg, DWORD, DWORD ctrlType, const void *para)
     return msg->decrypted;
 }
 
-BOOL CryptMsgClose(HCRYPTMSG msg)
+BOOL CryptMsgClose(HCRYPTMSG handle)
 {
-    if (msg)
-        msg->content.secureClear();
-    delete msg;
-    return TRUE;
+    if (!handle)
+        return TRUE;
+    return HandleTable::shared().release(reinterpret_cast<uintptr_t>(handle), HandleKind::Message)
+               ? TRUE
+               : fail(E_INVALIDARG_CODE);
 }
 
 } // namespace capi

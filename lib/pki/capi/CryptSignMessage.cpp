@@ -17,6 +17,7 @@
 #include "pki/certstore/SystemCerts.h"
 #include "pki/pkcs7/Cades.h"
 #include "pki/pkcs7/Pkcs7.h"
+#include "pki/x509/AlgorithmIdentifier.h"
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "platform/win32/LastError.h"
@@ -48,6 +49,16 @@ CertificateHolder *signerWithKey(PCCERT_CONTEXT ctx, LogBase &log)
     return CertificateHolder::createFromCert(cert, log);
 }
 
+// The hash of a digest OID that signing writes back as the same OID; 0 for an
+// empty or unknown one, which the lookup would otherwise take for SHA-1.
+int hashIdOf(const char *oid)
+{
+    StringBuffer text, back;
+    text.append(oid ? oid : "");
+    const int id = _zdHash::hashIdFromOid(text);
+    return AlgorithmIdentifier::hashIdToOid(id, back) && back.equalsSb(text) ? id : 0;
+}
+
 } // namespace
 
 BOOL CryptSignMessage(const CRYPT_SIGN_MESSAGE_PARA *para, BOOL detached, DWORD count, const BYTE *const *blocks,
@@ -55,9 +66,9 @@ BOOL CryptSignMessage(const CRYPT_SIGN_MESSAGE_PARA *para, BOOL detached, DWORD 
 {
     if (!para || !para->pSigningCert || !outLen || (count && (!blocks || !sizes)))
         return fail(E_INVALIDARG_CODE);
-    StringBuffer hashOid;
-    hashOid.append(para->HashAlgorithm.pszObjId ? para->HashAlgorithm.pszObjId : "");
-    const int hashId = _zdHash::hashIdFromOid(hashOid);
+    const int hashId = hashIdOf(para->HashAlgorithm.pszObjId);
+    if (!hashId)
+        return fail(NTE_BAD_ALGID);
     LogNull quiet;
     ExtPtrArray signers;
     signers.setOwnsItems(true);

@@ -22,11 +22,6 @@ namespace ks = cryptoapi::keystore;
 
 namespace {
 
-template <class T> constexpr int kindOf();
-template <> constexpr int kindOf<CapiProv>() { return 1; }
-template <> constexpr int kindOf<CapiKey>() { return 2; }
-template <> constexpr int kindOf<CapiHash>() { return 3; }
-
 BOOL giveText(const std::string &text, BYTE *data, DWORD *len)
 {
     return giveSized(text.c_str(), DWORD(text.size() + 1), data, len);
@@ -49,43 +44,32 @@ constexpr DWORD kKnownFlags = CRYPT_VERIFYCONTEXT | CRYPT_NEWKEYSET | CRYPT_DELE
 
 } // namespace
 
-template <class T> T *StandInAdvapi::live(uintptr_t handle, DWORD error)
+template <class T> std::shared_ptr<T> StandInAdvapi::live(uintptr_t handle, DWORD error)
 {
-    std::lock_guard<std::mutex> g(m_lock);
-    auto it = m_live.find(handle);
-    if (it == m_live.end() || it->second != kindOf<T>()) {
+    std::shared_ptr<T> object = HandleTable::shared().find<T>(handle);
+    if (!object)
         win32::SetLastError(error);
-        return nullptr;
-    }
-    return reinterpret_cast<T *>(handle);
+    return object;
 }
 
-template <class T> uintptr_t StandInAdvapi::adopt(std::unique_ptr<T> object)
+template <class T> uintptr_t StandInAdvapi::adopt(std::shared_ptr<T> object)
 {
-    const auto handle = reinterpret_cast<uintptr_t>(object.release());
-    std::lock_guard<std::mutex> g(m_lock);
-    m_live[handle] = kindOf<T>();
+    const uintptr_t handle = HandleTable::shared().add(T::kHandleKind, std::move(object));
+    if (!handle)
+        win32::SetLastError(win32::ERROR_NOT_ENOUGH_MEMORY_CODE);
     return handle;
 }
 
 template <class T> BOOL StandInAdvapi::drop(uintptr_t handle, DWORD error)
 {
-    T *object = live<T>(handle, error);
-    if (!object)
-        return FALSE;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_live.erase(handle);
-    }
-    delete object;
-    return TRUE;
+    return HandleTable::shared().release(handle, T::kHandleKind) ? TRUE : fail(error);
 }
 
-template CapiKey *StandInAdvapi::live<CapiKey>(uintptr_t, DWORD);
-template CapiHash *StandInAdvapi::live<CapiHash>(uintptr_t, DWORD);
-template CapiProv *StandInAdvapi::live<CapiProv>(uintptr_t, DWORD);
-template uintptr_t StandInAdvapi::adopt<CapiKey>(std::unique_ptr<CapiKey>);
-template uintptr_t StandInAdvapi::adopt<CapiHash>(std::unique_ptr<CapiHash>);
+template std::shared_ptr<CapiKey> StandInAdvapi::live<CapiKey>(uintptr_t, DWORD);
+template std::shared_ptr<CapiHash> StandInAdvapi::live<CapiHash>(uintptr_t, DWORD);
+template std::shared_ptr<CapiProv> StandInAdvapi::live<CapiProv>(uintptr_t, DWORD);
+template uintptr_t StandInAdvapi::adopt<CapiKey>(std::shared_ptr<CapiKey>);
+template uintptr_t StandInAdvapi::adopt<CapiHash>(std::shared_ptr<CapiHash>);
 template BOOL StandInAdvapi::drop<CapiKey>(uintptr_t, DWORD);
 template BOOL StandInAdvapi::drop<CapiHash>(uintptr_t, DWORD);
 
@@ -103,7 +87,7 @@ BOOL StandInAdvapi::acquireContext(HCRYPTPROV *prov, const char *container, cons
         return fail(provider && defaultProvider(type) ? NTE_KEYSET_NOT_DEF : NTE_PROV_TYPE_NOT_DEF);
     if (entry->type != type)
         return fail(NTE_PROV_TYPE_NO_MATCH);
-    auto p = std::make_unique<CapiProv>();
+    auto p = std::make_shared<CapiProv>();
     p->provider = entry;
     p->machine = (flags & CRYPT_MACHINE_KEYSET) != 0;
     if ((flags & CRYPT_VERIFYCONTEXT) == CRYPT_VERIFYCONTEXT) {
@@ -111,7 +95,7 @@ BOOL StandInAdvapi::acquireContext(HCRYPTPROV *prov, const char *container, cons
             return fail(NTE_BAD_FLAGS);
         p->verify = true;
         *prov = adopt(std::move(p));
-        return TRUE;
+        return *prov != 0;
     }
     p->container = container && *container ? container : defaultContainerName();
     if (flags & CRYPT_DELETEKEYSET) {
@@ -124,7 +108,7 @@ BOOL StandInAdvapi::acquireContext(HCRYPTPROV *prov, const char *container, cons
     if (st)
         return fail(st);
     *prov = adopt(std::move(p));
-    return TRUE;
+    return *prov != 0;
 }
 
 BOOL StandInAdvapi::releaseContext(HCRYPTPROV prov, DWORD flags)
@@ -136,7 +120,7 @@ BOOL StandInAdvapi::releaseContext(HCRYPTPROV prov, DWORD flags)
 
 BOOL StandInAdvapi::getProvParam(HCRYPTPROV prov, DWORD param, BYTE *data, DWORD *len, DWORD flags)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     if (!p)
         return FALSE;
     const bool first = (flags & CRYPT_FIRST) != 0;
@@ -232,7 +216,7 @@ std::shared_ptr<rsa_key> StandInAdvapi::keyPair(CapiProv &p, DWORD keySpec, bool
 
 std::shared_ptr<rsa_key> StandInAdvapi::keyOfContext(HCRYPTPROV prov, DWORD keySpec)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     return p ? keyPair(*p, keySpec, nullptr) : nullptr;
 }
 

@@ -1,20 +1,21 @@
-// The stand-in behind the advapi32 calls: the objects its handles point to
-// and the backend class. Handles are checked against the live set, so a stale
+// The stand-in behind the advapi32 calls: the objects its handles name and
+// the backend class. Handles are ids of the shared handle table, so a stale
 // or made-up handle is refused rather than followed.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "crypto/rsa/RsaKey.h"
 #include "pki/capi/Advapi32.h"
 #include "pki/capi/CapiProviders.h"
+#include "pki/capi/HandleTable.h"
 
 namespace capi {
 
 struct CapiProv {
+    static constexpr HandleKind kHandleKind = HandleKind::Provider;
     const ProviderEntry *provider = nullptr;
     std::string container; // empty for a verify-only context
     bool machine = false;
@@ -27,6 +28,7 @@ struct CapiProv {
 };
 
 struct CapiKey {
+    static constexpr HandleKind kHandleKind = HandleKind::Key;
     ALG_ID alg = 0;
     bool exportable = false;
     std::shared_ptr<rsa_key> rsa; // RSA keys
@@ -34,7 +36,10 @@ struct CapiKey {
 };
 
 struct CapiHash {
-    CapiProv *prov = nullptr;
+    static constexpr HandleKind kHandleKind = HandleKind::Hash;
+    // The context's handle, not the context: a hash outliving its context
+    // must not reach whatever context came after it.
+    HCRYPTPROV prov = 0;
     ALG_ID alg = 0;
     std::string data;  // bytes hashed so far (SHA-1)
     std::string value; // set with HP_HASHVAL, or the digest once taken
@@ -69,13 +74,12 @@ public:
     std::shared_ptr<rsa_key> keyOfContext(HCRYPTPROV prov, DWORD keySpec);
 
 private:
-    template <class T> T *live(uintptr_t handle, DWORD error);
-    template <class T> uintptr_t adopt(std::unique_ptr<T> object);
+    // The object of a live handle, or null with the last error set.
+    template <class T> std::shared_ptr<T> live(uintptr_t handle, DWORD error);
+    // A handle for a new object; 0 with the last error set when none is left.
+    template <class T> uintptr_t adopt(std::shared_ptr<T> object);
     template <class T> BOOL drop(uintptr_t handle, DWORD error);
     BOOL storeKeyPair(CapiProv &p, DWORD keySpec, const std::shared_ptr<rsa_key> &rsa, bool exportable);
-
-    std::mutex m_lock;
-    std::map<uintptr_t, int> m_live; // handle -> kind of object
 };
 
 } // namespace capi

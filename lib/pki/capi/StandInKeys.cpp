@@ -76,7 +76,7 @@ bool blobOfKey(const rsa_key &key, bool isPrivate, ALG_ID alg, DataBuffer &out)
 
 BOOL StandInAdvapi::genKey(HCRYPTPROV prov, ALG_ID alg, DWORD flags, HCRYPTKEY *key)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     if (!p)
         return FALSE;
     if (!key)
@@ -95,17 +95,17 @@ BOOL StandInAdvapi::genKey(HCRYPTPROV prov, ALG_ID alg, DWORD flags, HCRYPTKEY *
     const bool exportable = (flags & CRYPT_EXPORTABLE) != 0;
     if (!storeKeyPair(*p, spec, rsa, exportable))
         return FALSE;
-    auto k = std::make_unique<CapiKey>();
+    auto k = std::make_shared<CapiKey>();
     k->alg = spec == AT_KEYEXCHANGE ? CALG_RSA_KEYX : CALG_RSA_SIGN;
     k->exportable = exportable;
     k->rsa = std::move(rsa);
     *key = adopt(std::move(k));
-    return TRUE;
+    return *key != 0;
 }
 
 BOOL StandInAdvapi::getUserKey(HCRYPTPROV prov, DWORD keySpec, HCRYPTKEY *key)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     if (!p)
         return FALSE;
     if (!key)
@@ -113,20 +113,20 @@ BOOL StandInAdvapi::getUserKey(HCRYPTPROV prov, DWORD keySpec, HCRYPTKEY *key)
     *key = 0;
     if (keySpec != AT_KEYEXCHANGE && keySpec != AT_SIGNATURE)
         return fail(NTE_BAD_KEY);
-    auto k = std::make_unique<CapiKey>();
+    auto k = std::make_shared<CapiKey>();
     k->rsa = keyPair(*p, keySpec, &k->exportable);
     if (!k->rsa)
         return FALSE;
     k->alg = keySpec == AT_KEYEXCHANGE ? CALG_RSA_KEYX : CALG_RSA_SIGN;
     *key = adopt(std::move(k));
-    return TRUE;
+    return *key != 0;
 }
 
 BOOL StandInAdvapi::destroyKey(HCRYPTKEY key) { return drop<CapiKey>(key, NTE_BAD_KEY); }
 
 BOOL StandInAdvapi::exportKey(HCRYPTKEY key, HCRYPTKEY expKey, DWORD blobType, DWORD flags, BYTE *data, DWORD *len)
 {
-    CapiKey *k = live<CapiKey>(key, NTE_BAD_KEY);
+    const std::shared_ptr<CapiKey> k = live<CapiKey>(key, NTE_BAD_KEY);
     if (!k)
         return FALSE;
     if (expKey || flags)
@@ -147,10 +147,10 @@ BOOL StandInAdvapi::exportKey(HCRYPTKEY key, HCRYPTKEY expKey, DWORD blobType, D
 BOOL StandInAdvapi::importKey(HCRYPTPROV prov, const BYTE *data, DWORD len, HCRYPTKEY pubKey, DWORD flags,
                               HCRYPTKEY *key)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     if (!p)
         return FALSE;
-    CapiKey *session = pubKey ? live<CapiKey>(pubKey, NTE_BAD_KEY) : nullptr;
+    const std::shared_ptr<CapiKey> session = pubKey ? live<CapiKey>(pubKey, NTE_BAD_KEY) : nullptr;
     if (pubKey && !session)
         return FALSE;
     if (!key || !data)
@@ -185,17 +185,17 @@ BOOL StandInAdvapi::importKey(HCRYPTPROV prov, const BYTE *data, DWORD len, HCRY
     // A key pair joins the context: the container keeps it, a verify-only context until released.
     if (isPrivate && !storeKeyPair(*p, spec, rsa, exportable))
         return FALSE;
-    auto k = std::make_unique<CapiKey>();
+    auto k = std::make_shared<CapiKey>();
     k->alg = b.alg;
     k->exportable = exportable;
     k->rsa = std::move(rsa);
     *key = adopt(std::move(k));
-    return TRUE;
+    return *key != 0;
 }
 
 BOOL StandInAdvapi::createHash(HCRYPTPROV prov, ALG_ID alg, HCRYPTKEY key, DWORD flags, HCRYPTHASH *hash)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
     if (!p)
         return FALSE;
     if (!hash)
@@ -205,16 +205,16 @@ BOOL StandInAdvapi::createHash(HCRYPTPROV prov, ALG_ID alg, HCRYPTKEY key, DWORD
         return fail(NTE_BAD_FLAGS);
     if (alg != CALG_SHA1 && alg != CALG_SSL3_SHAMD5)
         return fail(NTE_BAD_ALGID);
-    auto h = std::make_unique<CapiHash>();
-    h->prov = p;
+    auto h = std::make_shared<CapiHash>();
+    h->prov = prov;
     h->alg = alg;
     *hash = adopt(std::move(h));
-    return TRUE;
+    return *hash != 0;
 }
 
 BOOL StandInAdvapi::hashData(HCRYPTHASH hash, const BYTE *data, DWORD len, DWORD flags)
 {
-    CapiHash *h = live<CapiHash>(hash, NTE_BAD_HASH);
+    const std::shared_ptr<CapiHash> h = live<CapiHash>(hash, NTE_BAD_HASH);
     if (!h)
         return FALSE;
     if (flags)
@@ -229,7 +229,7 @@ BOOL StandInAdvapi::hashData(HCRYPTHASH hash, const BYTE *data, DWORD len, DWORD
 
 BOOL StandInAdvapi::setHashParam(HCRYPTHASH hash, DWORD param, const BYTE *data, DWORD flags)
 {
-    CapiHash *h = live<CapiHash>(hash, NTE_BAD_HASH);
+    const std::shared_ptr<CapiHash> h = live<CapiHash>(hash, NTE_BAD_HASH);
     if (!h)
         return FALSE;
     if (param != HP_HASHVAL || flags)
@@ -259,8 +259,8 @@ const std::string *valueOf(CapiHash &h)
 
 BOOL StandInAdvapi::deriveKey(HCRYPTPROV prov, ALG_ID alg, HCRYPTHASH hash, DWORD flags, HCRYPTKEY *key)
 {
-    CapiProv *p = live<CapiProv>(prov, NTE_BAD_UID);
-    CapiHash *h = p ? live<CapiHash>(hash, NTE_BAD_HASH) : nullptr;
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(prov, NTE_BAD_UID);
+    const std::shared_ptr<CapiHash> h = p ? live<CapiHash>(hash, NTE_BAD_HASH) : nullptr;
     if (!h)
         return FALSE;
     if (!key)
@@ -272,28 +272,29 @@ BOOL StandInAdvapi::deriveKey(HCRYPTPROV prov, ALG_ID alg, HCRYPTHASH hash, DWOR
     if (bits < 40 || bits > 128 || bits % 8)
         return fail(NTE_BAD_FLAGS);
     const std::string *value = valueOf(*h);
-    auto k = std::make_unique<CapiKey>();
+    auto k = std::make_shared<CapiKey>();
     k->alg = CALG_RC4;
     k->exportable = (flags & CRYPT_EXPORTABLE) != 0;
     k->secret = value->substr(0, bits / 8);
     // A key shorter than 128 bits is salted with zero bytes to 16, as the Base provider does.
     k->secret.resize(16, '\0');
     *key = adopt(std::move(k));
-    return TRUE;
+    return *key != 0;
 }
 
 BOOL StandInAdvapi::signHash(HCRYPTHASH hash, DWORD keySpec, DWORD flags, BYTE *sig, DWORD *len)
 {
-    CapiHash *h = live<CapiHash>(hash, NTE_BAD_HASH);
+    const std::shared_ptr<CapiHash> h = live<CapiHash>(hash, NTE_BAD_HASH);
     if (!h)
         return FALSE;
     if (flags)
         return fail(NTE_BAD_FLAGS);
     if (!len)
         return fail(win32::ERROR_INVALID_PARAMETER_CODE);
-    if (!live<CapiProv>(reinterpret_cast<uintptr_t>(h->prov), NTE_BAD_UID))
+    const std::shared_ptr<CapiProv> p = live<CapiProv>(h->prov, NTE_BAD_UID);
+    if (!p)
         return FALSE;
-    const std::shared_ptr<rsa_key> rsa = keyPair(*h->prov, keySpec, nullptr);
+    const std::shared_ptr<rsa_key> rsa = keyPair(*p, keySpec, nullptr);
     if (!rsa)
         return FALSE;
     if (!sig) {

@@ -36,7 +36,8 @@ Certificate *SystemCerts::checkReplaceCaCert(const char *keyIdBase64, Certificat
     DataBuffer sought, aki;
     sought.appendEncoded(keyIdBase64 ? keyIdBase64 : "", "base64");
     cert->getAuthorityKeyId(aki, nullptr, quiet);
-    if (sought.equals(aki))
+    // A root is no cross-certificate to replace.
+    if (sought.equals(aki) || cert->isSelfIssued(quiet))
         return cert;
     XString cn;
     cert->getSubjectPart("CN", cn, quiet);

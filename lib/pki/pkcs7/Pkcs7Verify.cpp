@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -28,6 +29,7 @@
 #include "pki/pkcs7/SignerInfo.h"
 #include "pki/x509/AlgorithmIdentifier.h"
 #include "pki/x509/CertKeySignature.h"
+#include "pki/x509/PathConstraints.h"
 #include "pki/x509/ZandrelX509.h"
 #include "pki/x509/ZandrelX509Holder.h"
 
@@ -479,6 +481,7 @@ bool Pkcs7_SignedData::verifySigningCertSignatures(SystemCerts &systemCerts, Log
 bool Pkcs7_SignedData::verifyCertSignaturesToRoot(ZandrelX509 *cert, SystemCerts &systemCerts, LogBase &log)
 {
     LogContextExitor ctx(log, "verifyCertSignaturesToRoot");
+    std::vector<ZandrelX509 *> path;
     for (int count = 1; cert; ++count) {
         if (count > 20) {
             log.logError("Too many certs in chain.");
@@ -488,10 +491,11 @@ bool Pkcs7_SignedData::verifyCertSignaturesToRoot(ZandrelX509 *cert, SystemCerts
         XString dn;
         cert->getDN(true, false, dn, log);
         log.logDataXString("certToVerify", dn);
+        path.push_back(cert);
         if (cert->isSelfIssued(log)) {
             if (log.m_verboseLogging)
                 log.logInfo("This is the root certificate.");
-            return cert->verifyCertSignature(nullptr, log);
+            return cert->verifyCertSignature(nullptr, log) && pathconstraints::holds(path, log);
         }
         XString issuerValues, issuerNamed;
         if (!cert->getDN(false, false, issuerValues, log)) {

@@ -116,8 +116,10 @@ bool AlgorithmIdentifier::setPkcs7EncryptionAlg(int cipherId, int keySize, LogBa
         m_keyLengthInBits = keySize <= 128 ? 128 : keySize > 192 ? 256 : 192;
         return freshRandom(16, m_iv, log);
     case 7:
+        // 40 asks for single DES, whose key is eight bytes: a shorter content
+        // key is one the DES cipher (and every recipient) refuses.
         m_oid.setString(keySize > 40 ? kDesEde3 : kDesCbc);
-        m_keyLengthInBits = keySize > 40 ? 192 : 40;
+        m_keyLengthInBits = keySize > 40 ? 192 : 64;
         return freshRandom(8, m_iv, log);
     case 8:
         m_oid.setString(kRc2Cbc);

@@ -31,8 +31,22 @@ bool CertDerParts::split(const unsigned char *der, uint32_t n)
         inner.skip();
     // serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo
     if (!inner.skip() || !inner.take(innerAlgId, t) || t.tag != 16 || !inner.skip() || !inner.skip() ||
-        !inner.skip() || !inner.take(spki, t) || t.tag != 16)
+        !inner.take(subject, t) || t.tag != 16 || !inner.take(spki, t) || t.tag != 16)
         return false;
+    extensions = DerSlice{};
+    // issuerUniqueID [1] and subjectUniqueID [2] may come before extensions [3].
+    while (inner.n > 0) {
+        Tlv next;
+        if (!inner.peek(next))
+            return false;
+        if (next.tagClass == 2 && next.tag == 3) {
+            Cursor ext{inner.p, inner.n};
+            if (!ext.enter(2, 3) || !ext.takeContent(0, 16, extensions))
+                return false;
+            break;
+        }
+        inner.skip();
+    }
     Cursor key{spki.p, spki.n};
     DerSlice keyBitString;
     if (!key.enter(0, 16) || !key.skip() || !key.take(keyBitString, t) || t.tag != 3 || t.dataLen < 1)

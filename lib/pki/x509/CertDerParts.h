@@ -18,8 +18,10 @@ struct CertDerParts {
     DerSlice outerAlgId; // Certificate.signatureAlgorithm, the whole element
     DerSlice signature;  // the BIT STRING's bytes after the unused-bits byte
     uint8_t signatureUnusedBits = 0; // that byte: a signature is whole bytes, so anything but 0 fails it
+    DerSlice subject;    // the subject Name, the whole element
     DerSlice spki;       // subjectPublicKeyInfo, the whole element
     DerSlice keyBits;    // its subjectPublicKey bytes after the unused-bits byte
+    DerSlice extensions; // the content of the [3] Extensions SEQUENCE; empty when there are none
 
     bool split(const unsigned char *der, uint32_t n);
 };

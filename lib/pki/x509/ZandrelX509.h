@@ -119,8 +119,9 @@ public:
     bool getSpkiDer(DataBuffer &out, LogBase &log);
     bool getSpkiFingerprint(const StringBuffer &hashName, const StringBuffer &encoding, XString &out, LogBase &log);
     bool matchesPinSet(XString &pinSet, LogBase &log);
-    bool isFoundInAnyTrustedCaRootsStore(LogBase &log);
-    bool isInCertStore(CertificateStore &store, LogBase &log);
+    // exact, when given, tells whether the root found is this certificate byte for byte.
+    bool isFoundInAnyTrustedCaRootsStore(LogBase &log, bool *exact = nullptr);
+    bool isInCertStore(CertificateStore &store, LogBase &log, bool *exact = nullptr);
     // Whether rootDer, a trusted root found under this certificate's subject
     // DN, is this certificate or one with the same public key.
     bool isTrustedRootCert(const DataBuffer &rootDer, LogBase &log);
@@ -141,7 +142,8 @@ private:
     bool validityTime(int index, ZandrelSysTime &out, LogBase &log);
     bool spkiDerLocked(LogBase &log);
     bool publicKeyLocked(DataBuffer &out, LogBase &log);
-    bool trustSelfSigned(LogBase &log);
+    // exact: whether the trusted root is this certificate byte for byte.
+    bool trustSelfSigned(LogBase &log, bool &exact);
     bool nameSummary(ClsXml &parent, bool subject, LogBase &log);
     bool publicKeySummary(ClsXml &parent, LogBase &log);
 

@@ -10,6 +10,7 @@
 #include "crypto/rsa/Rsa2.h"
 #include "crypto/rsa/RsaKey.h"
 #include "pki/asn1/Asn1.h"
+#include "pki/capi/CaBundleCache.h"
 #include "pki/capi/CertificateStore.h"
 #include "pki/capi/MsCertificate.h"
 #include "pki/keys/ZdPublicKey.h"
@@ -192,14 +193,20 @@ bool ZandrelX509::verifyCertSignature(ZandrelX509 *issuer, LogBase &log)
         log.logError("Cannot verify certificate without issuer's public key.");
         return false;
     }
-    if (isBrokenHash(rsaSigHash(m_signatureAlgOid.getString()))) {
+    const bool brokenHash = isBrokenHash(rsaSigHash(m_signatureAlgOid.getString()));
+    if (brokenHash)
         log.logError("Signatures made with MD2 or MD5 are not accepted: both hashes allow forged signatures.");
-        // A root is still an anchor when it is trusted as one.
-        return selfIssued && issuer == this && trustSelfSigned(log);
+    bool exact = false;
+    if (selfIssued && issuer == this) {
+        if (!trustSelfSigned(log, exact))
+            return false;
+        // An anchor held byte for byte vouches for itself, and a root is still an
+        // anchor when it is trusted as one: its own signature adds nothing.
+        return exact || brokenHash || signatureMadeBy(*this, log);
     }
-    if (!signatureMadeBy(*issuer, log))
+    if (brokenHash || !signatureMadeBy(*issuer, log))
         return false;
-    return !selfIssued || trustSelfSigned(log);
+    return !selfIssued || trustSelfSigned(log, exact);
 }
 
 bool ZandrelX509::signatureMadeBy(ZandrelX509 &issuer, LogBase &log)
@@ -263,18 +270,19 @@ bool ZandrelX509::verifySignedParts(const CertDerParts &parts, const char *sigOi
     return verifyRsaPkcs1(parts, hashId, *key, log);
 }
 
-bool ZandrelX509::trustSelfSigned(LogBase &log)
+bool ZandrelX509::trustSelfSigned(LogBase &log, bool &exact)
 {
     DataBuffer rootDer;
     bool none = true;
     if (!TrustedRoots::lookupBySubjectDN(m_subjectValues.getUtf8(), rootDer, none)) {
-        if (TrustedRoots::TrustSystemCaRoots.load() && isFoundInAnyTrustedCaRootsStore(log))
+        if (TrustedRoots::TrustSystemCaRoots.load() && isFoundInAnyTrustedCaRootsStore(log, &exact))
             return true;
         log.logError("This is not a trusted root certificate.");
         return false;
     }
     if (log.m_verboseLogging)
         log.logInfo("This is an explicitly trusted root certificate.");
+    exact = rootDer.equals(der);
     return isTrustedRootCert(rootDer, log);
 }
 
@@ -308,12 +316,23 @@ bool ZandrelX509::isTrustedRootCert(const DataBuffer &rootDer, LogBase &log)
     return trusted;
 }
 
-bool ZandrelX509::isFoundInAnyTrustedCaRootsStore(LogBase &log)
+bool ZandrelX509::isFoundInAnyTrustedCaRootsStore(LogBase &log, bool *exact)
 {
     LogContextExitor ctx(log, "isFoundInAnyTrustedCaRootsStore", log.m_verboseLogging);
+    // Both ROOT stores show the CA bundle first: a root it holds needs no store opened.
+    bool inBundle = false;
+    {
+        CritSecExitor lock(*this);
+        inBundle = capi::caBundleHolds(der.getData(), der.getSize());
+    }
+    if (inBundle) {
+        if (exact)
+            *exact = true;
+        return true;
+    }
     for (bool machine : {false, true}) {
         CertificateStore *store = CertificateStore::openCertStore(machine, L"ROOT", true, log);
-        const bool found = store && isInCertStore(*store, log);
+        const bool found = store && isInCertStore(*store, log, exact);
         delete store;
         if (found)
             return true;
@@ -321,7 +340,7 @@ bool ZandrelX509::isFoundInAnyTrustedCaRootsStore(LogBase &log)
     return false;
 }
 
-bool ZandrelX509::isInCertStore(CertificateStore &store, LogBase &log)
+bool ZandrelX509::isInCertStore(CertificateStore &store, LogBase &log, bool *exact)
 {
     // A root found by its key identifier or name counts only with this certificate's
     // public key: both are plain text a forged certificate can copy.
@@ -331,6 +350,10 @@ bool ZandrelX509::isInCertStore(CertificateStore &store, LogBase &log)
         const bool same = found && found->getDer(theirs, nullptr) && getSpkiDer(mine, log) &&
                           parts.split(theirs.getData(), theirs.getSize()) &&
                           parts.spki.equals(DerSlice{mine.getData(), mine.getSize()});
+        if (same && exact) {
+            CritSecExitor lock(*this);
+            *exact = theirs.equals(der);
+        }
         delete found;
         return same;
     };

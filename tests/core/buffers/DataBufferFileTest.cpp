@@ -113,3 +113,29 @@ TEST(DataBufferFile, HeaderPlusBody)
         EXPECT_TRUE(logHas(log2, b.message)) << b.message;
     }
 }
+
+// Every file load reads into a block that starts on a cache line, and on a
+// page from 64 KiB on (a heap block of 1 MiB starts 16 bytes past one, where
+// the kernel's copy runs several times slower); the bytes are the file's.
+TEST(DataBufferFile, LoadsReadIntoAlignedBlocks)
+{
+    for (uint32_t size : {100u, 4096u, 65536u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        std::string content(size, '\0');
+        for (uint32_t i = 0; i < size; ++i)
+            content[i] = char(i * 7 + i / 251);
+        TempFile f("aligned", content);
+        const uintptr_t align = size >= 65536 ? 4096 : 64;
+        _zdLogger log;
+        DataBuffer whole, chunk, withHeader;
+        ASSERT_TRUE(whole.loadFile(f.path.c_str(), nullptr));
+        ASSERT_TRUE(chunk.loadFileChunk(f.path.c_str(), 0, size, log));
+        TempFile h("alignedh", headerFile(8, "head", content));
+        DataBuffer header;
+        ASSERT_TRUE(withHeader.loadFileWithHeader(h.path.c_str(), header, 100, nullptr));
+        for (const DataBuffer *db : {&whole, &chunk, &withHeader}) {
+            EXPECT_TRUE(bytesOf(*db) == content);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(db->getData()) % align, 0u);
+        }
+    }
+}

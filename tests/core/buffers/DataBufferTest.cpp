@@ -406,3 +406,73 @@ TEST(DataBufferSecure, WipesOnGrowthFreeClearAndTransfer)
 }
 
 } // namespace
+
+namespace {
+
+uintptr_t offsetIn(const DataBuffer &db, uintptr_t align) { return reinterpret_cast<uintptr_t>(db.getData()) % align; }
+
+} // namespace
+
+// Room for a read: the block starts on a cache line (a page from 64 KiB on)
+// whatever the buffer held before, and the content comes along unchanged.
+TEST(DataBufferGrowth, AlignedRoomForReads)
+{
+    unsigned char caller[3] = {'b', 'o', 'r'};
+    const struct {
+        const char *name;
+        std::string content;
+        bool borrowed;
+        uint32_t blockFirst; // capacity made by ensureBuffer before, 0 for none
+        uint32_t room;
+    } cases[] = {
+        {"nothing", "", false, 0, 100},
+        {"empty 1 MiB heap block", "", false, 1u << 20, 1u << 20},
+        {"empty small heap block", "", false, 4096, 4096},
+        {"content growing", "abc", false, 0, 1u << 20},
+        {"borrowed", "bor", true, 0, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataBuffer db;
+        if (c.borrowed) {
+            db.borrowData(caller, 3);
+        } else {
+            ASSERT_TRUE(c.blockFirst == 0 || db.ensureBuffer(c.blockFirst));
+            db.append(c.content.data(), uint32_t(c.content.size()));
+        }
+        ASSERT_TRUE(db.ensureAlignedRoom(c.room));
+        EXPECT_EQ(bytes(db), c.content);
+        EXPECT_FALSE(db.isBorrowed());
+        EXPECT_GE(db.getCapacity(), c.content.size() + c.room);
+        EXPECT_EQ(offsetIn(db, db.getCapacity() >= 65536 ? 4096 : 64), 0u);
+    }
+    EXPECT_EQ(std::memcmp(caller, "bor", 3), 0);
+
+    // A block that has the room stays: aligned and empty, or holding content.
+    DataBuffer db;
+    ASSERT_TRUE(db.ensureAlignedRoom(5000));
+    const unsigned char *block = db.getData();
+    EXPECT_TRUE(db.ensureAlignedRoom(5000));
+    db.append("kept", 4);
+    EXPECT_TRUE(db.ensureAlignedRoom(4000));
+    EXPECT_EQ(db.getData(), block);
+    // Past 4 GiB nothing changes.
+    EXPECT_FALSE(db.ensureAlignedRoom(UINT32_MAX - 2));
+    EXPECT_EQ(bytes(db), "kept");
+    EXPECT_EQ(db.getData(), block);
+}
+
+// A secure buffer's old block is wiped when its content moves for a read.
+TEST(DataBufferSecure, WipedWhenMovedToAnAlignedBlock)
+{
+    REQUIRE_FREE_WATCH();
+    DataBuffer db;
+    db.setSecure(true);
+    db.append("secret-key-bytes", 16);
+    FreeWatch::watch(db.getData(), db.getCapacity());
+    ASSERT_TRUE(db.ensureAlignedRoom(1u << 20));
+    ASSERT_TRUE(FreeWatch::wasFreed());
+    EXPECT_TRUE(FreeWatch::wasZeroWhenFreed());
+    EXPECT_TRUE(db.isSecure());
+    EXPECT_EQ(bytes(db), "secret-key-bytes");
+}

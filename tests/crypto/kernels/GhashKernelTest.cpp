@@ -22,6 +22,16 @@ Bytes ghashBitwise(const Bytes &H, Bytes X, const Bytes &blocks)
     return X;
 }
 
+// The bodies that take sixteen blocks per reduction; 19 blocks are a group and a tail.
+const struct {
+    const char *name;
+    uint32_t features;
+    void (*blocks)(const uint8_t[kGhashPowers][16], uint8_t[16], const uint8_t *, size_t);
+} kWideBodies[] = {
+    {"vpclmul512", kCpuVpclmul512, ghashBlocksVclmul},
+    {"vpclmul256", kCpuVpclmul256, ghashBlocksVclmul256},
+};
+
 } // namespace
 
 TEST(GhashKernel, TableAndCarryLessMatchBitwise)
@@ -46,11 +56,12 @@ TEST(GhashKernel, TableAndCarryLessMatchBitwise)
             X = X0;
             ghashBlocksClmul(powers, X.data(), blocks.data(), 19);
             EXPECT_EQ(toHex(X), toHex(expect)) << "clmul";
-            if (cpuHas(kCpuVpclmul512)) {
-                X = X0;
-                ghashBlocksVclmul(powers, X.data(), blocks.data(), 19);
-                EXPECT_EQ(toHex(X), toHex(expect)) << "vpclmul512";
-            }
+            for (auto &wide : kWideBodies)
+                if (cpuHas(wide.features)) {
+                    X = X0;
+                    wide.blocks(powers, X.data(), blocks.data(), 19);
+                    EXPECT_EQ(toHex(X), toHex(expect)) << wide.name;
+                }
         }
     }
 }

@@ -3,9 +3,11 @@
 
 #include <cstring>
 
+#include "tests/crypto/CipherHarness.h"
 #include "tests/crypto/CryptoTestUtil.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/kernels/ChaCha20Kernel.h"
+#include "crypto/kernels/Poly1305Scalar.h"
 #include "crypto/mac/Poly1305.h"
 #include "crypto/kernels/Sha1Kernel.h"
 #include "crypto/kernels/Sha256Kernel.h"
@@ -54,11 +56,12 @@ TEST(KernelVariants, ShaCompressionMatchesPortable)
 // The vector kernels take blocks in pairs: every run length from none to
 // nine blocks (odd last blocks, a single pair, pairs after pairs), read from
 // an address that is not word aligned.
-TEST(KernelVariants, Sha2BlockRunsMatchPortable)
+TEST(KernelVariants, ShaBlockRunsMatchPortable)
 {
     Bytes data = pseudoRandom(128 * 9 + 3, 5);
     const uint8_t *unaligned = data.data() + 3;
     for (size_t blocks = 0; blocks <= 9; ++blocks) {
+        expectSameAcrossVariants([&] { return stateAfter(sha1Compress, kSha1Start, unaligned, blocks); });
         expectSameAcrossVariants([&] { return stateAfter(sha256Compress, kCounting32, unaligned, blocks); });
         expectSameAcrossVariants([&] { return stateAfter(sha512Compress, kCounting64, unaligned, blocks); });
     }
@@ -66,10 +69,10 @@ TEST(KernelVariants, Sha2BlockRunsMatchPortable)
 
 // Whole digests of every length up to 300 bytes from an odd address: the
 // padding and the length words pass through every kernel.
-TEST(KernelVariants, Sha2DigestsMatchPortableForEveryLength)
+TEST(KernelVariants, ShaDigestsMatchPortableForEveryLength)
 {
     Bytes data = pseudoRandom(301, 6);
-    for (int hashId : {int(kHashSha256), int(kHashSha384), int(kHashSha512)})
+    for (int hashId : {int(kHashSha1), int(kHashSha256), int(kHashSha384), int(kHashSha512)})
         expectSameAcrossVariants([&] {
             Bytes all;
             for (uint32_t n = 0; n <= 300; ++n) {
@@ -123,4 +126,76 @@ TEST(KernelVariants, Poly1305LanesMatchPortable)
                     }
                     return out;
                 });
+}
+
+// Whole AEAD messages: lengths below one block, whole groups of the wide
+// kernels, groups and tails, and more than the pieces GCM hashes behind its
+// counter mode, sealed and opened under every variant; IVs of 12 bytes and of
+// 16 (a counter block from GHASH) for GCM; random cipher text and cipher text
+// of all ones, the authenticators' largest blocks.
+TEST(KernelVariants, AeadLongMessagesMatchPortable)
+{
+    struct Aead {
+        int cipherId, mode;
+        size_t keyBytes, ivBytes;
+    } const kAeads[] = {{2, 6, 16, 12}, {2, 6, 32, 16}, {12, 7, 32, 12}};
+    for (auto &a : kAeads)
+        for (size_t len : {size_t(5), size_t(16 * 16), size_t(16 * 37 + 9), size_t(16 * 600 + 3)}) {
+            CipherCase c;
+            c.cipherId = a.cipherId;
+            c.mode = a.mode;
+            c.key = pseudoRandom(a.keyBytes, 11);
+            c.iv = pseudoRandom(a.ivBytes, 12);
+            c.aad = pseudoRandom(21, 13);
+            Bytes plain = pseudoRandom(len, 14);
+            Bytes stream = runCipher(c, Bytes(len, 0), true).data;
+            Bytes toOnes(len);
+            for (size_t i = 0; i < len && i < stream.size(); ++i)
+                toOnes[i] = uint8_t(~stream[i]);
+            for (const Bytes &p : {plain, toOnes})
+                expectSameAcrossVariants([&] {
+                    auto enc = runCipher(c, p, true);
+                    CipherCase d = c;
+                    d.tag = enc.tag;
+                    auto dec = runCipher(d, enc.data, false);
+                    EXPECT_TRUE(enc.ok && dec.ok && dec.data == p) << a.cipherId << " " << len;
+                    enc.data.insert(enc.data.end(), enc.tag.begin(), enc.tag.end());
+                    return enc.data;
+                });
+        }
+}
+
+// The AVX2 key stream with Poly1305 woven in equals the portable key stream
+// and authenticator: all-ones blocks, the largest clamped r (an all-ones
+// key) and an accumulator already near its top push every sum to its bound.
+TEST(KernelVariants, StitchedChaChaPoly1305MatchesPortable)
+{
+    if (!cpuHas(kCpuAvx2 | kCpuBmi2))
+        GTEST_SKIP() << "no AVX2 and BMI2";
+    const size_t groups = 3, bytes = 512 * groups;
+    Bytes in = pseudoRandom(bytes, 21), ones(bytes, 0xFF), random = pseudoRandom(bytes, 22);
+    for (const Bytes &key : {pseudoRandom(32, 23), Bytes(32, 0xFF)})
+        for (const Bytes *auth : {&ones, &random}) {
+            _zdPoly1305 ours, portable;
+            ours.init(key.data());
+            portable.init(key.data());
+            ours.update(ones.data(), 80);
+            portable.update(ones.data(), 80);
+            uint32_t st[16], st2[16];
+            for (int i = 0; i < 16; ++i)
+                st[i] = st2[i] = 0x9E3779B9u * uint32_t(i + 1);
+            Poly1305Scalar p;
+            ASSERT_TRUE(ours.saveScalar(p));
+            Bytes out(bytes), ref(bytes);
+            chacha20Poly1305Blocks8Avx2(st, in.data(), out.data(), groups, p, auth->data());
+            ours.restoreScalar(p);
+            chacha20BlocksPortable(st2, in.data(), ref.data(), 8 * groups);
+            portable.update(auth->data(), uint32_t(bytes));
+            Bytes tag(16), want(16);
+            ours.finish(tag.data());
+            portable.finish(want.data());
+            EXPECT_EQ(toHex(out), toHex(ref));
+            EXPECT_EQ(st[12], st2[12]);
+            EXPECT_EQ(toHex(tag), toHex(want)) << (auth == &ones ? "all-ones blocks" : "random blocks");
+        }
 }

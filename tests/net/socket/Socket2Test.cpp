@@ -23,6 +23,15 @@ struct Conn {
         StringBuffer h("127.0.0.1");
         return sock->socket2Connect(h, port, tls, settings, 2000, sp, log);
     }
+    bool send(const std::string &text)
+    {
+        return sock->writeRaw(reinterpret_cast<const unsigned char *>(text.data()), uint32_t(text.size()), sp, log);
+    }
+    // Echoed text received into db, appended to what it holds.
+    bool echo(const std::string &text, DataBuffer &db)
+    {
+        return send(text) && sock->receiveAtLeast(db, db.getSize() + uint32_t(text.size()), 65536, 2000, sp, log);
+    }
 };
 
 TEST(Socket2, FreshObjectIsUnencryptedTcp)
@@ -40,7 +49,7 @@ TEST(Socket2, StreamSidesKeepOrderAndPending)
     ASSERT_GT(port, 0);
     Conn c;
     ASSERT_TRUE(c.connect(port));
-    ASSERT_TRUE(c.sock->writeRaw(reinterpret_cast<const unsigned char *>("0123456789"), 10, c.sp, c.log));
+    ASSERT_TRUE(c.send("0123456789"));
     unsigned char buf[4];
     uint32_t n = 0;
     bool eos = true;
@@ -53,9 +62,27 @@ TEST(Socket2, StreamSidesKeepOrderAndPending)
     }
     EXPECT_EQ(got, "0123456789");
     DataBuffer db;
-    ASSERT_TRUE(c.sock->writeRaw(reinterpret_cast<const unsigned char *>("xy"), 2, c.sp, c.log));
+    ASSERT_TRUE(c.send("xy"));
     ASSERT_TRUE(c.sock->_readSourceDb(db, eos, c.sp, 0, 2000, c.log));
     EXPECT_GE(db.getSize(), 1u);
+}
+
+// Receives into an empty buffer land in a block that starts on a page for
+// large reads (a heap block of 1 MiB starts 16 bytes past one, where the
+// kernel's copy runs several times slower); appends keep what came before.
+TEST(Socket2, ReceivesIntoAlignedBlocks)
+{
+    PeerProcess peer;
+    const int port = startTcpPeer(peer, "echo");
+    ASSERT_GT(port, 0);
+    Conn c;
+    ASSERT_TRUE(c.connect(port));
+    DataBuffer db;
+    ASSERT_TRUE(db.ensureBuffer(1u << 20));
+    ASSERT_TRUE(c.echo("abcdef", db));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(db.getData()) % 4096, 0u);
+    ASSERT_TRUE(c.echo("gh", db));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(db.getData()), db.getSize()), "abcdefgh");
 }
 
 TEST(Socket2, MatchSplitOverReadsAndReadAheadFirst)

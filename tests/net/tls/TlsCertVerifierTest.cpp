@@ -19,6 +19,7 @@
 #include "tests/net/tls/TlsChainAnswers.h"
 #include "tests/net/tls/TlsTestBytes.h"
 #include "tests/net/tls/TlsTrustRoots.h"
+#include "tests/pki/x509/ConstraintChains.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/support/Command.h"
@@ -158,6 +159,22 @@ TEST_F(TlsCertVerifier, OpensslAgrees)
         if (r.sent.size() > 1)
             cmd += "-untrusted " + zdtest::shellQuote(others) + " ";
         EXPECT_EQ(opensslVerifies(cmd + zdtest::shellQuote(leaf)), r.ok);
+    }
+}
+
+// Critical extensions and name constraints: the chains whose verdicts the
+// certificate tests check against OpenSSL's, sent as a server sends them.
+TEST_F(TlsCertVerifier, ConstraintChainTable)
+{
+    ASSERT_FALSE(PeerProcess::findProgram("openssl").empty()) << "openssl is not installed (tools/setup-debian.sh)";
+    namespace cc = constraintchains;
+    tlstest::activateRootDers({cc::der("root")});
+    for (const cc::Row &r : cc::rows()) {
+        SCOPED_TRACE(r.leaf);
+        TlsProtocol p;
+        p.m_serverCertificates = chainOf({cc::der(r.leaf), cc::der(std::string(r.leaf) + ".ca")});
+        RecordingLog log;
+        EXPECT_EQ(p.validateServerCerts(nullptr, log), r.ok) << (log.errors.empty() ? "" : log.errors.back());
     }
 }
 

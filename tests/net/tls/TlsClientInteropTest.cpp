@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +16,11 @@
 #include <vector>
 
 #include "core/strings/XString.h"
+#include "net/socket/FdSets.h"
+#include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
+#include "pki/certstore/SystemCerts.h"
+#include "pki/x509/Certificate.h"
 #include "pki/api/ClsCert.h"
 #include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsSessionInfo.h"
@@ -593,6 +600,146 @@ TEST_F(TlsClientInterop, ResumesASavedSession)
     while (!end && ch.scReceiveBytes(page, 5000, false, reneg, sp, log, end)) {
     }
     EXPECT_TRUE(page.containsSubstring("Reused", page.getSize()));
+}
+
+} // namespace
+
+namespace {
+
+int socketOption(int fd, int level, int name)
+{
+    int v = 0;
+    socklen_t len = sizeof v;
+    return getsockopt(fd, level, name, &v, &len) == 0 ? v : -1;
+}
+
+// A server that sends its leaf and the intermediate: both join the source the
+// caller gives, the channel's and the connection's answer is the leaf, and a
+// plain connection has nothing to give.
+TEST_F(TlsClientInterop, TheServersCertificatesJoinTheGivenSource)
+{
+    PeerProcess peer;
+    int port = 0;
+    ASSERT_TRUE(startServer(peer, port, "chained", {"-cert_chain", s_dir->file("inter.pem")})) << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer host("localhost");
+    SChannelZandrel ch;
+    ASSERT_TRUE(ch.connectImplicitSsl(host, port, settings, 5000, sp, log)) << errorsOf(log);
+    ASSERT_NE(ch.getServerCert(), nullptr);
+    EXPECT_EQ(ch.getRemoteServerCerts(nullptr, log), ch.getServerCert());
+    SystemCerts *sources = SystemCerts::create();
+    sources->addRef();
+    EXPECT_EQ(ch.getRemoteServerCerts(sources, log), ch.getServerCert());
+    // OpenSSL may complete the chain it sends with the root.
+    const int32_t sentCerts = ch.protocol().numServerCerts();
+    ASSERT_GE(sentCerts, 2);
+    EXPECT_EQ(sources->repository().getNumKeys(), sentCerts);
+    XString dn, dnNamed("CN=Interop Test Intermediate");
+    dn.setFromUtf8("Interop Test Intermediate");
+    EXPECT_NE(sources->findBySubjectDN(dn, dnNamed, true, log), nullptr);
+    sources->release();
+    ch.shutdownChannel(true, true, 1000, log, nullptr);
+
+    Socket2 *tls = Socket2::createNewSocket2(0);
+    tls->addRef();
+    ASSERT_TRUE(tls->socket2Connect(host, port, true, settings, 5000, sp, log)) << errorsOf(log);
+    SystemCerts *viaSocket = SystemCerts::create();
+    viaSocket->addRef();
+    EXPECT_EQ(tls->getRemoteServerCerts(viaSocket, log), tls->getTlsChannel()->getServerCert());
+    EXPECT_EQ(viaSocket->repository().getNumKeys(), sentCerts);
+    tls->release();
+
+    Socket2 *plain = Socket2::createNewSocket2(0);
+    plain->addRef();
+    for (const bool verbose : {false, true}) {
+        RecordingLog plainLog;
+        plainLog.m_verboseLogging = verbose;
+        EXPECT_EQ(plain->getRemoteServerCerts(viaSocket, plainLog), nullptr);
+        EXPECT_EQ(plainLog.hasError("Connection is not SSL/TLS."), verbose);
+    }
+    EXPECT_EQ(viaSocket->repository().getNumKeys(), sentCerts);
+    plain->release();
+    viaSocket->release();
+}
+
+// The channel's own members for the endpoint, its socket and the protocol
+// give what those give, and set what a socket query then reads back.
+TEST_F(TlsClientInterop, TheChannelForwardsToItsEndpointAndProtocol)
+{
+    PeerProcess peer;
+    int port = 0;
+    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    StringBuffer host("localhost");
+    SChannelZandrel ch;
+    ASSERT_TRUE(ch.connectImplicitSsl(host, port, settings, 5000, sp, log)) << errorsOf(log);
+    TlsEndpoint &ep = ch.endpoint();
+    ZandrelSocket *sock = ep.getSocketNoLock();
+    ASSERT_NE(sock, nullptr);
+    const int fd = sock->getSocketHandle();
+    ASSERT_GE(fd, 0);
+
+    EXPECT_TRUE(ch.checkParamTags());
+    EXPECT_EQ(ch.getSocket(), sock);
+    EXPECT_EQ(ch.getSocketHandle(), fd);
+    EXPECT_TRUE(ch.socketExists(log));
+    EXPECT_EQ(ch.isSocketInvalid(), ep.isSocketInvalid());
+    EXPECT_EQ(ch.isConnected(log), ep.isConnected(log));
+    StringBuffer ip, epIp;
+    int32_t p = 0, epP = 0;
+    EXPECT_TRUE(ch.getSockName(ip, p, log));
+    EXPECT_TRUE(ep.getSockName(epIp, epP, log));
+    EXPECT_EQ(std::string(ip.getString()), epIp.getString());
+    EXPECT_EQ(p, epP);
+    ip.clear();
+    epIp.clear();
+    EXPECT_TRUE(ch.getPeerName(ip, p));
+    EXPECT_TRUE(ep.getPeerName(epIp, epP));
+    EXPECT_EQ(std::string(ip.getString()), epIp.getString());
+    EXPECT_EQ(p, port);
+    StringBuffer remote("stale");
+    EXPECT_TRUE(ch.getRemoteIpAddress(remote));
+    EXPECT_EQ(std::string(remote.getString()), sock->remoteAddressText().getString());
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ch.setPerfEvents(on);
+        EXPECT_EQ(ch.getPerfEvents(), on);
+        EXPECT_EQ(ep.getPerfEvents(), on);
+        EXPECT_TRUE(ch.setKeepAlive(on, log));
+        EXPECT_EQ(socketOption(fd, SOL_SOCKET, SO_KEEPALIVE) != 0, on);
+        ch.setTcpNoDelay(on, log);
+        EXPECT_EQ(socketOption(fd, IPPROTO_TCP, TCP_NODELAY) != 0, on);
+        ch.setReuseAddr(on);
+        EXPECT_EQ(socketOption(fd, SOL_SOCKET, SO_REUSEADDR) != 0, on);
+    }
+    ch.storeSendBufSize(96 * 1024, log);
+    ch.storeRecvBufSize(80 * 1024, log);
+    EXPECT_EQ(sock->sendBufSize(), 96u * 1024);
+    EXPECT_EQ(sock->recvBufSize(), 80u * 1024);
+    ch.setSendBufSize(64 * 1024, log);
+    ch.setRecvBufSize(48 * 1024, log);
+    EXPECT_GE(socketOption(fd, SOL_SOCKET, SO_SNDBUF), 64 * 1024);
+    EXPECT_GE(socketOption(fd, SOL_SOCKET, SO_RCVBUF), 48 * 1024);
+    RecordingLog options;
+    ch.logSocketOptions(options);
+    EXPECT_TRUE(options.hasData("TCP_NODELAY=0")) << options.data.size();
+
+    ZandrelFdSet set;
+    EXPECT_TRUE(ch.addToFdSet(set, 7));
+    EXPECT_TRUE(set.isSet(fd));
+    EXPECT_TRUE(ch.isSetInFdSet(set));
+
+    const char req[] = "GET / HTTP/1.0\r\n\r\n";
+    uint32_t sent = 0;
+    ASSERT_TRUE(ch.sendBytes(reinterpret_cast<const unsigned char *>(req), sizeof req - 1, false, 5000, sent, log, sp));
+    EXPECT_TRUE(ch.waitForDataMs(5000, sp, log));
+    EXPECT_TRUE(ch.waitForData(sp, log));
+    EXPECT_TRUE(ch.sendCloseNotify(5000, sp, log)) << errorsOf(log);
 }
 
 } // namespace

@@ -161,14 +161,19 @@ TEST(TlsProtocolIo, AlertsReceived)
     Engine e;
     ASSERT_TRUE(e.start()) << "the echo peer did not come up";
     e.p.m_peerFinishedVerified = true;
-    TlsSecurityParams *before = e.p.m_currentReadParams;
+    // The parameters in use have counted records; fresh ones count from zero.
+    for (int i = 0; i < 5; ++i) {
+        e.p.m_currentReadParams->nextSeqNum();
+        e.p.m_currentWriteParams->nextSeqNum();
+    }
     ASSERT_TRUE(e.echo.sendRaw(record(21, {2, 40})));
     DataBuffer out;
     bool reneg = false;
     EXPECT_FALSE(e.p.receiveApplicationData(e.echo.ep, out, 2000, false, reneg, e.echo.sp, e.echo.log));
     EXPECT_EQ(e.p.m_alertLevel, 2);
     EXPECT_EQ(e.p.m_alertDescription, 40);
-    EXPECT_NE(e.p.m_currentReadParams, before);
+    EXPECT_EQ(e.p.m_currentReadParams->seqNum(), 0u);
+    EXPECT_EQ(e.p.m_currentWriteParams->seqNum(), 0u);
     EXPECT_TRUE(e.echo.log.hasInfo("Closing connection in response to fatal SSL/TLS alert."));
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/platform/Psdk.h"
+#include "net/tls/SChannelZandrel.h"
 #include "net/tls/TlsCertificateMessages.h"
 #include "net/tls/TlsHelloMessages.h"
 #include "net/tls/TlsKeyDerivation.h"
@@ -209,6 +211,53 @@ TEST(TlsProtocol, SavedSessions)
     info.clearSessionInfo();
     EXPECT_EQ(info.getServerCerts(), nullptr);
     EXPECT_TRUE(info.m_masterSecret.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A parameter set whose tag a test can spoil and mend.
+class SpoiledParams : public TlsSecurityParams {
+public:
+    void spoil() { m_objTag = 0; }
+    void mend() { m_objTag = kTag; }
+};
+
+// Each existing set's tag is checked, silently: a spoiled one fails the
+// check and reaches the corrupt-object hook, an empty slot is passed over;
+// the channel answers with its protocol's check, and a reset checks too.
+TEST(TlsProtocol, CheckParamTagsFindsASpoiledSet)
+{
+    using Slot = TlsSecurityParams *TlsProtocol::*;
+    const struct {
+        const char *name;
+        Slot slot;
+    } slots[] = {{"pending read", &TlsProtocol::m_pendingReadParams},
+                 {"pending write", &TlsProtocol::m_pendingWriteParams},
+                 {"current read", &TlsProtocol::m_currentReadParams},
+                 {"current write", &TlsProtocol::m_currentWriteParams}};
+    for (const auto &s : slots) {
+        SCOPED_TRACE(s.name);
+        SChannelZandrel ch;
+        TlsProtocol &p = ch.protocol();
+        EXPECT_TRUE(p.checkParamTags());
+        auto *spoiled = new SpoiledParams();
+        delete (p.*s.slot);
+        p.*s.slot = spoiled;
+        EXPECT_TRUE(ch.checkParamTags());
+        spoiled->spoil();
+        const uint32_t before = Psdk::corruptObjectHookCount();
+        RecordingLog log;
+        EXPECT_FALSE(p.checkParamTags());
+        EXPECT_FALSE(ch.checkParamTags());
+        EXPECT_EQ(Psdk::corruptObjectHookCount(), before + 2);
+        p.resetState(false, false, log);
+        EXPECT_EQ(Psdk::corruptObjectHookCount(), before + 3) << "the reset checks before it deletes";
+        EXPECT_TRUE(log.errors.empty() && log.infos.empty() && log.data.empty());
+        EXPECT_TRUE(p.checkParamTags()) << "no sets left after a reset without new ones";
+        p.ensureSecurityParams(log);
+    }
 }
 
 } // namespace

@@ -266,6 +266,36 @@ TEST(TlsRecordProtection, BadPaddingAndBadMacLookTheSame)
     EXPECT_EQ(errors[1], errors[2]);
 }
 
+// AEAD records of every size through one reader, the buffers it decrypts
+// into traded with the records; one whose tag fails leaves none of what it
+// decrypted in the reader.
+TEST(TlsRecordProtection, AeadRecordsInTurnAndFailedTagsWiped)
+{
+    for (uint32_t suite : {0xC02Fu, 0xC030u, 0xCCA8u}) {
+        SCOPED_TRACE(suiteById(suite).name);
+        TlsSecurityParams w, r;
+        install(w, suite, true);
+        install(r, suite, false);
+        RecordingLog log;
+        Bytes content;
+        int32_t alert = -1;
+        for (size_t len : {size_t(16384), size_t(1), size_t(5000), size_t(16384), size_t(0), size_t(300)}) {
+            const Bytes data = pattern(len, unsigned(len));
+            ASSERT_TRUE(open(r, 3, seal(w, 3, data), content, alert, log)) << errorsOf(log);
+            EXPECT_EQ(content, data) << len;
+        }
+        Bytes forged = seal(w, 3, pattern(4000, 0x41));
+        forged.back() ^= 0x01;
+        EXPECT_FALSE(open(r, 3, forged, content, alert, log));
+        EXPECT_EQ(alert, kTlsAlertBadRecordMac);
+        const unsigned char *left = r.m_fragment.getData();
+        size_t nonZero = 0;
+        for (uint32_t i = 0; left && i < r.m_fragment.getCapacity(); ++i)
+            nonZero += left[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+    }
+}
+
 TEST(TlsRecordProtection, AeadEdgeCases)
 {
     RecordingLog log;

@@ -3,7 +3,8 @@
 // (rsa.*) and a P-256 (ec.*) server; one for other.test only (other.*), one
 // that expired in 2020 (expired.*), a self-signed leaf (self.*) and the
 // ffdhe2048 group (dh2048.pem); a client certificate (client.*, with its key
-// in client.both.pem).
+// in client.both.pem); an intermediate CA under the test CA (inter.*) and a
+// localhost server issued by it (chained.*).
 #pragma once
 
 #include <fstream>
@@ -40,6 +41,12 @@ printf 'extendedKeyUsage=clientAuth\nbasicConstraints=CA:FALSE\n' > client.ext
 openssl req -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=Test Client" 2>/dev/null
 issue client client.ext
 cat client.pem client.key > client.both.pem
+printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' > inter.ext
+openssl req -newkey rsa:2048 -nodes -keyout inter.key -out inter.csr -subj "/CN=Interop Test Intermediate" 2>/dev/null
+issue inter inter.ext
+cp rsa.csr chained.csr; cp rsa.key chained.key
+openssl x509 -req -in chained.csr -CA inter.pem -CAkey inter.key -CAcreateserial -out chained.pem -days 30 \
+  -extfile leaf.ext 2>/dev/null
 )SH";
     zdtest::mustRun(script);
 }

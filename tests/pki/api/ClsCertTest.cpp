@@ -7,6 +7,7 @@
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
 #include "pki/x509/Certificate.h"
+#include "tests/os/RecordingLog.h"
 #include "tests/pki/x509/X509TestSupport.h"
 
 using namespace x509test;
@@ -247,6 +248,79 @@ TEST(ClsCertTest, VerificationTrustAndIssuerFollowTheLoadedCertificate)
     ClsBase::releaseIfValid(same);
     EXPECT_EQ(self->CheckRevoked(), -1);
     EXPECT_FALSE(self->get_HasPrivateKey());
+}
+
+} // namespace
+
+namespace {
+
+// The issuer looked up in a source the caller passes: that source first (the
+// issuer then shares it), the object's own source after it, nothing without one.
+TEST(ClsCertTest, FindIssuer2SearchesTheGivenSourceThenTheOwn)
+{
+    X509_REQUIRE_FIXTURES();
+    const Bytes interDer = fixture("inter.der");
+    XString inter(str(fixture("inter.pem")).c_str()), leaf(str(fixture("leaf.pem")).c_str()),
+        root(str(fixture("root.pem")).c_str());
+    enum class Given { None, Own, HoldsIssuer, Empty };
+    enum class Shares { Nothing, Own, Given };
+    struct Case {
+        const char *name;
+        bool ownHoldsIssuer;
+        Given given;
+        Shares found;
+    } cases[] = {
+        {"no source, though the own one knows the issuer", true, Given::None, Shares::Nothing},
+        {"the own source: findIssuer's answer", true, Given::Own, Shares::Own},
+        {"the own source without the issuer", false, Given::Own, Shares::Nothing},
+        {"found in the given source", false, Given::HoldsIssuer, Shares::Given},
+        {"the given source wins over the own", true, Given::HoldsIssuer, Shares::Given},
+        {"not in the given source: the own one", true, Given::Empty, Shares::Own},
+        {"in neither", false, Given::Empty, Shares::Nothing},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CertObj c;
+        if (k.ownHoldsIssuer) {
+            ASSERT_TRUE(c->LoadFromBase64(inter));
+        }
+        ASSERT_TRUE(k.ownHoldsIssuer ? c->SetFromEncoded(leaf) : c->LoadFromBase64(leaf));
+        SystemCerts *other = SystemCerts::create();
+        ASSERT_NE(other, nullptr);
+        other->addRef();
+        LogNull log;
+        if (k.given == Given::HoldsIssuer) {
+            ASSERT_TRUE(other->addCertDer(db(interDer), log));
+        }
+        SystemCerts *given = k.given == Given::None ? nullptr : k.given == Given::Own ? c->getSystemCerts() : other;
+        ClsCert *issuer = c->findIssuer2(given, log);
+        if (k.found == Shares::Nothing) {
+            EXPECT_EQ(issuer, nullptr);
+        } else {
+            ASSERT_NE(issuer, nullptr);
+            XString cn;
+            issuer->get_SubjectCN(cn);
+            EXPECT_STREQ(cn.getUtf8(), "Test Intermediate");
+            EXPECT_EQ(issuer->getSystemCerts(), k.found == Shares::Own ? c->getSystemCerts() : other);
+        }
+        ClsBase::releaseIfValid(issuer);
+        other->release();
+    }
+
+    // Before any source: an empty object has no issuer, a self-issued one is its own.
+    SystemCerts *any = SystemCerts::create();
+    any->addRef();
+    RecordingLog log;
+    CertObj empty;
+    EXPECT_EQ(empty->findIssuer2(any, log), nullptr);
+    EXPECT_TRUE(log.hasError("No certificate"));
+    EXPECT_EQ(log.contexts.front(), "findIssuer2");
+    CertObj self;
+    ASSERT_TRUE(self->LoadFromBase64(root));
+    ClsCert *same = self->findIssuer2(any, log);
+    EXPECT_EQ(same, self.p);
+    ClsBase::releaseIfValid(same);
+    any->release();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "pki/capi/Crypt32.h"
+#include "platform/cryptoapi/CryptoStorage.h"
 #include "platform/win32/LastError.h"
 #include "tests/pki/capi/CapiTestSupport.h"
 
@@ -59,6 +60,29 @@ TEST_F(CertStoreTest, SystemStoreKeepsCertificatesAsFilesPerLocation)
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(capitest::countCerts(machine), 0);
     CertCloseStore(machine, 0);
+}
+
+// A FIFO or a folder where a certificate, its properties or a CRL belong is
+// passed over at once: the store opens with the certificates that are files.
+TEST_F(CertStoreTest, StoreFilesThatAreNoRegularFilesArePassedOver)
+{
+    HCERTSTORE my = capitest::openSystem(false, "MY", false);
+    ASSERT_TRUE(add(my, alice));
+    CertCloseStore(my, 0);
+    const std::string dir = folder.crypto("stores/user/my/");
+    std::string aliceName;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".cer")
+            aliceName = e.path().stem().string();
+    ASSERT_EQ(::mkfifo((dir + "fifo.cer").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + aliceName + ".props").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + "fifo.crl").c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "folder.cer"));
+    HCERTSTORE again = capitest::openSystem(false, "MY", true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(capitest::countCerts(again), 1);
+    CertCloseStore(again, 0);
+    EXPECT_TRUE(cryptoapi::storage::loadStoreCrls(dir).empty()); // the revocation check's read
 }
 
 TEST_F(CertStoreTest, ReadOnlyOpenRefusesChangesAndWritesNothing)

@@ -3,8 +3,12 @@
 // persist in the container's folder, and handles replaced, never leaked.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "pki/capi/KeyContainer.h"
 #include "platform/cryptoapi/KeyContainerStore.h"
@@ -20,6 +24,64 @@ unsigned modeOf(const std::string &path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// The public blob of the container's exchange key; empty when it has none.
+std::string exchangePublicBlob(capi::HCRYPTPROV prov)
+{
+    capi::HCRYPTKEY key = 0;
+    if (!capi::CryptGetUserKey(prov, capi::AT_KEYEXCHANGE, &key))
+        return {};
+    std::string blob(2048, '\0');
+    DWORD len = DWORD(blob.size());
+    const bool ok = capi::CryptExportKey(key, 0, capi::PUBLICKEYBLOB, 0, reinterpret_cast<BYTE *>(blob.data()), &len);
+    capi::CryptDestroyKey(key);
+    blob.resize(ok ? len : 0);
+    return blob;
+}
+
+// One creator of a race: waits at the gate, creates the container and its
+// exchange key, and reports the last error (0 for success) and the key's public blob.
+[[noreturn]] void createInChild(const std::string &name, int gate, int report)
+{
+    char go = 0;
+    (void)!::read(gate, &go, 1);
+    capi::HCRYPTPROV prov = 0;
+    capi::HCRYPTKEY key = 0;
+    std::string out(4, '\0');
+    DWORD code = 0;
+    if (!capi::CryptAcquireContextA(&prov, name.c_str(), nullptr, capi::PROV_RSA_FULL, capi::CRYPT_NEWKEYSET) ||
+        !capi::CryptGenKey(prov, capi::AT_KEYEXCHANGE, (512u << 16) | capi::CRYPT_EXPORTABLE, &key))
+        code = win32::GetLastError();
+    std::memcpy(out.data(), &code, 4);
+    if (code == 0) {
+        capi::CryptDestroyKey(key);
+        out += exchangePublicBlob(prov);
+    }
+    (void)!::write(report, out.data(), out.size());
+    ::_exit(0);
+}
+
+struct RaceResult {
+    DWORD code = 0xFFFFFFFF;
+    std::string blob;
+};
+
+RaceResult collect(int report, pid_t child)
+{
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(report, buf, sizeof buf)) > 0;)
+        bytes.append(buf, size_t(n));
+    ::close(report);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    RaceResult r;
+    if (bytes.size() >= 4 && WIFEXITED(status)) {
+        std::memcpy(&r.code, bytes.data(), 4);
+        r.blob = bytes.substr(4);
+    }
+    return r;
 }
 
 TEST(KeyContainerTest, CreateOpensAnExistingContainerInTheKeySetAskedFor)
@@ -114,6 +176,47 @@ TEST(KeyContainerTest, KeyPairsPersistAndHandlesAreReplaced)
     EXPECT_FALSE(again->getExchangeKey(log));
     EXPECT_EQ(again->getExchangeKeyHandle(), 0u);
     EXPECT_NE(logText(log).find("CryptGetUserKey(AT_KEYEXCHANGE) failed."), std::string::npos);
+}
+
+// Two processes creating the same container: exactly one wins each round, the
+// other is told the container exists, and the winner's key is the one on disk.
+TEST(KeyContainerTest, RacingCreatorsOneWinsAndItsKeyIsStored)
+{
+    CryptoFolder folder;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "raced-" + std::to_string(round);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        pid_t children[2];
+        int reports[2];
+        for (int i = 0; i < 2; ++i) {
+            int report[2];
+            ASSERT_EQ(::pipe(report), 0);
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                ::close(gate[1]);
+                ::close(report[0]);
+                createInChild(name, gate[0], report[1]);
+            }
+            ::close(report[1]);
+            reports[i] = report[0];
+        }
+        ::close(gate[0]);
+        ::close(gate[1]); // both go at once
+        const RaceResult r[2] = {collect(reports[0], children[0]), collect(reports[1], children[1])};
+        const int winners = (r[0].code == 0) + (r[1].code == 0);
+        ASSERT_EQ(winners, 1) << std::hex << r[0].code << " " << r[1].code;
+        const RaceResult &won = r[0].code == 0 ? r[0] : r[1];
+        const RaceResult &lost = r[0].code == 0 ? r[1] : r[0];
+        EXPECT_EQ(lost.code, capi::NTE_EXISTS);
+        ASSERT_FALSE(won.blob.empty());
+        capi::HCRYPTPROV prov = 0;
+        ASSERT_TRUE(capi::CryptAcquireContextA(&prov, name.c_str(), nullptr, capi::PROV_RSA_FULL, 0));
+        EXPECT_EQ(exchangePublicBlob(prov), won.blob);
+        capi::CryptReleaseContext(prov, 0);
+    }
 }
 
 TEST(KeyContainerTest, VerifyOnlyContextsWriteNothing)

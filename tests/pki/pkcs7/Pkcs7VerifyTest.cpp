@@ -11,6 +11,8 @@
 #include "pki/pkcs7/Pkcs7SignedData.h"
 #include "pki/x509/Certificate.h"
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
+#include "tests/pki/x509/ConstraintChains.h"
+#include "tests/pki/x509/X509TestSupport.h"
 
 namespace {
 
@@ -127,6 +129,47 @@ TEST(Pkcs7Verify, TheSignerCertificateCheckIsOnRequest)
         EXPECT_EQ(p7.verifyDetachedSignature(src, *sources.certs, log), !request) << log.m_text;
         EXPECT_TRUE(log.has(request ? "Signing certificate(s) not verified." : "Skipped verification of certificates."));
     }
+}
+
+// The signer's chain is held to the same critical-extension and
+// name-constraint checks as any chain: each leaf of the table signs, its CA
+// travels in the message, the root is the one trusted root.
+TEST(Pkcs7Verify, SignerChainsMeetTheirIssuersConstraints)
+{
+    PKI_REQUIRE_PEER("openssl");
+    namespace cc = constraintchains;
+    const std::string d = cc::dir() + "/";
+    ExtPtrArray roots;
+    roots.setOwnsItems(true);
+    LogNull quiet;
+    {
+        x509test::Model root(cc::der("root"));
+        auto *u = new UnparsedCert();
+        root->getDN(true, false, u->subjectDn, quiet);
+        root->getDer(u->der);
+        roots.appendObject(u);
+    }
+    TrustedRoots::replaceAll(roots, quiet);
+    for (const cc::Row &r : cc::rows()) {
+        SCOPED_TRACE(r.leaf);
+        const std::string leaf = d + r.leaf, signedFile = leaf + ".p7m";
+        zdtest::mustRun("openssl cms -sign -binary -nodetach -in " + zdtest::shellQuote(d + "root.pem") +
+                        " -signer " + zdtest::shellQuote(leaf + ".pem") + " -inkey " +
+                        zdtest::shellQuote(leaf + ".key") + " -certfile " + zdtest::shellQuote(leaf + ".ca.pem") +
+                        " -outform DER -out " + zdtest::shellQuote(signedFile));
+        SystemCerts *sources = SystemCerts::create();
+        sources->addRef();
+        Pkcs7 p7;
+        pkitest::RecordingLog log;
+        DataBuffer der = pkitest::fileBytes(signedFile);
+        bool revert = false;
+        ASSERT_TRUE(p7.loadPkcs7Der(der, false, nullptr, 0, revert, sources, log)) << log.m_text;
+        p7.setVerifySignerCerts(true);
+        DataBuffer out;
+        EXPECT_EQ(p7.verifyOpaqueSignature(out, *sources, log), r.ok) << log.m_text;
+        sources->release();
+    }
+    x509test::activateRoots({});
 }
 
 struct EnvelopeCase {

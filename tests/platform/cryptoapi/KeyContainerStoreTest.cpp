@@ -1,9 +1,13 @@
 // Key containers as folders: modes, names as given, the key files, and the
-// refusal of a key file others may read.
+// refusal of a key file others may read or that is no regular file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/cryptoapi/KeyContainerStore.h"
 #include "tests/support/TempDir.h"
@@ -73,6 +77,69 @@ TEST_F(KeyContainerStoreTest, KeyFileOthersMayReadIsRefused)
     ks::StoredKey back;
     EXPECT_EQ(ks::readKey(false, "c", ks::KeyKind::Exchange, back), 5u); // access denied
     EXPECT_TRUE(back.der.empty());
+}
+
+// What may stand where a container's file belongs: each is refused at once,
+// without waiting for a writer (a FIFO) and without following a link.
+TEST_F(KeyContainerStoreTest, KeyFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const std::string &path, const std::string &goodKey)> make;
+        uint32_t refusal; // 0: whatever the failed open says
+    } kinds[] = {
+        {"fifo", [](const std::string &p, const std::string &) { return ::mkfifo(p.c_str(), 0600) == 0; }, 5},
+        {"directory", [](const std::string &p, const std::string &) { return ::mkdir(p.c_str(), 0700) == 0; }, 5},
+        {"link to a key file",
+         [](const std::string &p, const std::string &good) { return ::symlink(good.c_str(), p.c_str()) == 0; }, 0},
+    };
+    ASSERT_EQ(ks::createContainer(false, "good"), 0u);
+    ASSERT_EQ(ks::writeKey(false, "good", ks::KeyKind::Exchange, {"der", true}), 0u);
+    const std::string goodKey = crypto("keys/user/good/exchange.key");
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string container = std::string("c-") + k.name[0];
+        ASSERT_EQ(ks::createContainer(false, container), 0u);
+        ASSERT_TRUE(k.make(crypto("keys/user/" + container + "/exchange.key"), goodKey));
+        ks::StoredKey back;
+        const uint32_t status = ks::readKey(false, container, ks::KeyKind::Exchange, back);
+        EXPECT_NE(status, 0u);
+        if (k.refusal) {
+            EXPECT_EQ(status, k.refusal);
+        }
+        EXPECT_TRUE(back.der.empty());
+    }
+    // A FIFO as a container's name file leaves the container out of the listing.
+    ASSERT_EQ(::unlink(crypto("keys/user/c-f/name").c_str()), 0);
+    ASSERT_EQ(::mkfifo(crypto("keys/user/c-f/name").c_str(), 0600), 0);
+    const std::vector<std::string> names = ks::listContainers(false);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c-f"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "good"), 1);
+}
+
+// Threads replacing one key file at once: every write lands whole, and the
+// file holds one of them, never a mix.
+TEST_F(KeyContainerStoreTest, KeyFileReplacedFromManyThreadsHoldsOneWholeKey)
+{
+    ASSERT_EQ(ks::createContainer(false, "busy"), 0u);
+    constexpr int kThreads = 6, kRounds = 40;
+    std::vector<std::string> keys;
+    for (int t = 0; t < kThreads; ++t)
+        keys.push_back(std::string(4000 + 300 * t, char('a' + t)));
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r)
+                if (ks::writeKey(false, "busy", ks::KeyKind::Signature, {keys[size_t(t)], true}) != 0)
+                    ++failures[size_t(t)];
+        });
+    for (std::thread &w : writers)
+        w.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    ks::StoredKey back;
+    ASSERT_EQ(ks::readKey(false, "busy", ks::KeyKind::Signature, back), 0u);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), back.der), keys.end()) << back.der.size() << " bytes";
 }
 
 TEST_F(KeyContainerStoreTest, NoCryptoFolderNoContainer)

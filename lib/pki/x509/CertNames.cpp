@@ -1,0 +1,99 @@
+#include "pki/x509/CertNames.h"
+
+#include <cstring>
+
+#include "pki/x509/CertDerParts.h"
+
+namespace {
+
+// 2.5.4.3 commonName and 1.2.840.113549.1.9.1 emailAddress.
+const unsigned char kOidCommonName[] = {0x55, 0x04, 0x03};
+const unsigned char kOidEmail[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01};
+
+bool isOid(DerSlice oid, const unsigned char *want, uint32_t n) { return oid.n == n && std::memcmp(oid.p, want, n) == 0; }
+
+// Letters, digits, '-' and '_' in dot-separated labels, at least two of them.
+bool readsAsHostName(DerSlice cn)
+{
+    bool dot = false;
+    char prev = '.';
+    for (uint32_t i = 0; i < cn.n; ++i) {
+        const char ch = char(cn.p[i]);
+        const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                          ch == '-' || ch == '_';
+        if (ch == '.' ? prev == '.' : !word)
+            return false;
+        dot = dot || ch == '.';
+        prev = ch;
+    }
+    return dot && prev != '.';
+}
+
+} // namespace
+
+bool readRdns(DerSlice name, std::vector<DerSlice> &out)
+{
+    DerCursor c{name.p, name.n};
+    if (!c.enter(0, 16))
+        return false;
+    while (c.n > 0) {
+        DerSlice set;
+        if (!c.takeContent(0, 17, set))
+            return false;
+        out.push_back(set);
+    }
+    return true;
+}
+
+bool readGeneralNames(DerSlice content, std::vector<GeneralNameRef> &out)
+{
+    DerCursor c{content.p, content.n};
+    while (c.n > 0) {
+        DerSlice whole;
+        Tlv t;
+        if (!c.take(whole, t) || t.tagClass != 2)
+            return false;
+        GeneralNameRef g{t.tag, DerSlice{whole.p + t.headerLen, t.dataLen}};
+        if (t.tag == generalname::kDirectory) {
+            // [4] is explicit: it holds one Name.
+            DerCursor inner{g.value.p, g.value.n};
+            Tlv name;
+            if (!t.constructed || !inner.take(g.value, name) || name.tag != 16 || inner.n != 0)
+                return false;
+        } else if ((t.tag == generalname::kRfc822 || t.tag == generalname::kDns || t.tag == generalname::kIp) &&
+                   t.constructed) {
+            return false;
+        }
+        out.push_back(g);
+    }
+    return true;
+}
+
+bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
+{
+    subject = parts.subject;
+    altNames.clear();
+    subjectEmails.clear();
+    hostCommonNames.clear();
+    if (san.p) {
+        DerCursor c{san.p, san.n};
+        DerSlice names;
+        if (!c.takeContent(0, 16, names) || c.n != 0 || !readGeneralNames(names, altNames))
+            return false;
+    }
+    std::vector<DerSlice> commonNames;
+    const bool ok = forEachNameAttribute(subject, [&](DerSlice oid, DerSlice value, const Tlv &) {
+        if (isOid(oid, kOidEmail, sizeof kOidEmail))
+            subjectEmails.push_back(value);
+        else if (isOid(oid, kOidCommonName, sizeof kOidCommonName) && readsAsHostName(value))
+            commonNames.push_back(value);
+    });
+    if (!ok)
+        return false;
+    bool hasDns = false;
+    for (const GeneralNameRef &g : altNames)
+        hasDns = hasDns || g.tag == generalname::kDns;
+    if (leaf && !hasDns)
+        hostCommonNames = commonNames;
+    return true;
+}

@@ -1,0 +1,255 @@
+#include "pki/x509/NameConstraints.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace generalname;
+
+char lower(unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+bool sameText(const unsigned char *a, const unsigned char *b, uint32_t n, bool foldCase)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (foldCase ? lower(a[i]) != lower(b[i]) : a[i] != b[i])
+            return false;
+    return true;
+}
+
+bool endsWith(DerSlice name, DerSlice tail)
+{
+    return name.n >= tail.n && sameText(name.p + name.n - tail.n, tail.p, tail.n, true);
+}
+
+// "example.com" holds itself and every name below it; ".example.com" only
+// the names below it.
+bool domainWithin(DerSlice name, DerSlice base)
+{
+    if (base.n == 0)
+        return true;
+    if (base.p[0] == '.')
+        return name.n > base.n && endsWith(name, base);
+    if (name.n == base.n)
+        return sameText(name.p, base.p, base.n, true);
+    return name.n > base.n && endsWith(name, base) && name.p[name.n - base.n - 1] == '.';
+}
+
+bool dnsWithin(DerSlice name, DerSlice base)
+{
+    // A trailing dot names the same host.
+    if (name.n > 0 && name.p[name.n - 1] == '.')
+        --name.n;
+    return domainWithin(name, base);
+}
+
+const unsigned char *atSign(DerSlice s) { return static_cast<const unsigned char *>(std::memchr(s.p, '@', s.n)); }
+
+// A mailbox base names one mailbox (its local part exact); a host base every
+// mailbox at that host; a ".host" base every mailbox at a host below it.
+NameCheck emailWithin(DerSlice name, DerSlice base, bool &within)
+{
+    const unsigned char *at = atSign(name);
+    if (!at)
+        return NameCheck::Malformed;
+    const DerSlice host{at + 1, uint32_t(name.p + name.n - at - 1)};
+    if (const unsigned char *baseAt = atSign(base)) {
+        const uint32_t local = uint32_t(at - name.p);
+        const DerSlice baseHost{baseAt + 1, uint32_t(base.p + base.n - baseAt - 1)};
+        within = local == uint32_t(baseAt - base.p) && sameText(name.p, base.p, local, false) &&
+                 host.n == baseHost.n && sameText(host.p, baseHost.p, host.n, true);
+    } else if (base.n > 0 && base.p[0] == '.') {
+        within = host.n > base.n && endsWith(host, base);
+    } else {
+        within = host.n == base.n && sameText(host.p, base.p, base.n, true);
+    }
+    return NameCheck::Ok;
+}
+
+// base: an address and its mask, each as long as the name.
+bool ipWithin(DerSlice name, DerSlice base)
+{
+    if (base.n != 2 * name.n)
+        return false;
+    for (uint32_t i = 0; i < name.n; ++i)
+        if ((name.p[i] ^ base.p[i]) & base.p[name.n + i])
+            return false;
+    return true;
+}
+
+bool isString(const Tlv &t)
+{
+    return t.tagClass == 0 && !t.constructed && (t.tag == 12 || t.tag == 19 || t.tag == 22);
+}
+
+// Lower case, no spaces at either end, runs of spaces as one.
+std::string folded(DerSlice v)
+{
+    std::string out;
+    for (uint32_t i = 0; i < v.n; ++i) {
+        if (v.p[i] == ' ' && (out.empty() || out.back() == ' '))
+            continue;
+        out.push_back(lower(v.p[i]));
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// Text values compare folded, other values as encoded.
+bool sameValue(DerSlice a, const Tlv &ta, DerSlice b, const Tlv &tb)
+{
+    if (isString(ta) && isString(tb))
+        return folded(a) == folded(b);
+    return ta.tag == tb.tag && ta.tagClass == tb.tagClass && a.n == b.n && sameText(a.p, b.p, a.n, false);
+}
+
+// Two RDNs with the same attributes in the same order.
+bool sameRdn(DerSlice a, DerSlice b)
+{
+    DerCursor x{a.p, a.n}, y{b.p, b.n};
+    while (x.n > 0 && y.n > 0) {
+        DerSlice atvA, atvB, oidA, oidB, valA, valB;
+        Tlv ta, tb;
+        if (!x.takeContent(0, 16, atvA) || !y.takeContent(0, 16, atvB))
+            return false;
+        DerCursor ca{atvA.p, atvA.n}, cb{atvB.p, atvB.n};
+        if (!ca.takeContent(0, 6, oidA) || !cb.takeContent(0, 6, oidB) || !oidA.equals(oidB) ||
+            !ca.take(valA, ta) || !cb.take(valB, tb))
+            return false;
+        if (!sameValue(DerSlice{valA.p + ta.headerLen, ta.dataLen}, ta, DerSlice{valB.p + tb.headerLen, tb.dataLen},
+                       tb))
+            return false;
+    }
+    return x.n == 0 && y.n == 0;
+}
+
+// A Name lies within a base Name when the base's RDNs begin it.
+NameCheck directoryWithin(DerSlice name, DerSlice base, bool &within)
+{
+    std::vector<DerSlice> rdns, baseRdns;
+    if (!readRdns(name, rdns) || !readRdns(base, baseRdns))
+        return NameCheck::Malformed;
+    within = baseRdns.size() <= rdns.size();
+    for (size_t i = 0; within && i < baseRdns.size(); ++i)
+        within = sameRdn(rdns[i], baseRdns[i]);
+    return NameCheck::Ok;
+}
+
+NameCheck within(uint32_t tag, DerSlice name, DerSlice base, bool &result)
+{
+    result = false;
+    switch (tag) {
+    case kDns:
+        result = dnsWithin(name, base);
+        return NameCheck::Ok;
+    case kRfc822:
+        return emailWithin(name, base, result);
+    case kIp:
+        if (name.n != 4 && name.n != 16)
+            return NameCheck::Malformed;
+        result = ipWithin(name, base);
+        return NameCheck::Ok;
+    default:
+        return directoryWithin(name, base, result);
+    }
+}
+
+bool processed(uint32_t tag) { return tag == kDns || tag == kRfc822 || tag == kIp || tag == kDirectory; }
+
+// GeneralSubtrees: SEQUENCE OF { base GeneralName, minimum [0] DEFAULT 0, maximum [1] OPTIONAL }.
+NameCheck readSubtrees(DerCursor &c, uint32_t tag, std::vector<GeneralNameRef> &out)
+{
+    if (!c.at(2, tag))
+        return NameCheck::Ok;
+    DerSlice list;
+    Tlv t;
+    if (!c.peek(t) || !t.constructed || !c.takeContent(2, tag, list) || list.n == 0)
+        return NameCheck::Malformed;
+    DerCursor subtrees{list.p, list.n};
+    while (subtrees.n > 0) {
+        DerSlice subtree;
+        if (!subtrees.takeContent(0, 16, subtree))
+            return NameCheck::Malformed;
+        DerCursor s{subtree.p, subtree.n};
+        DerSlice base;
+        Tlv bt;
+        if (!s.take(base, bt))
+            return NameCheck::Malformed;
+        if (!readGeneralNames(base, out))
+            return NameCheck::Malformed;
+        // RFC 5280: minimum is always zero and maximum absent; anything else cannot be honoured.
+        if (s.n != 0 || !processed(out.back().tag))
+            return NameCheck::Unsupported;
+        const GeneralNameRef &g = out.back();
+        if (g.tag == kIp && g.value.n != 8 && g.value.n != 32)
+            return NameCheck::Malformed;
+    }
+    return NameCheck::Ok;
+}
+
+} // namespace
+
+NameCheck NameConstraints::parse(DerSlice value)
+{
+    m_permitted.clear();
+    m_excluded.clear();
+    DerCursor outer{value.p, value.n};
+    DerSlice content;
+    if (!outer.takeContent(0, 16, content) || outer.n != 0)
+        return NameCheck::Malformed;
+    DerCursor c{content.p, content.n};
+    NameCheck r = readSubtrees(c, 0, m_permitted);
+    if (r == NameCheck::Ok)
+        r = readSubtrees(c, 1, m_excluded);
+    if (r == NameCheck::Ok && c.n != 0)
+        r = NameCheck::Malformed;
+    return r;
+}
+
+NameCheck NameConstraints::checkOne(uint32_t tag, DerSlice name) const
+{
+    bool anyPermitted = false, permitted = false;
+    for (const GeneralNameRef &p : m_permitted) {
+        if (p.tag != tag)
+            continue;
+        anyPermitted = true;
+        bool in = false;
+        if (NameCheck r = within(tag, name, p.value, in); r != NameCheck::Ok)
+            return r;
+        permitted = permitted || in;
+    }
+    if (anyPermitted && !permitted)
+        return NameCheck::NotPermitted;
+    for (const GeneralNameRef &e : m_excluded) {
+        if (e.tag != tag)
+            continue;
+        bool in = false;
+        if (NameCheck r = within(tag, name, e.value, in); r != NameCheck::Ok)
+            return r;
+        if (in)
+            return NameCheck::Excluded;
+    }
+    return NameCheck::Ok;
+}
+
+NameCheck NameConstraints::check(const CertNames &names) const
+{
+    if (m_permitted.empty() && m_excluded.empty())
+        return NameCheck::Ok;
+    // An empty subject is no name to constrain.
+    DerCursor subject{names.subject.p, names.subject.n};
+    DerSlice rdns;
+    NameCheck r = subject.takeContent(0, 16, rdns) && rdns.n == 0 ? NameCheck::Ok
+                                                                   : checkOne(kDirectory, names.subject);
+    for (const GeneralNameRef &g : names.altNames)
+        if (r == NameCheck::Ok && processed(g.tag))
+            r = checkOne(g.tag, g.value);
+    for (DerSlice email : names.subjectEmails)
+        if (r == NameCheck::Ok)
+            r = checkOne(kRfc822, email);
+    for (DerSlice cn : names.hostCommonNames)
+        if (r == NameCheck::Ok)
+            r = checkOne(kDns, cn);
+    return r;
+}

@@ -1,0 +1,87 @@
+// The chains of make_constraint_chains.sh and the verdict each must get:
+// critical extensions and name constraints, with openssl verify's verdict
+// beside ours. Every validator of the library runs the same table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
+
+namespace constraintchains {
+
+struct Row {
+    const char *leaf; // <leaf>.der, its CA in <leaf>.ca.der, under root.der
+    bool ok;
+    bool peerAgrees; // false where we fail closed on what OpenSSL processes
+};
+
+inline const std::vector<Row> &rows()
+{
+    static const std::vector<Row> r = {
+        {"good", true, true},
+        {"unknown_critical", false, true},
+        {"unknown_noncritical", true, true},
+        {"dns_outside", false, true},
+        {"dns_within", true, true},
+        {"dns_second_outside", false, true},
+        {"dns_cn_outside", false, true},
+        {"excl_hit", false, true},
+        {"excl_miss", true, true},
+        {"ip_within", true, true},
+        {"ip_outside", false, true},
+        {"mail_within", true, true},
+        {"mail_outside", false, true},
+        {"mail_subject_outside", false, true},
+        {"dir_within", true, true},
+        {"dir_outside", false, true},
+        {"dns_case", true, true},
+        {"dns_label_trick", false, true},
+        {"dot_below", true, true},
+        {"dot_apex", false, true},
+        {"ip6_under_v4", false, true},
+        {"both_excluded", false, true},
+        {"both_permitted", true, true},
+        // A URI subtree is a form not processed here: the chain fails closed.
+        {"uri_any", false, false},
+    };
+    return r;
+}
+
+// The folder of the chains, made once per test program.
+inline const std::string &dir()
+{
+    static const zdtest::TempDir folder;
+    static const std::string d = [] {
+        zdtest::mustRun("sh " + zdtest::shellQuote(std::string(ZD_SOURCE_DIR) +
+                                                   "/tests/pki/x509/make_constraint_chains.sh") +
+                        " " + zdtest::shellQuote(folder.path().string()));
+        return folder.path().string();
+    }();
+    return d;
+}
+
+inline std::vector<unsigned char> der(const std::string &name)
+{
+    std::ifstream in(dir() + "/" + name + ".der", std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// openssl verify -purpose sslserver with the root alone trusted.
+inline bool opensslVerifies(const Row &r)
+{
+    const std::string d = dir() + "/";
+    const zdtest::CommandResult res = zdtest::runCommand(
+        "openssl verify -purpose sslserver -no-CApath -no-CAstore -CAfile " + zdtest::shellQuote(d + "root.pem") +
+            " -untrusted " + zdtest::shellQuote(d + r.leaf + ".ca.pem") + " " + zdtest::shellQuote(d + r.leaf + ".pem"),
+        {}, zdtest::Stderr::Merge);
+    EXPECT_TRUE(res.ok() || res.out.find(": verification failed") != std::string::npos) << res.out;
+    return res.ok();
+}
+
+} // namespace constraintchains

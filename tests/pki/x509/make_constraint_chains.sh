@@ -1,0 +1,72 @@
+#!/bin/sh
+# Chains for the critical-extension and name-constraint tables, made with
+# OpenSSL into the folder given (EC P-256, 10000 days from now): one root; CAs
+# below it constraining names; one leaf per row, named <leaf>.pem/.der, with
+# its CA in <leaf>.ca.pem/.der; every certificate's key in <name>.key.
+set -eu
+run() {
+    if ! out=$("$@" 2>&1); then
+        printf 'make_constraint_chains.sh: %s failed:\n%s\n' "$*" "$out" >&2
+        exit 1
+    fi
+}
+cd "$1"
+o() { run openssl "$@"; }
+
+# cert <name> <subject> <issuer name> <extensions>: signs <name>.pem with the issuer's key.
+cert() {
+    printf '[x]\n%b\n' "$4" > "$1.ext"
+    o ecparam -name prime256v1 -genkey -noout -out "$1.key"
+    o req -new -key "$1.key" -subj "$2" -out "$1.csr"
+    if [ "$3" = self ]; then
+        o x509 -req -in "$1.csr" -signkey "$1.key" -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+    else
+        o x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
+            -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+    fi
+    o x509 -in "$1.pem" -outform DER -out "$1.der"
+}
+ca="basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign"
+server="basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth"
+cert root "/CN=Constraint Root" self "$ca"
+# leaf <name> <CA> <subject> <extensions>
+leaf() {
+    cert "$1" "$3" "$2" "$server\n$4"
+    cp "$2.pem" "$1.ca.pem"
+    cp "$2.der" "$1.ca.der"
+}
+ca_with() { cert "$1" "/CN=$1" root "$ca\n$2"; }
+ca_with plain_ca ""
+ca_with dns_ca "nameConstraints=critical,permitted;DNS:allowed.test"
+ca_with excl_ca "nameConstraints=critical,excluded;DNS:bad.test"
+ca_with ip_ca "nameConstraints=critical,permitted;IP:10.0.0.0/255.0.0.0"
+ca_with mail_ca "nameConstraints=critical,permitted;email:allowed.test"
+ca_with dir_ca "nameConstraints=critical,permitted;dirName:dir_sect\n[dir_sect]\nO=Allowed Org"
+ca_with uri_ca "nameConstraints=critical,permitted;URI:allowed.test"
+ca_with dot_ca "nameConstraints=critical,permitted;DNS:.allowed.test"
+ca_with both_ca "nameConstraints=critical,permitted;DNS:allowed.test,excluded;DNS:bad.allowed.test"
+
+leaf good plain_ca "/CN=good.test" "subjectAltName=DNS:good.test"
+leaf unknown_critical plain_ca "/CN=good.test" "subjectAltName=DNS:good.test\n1.3.6.1.4.1.55555.1=critical,DER:0500"
+leaf unknown_noncritical plain_ca "/CN=good.test" "subjectAltName=DNS:good.test\n1.3.6.1.4.1.55555.1=DER:0500"
+leaf dns_outside dns_ca "/CN=good.a.test" "subjectAltName=DNS:good.a.test"
+leaf dns_within dns_ca "/CN=www.allowed.test" "subjectAltName=DNS:www.allowed.test,DNS:allowed.test"
+leaf dns_second_outside dns_ca "/CN=www.allowed.test" "subjectAltName=DNS:www.allowed.test,DNS:evil.test"
+leaf dns_cn_outside dns_ca "/CN=evil.test" "keyUsage=critical,digitalSignature"
+leaf excl_hit excl_ca "/CN=x.bad.test" "subjectAltName=DNS:x.bad.test"
+leaf excl_miss excl_ca "/CN=x.notbad.test" "subjectAltName=DNS:x.notbad.test"
+leaf ip_within ip_ca "/CN=ip" "subjectAltName=IP:10.1.2.3"
+leaf ip_outside ip_ca "/CN=ip" "subjectAltName=IP:192.0.2.1"
+leaf mail_within mail_ca "/CN=mail" "subjectAltName=email:someone@allowed.test"
+leaf mail_outside mail_ca "/CN=mail" "subjectAltName=email:someone@other.test"
+leaf mail_subject_outside mail_ca "/CN=mail/emailAddress=someone@other.test" "keyUsage=critical,digitalSignature"
+leaf dir_within dir_ca "/O=Allowed Org/CN=dir" "keyUsage=critical,digitalSignature"
+leaf dir_outside dir_ca "/O=Other Org/CN=dir" "keyUsage=critical,digitalSignature"
+leaf dns_case dns_ca "/CN=case" "subjectAltName=DNS:WWW.Allowed.TEST"
+leaf dns_label_trick dns_ca "/CN=trick" "subjectAltName=DNS:evilallowed.test"
+leaf dot_below dot_ca "/CN=below" "subjectAltName=DNS:www.allowed.test"
+leaf dot_apex dot_ca "/CN=apex" "subjectAltName=DNS:allowed.test"
+leaf ip6_under_v4 ip_ca "/CN=ip6" "subjectAltName=IP:::1"
+leaf both_excluded both_ca "/CN=both" "subjectAltName=DNS:x.bad.allowed.test"
+leaf both_permitted both_ca "/CN=both" "subjectAltName=DNS:y.allowed.test"
+leaf uri_any uri_ca "/CN=uri" "subjectAltName=URI:https://allowed.test/"
