@@ -129,7 +129,7 @@ TEST(Fe25519Adx, OperationsMatchTheNumbersModuloP)
         leValue(reinterpret_cast<const unsigned char *>(a.v), 32, va);
         leValue(reinterpret_cast<const unsigned char *>(b.v), 32, vb);
         for (Op op : {kMul, kSqr, kAdd, kSub, kSmall}) {
-            Fe r;
+            Fe r{};
             switch (op) {
             case kMul:
                 fe25519adx::mul(r, a, b);
