@@ -118,8 +118,11 @@ inline void mulSmall(Fe &r, const Fe &a, u64 k)
     carry(r);
 }
 
+// The exponent chains below serve every representation of the field: they
+// call its sqr and mul, found beside the element type.
+
 // a^(2^n) by n squarings.
-inline void sqrN(Fe &r, const Fe &a, int n)
+template <class F> inline void sqrN(F &r, const F &a, int n)
 {
     r = a;
     for (int i = 0; i < n; ++i)
@@ -127,9 +130,9 @@ inline void sqrN(Fe &r, const Fe &a, int n)
 }
 
 // Shared chain: z^(2^250 - 1) and z^11.
-inline void pow250(Fe &t250, Fe &z11, const Fe &z)
+template <class F> inline void pow250(F &t250, F &z11, const F &z)
 {
-    Fe z2, z9, t, z2_5_0, z2_10_0, z2_20_0, z2_50_0, z2_100_0;
+    F z2, z9, t, z2_5_0, z2_10_0, z2_20_0, z2_50_0, z2_100_0;
     sqr(z2, z);
     sqrN(t, z2, 2);
     mul(z9, t, z);
@@ -153,18 +156,18 @@ inline void pow250(Fe &t250, Fe &z11, const Fe &z)
 }
 
 // z^(p-2) = z^(2^255 - 21).
-inline void invert(Fe &r, const Fe &z)
+template <class F> inline void invert(F &r, const F &z)
 {
-    Fe t250, z11;
+    F t250, z11;
     pow250(t250, z11, z);
     sqrN(t250, t250, 5);
     mul(r, t250, z11);
 }
 
 // z^((p-5)/8) = z^(2^252 - 3), for square roots.
-inline void pow22523(Fe &r, const Fe &z)
+template <class F> inline void pow22523(F &r, const F &z)
 {
-    Fe t250, z11;
+    F t250, z11;
     pow250(t250, z11, z);
     sqrN(t250, t250, 2);
     mul(r, t250, z);
@@ -212,12 +215,15 @@ inline void toBytes(unsigned char *s, const Fe &a)
             s[8 * i + j] = (unsigned char)(w[i] >> (8 * j));
 }
 
-// Swaps a and b when bit is 1, without a branch.
-inline void cswap(Fe &a, Fe &b, u64 bit)
+// Swaps a and b when bit is 1, without a branch (either representation). The
+// empty asm keeps the loop on general registers: vector loads of limbs just
+// stored one by one would stall on store forwarding.
+template <class F> inline void cswap(F &a, F &b, u64 bit)
 {
     const u64 mask = ~bit + 1;
-    for (int i = 0; i < 5; ++i) {
-        const u64 x = (a.v[i] ^ b.v[i]) & mask;
+    for (size_t i = 0; i < sizeof(a.v) / sizeof(a.v[0]); ++i) {
+        u64 x = (a.v[i] ^ b.v[i]) & mask;
+        __asm__("" : "+r"(x));
         a.v[i] ^= x;
         b.v[i] ^= x;
     }

@@ -4,7 +4,9 @@
 
 #include "core/log/LogBase.h"
 #include "core/platform/ByteOrder.h"
+#include "core/platform/CpuFeatures.h"
 #include "crypto/curve25519/Fe25519.h"
+#include "crypto/curve25519/Fe25519Adx.h"
 
 using namespace fe25519;
 
@@ -18,25 +20,22 @@ void clamp(unsigned char *k)
     k[31] |= 64;
 }
 
-} // namespace
-
-void _zdCurve25519b::scalarMult(const unsigned char *scalar32, const unsigned char *u32, unsigned char *out32)
+// The Montgomery ladder of RFC 7748 5, with constant-time swaps, on either
+// representation of the field (its operations found beside the element type).
+template <class F> void ladder(const unsigned char *k, const unsigned char *u32, unsigned char *out32)
 {
-    unsigned char k[32];
-    std::memcpy(k, scalar32, 32);
-    clamp(k);
-    Fe x1, x2 = fromInt(1), z2 = fromInt(0), x3, z3 = fromInt(1);
+    F x1, x2{}, z2{}, x3, z3{};
+    x2.v[0] = z3.v[0] = 1;
     fromBytes(x1, u32);
     x3 = x1;
     u64 swap = 0;
-    // The Montgomery ladder of RFC 7748 5, with constant-time swaps.
     for (int t = 254; t >= 0; --t) {
         const u64 bit = (k[t >> 3] >> (t & 7)) & 1;
         swap ^= bit;
         cswap(x2, x3, swap);
         cswap(z2, z3, swap);
         swap = bit;
-        Fe A, AA, B, BB, E, C, D, DA, CB, t0;
+        F A, AA, B, BB, E, C, D, DA, CB, t0;
         // The sums feed only products, which take them uncarried.
         addLoose(A, x2, z2);
         sqr(AA, A);
@@ -62,6 +61,21 @@ void _zdCurve25519b::scalarMult(const unsigned char *scalar32, const unsigned ch
     invert(z2, z2);
     mul(x2, x2, z2);
     toBytes(out32, x2);
+}
+
+} // namespace
+
+void _zdCurve25519b::scalarMult(const unsigned char *scalar32, const unsigned char *u32, unsigned char *out32)
+{
+    unsigned char k[32];
+    std::memcpy(k, scalar32, 32);
+    clamp(k);
+#if defined(__x86_64__)
+    if (zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
+        ladder<fe25519adx::Fe>(k, u32, out32);
+    else
+#endif
+        ladder<Fe>(k, u32, out32);
     zandrel::crypto::secureZero(k, sizeof(k));
 }
 

@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "crypto/ec/EcInverse.h"
+
 namespace ecc {
 
 using u64 = uint64_t;
@@ -73,8 +75,15 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "adcq %[lo], %[R3]\n\t" \
     "adcq $0, %[R4]\n\t"
 #define ZD_MONT4_ROW(off, w0, w1, w2, w3, w4, f) \
-    "movq " #off "(%[b]), %%rdx\n\t" \
     "xorl %k[" #f "], %k[" #f "]\n\t" \
+    ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    "adcxq %[" #f "], %[" #w4 "]\n\t" \
+    "adoxq %[" #f "], %[" #f "]\n\t" \
+    "adcq $0, %[" #f "]\n\t"
+// w0..w4 += a * b[off / 8] on the two chains (both flags clear before), the
+// carries left in CF and OF.
+#define ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    "movq " #off "(%[b]), %%rdx\n\t" \
     "mulxq 0(%[a]), %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w0 "]\n\t" \
     "adoxq %[hi], %[" #w1 "]\n\t" \
@@ -86,10 +95,7 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "adoxq %[hi], %[" #w3 "]\n\t" \
     "mulxq 24(%[a]), %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w3 "]\n\t" \
-    "adoxq %[hi], %[" #w4 "]\n\t" \
-    "adcxq %[" #f "], %[" #w4 "]\n\t" \
-    "adoxq %[" #f "], %[" #f "]\n\t" \
-    "adcq $0, %[" #f "]\n\t"
+    "adoxq %[hi], %[" #w4 "]\n\t"
 
 // The square of a (eight limbs in R4 R5 R0 R1 R2 R3 x6 x7, low first): the six
 // products above the diagonal once, doubled on the ADCX chain while the ADOX
@@ -334,8 +340,6 @@ public:
         for (int i = 0; i < 64 * N; ++i)
             add(r, r, r);
         m_rr = r;
-        std::memcpy(m_pm2.v, m_p, sizeof(m_p));
-        subSmall(m_pm2, 2);
     }
 
     const u64 *modulus() const { return m_p; }
@@ -439,8 +443,14 @@ public:
         }
         r = acc;
     }
-    // Fermat inverse; 0 maps to 0.
-    void inv(Fe<N> &r, const Fe<N> &a) const { pow(r, a, m_pm2); }
+    // 0 maps to 0. The plain inverse of a R is a^-1 R^-1: two conversions give a^-1 R.
+    void inv(Fe<N> &r, const Fe<N> &a) const
+    {
+        Fe<N> t;
+        divsteps::inverse<N>(t.v, a.v, m_p, m_n0);
+        toMont(t, t);
+        toMont(r, t);
+    }
 
     static bool isZero(const Fe<N> &a)
     {
@@ -518,18 +528,9 @@ protected:
             r.v[i] = (t[i] & mask) | (d[i] & ~mask);
     }
 private:
-    static void subSmall(Fe<N> &a, u64 k)
-    {
-        for (int i = 0; i < N && k; ++i) {
-            const u64 before = a.v[i];
-            a.v[i] -= k;
-            k = before < k ? 1 : 0;
-        }
-    }
-
     u64 m_p[N] = {};
     u64 m_n0 = 0;
-    Fe<N> m_one{}, m_rr{}, m_pm2{};
+    Fe<N> m_one{}, m_rr{};
 };
 
 } // namespace ecc

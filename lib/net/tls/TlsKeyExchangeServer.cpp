@@ -2,6 +2,8 @@
 // DHE or ECDHE suite with its ephemeral key, and the pre-master secret from
 // the client's ClientKeyExchange.
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "core/log/LogBase.h"
@@ -74,6 +76,38 @@ void takePreMaster(const unsigned char *block, uint32_t k, const unsigned char *
         out[i] = uint8_t((block[sep + 1 + i] & m) | (random[i] & uint8_t(~m)));
 }
 
+// The last server key parsed, kept across handshakes: parsing it afresh
+// would also rebuild its Montgomery set-ups and draw a new blinding pair (a
+// modular inverse of the modulus' size) every time.
+struct ServerKeyCache {
+    std::mutex lock;
+    DataBuffer der;
+    std::shared_ptr<const _zdPublicKey> key;
+};
+
+// The key of der: the cached one when the bytes match (compared in constant
+// time: they are secret), else parsed, and cached when an RSA private key.
+// Null when der does not parse.
+std::shared_ptr<const _zdPublicKey> parsedServerKey(const DataBuffer &der, LogBase &log)
+{
+    static ServerKeyCache cache;
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.key && cache.der.getSize() == der.getSize() &&
+        zandrel::crypto::constantTimeEqual(cache.der.getData(), der.getData(), der.getSize()))
+        return cache.key;
+    auto key = std::make_shared<_zdPublicKey>();
+    if (!key->loadAnyDer(der, log))
+        return nullptr;
+    if (key->isRsa() && key->getRsaKey()->isPrivate()) {
+        cache.key.reset();
+        cache.der.secureClear();
+        cache.der.setSecure(true);
+        if (cache.der.appendDb(der))
+            cache.key = key;
+    }
+    return key;
+}
+
 template <class T> void replaceRef(T *&slot, T *value)
 {
     if (slot)
@@ -83,7 +117,8 @@ template <class T> void replaceRef(T *&slot, T *value)
 
 } // namespace
 
-bool TlsProtocol::serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log)
+bool TlsProtocol::serverRsaKey(std::shared_ptr<const _zdPublicKey> &key, bool forDecryption, int32_t &alert,
+                               LogBase &log)
 {
     alert = kTlsAlertInternalError;
     if (!m_serverCertChain) {
@@ -98,17 +133,18 @@ bool TlsProtocol::serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &a
                                    : "Failed to get the server certificate private key.");
         return false;
     }
-    if (!key.loadAnyDer(der, log)) {
+    key = parsedServerKey(der, log);
+    if (!key) {
         log.logError(forDecryption ? "Failed to parse RSA DER key." : "Invalid private key DER.");
         return false;
     }
-    if (!key.isRsa() || !key.getRsaKey()->isPrivate()) {
+    if (!key->isRsa() || !key->getRsaKey()->isPrivate()) {
         log.logError(forDecryption ? "Failed to parse RSA DER key." : "Non-RSA keys not supported.");
         return false;
     }
     if (!ensureTlsSettings())
         return false;
-    if (!m_tlsSettings->checkRsaKeySize(int32_t(key.getRsaKey()->get_ModulusBitLen()), log)) {
+    if (!m_tlsSettings->checkRsaKeySize(int32_t(key->getRsaKey()->get_ModulusBitLen()), log)) {
         alert = kTlsAlertInsufficientSecurity;
         return false;
     }
@@ -197,11 +233,11 @@ bool TlsProtocol::signServerKeyExchange(DataBuffer &out, LogBase &log)
     DataBuffer hash;
     if (!composeVerifyData(1, hash, log))
         return false;
-    _zdPublicKey key;
+    std::shared_ptr<const _zdPublicKey> key;
     int32_t alert = 0;
     if (!serverRsaKey(key, false, alert, log))
         return false;
-    const rsa_key &rsa = *key.getRsaKey();
+    const rsa_key &rsa = *key->getRsaKey();
     ske.m_signature.clearData();
     const bool signedOk = tls12 ? Rsa2::padAndSignHash(hash.getData(), hash.getSize(), kRsaPadPkcs15, kHashSha256, rsa,
                                                        1, false, ske.m_signature, log)
@@ -259,10 +295,10 @@ bool TlsProtocol::computeServerPreMaster(int32_t &alert, LogBase &log)
 
 bool TlsProtocol::serverRsaPreMaster(int32_t &alert, LogBase &log)
 {
-    _zdPublicKey key;
+    std::shared_ptr<const _zdPublicKey> key;
     if (!serverRsaKey(key, true, alert, log))
         return false;
-    const rsa_key &rsa = *key.getRsaKey();
+    const rsa_key &rsa = *key->getRsaKey();
     const uint32_t k = rsa.modulusBytes();
     // Drawn every time, so that a good and a bad block cost the same.
     unsigned char random[kPreMasterLen], chosen[kPreMasterLen];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArrayRc.h"
@@ -364,8 +365,9 @@ private:
     int32_t m_lockDepth = 0;
 
     // The server's RSA private key from the first certificate of
-    // m_serverCertChain, of the minimum size; alert tells which failure.
-    bool serverRsaKey(_zdPublicKey &key, bool forDecryption, int32_t &alert, LogBase &log);
+    // m_serverCertChain, of the minimum size (parsed once for all
+    // connections while the key stays the same); alert tells which failure.
+    bool serverRsaKey(std::shared_ptr<const _zdPublicKey> &key, bool forDecryption, int32_t &alert, LogBase &log);
     bool serverRsaPreMaster(int32_t &alert, LogBase &log);
     // One record under the current write set: sent, or kept while records are held.
     bool writeRecord(const unsigned char *data, uint32_t len, int32_t type, int32_t major, int32_t minor,

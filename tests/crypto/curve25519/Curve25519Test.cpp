@@ -6,7 +6,9 @@
 
 #include "core/log/LogBase.h"
 #include "crypto/bignum/ZandrelMp.h"
+#include "core/platform/CpuFeatures.h"
 #include "crypto/curve25519/Fe25519.h"
+#include "crypto/curve25519/Fe25519Adx.h"
 #include "crypto/curve25519/ZdCurve25519b.h"
 #include "crypto/ed25519/ZdEd25519.h"
 #include "tests/crypto/CryptoTestUtil.h"
@@ -77,26 +79,114 @@ TEST(Fe25519, ProductsAndSquaresOfLooseLimbs)
     }
 }
 
-TEST(X25519, Rfc7748Vectors)
-{
-    unsigned char out[32];
-    const Bytes k = fromHex("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4");
-    const Bytes u = fromHex("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c");
-    _zdCurve25519b::scalarMult(k.data(), u.data(), out);
-    EXPECT_EQ(toHex(out, 32), "c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552");
+#if defined(__x86_64__)
+namespace {
 
-    // Section 5.2's iteration: k = u = 9, then u = k, k = the result.
-    Bytes kk(32, 0), uu(32, 0);
-    kk[0] = uu[0] = 9;
-    for (int i = 1; i <= 1000; ++i) {
-        _zdCurve25519b::scalarMult(kk.data(), uu.data(), out);
-        uu = kk;
-        kk.assign(out, out + 32);
-        if (i == 1) {
-            EXPECT_EQ(toHex(kk), "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079");
+// A little-endian byte string as a number.
+void leValue(const unsigned char *le, size_t len, mp_int &out)
+{
+    std::vector<unsigned char> be(le, le + len);
+    std::reverse(be.begin(), be.end());
+    ZandrelMp::readUnsignedBin(out, be.data(), uint32_t(be.size()));
+}
+
+} // namespace
+
+// The four-limb field takes any value below 2^256: each operation's canonical
+// encoding against the numbers modulo p, at the edges where the top limb's
+// carry or borrow folds back (p, 2^255, 2^256 - 38, 2^256 - 1) and at random.
+TEST(Fe25519Adx, OperationsMatchTheNumbersModuloP)
+{
+    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
+        GTEST_SKIP() << "this processor has no MULX/ADX";
+    using fe25519adx::Fe;
+    mp_int p;
+    ASSERT_EQ(ZandrelMp::readRadix(p, "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 16), MP_OKAY);
+    const uint64_t all = ~uint64_t(0), low63 = all >> 1;
+    std::vector<Fe> values = {{{0, 0, 0, 0}},
+                              {{1, 0, 0, 0}},
+                              {{all - 19, all, all, low63}},  // p - 1
+                              {{all - 18, all, all, low63}},  // p
+                              {{all - 17, all, all, low63}},  // p + 1
+                              {{0, 0, 0, uint64_t(1) << 63}}, // 2^255
+                              {{all - 37, all, all, all}},    // 2^256 - 38
+                              {{all, all, all, all}},
+                              {{38, 0, 0, 0}}};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const Bytes b = cryptotest::pseudoRandom(32, 500 + seed);
+        Fe f;
+        std::memcpy(f.v, b.data(), 32); // the whole 256 bits, top bit included
+        values.push_back(f);
+    }
+    enum Op { kMul, kSqr, kAdd, kSub, kSmall };
+    mp_int k, t, p3;
+    ZandrelMp::setInt(k, 3);
+    ZandrelMp::mul(p, k, p3);
+    ZandrelMp::setInt(k, 121665);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Fe &a = values[i], &b = values[(i * 5 + 2) % values.size()];
+        mp_int va, vb, want, got;
+        leValue(reinterpret_cast<const unsigned char *>(a.v), 32, va);
+        leValue(reinterpret_cast<const unsigned char *>(b.v), 32, vb);
+        for (Op op : {kMul, kSqr, kAdd, kSub, kSmall}) {
+            Fe r{};
+            switch (op) {
+            case kMul:
+                fe25519adx::mul(r, a, b);
+                ZandrelMp::mulmod(va, vb, p, want);
+                break;
+            case kSqr:
+                fe25519adx::sqr(r, a);
+                ZandrelMp::mulmod(va, va, p, want);
+                break;
+            case kAdd:
+                fe25519adx::add(r, a, b);
+                ZandrelMp::add(va, vb, t);
+                ZandrelMp::mod(t, p, want);
+                break;
+            case kSub: // a + 3p - b stays positive (3p > 2^256)
+                fe25519adx::sub(r, a, b);
+                ZandrelMp::add(va, p3, t);
+                ZandrelMp::sub(t, vb, t);
+                ZandrelMp::mod(t, p, want);
+                break;
+            case kSmall:
+                fe25519adx::mulSmall(r, a, 121665);
+                ZandrelMp::mulmod(va, k, p, want);
+                break;
+            }
+            unsigned char out[32];
+            fe25519adx::toBytes(out, r);
+            leValue(out, 32, got);
+            EXPECT_EQ(ZandrelMp::compare(got, want), 0) << "operation " << op << ", value " << i;
         }
     }
-    EXPECT_EQ(toHex(kk), "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51");
+}
+#endif
+
+// Under every processor variant: the portable field and the MULX/ADX one.
+TEST(X25519, Rfc7748Vectors)
+{
+    cryptotest::forEachCpuVariant([](const char *variant) {
+        unsigned char out[32];
+        const Bytes k = fromHex("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4");
+        const Bytes u = fromHex("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c");
+        _zdCurve25519b::scalarMult(k.data(), u.data(), out);
+        EXPECT_EQ(toHex(out, 32), "c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552") << variant;
+
+        // Section 5.2's iteration: k = u = 9, then u = k, k = the result.
+        Bytes kk(32, 0), uu(32, 0);
+        kk[0] = uu[0] = 9;
+        for (int i = 1; i <= 1000; ++i) {
+            _zdCurve25519b::scalarMult(kk.data(), uu.data(), out);
+            uu = kk;
+            kk.assign(out, out + 32);
+            if (i == 1) {
+                EXPECT_EQ(toHex(kk), "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079") << variant;
+            }
+        }
+        EXPECT_EQ(toHex(kk), "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51") << variant;
+    });
 }
 
 TEST(X25519, Rfc7748DiffieHellman)
@@ -119,13 +209,17 @@ TEST(X25519, AllZeroResultsAreRefused)
 {
     LogNull log;
     const Bytes priv = cryptotest::pseudoRandom(32, 4);
-    // Points of small order: u = 0, u = 1, and p (non-canonical 0).
-    for (const char *u : {"0000000000000000000000000000000000000000000000000000000000000000",
-                          "0100000000000000000000000000000000000000000000000000000000000000",
-                          "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
-        unsigned char out[32];
-        EXPECT_FALSE(_zdCurve25519b::sharedSecret(priv.data(), fromHex(u).data(), out, log)) << u;
-    }
+    // Points of small order: u = 0, u = 1, p and p + 1 (non-canonical 0 and 1),
+    // under every processor variant.
+    cryptotest::forEachCpuVariant([&](const char *variant) {
+        for (const char *u : {"0000000000000000000000000000000000000000000000000000000000000000",
+                              "0100000000000000000000000000000000000000000000000000000000000000",
+                              "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                              "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
+            unsigned char out[32];
+            EXPECT_FALSE(_zdCurve25519b::sharedSecret(priv.data(), fromHex(u).data(), out, log)) << u << variant;
+        }
+    });
 }
 
 TEST(X25519, RandomKeysAgreeWithThePeer)

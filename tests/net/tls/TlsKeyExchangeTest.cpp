@@ -4,8 +4,11 @@
 // every key exchange from one side to the other.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "crypto/dh/ZandrelDh.h"
 #include "crypto/ec/ZdEccCurve.h"
@@ -198,6 +201,54 @@ TEST(TlsKeyExchange, ServerSignsLikeTheScript)
     EXPECT_FALSE(server.addServerEcDheEx(msg, log));
     EXPECT_TRUE(log.hasError("Non-RSA keys not supported."));
     chain->release();
+}
+
+// A TLS 1.2 ServerKeyExchange signature over the script's parameters with the chain's key; empty on failure.
+Bytes serverSignature(SharedCertChain *chain, RecordingLog &log)
+{
+    TlsProtocol server;
+    hellos(server, 3, 0xC02F);
+    server.m_serverCertChain = chain;
+    chain->addRef();
+    server.m_serverKeyExchange = keyExchangeOf(hex(kxanswers::kParams), 0, 0, {});
+    DataBuffer msg;
+    if (!server.signServerKeyExchange(msg, log))
+        return {};
+    return bytesOf(server.m_serverKeyExchange->m_signature);
+}
+
+// The server's parsed key outlives a connection and is shared: signatures
+// after a chain with another key came between, and from several threads at
+// once (one blinding state for all), are still the script's.
+TEST(TlsKeyExchange, ServerKeySharedAcrossConnections)
+{
+    SharedCertChain *rsa = serverChain(kxanswers::kRsaCert, kxanswers::kRsaKey);
+    SharedCertChain *ec = serverChain(kxanswers::kEcCert, kxanswers::kEcKey);
+    const Bytes want = hex(kxanswers::kSigs[1].sig);
+    for (SharedCertChain *chain : {rsa, ec, rsa, ec}) {
+        RecordingLog log;
+        const Bytes sig = serverSignature(chain, log);
+        if (chain == rsa) {
+            EXPECT_EQ(sig, want);
+        } else {
+            EXPECT_TRUE(sig.empty());
+            EXPECT_TRUE(log.hasError("Non-RSA keys not supported."));
+        }
+    }
+    std::atomic<int> matching{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                RecordingLog log;
+                matching += serverSignature(rsa, log) == want;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(matching.load(), 80);
+    rsa->release();
+    ec->release();
 }
 
 // A good block gives its secret; every bad one 48 random bytes, different
