@@ -122,7 +122,6 @@ public:
     {
         return m_protocol.sendCloseNotify(m_endpoint, timeoutMs, sp, log);
     }
-    bool waitForData(SocketParams &sp, LogBase &log) { return m_endpoint.waitForData(sp, log); }
 
     // On the endpoint's socket; without one "No socket connection." and nothing done.
     bool listenOnPort(_clsTcp &settings, int32_t &port, int32_t backlog, SocketParams &sp, LogBase &log)
