@@ -148,6 +148,15 @@ Certificate *addFixtureCert(SystemCerts &sc, const char *file, LogBase &log)
     return c;
 }
 
+// True when the leaf's three-certificate chain reached the trusted root with every signature checked.
+bool reachesTheRoot(SystemCerts &sc, Certificate *leaf, LogBase &log)
+{
+    ExtPtrArray chain;
+    chain.setOwnsItems(true);
+    bool reached = false;
+    return sc.buildCertChain(leaf, true, false, chain, reached, log) && reached && chain.getSize() == 3;
+}
+
 // The chain in a certificate source of ours, with the root as the one trusted root.
 struct OurChain {
     OurChain()
@@ -172,14 +181,7 @@ struct OurChain {
         root->release();
         sc->release();
     }
-    // True when the chain reached the trusted root with every signature checked.
-    bool verify()
-    {
-        ExtPtrArray chain;
-        chain.setOwnsItems(true);
-        bool reached = false;
-        return sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && chain.getSize() == 3;
-    }
+    bool verify() { return reachesTheRoot(*sc, leaf, log); }
     LogNull log;
     SystemCerts *sc;
     Certificate *root, *inter, *leaf;
@@ -282,13 +284,7 @@ struct OurSystemStoreChain {
         sc->release();
         ::unsetenv("ZANDREL_CA_BUNDLE");
     }
-    bool verify()
-    {
-        ExtPtrArray chain;
-        chain.setOwnsItems(true);
-        bool reached = false;
-        return sc->buildCertChain(leaf, true, false, chain, reached, log) && reached && chain.getSize() == 3;
-    }
+    bool verify() { return reachesTheRoot(*sc, leaf, log); }
     LogNull log;
     SystemCerts *sc;
     Certificate *inter, *leaf;
