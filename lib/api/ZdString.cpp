@@ -258,11 +258,7 @@ ZdString *ZdString::substring(int start, int count)
             count = units - start;
         m_text->substring(start, count, part);
     }
-    // The units themselves, not through UTF-8: a cut through a surrogate pair keeps its half.
-    ZdString *made = createNew();
-    if (made && made->m_text)
-        made->m_text->copyFromX(part);
-    return made;
+    return fromText(part);
 }
 
 ZdString *ZdString::getBetween3(const char *m1, const char *m2, const char *m3)

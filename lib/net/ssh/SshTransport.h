@@ -328,9 +328,8 @@ public:
     uint32_t hostKeyAlgorithm() const { return m_hostKeyAlgorithm; }
     // The server offered the strict key exchange in its first KEXINIT, and we keep to it.
     bool strictKex() const { return m_strictKex; }
-    // EXT_INFO arrived with "server-sig-algs"; its names.
+    // EXT_INFO arrived with "server-sig-algs".
     bool hasServerSigAlgs() const { return m_hasServerSigAlgs; }
-    const std::vector<std::string> &serverSigAlgs() const { return m_serverSigAlgs; }
     const SshPacketSealer &outgoing() const { return m_out; }
     const SshPacketOpener &incoming() const { return m_in; }
     bool decompressPayload(const unsigned char *bytes, uint32_t count, DataBuffer &payload, LogBase &log)
