@@ -103,14 +103,21 @@ void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 {
     switch (m_kernel) {
     case Kernel::Ifma: return montMulIfma(r, a, b, m_n.data(), m_n0, m_k, m_rounds);
-    case Kernel::Adx: return montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
+    case Kernel::Adx:
+        if (m_k == 16)
+            return montMulColumns16(r, a, b, m_n.data(), m_n0, t);
+        return montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
     default: return montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
     }
 }
 
 void MontContext::sqr(u64 *r, const u64 *a, u64 *t) const
 {
-    // Below 32 limbs the square's separate reduction costs what its saved products do.
+    // Sixteen limbs square in columns with the reduction woven in; at other
+    // lengths below 32 the square's separate reduction costs what its saved
+    // products do.
+    if (m_kernel == Kernel::Adx && m_k == 16)
+        return montSqrColumns16(r, a, m_n.data(), m_n0, t);
     if (m_kernel == Kernel::Adx && m_k >= 32)
         return montSqrAdx(r, a, m_n.data(), m_n0, m_k, t);
     mul(r, a, a, t);

@@ -106,8 +106,8 @@ struct KernelModulus {
 };
 
 // Moduli at the carries' edges for k limbs: all ones (every sum at its
-// largest), a top limb of 1, zero top limbs (the padding of a shorter
-// modulus), runs of ones and zeros, and random odd ones.
+// largest), just above 2^(64k-1), a top limb of 1, zero top limbs (the
+// padding of a shorter modulus), runs of ones and zeros, and random odd ones.
 std::vector<KernelModulus> kernelModuli(size_t k)
 {
     std::vector<KernelModulus> out;
@@ -121,6 +121,10 @@ std::vector<KernelModulus> kernelModuli(size_t k)
     padded[k - 1] = 0;
     padded[k - 2] = 0;
     out.push_back({"two zero top limbs", padded});
+    std::vector<u64> half(k, 0);
+    half[0] = 1;
+    half[k - 1] = u64(1) << 63;
+    out.push_back({"just above 2^(64k-1)", half});
     std::vector<u64> runs(k);
     for (size_t j = 0; j < k; ++j)
         runs[j] = j % 3 == 1 ? 0 : ~u64(0);
@@ -165,30 +169,63 @@ std::vector<std::vector<u64>> kernelOperands(const std::vector<u64> &n, uint32_t
 
 } // namespace
 
+namespace {
+
+using MontMul = void (*)(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
+using MontSqr = void (*)(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
+
+// A kernel's product (every pair of edge operands, the result in place of a
+// and of b as the powers run it) and square (in place) against the portable
+// product, on the edge moduli of k limbs.
+void expectKernelMatchesPortable(const char *kernel, size_t k, MontMul mul, MontSqr sqr)
+{
+    for (const KernelModulus &mod : kernelModuli(k)) {
+        const u64 n0 = negInverse(mod.n[0]);
+        const auto operands = kernelOperands(mod.n, 700 + uint32_t(k));
+        std::vector<u64> t(4 * k + 2), want(k), got(k);
+        for (const auto &a : operands) {
+            for (const auto &b : operands) {
+                mpnat::montMulPortable(want.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
+                mul(got.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
+                EXPECT_EQ(got, want) << kernel << " product, " << mod.name << ", k " << k;
+                got = a;
+                mul(got.data(), got.data(), b.data(), mod.n.data(), n0, k, t.data());
+                EXPECT_EQ(got, want) << kernel << " product into a, " << mod.name << ", k " << k;
+                got = b;
+                mul(got.data(), a.data(), got.data(), mod.n.data(), n0, k, t.data());
+                EXPECT_EQ(got, want) << kernel << " product into b, " << mod.name << ", k " << k;
+            }
+            mpnat::montMulPortable(want.data(), a.data(), a.data(), mod.n.data(), n0, k, t.data());
+            got = a;
+            sqr(got.data(), got.data(), mod.n.data(), n0, k, t.data());
+            EXPECT_EQ(got, want) << kernel << " square, " << mod.name << ", k " << k;
+        }
+    }
+}
+
+} // namespace
+
 // The MULX/ADX product and square against the portable product at every
 // length a modulus of 256 to 4096 bits pads to, on edge moduli and operands.
 TEST(MpMontKernel, AdxProductAndSquareMatchPortable)
 {
     if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
         GTEST_SKIP() << "this processor has no MULX/ADX";
-    for (size_t k : {size_t(4), size_t(8), size_t(12), size_t(16), size_t(20), size_t(32), size_t(48), size_t(64)}) {
-        for (const KernelModulus &mod : kernelModuli(k)) {
-            const u64 n0 = negInverse(mod.n[0]);
-            const auto operands = kernelOperands(mod.n, 700 + uint32_t(k));
-            std::vector<u64> t(4 * k + 2), want(k), got(k);
-            for (const auto &a : operands) {
-                for (const auto &b : operands) {
-                    mpnat::montMulPortable(want.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
-                    mpnat::montMulAdx(got.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
-                    EXPECT_EQ(got, want) << "product, " << mod.name << ", k " << k;
-                }
-                mpnat::montMulPortable(want.data(), a.data(), a.data(), mod.n.data(), n0, k, t.data());
-                got = a; // the square in place, as the powers run it
-                mpnat::montSqrAdx(got.data(), got.data(), mod.n.data(), n0, k, t.data());
-                EXPECT_EQ(got, want) << "square, " << mod.name << ", k " << k;
-            }
-        }
-    }
+    for (size_t k : {size_t(4), size_t(8), size_t(12), size_t(16), size_t(20), size_t(32), size_t(48), size_t(64)})
+        expectKernelMatchesPortable("adx", k, mpnat::montMulAdx, mpnat::montSqrAdx);
+}
+
+// The unrolled sixteen-limb columns (the halves of RSA-2048) likewise.
+TEST(MpMontKernel, ColumnsProductAndSquareMatchPortable)
+{
+    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
+        GTEST_SKIP() << "this processor has no MULX";
+    expectKernelMatchesPortable(
+        "columns", 16,
+        [](u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t, u64 *t) {
+            mpnat::montMulColumns16(r, a, b, n, n0, t);
+        },
+        [](u64 *r, const u64 *a, const u64 *n, u64 n0, size_t, u64 *t) { mpnat::montSqrColumns16(r, a, n, n0, t); });
 }
 
 // The AVX2 table read gives the entry asked for at every place, the first
