@@ -118,6 +118,8 @@ void MontContext::sqr(u64 *r, const u64 *a, u64 *t) const
     // products do.
     if (m_kernel == Kernel::Adx && m_k == 16)
         return montSqrColumns16(r, a, m_n.data(), m_n0, t);
+    if (m_kernel == Kernel::Adx && windowLength(m_k))
+        return montSqrWindow(r, a, m_n.data(), m_n0, m_k, t);
     if (m_kernel == Kernel::Adx && m_k >= 32)
         return montSqrAdx(r, a, m_n.data(), m_n0, m_k, t);
     mul(r, a, a, t);

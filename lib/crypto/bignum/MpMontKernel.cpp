@@ -1,5 +1,7 @@
 #include "crypto/bignum/MpMontKernel.h"
 
+#include <immintrin.h>
+
 namespace mpnat {
 
 namespace {
@@ -41,13 +43,13 @@ void montMulLoop(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_
 void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k)
 {
     // The value is below 2n: subtract n once when it is not below n, by mask.
-    u64 borrow = 0;
+    unsigned char borrow = 0;
     for (size_t j = 0; j < k; ++j) {
-        const u128 d = u128(t[j]) - n[j] - borrow;
-        r[j] = u64(d);
-        borrow = u64(d >> 64) & 1;
+        unsigned long long d;
+        borrow = _subborrow_u64(borrow, t[j], n[j], &d);
+        r[j] = d;
     }
-    const u64 keepDiff = 0 - (t[k] | (borrow ^ 1));
+    const u64 keepDiff = 0 - (t[k] | u64(borrow ^ 1));
     for (size_t j = 0; j < k; ++j)
         r[j] = (r[j] & keepDiff) | (t[j] & ~keepDiff);
 }

@@ -17,10 +17,19 @@ void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t
 void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
 // Sixteen limbs (the halves of RSA-2048) unrolled in columns with MULX and
 // plain ADD/ADC, the column's sum in registers: r = a * b / 2^1024 mod n, r
-// may alias a or b, t scratch of 16 limbs. Needs BMI2.
+// may alias a or b, t scratch of 33 limbs. Needs BMI2.
 void montMulColumns16(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, u64 *t);
 // r = a * a / 2^1024 mod n with each cross product once; r may alias a.
 void montSqrColumns16(u64 *r, const u64 *a, const u64 *n, u64 n0, u64 *t);
+// The square of 32 or 64 limbs (windowLength), as montSqrAdx, in rows of
+// eight words whose window of eight limbs stays in registers; t scratch of
+// 2k + 1 limbs.
+bool windowLength(size_t k);
+void montSqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
+// Pieces the MULX/ADX squares share: t[0..len] += a[0..len) * b, returning
+// the carry word; and t[0..2k) = 2 t + the squares of a's limbs at even places.
+u64 addMulRowAdx(u64 *t, const u64 *a, size_t len, u64 b);
+void doubleAndAddSquares(u64 *t, const u64 *a, size_t k);
 // IFMA: digits of 52 bits, a multiple of 8 from 16 to 80, of which only the
 // low `rounds` may be non-zero; r = a * b / 2^(52 rounds) mod n. a, b below 2n
 // give a result below 2n in normalised digits (needs 2^(52 rounds) > 4n).

@@ -1,6 +1,7 @@
 #include "crypto/bignum/MpMontKernel.h"
 
 #include <cstring>
+#include <immintrin.h>
 
 namespace mpnat {
 
@@ -19,7 +20,9 @@ namespace {
 // of four; returns the carry word. LEA, MOV and JRCXZ leave CF and OF alone,
 // so both chains run through the loops; the window plus the row fits one
 // more word, so closing the chains into the carry word cannot overflow.
-__attribute__((target("bmi2,adx"))) inline u64 addMulRow(u64 *t, const u64 *a, size_t len, u64 b)
+} // namespace
+
+__attribute__((target("bmi2,adx"))) u64 addMulRowAdx(u64 *t, const u64 *a, size_t len, u64 b)
 {
     u64 hi, lo, top;
     size_t singles = len % 4;
@@ -53,6 +56,8 @@ __attribute__((target("bmi2,adx"))) inline u64 addMulRow(u64 *t, const u64 *a, s
 }
 
 #undef ZD_MULX_STEP
+
+namespace {
 
 // One round of the interleaved product on the window t[0..k] (t[-1] is
 // scratch): t = (t + a * bi + m * n) / 2^64, k a multiple of 4. Each group of
@@ -166,6 +171,22 @@ void blockCrossProducts(u64 *u, const u64 *a, size_t k)
 
 } // namespace
 
+void doubleAndAddSquares(u64 *t, const u64 *a, size_t k)
+{
+    unsigned char carry = 0;
+    u64 shiftIn = 0;
+    for (size_t j = 0; j < k; ++j) {
+        const u128 sq = u128(a[j]) * a[j];
+        const u64 w0 = t[2 * j], w1 = t[2 * j + 1];
+        unsigned long long s0, s1;
+        carry = _addcarry_u64(carry, (w0 << 1) | shiftIn, u64(sq), &s0);
+        carry = _addcarry_u64(carry, (w1 << 1) | (w0 >> 63), u64(sq >> 64), &s1);
+        t[2 * j] = s0;
+        t[2 * j + 1] = s1;
+        shiftIn = w1 >> 63;
+    }
+}
+
 // The square with each cross product once: those across blocks of four limbs
 // in rows of whole groups, those within a block beside them, both doubled,
 // the diagonal added, then k reduction rounds on the low half.
@@ -177,26 +198,15 @@ __attribute__((target("bmi2,adx"))) void montSqrAdx(u64 *r, const u64 *a, const 
     std::memset(t, 0, sizeof(u64) * 2 * k);
     for (size_t b = 0; b + 4 < k; b += 4)
         for (size_t i = b; i < b + 4; ++i)
-            t[i + k] = addMulRow(t + i + b + 4, a + b + 4, k - b - 4, a[i]);
+            t[i + k] = addMulRowAdx(t + i + b + 4, a + b + 4, k - b - 4, a[i]);
     u64 *u = t + 2 * k + 2; // the scratch's second half
     std::memset(u, 0, sizeof(u64) * 2 * k);
     blockCrossProducts(u, a, k);
     addN(t, t, u, 2 * k);
-    u64 shiftIn = 0;
-    u128 acc = 0;
-    for (size_t j = 0; j < k; ++j) {
-        const u128 sq = u128(a[j]) * a[j];
-        const u64 w0 = t[2 * j], w1 = t[2 * j + 1];
-        acc += u128((w0 << 1) | shiftIn) + u64(sq);
-        t[2 * j] = u64(acc);
-        acc = (acc >> 64) + (u128((w1 << 1) | (w0 >> 63)) + u64(sq >> 64));
-        t[2 * j + 1] = u64(acc);
-        acc >>= 64;
-        shiftIn = w1 >> 63;
-    }
+    doubleAndAddSquares(t, a, k);
     u64 extra = 0;
     for (size_t i = 0; i < k; ++i) {
-        const u128 s = u128(t[i + k]) + addMulRow(t + i, n, k, t[i] * n0) + extra;
+        const u128 s = u128(t[i + k]) + addMulRowAdx(t + i, n, k, t[i] * n0) + extra;
         t[i + k] = u64(s);
         extra = u64(s >> 64);
     }
