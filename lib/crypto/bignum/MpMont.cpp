@@ -6,6 +6,7 @@
 
 #include "core/platform/CpuFeatures.h"
 #include "crypto/bignum/MpMontKernel.h"
+#include "crypto/bignum/MpKernelSteps.h"
 
 namespace mpnat {
 

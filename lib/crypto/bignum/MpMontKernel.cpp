@@ -1,6 +1,5 @@
 #include "crypto/bignum/MpMontKernel.h"
-
-#include <immintrin.h>
+#include "crypto/bignum/MpKernelSteps.h"
 
 namespace mpnat {
 
@@ -39,20 +38,6 @@ void montMulLoop(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_
 }
 
 } // namespace
-
-void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k)
-{
-    // The value is below 2n: subtract n once when it is not below n, by mask.
-    unsigned char borrow = 0;
-    for (size_t j = 0; j < k; ++j) {
-        unsigned long long d;
-        borrow = _subborrow_u64(borrow, t[j], n[j], &d);
-        r[j] = d;
-    }
-    const u64 keepDiff = 0 - (t[k] | u64(borrow ^ 1));
-    for (size_t j = 0; j < k; ++j)
-        r[j] = (r[j] & keepDiff) | (t[j] & ~keepDiff);
-}
 
 void montMulPortable(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t)
 {

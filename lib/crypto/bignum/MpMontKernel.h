@@ -50,7 +50,5 @@ void selectIfma(u64 *out, const u64 *table, size_t count, size_t digits, u64 ind
 // out = entry index of count entries of k limbs (k a multiple of 4), every
 // entry read alike, with AVX2.
 void selectAvx2(u64 *out, const u64 *table, size_t count, size_t k, u64 index);
-// The final step shared by both: t[0..k] (t[k] <= 1) minus n when not below n, into r.
-void montFinalSubtract(u64 *r, const u64 *t, const u64 *n, size_t k);
 
 } // namespace mpnat

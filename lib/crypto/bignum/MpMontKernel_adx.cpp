@@ -1,4 +1,5 @@
 #include "crypto/bignum/MpMontKernel.h"
+#include "crypto/bignum/MpKernelSteps.h"
 
 #include <cstring>
 #include <immintrin.h>

@@ -1,5 +1,5 @@
 #include "crypto/bignum/MpMontKernel.h"
-#include "crypto/bignum/MpMulAdd.h"
+#include "crypto/bignum/MpKernelSteps.h"
 
 namespace mpnat {
 

@@ -1,7 +1,5 @@
 #include "crypto/bignum/MpMontKernel.h"
-#include "crypto/bignum/MpMulAdd.h"
-
-#include <immintrin.h>
+#include "crypto/bignum/MpKernelSteps.h"
 
 namespace mpnat {
 
