@@ -138,9 +138,17 @@ void MontContext::toMont(u64 *r, const Nat &a, u64 *scratch) const
 
 void MontContext::fromMont(Nat &r, const u64 *a, u64 *scratch) const
 {
-    Nat one(m_k, 0), out(m_k);
-    one[0] = 1;
-    mul(out.data(), a, one.data(), scratch);
+    fromMontTimes(r, a, Nat{1}, scratch);
+}
+
+void MontContext::fromMontTimes(Nat &r, const u64 *a, const Nat &b, u64 *scratch) const
+{
+    Nat words(m_k, 0), out(m_k);
+    if (m_kernel == Kernel::Ifma)
+        toDigits52(words.data(), b, m_k);
+    else
+        std::copy(b.begin(), b.end(), words.begin());
+    mul(out.data(), a, words.data(), scratch);
     if (m_kernel == Kernel::Ifma) {
         // Below 2n: back to 64-bit limbs, then n off once by mask.
         const size_t limbs = m_modulus.size();
@@ -221,11 +229,16 @@ void powPublicProduct(Nat &r, const Nat *const *bases, const Nat *const *exps, s
         tables.push_back(oddPowers(*bases[j], w, ctx, scratch.data()));
         digits.push_back(slidingDigits(*exps[j], bits, w));
     }
+    // One base, single-bit windows and an odd exponent: the last step
+    // multiplies by the plain base instead, which leaves the plain result.
+    const bool plainLast = count == 1 && publicWindow(bits) == 1 && testBit(*exps[0], 0) && bits > 1;
     Nat acc(k);
     bool started = false;
     for (size_t i = bits; i-- > 0;) {
         if (started)
             ctx.sqr(acc.data(), acc.data(), scratch.data());
+        if (i == 0 && plainLast)
+            return ctx.fromMontTimes(r, acc.data(), *bases[0], scratch.data());
         for (size_t j = 0; j < count; ++j) {
             if (!digits[j][i])
                 continue;

@@ -24,6 +24,9 @@ public:
     // k limbs of a * R mod n, for a below n.
     void toMont(u64 *r, const Nat &a, u64 *scratch) const;
     void fromMont(Nat &r, const u64 *a, u64 *scratch) const;
+    // a * b / R mod n for b a plain value below n: a's value times b, out of
+    // Montgomery form in one product (fromMont is b = 1).
+    void fromMontTimes(Nat &r, const u64 *a, const Nat &b, u64 *scratch) const;
     size_t scratchLimbs() const { return 4 * m_k + 2; }
     // out = entry index of count entries of k words, reading every entry alike.
     void select(u64 *out, const u64 *table, size_t count, u64 index) const;

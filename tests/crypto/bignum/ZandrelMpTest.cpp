@@ -113,6 +113,13 @@ void appendModularPowers(std::string &lines)
             setHex(x, cryptotest::toHex(cryptotest::pseudoRandom(bytes > 64 ? 64 : bytes, seed++)));
             ASSERT_EQ(ZandrelMp::exptmod(g, x, p, r), MP_OKAY);
             line(lines, "pow", {&g, &x, &p, &r});
+            // The short public exponents, odd (the last product leaves the plain result) and even.
+            for (const char *e : {"1", "2", "3", "10000", "10001", "ffffff", "1000001"}) {
+                mp_int small, out;
+                setHex(small, e);
+                ASSERT_EQ(ZandrelMp::exptmod(g, small, p, out), MP_OKAY);
+                line(lines, "pow", {&g, &small, &p, &out});
+            }
             if (ZandrelMp::isOdd(p)) {
                 ASSERT_EQ(ZandrelMp::exptmodSecret(g, x, p, s), MP_OKAY);
                 EXPECT_EQ(hexOf(s), hexOf(r));
