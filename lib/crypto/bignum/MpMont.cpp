@@ -105,8 +105,8 @@ void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
     switch (m_kernel) {
     case Kernel::Ifma: return montMulIfma(r, a, b, m_n.data(), m_n0, m_k, m_rounds);
     case Kernel::Adx:
-        if (m_k == 16)
-            return montMulColumns16(r, a, b, m_n.data(), m_n0, t);
+        if (windowLength(m_k))
+            return montMulWindow(r, a, b, m_n.data(), m_n0, m_k, t);
         return montMulAdx(r, a, b, m_n.data(), m_n0, m_k, t);
     default: return montMulPortable(r, a, b, m_n.data(), m_n0, m_k, t);
     }
@@ -114,11 +114,9 @@ void MontContext::mul(u64 *r, const u64 *a, const u64 *b, u64 *t) const
 
 void MontContext::sqr(u64 *r, const u64 *a, u64 *t) const
 {
-    // Sixteen limbs square in columns with the reduction woven in; at other
-    // lengths below 32 the square's separate reduction costs what its saved
-    // products do.
-    if (m_kernel == Kernel::Adx && m_k == 16)
-        return montSqrColumns16(r, a, m_n.data(), m_n0, t);
+    // The fixed lengths square in windowed rows; others from 32 limbs up with
+    // each cross product once (below that the separate reduction costs what
+    // the saved products do).
     if (m_kernel == Kernel::Adx && windowLength(m_k))
         return montSqrWindow(r, a, m_n.data(), m_n0, m_k, t);
     if (m_kernel == Kernel::Adx && m_k >= 32)

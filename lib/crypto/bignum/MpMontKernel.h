@@ -15,16 +15,12 @@ void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t
 // products than montMulAdx); r may alias a, k a multiple of 4, t scratch of
 // 4k + 2 limbs.
 void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
-// Sixteen limbs (the halves of RSA-2048) unrolled in columns with MULX and
-// plain ADD/ADC, the column's sum in registers: r = a * b / 2^1024 mod n, r
-// may alias a or b, t scratch of 33 limbs. Needs BMI2.
-void montMulColumns16(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, u64 *t);
-// r = a * a / 2^1024 mod n with each cross product once; r may alias a.
-void montSqrColumns16(u64 *r, const u64 *a, const u64 *n, u64 n0, u64 *t);
-// The square of 32 or 64 limbs (windowLength), as montSqrAdx, in rows of
-// eight words whose window of eight limbs stays in registers; t scratch of
-// 2k + 1 limbs.
+// Lengths of 16, 32 and 64 limbs (windowLength: RSA-2048's halves, 2048 and
+// 4096 bits) in rows of eight words of the multiplier whose window of eight
+// limbs stays in registers, the product then the reduction (MULX/ADX).
+// As montMulAdx and montSqrAdx otherwise; t scratch of 2k + 1 limbs.
 bool windowLength(size_t k);
+void montMulWindow(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
 void montSqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
 // Pieces the MULX/ADX squares share: t[0..len] += a[0..len) * b, returning
 // the carry word; and t[0..2k) = 2 t + the squares of a's limbs at even places.

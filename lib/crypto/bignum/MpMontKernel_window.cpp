@@ -7,6 +7,21 @@ namespace {
 
 const u64 kZero = 0;
 
+// One step of a column sum: (c2:c1:c0) += x * y with MULX and one ADD/ADC
+// chain. The next step's ADD starts a fresh chain, so consecutive steps
+// overlap and only the words carry a dependency.
+__attribute__((target("bmi2"), always_inline)) inline void mulAdd(u64 &c0, u64 &c1, u64 &c2, u64 x, u64 y)
+{
+    u64 lo, hi;
+    __asm__("mulxq %[x], %[lo], %[hi]\n\t"
+            "addq %[lo], %[c0]\n\t"
+            "adcq %[hi], %[c1]\n\t"
+            "adcq $0, %[c2]"
+            : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), [lo] "=&r"(lo), [hi] "=&r"(hi)
+            : [x] "rm"(x), "d"(y)
+            : "cc");
+}
+
 #define ZD_WINDOW_STEP(off, lowWord, highWord)                                                               \
     "mulxq " #off "(%[x]), %[lo], %[hi]\n\t"                                                                   \
     "adcxq %[lo], %[" #lowWord "]\n\t"                                                                         \
@@ -108,25 +123,52 @@ template <size_t K, size_t I0 = 0> void crossProducts(u64 *t, const u64 *a)
     }
 }
 
-template <size_t K> void sqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, u64 *t)
+// t[0..2K] (below n 2^(64K)) plus the multiple of n that clears its low K
+// limbs, eight rows at a time; the result, below 2n, from t[K..2K] into r.
+template <size_t K> void reduceRows(u64 *r, u64 *t, const u64 *n, u64 n0)
 {
-    crossProducts<K>(t, a);
-    doubleAndAddSquares(t, a, K);
-    t[2 * K] = 0;
     for (size_t i0 = 0; i0 < K; i0 += 8)
         blockRows<K, true>(t + i0, n, nullptr, n0, 2 * K - i0);
     montFinalSubtract(r, t + K, n, K);
 }
 
+template <size_t K> void sqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, u64 *t)
+{
+    crossProducts<K>(t, a);
+    doubleAndAddSquares(t, a, K);
+    t[2 * K] = 0;
+    reduceRows<K>(r, t, n, n0);
+}
+
+template <size_t K> void mulWindow(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, u64 *t)
+{
+    for (size_t j = 0; j <= 2 * K; ++j)
+        t[j] = 0;
+    for (size_t i0 = 0; i0 < K; i0 += 8)
+        blockRows<K, false>(t + i0, a, b + i0, 0, 2 * K - 1 - i0);
+    reduceRows<K>(r, t, n, n0);
+}
+
 } // namespace
+
+void montMulWindow(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t)
+{
+    if (k == 16)
+        return mulWindow<16>(r, a, b, n, n0, t);
+    if (k == 32)
+        return mulWindow<32>(r, a, b, n, n0, t);
+    mulWindow<64>(r, a, b, n, n0, t);
+}
 
 bool windowLength(size_t k)
 {
-    return k == 32 || k == 64;
+    return k == 16 || k == 32 || k == 64;
 }
 
 void montSqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t)
 {
+    if (k == 16)
+        return sqrWindow<16>(r, a, n, n0, t);
     if (k == 32)
         return sqrWindow<32>(r, a, n, n0, t);
     sqrWindow<64>(r, a, n, n0, t);

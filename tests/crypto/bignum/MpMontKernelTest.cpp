@@ -175,8 +175,8 @@ using MontMul = void (*)(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n
 using MontSqr = void (*)(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
 
 // A kernel's product (every pair of edge operands, the result in place of a
-// and of b as the powers run it; none for a kernel with only a square) and
-// square (in place) against the portable product, on the edge moduli of k limbs.
+// and of b as the powers run it) and square (in place) against the portable
+// product, on the edge moduli of k limbs.
 void expectKernelMatchesPortable(const char *kernel, size_t k, MontMul mul, MontSqr sqr)
 {
     for (const KernelModulus &mod : kernelModuli(k)) {
@@ -185,8 +185,6 @@ void expectKernelMatchesPortable(const char *kernel, size_t k, MontMul mul, Mont
         std::vector<u64> t(4 * k + 2), want(k), got(k);
         for (const auto &a : operands) {
             for (const auto &b : operands) {
-                if (!mul)
-                    break;
                 mpnat::montMulPortable(want.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
                 mul(got.data(), a.data(), b.data(), mod.n.data(), n0, k, t.data());
                 EXPECT_EQ(got, want) << kernel << " product, " << mod.name << ", k " << k;
@@ -217,26 +215,14 @@ TEST(MpMontKernel, AdxProductAndSquareMatchPortable)
         expectKernelMatchesPortable("adx", k, mpnat::montMulAdx, mpnat::montSqrAdx);
 }
 
-// The unrolled sixteen-limb columns (the halves of RSA-2048) likewise.
-TEST(MpMontKernel, ColumnsProductAndSquareMatchPortable)
-{
-    if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2))
-        GTEST_SKIP() << "this processor has no MULX";
-    expectKernelMatchesPortable(
-        "columns", 16,
-        [](u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t, u64 *t) {
-            mpnat::montMulColumns16(r, a, b, n, n0, t);
-        },
-        [](u64 *r, const u64 *a, const u64 *n, u64 n0, size_t, u64 *t) { mpnat::montSqrColumns16(r, a, n, n0, t); });
-}
-
-// The square in windowed rows of eight (2048 and 4096 bits) likewise.
-TEST(MpMontKernel, WindowSquareMatchesPortable)
+// The product and square in windowed rows of eight (the halves of RSA-2048,
+// 2048 and 4096 bits) likewise.
+TEST(MpMontKernel, WindowProductAndSquareMatchPortable)
 {
     if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
         GTEST_SKIP() << "this processor has no MULX/ADX";
-    for (size_t k : {size_t(32), size_t(64)})
-        expectKernelMatchesPortable("window", k, nullptr, mpnat::montSqrWindow);
+    for (size_t k : {size_t(16), size_t(32), size_t(64)})
+        expectKernelMatchesPortable("window", k, mpnat::montMulWindow, mpnat::montSqrWindow);
 }
 
 // The AVX2 table read gives the entry asked for at every place, the first
