@@ -172,20 +172,34 @@ void blockCrossProducts(u64 *u, const u64 *a, size_t k)
 
 } // namespace
 
-void doubleAndAddSquares(u64 *t, const u64 *a, size_t k)
+// Doubling is t + t on the CF chain (each limb's top bit carries into the
+// next); the squares go in on the OF chain. LEA, MOV and JRCXZ leave both
+// flags alone. The sum is a^2, so nothing is left over.
+__attribute__((target("bmi2,adx"))) void doubleAndAddSquares(u64 *t, const u64 *a, size_t k)
 {
-    unsigned char carry = 0;
-    u64 shiftIn = 0;
-    for (size_t j = 0; j < k; ++j) {
-        const u128 sq = u128(a[j]) * a[j];
-        const u64 w0 = t[2 * j], w1 = t[2 * j + 1];
-        unsigned long long s0, s1;
-        carry = _addcarry_u64(carry, (w0 << 1) | shiftIn, u64(sq), &s0);
-        carry = _addcarry_u64(carry, (w1 << 1) | (w0 >> 63), u64(sq >> 64), &s1);
-        t[2 * j] = s0;
-        t[2 * j + 1] = s1;
-        shiftIn = w1 >> 63;
-    }
+    u64 lo, hi, w0, w1;
+    __asm__ volatile("xorl %k[lo], %k[lo]\n\t"
+                     "1:\n\t"
+                     "movq (%[a]), %%rdx\n\t"
+                     "mulxq %%rdx, %[lo], %[hi]\n\t"
+                     "movq (%[t]), %[w0]\n\t"
+                     "movq 8(%[t]), %[w1]\n\t"
+                     "adcxq %[w0], %[w0]\n\t"
+                     "adoxq %[lo], %[w0]\n\t"
+                     "adcxq %[w1], %[w1]\n\t"
+                     "adoxq %[hi], %[w1]\n\t"
+                     "movq %[w0], (%[t])\n\t"
+                     "movq %[w1], 8(%[t])\n\t"
+                     "leaq 8(%[a]), %[a]\n\t"
+                     "leaq 16(%[t]), %[t]\n\t"
+                     "leaq -1(%[n]), %[n]\n\t"
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t"
+                     : [t] "+r"(t), [a] "+r"(a), [n] "+c"(k), [lo] "=&r"(lo), [hi] "=&r"(hi), [w0] "=&r"(w0),
+                       [w1] "=&r"(w1)
+                     :
+                     : "rdx", "cc", "memory");
 }
 
 // The square with each cross product once: those across blocks of four limbs
