@@ -130,12 +130,13 @@ __attribute__((target(ZD_SHA512_TARGET), flatten)) void ZD_SHA512_KERNEL(uint64_
 #else
 // The AVX2 body schedules each pair of blocks during its own first block:
 // a step after every two of rounds 0..63 computes the two words that the
-// rounds sixteen on read. Finer than that, the rounds never wait behind a
-// long run of vector work, and no vector moves between the turns of the
-// loop (eight steps a turn bring x back into place): against four steps
-// after each eight rounds of the previous pair, 5-7% faster. The words of
-// both blocks lie interleaved, two of the first block's, then the same two
-// of the second's, so that a step stores them in one go.
+// rounds sixteen on read. So finely woven, the rounds never wait behind a
+// long run of vector work, the steps' places are fixed offsets, and no
+// vector moves between the turns of the loop (eight steps a turn bring x
+// back into place); this measured 5-7% faster than four steps after each
+// eight rounds scheduling the next pair. The words of both blocks lie
+// interleaved, two of the first block's, then the same two of the
+// second's, so that a step stores them in one go.
 struct WovenSchedule {
     uint64_t *wk;
     __m256i x[8];
