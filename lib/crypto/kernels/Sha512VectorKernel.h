@@ -178,7 +178,11 @@ struct WovenWords {
 
 } // namespace
 
-__attribute__((target(ZD_SHA512_TARGET), flatten)) void ZD_SHA512_KERNEL(uint64_t st[8], const uint8_t *p, size_t nblocks)
+// On a 64-byte boundary: the loops' speed depends on where they fall in the
+// processor's 64-byte fetch windows, and with the body 48 bytes past one the
+// kernel measured 6% slower than on a boundary.
+__attribute__((target(ZD_SHA512_TARGET), flatten, aligned(64))) void ZD_SHA512_KERNEL(uint64_t st[8], const uint8_t *p,
+                                                                                   size_t nblocks)
 {
     const auto none = [](int) {};
     alignas(32) uint64_t wk[160];
