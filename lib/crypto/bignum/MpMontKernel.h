@@ -15,10 +15,10 @@ void montMulAdx(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t
 // products than montMulAdx); r may alias a, k a multiple of 4, t scratch of
 // 4k + 2 limbs.
 void montSqrAdx(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);
-// Lengths of 16, 32 and 64 limbs (windowLength: RSA-2048's halves, 2048 and
-// 4096 bits) in rows of eight words of the multiplier whose window of eight
-// limbs stays in registers, the product then the reduction (MULX/ADX).
-// As montMulAdx and montSqrAdx otherwise; t scratch of 2k + 1 limbs.
+// Lengths of 16, 24, 32, 48 and 64 limbs (windowLength: 1024 to 4096 bits,
+// RSA's halves and moduli) in rows of eight words of the multiplier whose
+// window of eight limbs stays in registers, the product then the reduction
+// (MULX/ADX). As montMulAdx and montSqrAdx otherwise; t scratch of 2k + 1 limbs.
 bool windowLength(size_t k);
 void montMulWindow(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t);
 void montSqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t);

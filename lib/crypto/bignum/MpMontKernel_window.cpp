@@ -153,25 +153,29 @@ template <size_t K> void mulWindow(u64 *r, const u64 *a, const u64 *b, const u64
 
 void montMulWindow(u64 *r, const u64 *a, const u64 *b, const u64 *n, u64 n0, size_t k, u64 *t)
 {
-    if (k == 16)
-        return mulWindow<16>(r, a, b, n, n0, t);
-    if (k == 32)
-        return mulWindow<32>(r, a, b, n, n0, t);
-    mulWindow<64>(r, a, b, n, n0, t);
+    switch (k) {
+    case 16: return mulWindow<16>(r, a, b, n, n0, t);
+    case 24: return mulWindow<24>(r, a, b, n, n0, t);
+    case 32: return mulWindow<32>(r, a, b, n, n0, t);
+    case 48: return mulWindow<48>(r, a, b, n, n0, t);
+    default: return mulWindow<64>(r, a, b, n, n0, t);
+    }
 }
 
 bool windowLength(size_t k)
 {
-    return k == 16 || k == 32 || k == 64;
+    return k == 16 || k == 24 || k == 32 || k == 48 || k == 64;
 }
 
 void montSqrWindow(u64 *r, const u64 *a, const u64 *n, u64 n0, size_t k, u64 *t)
 {
-    if (k == 16)
-        return sqrWindow<16>(r, a, n, n0, t);
-    if (k == 32)
-        return sqrWindow<32>(r, a, n, n0, t);
-    sqrWindow<64>(r, a, n, n0, t);
+    switch (k) {
+    case 16: return sqrWindow<16>(r, a, n, n0, t);
+    case 24: return sqrWindow<24>(r, a, n, n0, t);
+    case 32: return sqrWindow<32>(r, a, n, n0, t);
+    case 48: return sqrWindow<48>(r, a, n, n0, t);
+    default: return sqrWindow<64>(r, a, n, n0, t);
+    }
 }
 
 } // namespace mpnat

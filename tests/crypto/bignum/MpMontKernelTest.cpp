@@ -215,13 +215,12 @@ TEST(MpMontKernel, AdxProductAndSquareMatchPortable)
         expectKernelMatchesPortable("adx", k, mpnat::montMulAdx, mpnat::montSqrAdx);
 }
 
-// The product and square in windowed rows of eight (the halves of RSA-2048,
-// 2048 and 4096 bits) likewise.
+// The product and square in windowed rows of eight (1024 to 4096 bits) likewise.
 TEST(MpMontKernel, WindowProductAndSquareMatchPortable)
 {
     if (!zandrel::crypto::cpuHas(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx))
         GTEST_SKIP() << "this processor has no MULX/ADX";
-    for (size_t k : {size_t(16), size_t(32), size_t(64)})
+    for (size_t k : {size_t(16), size_t(24), size_t(32), size_t(48), size_t(64)})
         expectKernelMatchesPortable("window", k, mpnat::montMulWindow, mpnat::montSqrWindow);
 }
 
