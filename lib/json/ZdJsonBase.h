@@ -60,6 +60,9 @@ protected:
     // m_doc gives it room: a member's name form, an object's "has a member
     // list".
     uint8_t m_nodeForm = 0;
+    // A second byte of the node class's own in the same padding: a member's
+    // value held in place (see _zdJsonMember).
+    uint8_t m_nodeBits = 0;
     _zdJsonDoc *m_doc;
 };
 

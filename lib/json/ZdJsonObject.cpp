@@ -64,8 +64,8 @@ _zdJsonValue *_zdJsonObject::memberValueAt(int32_t i) const
 
 int32_t _zdJsonObject::typeAt(int32_t i) const
 {
-    _zdJsonValue *value = memberValueAt(i);
-    return value ? value->getJsonType() : -1;
+    _zdJsonMember *member = getMemberAt(i);
+    return member ? member->valueType() : -1;
 }
 
 bool _zdJsonObject::stringAt(int32_t i, StringBuffer &out) const
@@ -76,9 +76,15 @@ bool _zdJsonObject::stringAt(int32_t i, StringBuffer &out) const
 
 _zdJsonValue *_zdJsonObject::valueAt(int32_t i) const { return memberValueAt(i); }
 
+_zdJsonValue *_zdJsonObject::containerAt(int32_t i) const
+{
+    _zdJsonMember *member = getMemberAt(i);
+    return member ? member->valueNode() : nullptr;
+}
+
 _zdJsonObject *_zdJsonObject::objectAt(int32_t i) const
 {
-    _zdJsonValue *value = memberValueAt(i);
+    _zdJsonValue *value = containerAt(i);
     return value ? value->object() : nullptr;
 }
 
@@ -197,6 +203,6 @@ _zdWeakPtr *_zdJsonObject::arrayRefAt(int32_t i) const
 {
     if (i < 0)
         i = getNumMembers() - 1;
-    _zdJsonValue *value = memberValueAt(i);
+    _zdJsonValue *value = containerAt(i);
     return value ? value->getWeakRef() : nullptr;
 }

@@ -86,6 +86,8 @@ private:
     Scan arrayStep();
     // The value after a member's colon; a container is pushed.
     Scan memberValue(_zdJsonMember *member);
+    // A scalar member value: held in the member as a span, or a copied node.
+    Scan memberScalar(_zdJsonMember *member, const char *text, uint32_t n, bool stringFlag);
     bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
     bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
     _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
@@ -211,6 +213,19 @@ _zdJsonValue *JsonParser::newScalar(const char *text, uint32_t n, bool stringFla
     return value;
 }
 
+Scan JsonParser::memberScalar(_zdJsonMember *member, const char *text, uint32_t n, bool stringFlag)
+{
+    if (m_spans) {
+        member->setSpanValue(uint32_t(text - m_base), n, stringFlag);
+        return Scan::Ok;
+    }
+    _zdJsonValue *value = newScalar(text, n, stringFlag);
+    if (!value)
+        return Scan::NoMemory;
+    member->setValue(value);
+    return Scan::Ok;
+}
+
 Scan JsonParser::memberValue(_zdJsonMember *member)
 {
     skipSpace();
@@ -221,13 +236,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
     uint32_t n;
     if (c == '"') {
         ++m_p;
-        if (!scanQuoted(text, n))
-            return Scan::End;
-        _zdJsonValue *value = newScalar(text, n, true);
-        if (!value)
-            return Scan::NoMemory;
-        member->setValue(value);
-        return Scan::Ok;
+        return scanQuoted(text, n) ? memberScalar(member, text, n, true) : Scan::End;
     }
     if (c == '{' || c == '[') {
         ++m_p;
@@ -240,13 +249,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
         return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
     }
-    if (!scanBare(text, n))
-        return Scan::End;
-    _zdJsonValue *value = newScalar(text, n, false);
-    if (!value)
-        return Scan::NoMemory;
-    member->setValue(value);
-    return Scan::Ok;
+    return scanBare(text, n) ? memberScalar(member, text, n, false) : Scan::End;
 }
 
 // Runs until the object closes (done) or a nested container was pushed above

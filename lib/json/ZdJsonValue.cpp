@@ -147,8 +147,13 @@ int32_t _zdJsonValue::getJsonType() const
         return kJsonString;
     const char *bytes;
     uint32_t n;
-    if (!rawText(bytes, n))
-        return kJsonNumber;
+    return rawText(bytes, n) ? jsonScalarType(bytes, n, false) : kJsonNumber;
+}
+
+int32_t jsonScalarType(const char *bytes, uint32_t n, bool stringFlag)
+{
+    if (stringFlag)
+        return kJsonString;
     StringBuffer decoded;
     if (std::memchr(bytes, '\\', n)) {
         StringBuffer::decodeJsonEscapes(bytes, n, decoded);

@@ -92,3 +92,7 @@ private:
         _zdJsonObject *object;
     } m_content;
 };
+
+// The type code of a stored scalar text: string by its flag, else bool,
+// null or number by the decoded text.
+int32_t jsonScalarType(const char *bytes, uint32_t n, bool stringFlag);
