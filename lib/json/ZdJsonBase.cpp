@@ -1,12 +1,14 @@
 #include "json/ZdJsonBase.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "core/objects/ZdWeakPtr.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
 #include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonPool.h"
+#include "json/ZdJsonSelfRefs.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
@@ -121,21 +123,66 @@ void _zdJsonBase::operator delete(void *node, _zdJsonPool *pool, const std::noth
 
 _zdJsonPool *_zdJsonBase::nodePool() const { return m_doc ? m_doc->pool() : nullptr; }
 
-_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node)
+namespace {
+
+// Nodes outside any document keep their references here.
+std::mutex g_looseRefsLock;
+_zdJsonSelfRefs g_looseRefs;
+
+class SelfRefsScope {
+public:
+    explicit SelfRefsScope(const _zdJsonBase *node)
+        : m_doc(node->doc()), m_refs(m_doc ? m_doc->selfRefs() : g_looseRefs)
+    {
+        if (!m_doc)
+            g_looseRefsLock.lock();
+    }
+    ~SelfRefsScope()
+    {
+        if (!m_doc)
+            g_looseRefsLock.unlock();
+    }
+    SelfRefsScope(const SelfRefsScope &) = delete;
+    SelfRefsScope &operator=(const SelfRefsScope &) = delete;
+    _zdJsonSelfRefs &refs() { return m_refs; }
+
+private:
+    _zdJsonDoc *m_doc;
+    _zdJsonSelfRefs &m_refs;
+};
+
+} // namespace
+
+_zdWeakPtr *_zdJsonBase::sharedSelfRef()
 {
-    if (!self)
-        self = _zdWeakPtr::createNew(node);
-    if (!self)
-        return nullptr;
+    SelfRefsScope scope(this);
+    _zdWeakPtr *self = (m_nodeBits & kSelfRefBit) ? scope.refs().find(this) : nullptr;
+    if (!self) {
+        self = _zdWeakPtr::createNew(this);
+        if (!self)
+            return nullptr;
+        if (!scope.refs().insert(this, self)) {
+            self->release();
+            return nullptr;
+        }
+        m_nodeBits |= kSelfRefBit;
+    }
     self->addRef();
     return self;
 }
 
-void dropSelfRef(_zdWeakPtr *&self)
+void _zdJsonBase::dropSelfRef()
 {
+    if (!(m_nodeBits & kSelfRefBit))
+        return;
+    m_nodeBits &= uint8_t(~kSelfRefBit);
+    _zdWeakPtr *self;
+    {
+        SelfRefsScope scope(this);
+        self = scope.refs().remove(this);
+    }
     if (!self)
         return;
     self->setTarget(nullptr);
     self->release();
-    self = nullptr;
 }

@@ -51,6 +51,15 @@ public:
     _zdJsonPool *nodePool() const;
 
 protected:
+    // Set in m_nodeBits of an object or value that has a self reference.
+    static constexpr uint8_t kSelfRefBit = 0x80;
+
+    // The node's self reference, made on first request; the node keeps one
+    // reference and the caller gets another (null when memory runs out).
+    _zdWeakPtr *sharedSelfRef();
+    // Run by a dying node: holders of the reference find no target afterwards.
+    void dropSelfRef();
+
     _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_doc(doc) {}
     // Tells operator delete, which runs next, where the node's memory goes.
     ~_zdJsonBase() override;
@@ -60,8 +69,8 @@ protected:
     // m_doc gives it room: a member's name form, an object's "has a member
     // list".
     uint8_t m_nodeForm = 0;
-    // A second byte of the node class's own in the same padding: a member's
-    // value held in place (see _zdJsonMember).
+    // A second byte in the same padding: whether an object or value has a
+    // self reference, a member's value held in place (see _zdJsonMember).
     uint8_t m_nodeBits = 0;
     _zdJsonDoc *m_doc;
 };
@@ -75,8 +84,3 @@ void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool);
 // when some found no room on the stack (they stay in the list).
 bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out);
 
-// A node's self reference, made on first request; the node keeps one
-// reference and the caller gets another (null when memory runs out).
-_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node);
-// Run by a dying node: holders of the reference find no target afterwards.
-void dropSelfRef(_zdWeakPtr *&self);

@@ -15,7 +15,7 @@ _zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc)
 
 _zdJsonObject::~_zdJsonObject()
 {
-    dropSelfRef(m_self);
+    dropSelfRef();
     dropMembers();
 }
 
@@ -189,7 +189,7 @@ bool _zdJsonObject::clearMembers()
     return ensureMembers();
 }
 
-_zdWeakPtr *_zdJsonObject::getWeakRef() { return sharedSelfRef(m_self, this); }
+_zdWeakPtr *_zdJsonObject::getWeakRef() { return sharedSelfRef(); }
 
 _zdWeakPtr *_zdJsonObject::objectRefAt(int32_t i) const
 {

@@ -70,6 +70,5 @@ private:
     // Inserts a new member, deleting it when that fails.
     bool insertNewMember(int32_t i, _zdJsonMember *member, LogBase *log);
 
-    _zdWeakPtr *m_self = nullptr;
     _zdJsonNodeList m_members;
 };

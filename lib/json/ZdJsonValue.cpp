@@ -29,7 +29,7 @@ _zdJsonValue::~_zdJsonValue()
         return;
     }
     m_valueTag = 0;
-    dropSelfRef(m_self);
+    dropSelfRef();
     freeContent();
 }
 
@@ -304,7 +304,7 @@ _zdWeakPtr *_zdJsonValue::getWeakRef()
 {
     if (!checkTag() || m_kind != kArray)
         return nullptr;
-    return sharedSelfRef(m_self, this);
+    return sharedSelfRef();
 }
 
 _zdWeakPtr *_zdJsonValue::getObjectRef(LogBase &log) const

@@ -85,7 +85,6 @@ private:
     uint32_t m_valueTag = kValueTag;
     uint8_t m_kind;
     uint8_t m_stringFlag;
-    _zdWeakPtr *m_self = nullptr;
     union {
         _zdJsonText text;
         _zdJsonNodeList elements;
