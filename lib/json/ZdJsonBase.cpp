@@ -27,7 +27,7 @@ const char *jsonTypeName(int32_t code)
 
 _zdWeakPtr *_zdJsonBase::getDocRootRef() const
 {
-    _zdJsonDoc *doc = m_nodeType == kDocNode ? static_cast<_zdJsonDoc *>(const_cast<_zdJsonBase *>(this)) : m_doc;
+    _zdJsonDoc *doc = m_nodeType == kDocNode ? static_cast<_zdJsonDoc *>(const_cast<_zdJsonBase *>(this)) : this->doc();
     if (!doc || !doc->topObject())
         return nullptr;
     return doc->topObject()->getWeakRef();
@@ -121,7 +121,11 @@ void _zdJsonBase::operator delete(void *node, _zdJsonPool *pool, const std::noth
         std::free(node);
 }
 
-_zdJsonPool *_zdJsonBase::nodePool() const { return m_doc ? m_doc->pool() : nullptr; }
+_zdJsonPool *_zdJsonBase::nodePool() const
+{
+    _zdJsonDoc *owner = doc();
+    return owner ? owner->pool() : nullptr;
+}
 
 namespace {
 

@@ -41,7 +41,7 @@ private:
     bool replaceTopObject();
 
     // Destroyed after the tree, which the destructor deletes first.
-    _zdJsonPool m_pool;
+    _zdJsonPool m_pool{this};
     _zdJsonSelfRefs m_selfRefs;
     _zdJsonObject *m_top = nullptr;
     DataBuffer m_source;

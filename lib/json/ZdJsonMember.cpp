@@ -22,7 +22,7 @@ void _zdJsonMember::dropValue()
 {
     if (!heldSpan())
         deleteJsonTree(m_value);
-    m_nodeBits = 0;
+    m_nodeBits &= uint8_t(~(kHeldSpan | kHeldString));
     m_value = nullptr;
 }
 
@@ -42,13 +42,13 @@ bool _zdJsonMember::getName(StringBuffer &out) const
 {
     const char *bytes;
     uint32_t n;
-    return m_name.raw(m_nodeForm, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
+    return m_name.raw(m_nodeForm, doc(), bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
 }
 
 bool _zdJsonMember::getValueText(StringBuffer &out) const
 {
     if (heldSpan())
-        return m_doc && m_doc->decodeSpan(m_span, out);
+        return doc() && doc()->decodeSpan(m_span, out);
     return m_value && m_value->getText(out);
 }
 
@@ -56,12 +56,12 @@ _zdJsonValue *_zdJsonMember::value() const
 {
     if (!heldSpan())
         return m_value;
-    _zdJsonValue *value = _zdJsonValue::createNew(m_doc, (m_nodeBits & kHeldString) != 0);
+    _zdJsonValue *value = _zdJsonValue::createNew(doc(), (m_nodeBits & kHeldString) != 0);
     if (!value)
         return nullptr;
     value->setSpan(m_span.offset, m_span.length);
     auto *self = const_cast<_zdJsonMember *>(this);
-    self->m_nodeBits = 0;
+    self->m_nodeBits &= uint8_t(~(kHeldSpan | kHeldString));
     self->m_value = value;
     return value;
 }
@@ -77,12 +77,12 @@ void _zdJsonMember::setSpanValue(uint32_t offset, uint32_t n, bool stringFlag)
 {
     dropValue();
     m_span = {offset, n};
-    m_nodeBits = uint8_t(kHeldSpan | (stringFlag ? kHeldString : 0));
+    m_nodeBits |= uint8_t(kHeldSpan | (stringFlag ? kHeldString : 0));
 }
 
 bool _zdJsonMember::heldScalar(const char *&bytes, uint32_t &n, bool &stringFlag) const
 {
-    if (!heldSpan() || !m_doc || !m_doc->spanBytes(m_span, bytes, n))
+    if (!heldSpan() || !doc() || !doc()->spanBytes(m_span, bytes, n))
         return false;
     stringFlag = (m_nodeBits & kHeldString) != 0;
     return true;

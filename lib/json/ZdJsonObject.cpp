@@ -152,7 +152,7 @@ bool _zdJsonObject::addObjectAt(int32_t i, const StringBuffer &name, LogBase &lo
         log.logError("Failed to create members array.");
         return false;
     }
-    _zdJsonMember *member = newObjectMember(m_doc, name, log);
+    _zdJsonMember *member = newObjectMember(doc(), name, log);
     if (!member) {
         log.logError("newObjectMember failed.");
         return false;
@@ -166,14 +166,14 @@ bool _zdJsonObject::addObjectAt(int32_t i, const StringBuffer &name, LogBase &lo
 
 bool _zdJsonObject::addArrayAt(int32_t i, const StringBuffer &name)
 {
-    _zdJsonMember *member = newArrayMember(m_doc, name);
+    _zdJsonMember *member = newArrayMember(doc(), name);
     return member && insertNewMember(i, member, nullptr);
 }
 
 bool _zdJsonObject::addValueAt(int32_t i, const StringBuffer &name, const StringBuffer &text, bool stringFlag,
                                LogBase &log)
 {
-    _zdJsonMember *member = newValueMember(m_doc, name, text, stringFlag, log);
+    _zdJsonMember *member = newValueMember(doc(), name, text, stringFlag, log);
     return member && insertNewMember(i, member, nullptr);
 }
 

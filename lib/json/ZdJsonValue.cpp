@@ -98,7 +98,7 @@ bool _zdJsonValue::makeObject()
     if (!checkTag())
         return false;
     clearValue();
-    _zdJsonObject *object = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *object = _zdJsonObject::createNew(doc());
     if (!object)
         return false;
     m_content.object = object;
@@ -118,7 +118,7 @@ bool _zdJsonValue::makeArray()
 
 bool _zdJsonValue::rawText(const char *&bytes, uint32_t &n) const
 {
-    return m_kind <= kHeap && m_content.text.raw(m_kind, m_doc, bytes, n);
+    return m_kind <= kHeap && m_content.text.raw(m_kind, doc(), bytes, n);
 }
 
 bool _zdJsonValue::getText(StringBuffer &out) const
@@ -203,7 +203,7 @@ bool _zdJsonValue::addObjectAt(int32_t i)
 {
     if (!ensureArray())
         return false;
-    _zdJsonObject *object = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *object = _zdJsonObject::createNew(doc());
     return object && addNewElement(*this, i, object);
 }
 
@@ -213,7 +213,7 @@ bool _zdJsonValue::addArrayAt(int32_t i, LogBase &log)
         log.logError("ensureArray failed.");
         return false;
     }
-    _zdJsonValue *array = createNew(m_doc, false);
+    _zdJsonValue *array = createNew(doc(), false);
     if (!array || !array->makeArray() || !array->ensureArray()) {
         log.logError("ensureArray failed..");
         deleteJsonTree(array);
@@ -230,7 +230,7 @@ bool _zdJsonValue::addValueAt(int32_t i, const StringBuffer &text, bool stringFl
 {
     if (!ensureArray())
         return false;
-    _zdJsonValue *value = createNew(m_doc, stringFlag);
+    _zdJsonValue *value = createNew(doc(), stringFlag);
     if (!value || !value->setTextSb(text, stringFlag, log)) {
         deleteJsonTree(value);
         return false;
@@ -319,13 +319,13 @@ _zdWeakPtr *_zdJsonValue::getObjectRef(LogBase &log) const
 bool _zdJsonValue::loadJsonObject(DataBuffer &bytes, LogBase &log)
 {
     LogContextExitor ctx(log, "loadJsonObject");
-    if (!checkTag() || !m_doc)
+    if (!checkTag() || !doc())
         return false;
     if (!makeObject()) {
         clearValue();
         return false;
     }
-    bool ok = m_doc->parseJsonDoc(bytes, true, m_content.object, log);
+    bool ok = doc()->parseJsonDoc(bytes, true, m_content.object, log);
     if (!ok) {
         log.logError("Parsing errors in JSON.");
         clearValue();
@@ -336,12 +336,12 @@ bool _zdJsonValue::loadJsonObject(DataBuffer &bytes, LogBase &log)
 bool _zdJsonValue::loadJsonArray(const StringBuffer &text, LogBase &log)
 {
     LogContextExitor ctx(log, "loadJsonArray");
-    if (!checkTag() || !m_doc)
+    if (!checkTag() || !doc())
         return false;
     DataBuffer wrapped;
-    _zdJsonObject *holder = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *holder = _zdJsonObject::createNew(doc());
     bool ok = holder && wrapped.appendStr("{\"array\":") && wrapped.appendSb(text) && wrapped.appendChar('}') &&
-              m_doc->parseJsonDoc(wrapped, true, holder, log);
+              doc()->parseJsonDoc(wrapped, true, holder, log);
     _zdJsonValue *parsed = ok ? holder->valueAt(0) : nullptr;
     ok = parsed && parsed->isArray() && parsed->ensureArray();
     if (ok) {
