@@ -41,7 +41,9 @@ void *_zdJsonPool::allocateLarge(size_t n) { return std::malloc(n); }
 void _zdJsonPool::startRegion(char *region)
 {
     reinterpret_cast<Region *>(region)->owner = m_owner;
-    m_cursor = region + roundUp(sizeof(Region), kGrain);
+    m_cutBefore += size_t(m_cursor - m_regionStart);
+    m_regionStart = region + roundUp(sizeof(Region), kGrain);
+    m_cursor = m_regionStart;
     m_end = region + kRegion < m_chunkEnd ? region + kRegion : m_chunkEnd;
 }
 

@@ -43,6 +43,8 @@ public:
     // Makes the next chunk at least n bytes (pages are touched only when
     // used); a hint taken from the size of a document about to be parsed.
     void reserve(size_t n);
+    // The bytes cut from chunks so far, for the tests' measure of node sizes.
+    size_t bytesCut() const { return m_cutBefore + size_t(m_cursor - m_regionStart); }
     // The owner of the pool that gave out a block of at most 256 bytes.
     static void *ownerOf(const void *block)
     {
@@ -71,9 +73,11 @@ private:
 
     void *m_owner;
     FreeBlock *m_free[kClasses] = {};
+    char *m_regionStart = nullptr;
     char *m_cursor = nullptr;
     char *m_end = nullptr;
     char *m_chunkEnd = nullptr;
     Region *m_chunks = nullptr;
     size_t m_chunkSize = kRegion;
+    size_t m_cutBefore = 0; // in the regions before the current one
 };
