@@ -163,43 +163,45 @@ TEST(JsonNodeLayout, SelfReferencesOfManyNodes)
 }
 
 // The table itself, against a map, for removal orders that move entries
-// back across the end of the slots and across each other.
+// back across the end of the slots and across each other; small tables
+// wrap around their end often.
 TEST(JsonNodeLayout, SelfReferenceTableMatchesAMap)
 {
-    constexpr int kKeys = 2000;
+    constexpr uint64_t kSpread = 1u << 17;
     // Keys scattered over a wide space, so that some share their first slot
     // (nodes next to each other never do).
-    constexpr uint64_t kSpread = uint64_t(kKeys) * 64;
     std::vector<char> space(size_t(kSpread) * 8);
     auto key = [&](int i) {
         return reinterpret_cast<const _zdJsonBase *>(space.data() + (uint64_t(i) * 2654435761u % kSpread) * 8);
     };
     auto ref = [](int i) { return reinterpret_cast<_zdWeakPtr *>(uintptr_t(i + 1) * 16); };
-    std::vector<std::vector<int>> orders(3);
-    for (int i = 0; i < kKeys; ++i) {
-        orders[0].push_back(i);
-        orders[1].push_back(kKeys - 1 - i);
-        orders[2].push_back(int((uint64_t(i) * 7919) % kKeys));
-    }
-    for (const std::vector<int> &order : orders) {
-        _zdJsonSelfRefs table;
-        std::map<int, _zdWeakPtr *> model;
-        for (int i = 0; i < kKeys; ++i) {
-            ASSERT_TRUE(table.insert(key(i), ref(i)));
-            model[i] = ref(i);
+    for (int keys : {5, 8, 13, 31, 100, 2000}) {
+        std::vector<std::vector<int>> orders(3);
+        for (int i = 0; i < keys; ++i) {
+            orders[0].push_back(i);
+            orders[1].push_back(keys - 1 - i);
+            orders[2].push_back(int((uint64_t(i) * 7919) % uint64_t(keys)));
         }
-        for (size_t step = 0; step < order.size(); ++step) {
-            const int gone = order[step];
-            EXPECT_EQ(table.remove(key(gone)), ref(gone));
-            model.erase(gone);
-            EXPECT_EQ(table.remove(key(gone)), nullptr);
-            if (step % 97 == 0) {
-                for (int i = 0; i < kKeys; ++i) {
-                    const auto it = model.find(i);
-                    ASSERT_EQ(table.find(key(i)), it == model.end() ? nullptr : it->second) << i;
+        for (int round = 0; round < 3; ++round) {
+            _zdJsonSelfRefs table;
+            std::map<int, _zdWeakPtr *> model;
+            // Each round shifts the keys, so that other slots collide.
+            auto keyOf = [&](int i) { return key(i + round * 3000); };
+            for (int i = 0; i < keys; ++i) {
+                ASSERT_TRUE(table.insert(keyOf(i), ref(i)));
+                model[i] = ref(i);
+            }
+            for (const int gone : orders[size_t(round)]) {
+                ASSERT_EQ(table.remove(keyOf(gone)), ref(gone)) << keys << " keys, round " << round << ", " << gone;
+                model.erase(gone);
+                ASSERT_EQ(table.remove(keyOf(gone)), nullptr);
+                if (keys < 100 || gone % 97 == 0) {
+                    for (int i = 0; i < keys; ++i) {
+                        const auto it = model.find(i);
+                        ASSERT_EQ(table.find(keyOf(i)), it == model.end() ? nullptr : it->second) << keys << " keys, " << i;
+                    }
                 }
             }
         }
-        EXPECT_EQ(table.find(key(0)), nullptr);
     }
 }
