@@ -42,7 +42,7 @@ bool _zdJsonMember::getName(StringBuffer &out) const
 {
     const char *bytes;
     uint32_t n;
-    return m_name.raw(m_nodeForm, doc(), bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
+    return m_name.raw(m_nodeForm, *this, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
 }
 
 bool _zdJsonMember::getValueText(StringBuffer &out) const

@@ -25,11 +25,11 @@ public:
     bool setName(const StringBuffer &name) { return setName(name.getString(), name.getSize()); }
     void setNameSpan(uint32_t offset, uint32_t n) { m_name.setSpan(m_nodeForm, offset, n); }
     // Compares the stored name byte for byte.
-    bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nodeForm, doc(), text, n); }
+    bool nameEquals(const char *text, uint32_t n) const { return m_name.equals(m_nodeForm, *this, text, n); }
     // Appends the decoded name.
     bool getName(StringBuffer &out) const;
     // The stored name as it is; false when its span lies outside the source.
-    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nodeForm, doc(), bytes, n); }
+    bool rawName(const char *&bytes, uint32_t &n) const { return m_name.raw(m_nodeForm, *this, bytes, n); }
     // Appends the stored name as it is, between double quotes when quoted;
     // out is anything with put(char) and put(bytes, n).
     template <class Out> bool writeName(Out &out, bool quoted) const

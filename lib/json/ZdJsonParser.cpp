@@ -75,6 +75,18 @@ private:
         while (m_p < m_end && hasClass(*m_p, kSpace))
             ++m_p;
     }
+    // Past the next ':' (mostly the next byte, where memchr costs more
+    // than it saves); false, at the end, when there is none.
+    bool skipPastColon()
+    {
+        if (m_p < m_end && *m_p == ':') {
+            ++m_p;
+            return true;
+        }
+        const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
+        m_p = colon ? colon + 1 : m_end;
+        return colon != nullptr;
+    }
     // After an opening quote: the text up to the next unescaped quote, which
     // is consumed. False when the input ends first.
     bool scanQuoted(const char *&text, uint32_t &n);
@@ -275,12 +287,8 @@ Scan JsonParser::objectStep()
             return Scan::NoMemory;
         if (!storeName(member, name, n))
             return Scan::NoMemory;
-        const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
-        if (!colon) {
-            m_p = m_end;
+        if (!skipPastColon())
             return Scan::End;
-        }
-        m_p = colon + 1;
         Scan s = memberValue(member);
         if (s != Scan::Ok)
             return s;

@@ -118,7 +118,7 @@ bool _zdJsonValue::makeArray()
 
 bool _zdJsonValue::rawText(const char *&bytes, uint32_t &n) const
 {
-    return m_kind <= kHeap && m_content.text.raw(m_kind, doc(), bytes, n);
+    return m_kind <= kHeap && m_content.text.raw(m_kind, *this, bytes, n);
 }
 
 bool _zdJsonValue::getText(StringBuffer &out) const
