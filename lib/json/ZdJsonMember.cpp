@@ -73,13 +73,6 @@ void _zdJsonMember::setValue(_zdJsonValue *value)
     m_value = value;
 }
 
-void _zdJsonMember::setSpanValue(uint32_t offset, uint32_t n, bool stringFlag)
-{
-    dropValue();
-    m_span = {offset, n};
-    m_nodeBits |= uint8_t(kHeldSpan | (stringFlag ? kHeldString : 0));
-}
-
 bool _zdJsonMember::heldScalar(const char *&bytes, uint32_t &n, bool &stringFlag) const
 {
     if (!heldSpan() || !doc() || !doc()->spanBytes(m_span, bytes, n))

@@ -49,7 +49,14 @@ public:
     // Takes ownership; a value held before is deleted.
     void setValue(_zdJsonValue *value);
     // A scalar value as a span of the source, held in place (the parser's form).
-    void setSpanValue(uint32_t offset, uint32_t n, bool stringFlag);
+    void setSpanValue(uint32_t offset, uint32_t n, bool stringFlag)
+    {
+        // A parsed member has nothing to drop yet.
+        if (heldSpan() || m_value)
+            dropValue();
+        m_span = {offset, n};
+        m_nodeBits |= uint8_t(kHeldSpan | (stringFlag ? kHeldString : 0));
+    }
     // A span held in place: its bytes, string flag and type code; false
     // when the member holds none (or its span lies outside the source).
     bool heldScalar(const char *&bytes, uint32_t &n, bool &stringFlag) const;

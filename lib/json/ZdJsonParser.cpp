@@ -252,11 +252,11 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
     }
     if (c == '{' || c == '[') {
         ++m_p;
-        _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
+        _zdJsonValue *value = c == '{' ? _zdJsonValue::createNew(m_doc, false) : _zdJsonValue::createArray(m_doc);
         if (!value)
             return Scan::NoMemory;
         member->setValue(value);
-        if (!(c == '{' ? value->makeObject() : value->makeArray()))
+        if (c == '{' && !value->makeObject())
             return Scan::NoMemory;
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
         return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
@@ -264,8 +264,9 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
     return scanBare(text, n) ? memberScalar(member, text, n, false) : Scan::End;
 }
 
-// Runs until the object closes (done) or a nested container was pushed above
-// it (the object stays on the stack beneath).
+// Runs while the innermost open container is an object: through nested
+// objects and back out of them, and returns when an array becomes the
+// innermost (pushed or closed back to) or the input ends.
 Scan JsonParser::objectStep()
 {
     for (;;) {
@@ -275,7 +276,11 @@ Scan JsonParser::objectStep()
             return Scan::End;
         if (*m_p == '}') {
             ++m_p;
-            return close() ? Scan::Ok : Scan::NoMemory;
+            if (!close())
+                return Scan::NoMemory;
+            if (m_stack.empty() || !m_stack.top().isObject)
+                return Scan::Ok;
+            continue;
         }
         ++m_p;
         const char *name;
@@ -289,12 +294,15 @@ Scan JsonParser::objectStep()
             return Scan::NoMemory;
         if (!skipPastColon())
             return Scan::End;
-        Scan s = memberValue(member);
+        const Scan s = memberValue(member);
+        if (s == Scan::Pushed && m_stack.top().isObject)
+            continue;
         if (s != Scan::Ok)
             return s;
     }
 }
 
+// As objectStep, for arrays.
 Scan JsonParser::arrayStep()
 {
     for (;;) {
@@ -308,26 +316,26 @@ Scan JsonParser::arrayStep()
         const char c = *m_p;
         if (c == ']' || c == '}') {
             ++m_p;
-            return close() ? Scan::Ok : Scan::NoMemory;
+            if (!close())
+                return Scan::NoMemory;
+            if (m_stack.empty() || m_stack.top().isObject)
+                return Scan::Ok;
+            continue;
         }
         const char *text;
         uint32_t n;
         if (c == '{' || c == '[') {
             ++m_p;
             _zdJsonBase *inner;
-            if (c == '{') {
+            if (c == '{')
                 inner = _zdJsonObject::createNew(m_doc);
-            } else {
-                _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
-                if (value && !value->makeArray()) {
-                    deleteJsonTree(value);
-                    value = nullptr;
-                }
-                inner = value;
-            }
-            if (!inner || !addChild(inner))
+            else
+                inner = _zdJsonValue::createArray(m_doc);
+            if (!inner || !addChild(inner) || !open(inner, c == '{'))
                 return Scan::NoMemory;
-            return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
+            if (c == '{')
+                return Scan::Pushed;
+            continue;
         }
         bool quoted = c == '"';
         if (quoted)

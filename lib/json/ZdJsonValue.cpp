@@ -22,6 +22,16 @@ _zdJsonValue *_zdJsonValue::createNew(_zdJsonDoc *doc, bool stringFlag)
     return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonValue(doc, stringFlag);
 }
 
+_zdJsonValue *_zdJsonValue::createArray(_zdJsonDoc *doc)
+{
+    _zdJsonValue *value = createNew(doc, false);
+    if (value) {
+        value->m_content.elements.reset();
+        value->m_kind = kArray;
+    }
+    return value;
+}
+
 _zdJsonValue::~_zdJsonValue()
 {
     if (m_valueTag != kValueTag) {

@@ -26,6 +26,8 @@ public:
 
     // An empty text with the given string flag; null when memory runs out.
     static _zdJsonValue *createNew(_zdJsonDoc *doc, bool stringFlag);
+    // An empty array value (kind 3 with an empty list); null when memory runs out.
+    static _zdJsonValue *createArray(_zdJsonDoc *doc);
     ~_zdJsonValue() override;
 
     uint8_t kind() const { return m_kind; }
