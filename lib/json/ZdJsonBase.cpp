@@ -84,9 +84,10 @@ void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool)
 bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out)
 {
     for (int32_t i = list.getSize() - 1; i >= 0; --i) {
-        if (!out.push(list.elementAt(i)))
+        if (!out.push(list.elementAt(i))) {
+            list.truncate(i + 1);
             return false;
-        list.removeAt(i);
+        }
     }
     list.release(pool);
     return true;
