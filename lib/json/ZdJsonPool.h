@@ -4,9 +4,9 @@
 // malloc. Chunks grow to huge-page size, where a page fault costs least per
 // node. A document and its pool are used by one thread at a time.
 //
-// Chunks are aligned to 64 KB regions, and each region starts with the
+// Chunks are aligned to 16 KB regions, and each region starts with the
 // pool's owner, so that a node finds its document from its own address and
-// needs no pointer field for it.
+// needs no pointer field for it. A small document's pool is one region.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +55,7 @@ private:
     static constexpr size_t kGrain = 8;
     static constexpr size_t kClasses = 32;
     static constexpr size_t kMaxSmall = kGrain * kClasses;
-    static constexpr size_t kRegion = 64 * 1024;
+    static constexpr size_t kRegion = 16 * 1024;
 
     struct FreeBlock {
         FreeBlock *next;
