@@ -70,11 +70,23 @@ public:
 
 private:
     bool atEnd() const { return m_p >= m_end; }
-    void skipSpace()
+    // The byte loops run on a local pointer: a member, which the bytes read
+    // might alias, would be stored back after every byte.
+    void skipWhile(uint8_t cls)
     {
-        while (m_p < m_end && hasClass(*m_p, kSpace))
-            ++m_p;
+        const char *p = m_p;
+        while (p < m_end && hasClass(*p, cls))
+            ++p;
+        m_p = p;
     }
+    void skipUntil(uint8_t cls)
+    {
+        const char *p = m_p;
+        while (p < m_end && !hasClass(*p, cls))
+            ++p;
+        m_p = p;
+    }
+    void skipSpace() { skipWhile(kSpace); }
     // Past the next ':' (mostly the next byte, where memchr costs more
     // than it saves); false, at the end, when there is none.
     bool skipPastColon()
@@ -184,8 +196,7 @@ bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 bool JsonParser::scanBare(const char *&text, uint32_t &n)
 {
     const char *start = m_p;
-    while (m_p < m_end && !hasClass(*m_p, kTokenEnd))
-        ++m_p;
+    skipUntil(kTokenEnd);
     if (atEnd())
         return false;
     text = start;
@@ -270,8 +281,7 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
 Scan JsonParser::objectStep()
 {
     for (;;) {
-        while (m_p < m_end && !hasClass(*m_p, kMemberStop))
-            ++m_p;
+        skipUntil(kMemberStop);
         if (atEnd())
             return Scan::End;
         if (*m_p == '}') {
