@@ -72,9 +72,8 @@ protected:
     ~_zdJsonBase() override;
 
     uint8_t m_nodeType;
-    // A byte of the node class's own, kept here where the padding before
-    // m_doc gives it room: a member's name form, an object's "has a member
-    // list".
+    // A byte of the node class's own, kept in the padding after the
+    // validity tag: a member's name form, an object's "has a member list".
     uint8_t m_nodeForm = 0;
     // A second byte in the same padding: whether the node has a document
     // and an object or value a self reference; a member's value held in

@@ -43,8 +43,8 @@ public:
     // The value node, made from a span held in place on first request; null
     // without value or when memory runs out.
     _zdJsonValue *value() const;
-    // The value node only when one exists already: what a held span is not
-    // (an object or an array) needs no node to be made.
+    // The value node only when one exists already: a held span is a scalar,
+    // so the look-ups that want an object or array make no node for it.
     _zdJsonValue *valueNode() const { return heldSpan() ? nullptr : m_value; }
     // Takes ownership; a value held before is deleted.
     void setValue(_zdJsonValue *value);
@@ -57,8 +57,8 @@ public:
         m_span = {offset, n};
         m_nodeBits |= uint8_t(kHeldSpan | (stringFlag ? kHeldString : 0));
     }
-    // A span held in place: its bytes, string flag and type code; false
-    // when the member holds none (or its span lies outside the source).
+    // A span held in place: its bytes and string flag; false when the
+    // member holds none (or its span lies outside the source).
     bool heldScalar(const char *&bytes, uint32_t &n, bool &stringFlag) const;
     // The type code of the value, -1 without value.
     int32_t valueType() const;
