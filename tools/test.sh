@@ -8,6 +8,12 @@ jobs=$(nproc)
 fuzz_seconds=${ZD_FUZZ_SECONDS:-20}
 
 export QT_QPA_PLATFORM=offscreen
+# Line tables are enough for the sanitizers' and gdb's backtraces, and the full
+# debug info of four trees would fill a small disk.
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+optimised_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# ZD_PRUNE_BUILDS=1 removes each tree once its tests have passed (CI's disk).
+prune_builds=${ZD_PRUNE_BUILDS:-0}
 
 # The layer order first: it takes a second and needs no build.
 python3 tools/check_layers_test.py
@@ -31,26 +37,33 @@ build_and_test() {
     printf '  %s\n' $retried
   fi
   [ "$status" -eq 0 ] || exit "$status"
+  prune "$dir"
 }
 
-build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
+prune() {
+  [ "$prune_builds" = 1 ] && rm -rf "$1"
+  return 0
+}
+
+build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
 # The same suite optimised and without sanitizers: a test that leans on the
 # allocator's addresses or on timing the sanitizers happen to give fails here.
-build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TESTS=ON -DZD_WERROR=ON
+build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised_flags[@]}" -DZD_TESTS=ON -DZD_WERROR=ON
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" \
     -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
   cmake --build build/tsan -j "$jobs" --target tests_core tests_json tests_devvol tests_http_bg tests_api
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json|devvol|http_bg)\.' --output-on-failure --timeout 600
   # The application's callback objects across threads, over real HTTP calls.
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_api\.(.*Callback|RouterPool)' \
     --output-on-failure --timeout 600
+  prune build/tsan
 fi
 
 if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-    -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
+    "${debug_flags[@]}" -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
   # The targets fuzz side by side, a few at a time; each failure keeps its log.
   fuzz_one() {

@@ -5,8 +5,8 @@
 #include "devvol/fat/FatMemory.h"
 #include "devvol/fat/FatSectorBlock.h"
 #include "devvol/fat/FatVolume.h"
+#include "platform/win32/TransferMemory.h"
 
-#include <cstdlib>
 #include <future>
 #include <system_error>
 
@@ -28,16 +28,24 @@ struct Slot {
     uint32_t capacity = 0; // sectors
 
     // Room for count sectors, grown only as far as a run needs: a small file
-    // does not cost a full run's memory. Kept for the next run.
+    // does not cost a full run's memory. Kept for the next run; a full run's
+    // block is the memory direct reads fill fastest.
     bool reserve(uint32_t count)
     {
         if (capacity >= count)
             return true;
         const uint32_t grown = (count + 127) / 128 * 128; // whole 64 KiB
-        std::free(buffer);
-        buffer = static_cast<uint8_t *>(std::aligned_alloc(4096, size_t(grown) * FatSectorSize));
+        release();
+        buffer = static_cast<uint8_t *>(win32::allocateTransferMemory(size_t(grown) * FatSectorSize));
         capacity = buffer ? grown : 0;
         return buffer != nullptr;
+    }
+
+    void release()
+    {
+        win32::freeTransferMemory(buffer, size_t(capacity) * FatSectorSize);
+        buffer = nullptr;
+        capacity = 0;
     }
 
     void settle()
@@ -52,7 +60,7 @@ struct ReadAhead {
     {
         drop();
         for (Slot &slot : slots)
-            std::free(slot.buffer);
+            slot.release();
     }
 
     void settle()

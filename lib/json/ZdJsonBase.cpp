@@ -1,12 +1,14 @@
 #include "json/ZdJsonBase.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "core/objects/ZdWeakPtr.h"
 #include "json/ZdJsonDoc.h"
 #include "json/ZdJsonMember.h"
 #include "json/ZdJsonNodeList.h"
 #include "json/ZdJsonPool.h"
+#include "json/ZdJsonSelfRefs.h"
 #include "json/ZdJsonObject.h"
 #include "json/ZdJsonValue.h"
 
@@ -25,7 +27,7 @@ const char *jsonTypeName(int32_t code)
 
 _zdWeakPtr *_zdJsonBase::getDocRootRef() const
 {
-    _zdJsonDoc *doc = m_nodeType == kDocNode ? static_cast<_zdJsonDoc *>(const_cast<_zdJsonBase *>(this)) : m_doc;
+    _zdJsonDoc *doc = m_nodeType == kDocNode ? static_cast<_zdJsonDoc *>(const_cast<_zdJsonBase *>(this)) : this->doc();
     if (!doc || !doc->topObject())
         return nullptr;
     return doc->topObject()->getWeakRef();
@@ -82,9 +84,10 @@ void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool)
 bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out)
 {
     for (int32_t i = list.getSize() - 1; i >= 0; --i) {
-        if (!out.push(list.elementAt(i)))
+        if (!out.push(list.elementAt(i))) {
+            list.truncate(i + 1);
             return false;
-        list.removeAt(i);
+        }
     }
     list.release(pool);
     return true;
@@ -119,23 +122,72 @@ void _zdJsonBase::operator delete(void *node, _zdJsonPool *pool, const std::noth
         std::free(node);
 }
 
-_zdJsonPool *_zdJsonBase::nodePool() const { return m_doc ? m_doc->pool() : nullptr; }
-
-_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node)
+_zdJsonPool *_zdJsonBase::nodePool() const
 {
-    if (!self)
-        self = _zdWeakPtr::createNew(node);
-    if (!self)
-        return nullptr;
+    _zdJsonDoc *owner = doc();
+    return owner ? owner->pool() : nullptr;
+}
+
+namespace {
+
+// Nodes outside any document keep their references here.
+std::mutex g_looseRefsLock;
+_zdJsonSelfRefs g_looseRefs;
+
+class SelfRefsScope {
+public:
+    explicit SelfRefsScope(const _zdJsonBase *node)
+        : m_doc(node->doc()), m_refs(m_doc ? m_doc->selfRefs() : g_looseRefs)
+    {
+        if (!m_doc)
+            g_looseRefsLock.lock();
+    }
+    ~SelfRefsScope()
+    {
+        if (!m_doc)
+            g_looseRefsLock.unlock();
+    }
+    SelfRefsScope(const SelfRefsScope &) = delete;
+    SelfRefsScope &operator=(const SelfRefsScope &) = delete;
+    _zdJsonSelfRefs &refs() { return m_refs; }
+
+private:
+    _zdJsonDoc *m_doc;
+    _zdJsonSelfRefs &m_refs;
+};
+
+} // namespace
+
+_zdWeakPtr *_zdJsonBase::sharedSelfRef()
+{
+    SelfRefsScope scope(this);
+    _zdWeakPtr *self = (m_nodeBits & kSelfRefBit) ? scope.refs().find(this) : nullptr;
+    if (!self) {
+        self = _zdWeakPtr::createNew(this);
+        if (!self)
+            return nullptr;
+        if (!scope.refs().insert(this, self)) {
+            self->release();
+            return nullptr;
+        }
+        m_nodeBits |= kSelfRefBit;
+    }
     self->addRef();
     return self;
 }
 
-void dropSelfRef(_zdWeakPtr *&self)
+void _zdJsonBase::dropSelfRef()
 {
+    if (!(m_nodeBits & kSelfRefBit))
+        return;
+    m_nodeBits &= uint8_t(~kSelfRefBit);
+    _zdWeakPtr *self;
+    {
+        SelfRefsScope scope(this);
+        self = scope.refs().remove(this);
+    }
     if (!self)
         return;
     self->setTarget(nullptr);
     self->release();
-    self = nullptr;
 }

@@ -8,11 +8,11 @@
 
 #include "core/objects/ZandrelObject.h"
 #include "json/JsonStack.h"
+#include "json/ZdJsonPool.h"
 
 class _zdJsonDoc;
 class _zdWeakPtr;
 class _zdJsonNodeList;
-class _zdJsonPool;
 
 // Type codes of JSON values.
 enum : int32_t {
@@ -35,7 +35,11 @@ public:
     static constexpr uint8_t kDocNode = 4;
 
     uint8_t nodeType() const { return m_nodeType; }
-    _zdJsonDoc *doc() const { return m_doc; }
+    // A node of a document lives in the document's pool, which tells.
+    _zdJsonDoc *doc() const
+    {
+        return (m_nodeBits & kPooledBit) ? static_cast<_zdJsonDoc *>(_zdJsonPool::ownerOf(this)) : nullptr;
+    }
 
     // The top object's self reference with one reference added; null when
     // there is no document or top object, or the reference cannot be made.
@@ -51,16 +55,30 @@ public:
     _zdJsonPool *nodePool() const;
 
 protected:
-    _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_doc(doc) {}
+    // Set in m_nodeBits of an object or value that has a self reference.
+    static constexpr uint8_t kSelfRefBit = 0x80;
+    // Set in m_nodeBits of a node of a document (made in its pool).
+    static constexpr uint8_t kPooledBit = 0x40;
+
+    // The node's self reference, made on first request; the node keeps one
+    // reference and the caller gets another (null when memory runs out).
+    _zdWeakPtr *sharedSelfRef();
+    // Run by a dying node: holders of the reference find no target afterwards.
+    void dropSelfRef();
+
+    // The factories make a node of a document in the document's pool.
+    _zdJsonBase(uint8_t nodeType, _zdJsonDoc *doc) : m_nodeType(nodeType), m_nodeBits(doc ? kPooledBit : 0) {}
     // Tells operator delete, which runs next, where the node's memory goes.
     ~_zdJsonBase() override;
 
     uint8_t m_nodeType;
-    // A byte of the node class's own, kept here where the padding before
-    // m_doc gives it room: a member's name form, an object's "has a member
-    // list".
+    // A byte of the node class's own, kept in the padding after the
+    // validity tag: a member's name form, an object's "has a member list".
     uint8_t m_nodeForm = 0;
-    _zdJsonDoc *m_doc;
+    // A second byte in the same padding: whether the node has a document
+    // and an object or value a self reference; a member's value held in
+    // place (see _zdJsonMember).
+    uint8_t m_nodeBits;
 };
 
 // Deletes a node and everything below it, whatever the depth.
@@ -72,8 +90,3 @@ void deleteJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool);
 // when some found no room on the stack (they stay in the list).
 bool detachJsonNodeList(_zdJsonNodeList &list, _zdJsonPool *pool, JsonStack<_zdJsonBase *> &out);
 
-// A node's self reference, made on first request; the node keeps one
-// reference and the caller gets another (null when memory runs out).
-_zdWeakPtr *sharedSelfRef(_zdWeakPtr *&self, _zdJsonBase *node);
-// Run by a dying node: holders of the reference find no target afterwards.
-void dropSelfRef(_zdWeakPtr *&self);

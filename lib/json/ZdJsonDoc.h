@@ -8,6 +8,7 @@
 #include "core/strings/StringBuffer.h"
 #include "json/ZdJsonBase.h"
 #include "json/ZdJsonPool.h"
+#include "json/ZdJsonSelfRefs.h"
 #include "json/ZdJsonText.h"
 
 class LogBase;
@@ -21,6 +22,7 @@ public:
 
     _zdJsonObject *topObject() const { return m_top; }
     _zdJsonPool *pool() { return &m_pool; }
+    _zdJsonSelfRefs &selfRefs() { return m_selfRefs; }
     const DataBuffer &source() const { return m_source; }
 
     // Deletes the tree, starts a new empty top object and clears the source.
@@ -39,7 +41,8 @@ private:
     bool replaceTopObject();
 
     // Destroyed after the tree, which the destructor deletes first.
-    _zdJsonPool m_pool;
+    _zdJsonPool m_pool{this};
+    _zdJsonSelfRefs m_selfRefs;
     _zdJsonObject *m_top = nullptr;
     DataBuffer m_source;
 };

@@ -148,6 +148,7 @@ private:
     // Writes a value; a container is opened and its frame pushed.
     bool startValue(_zdJsonValue *value, bool &empty, bool &pushed);
     bool writeScalar(_zdJsonValue *value, bool &empty);
+    bool writeText(const char *bytes, uint32_t n, bool isString, bool &empty);
     bool writeSubstituted(const char *bytes, uint32_t n, bool &empty);
     bool startChild(_zdJsonBase *node, bool &pushed);
     bool finishChild(Frame &frame);
@@ -206,9 +207,12 @@ bool JsonEmitter::writeScalar(_zdJsonValue *value, bool &empty)
 {
     const char *bytes;
     uint32_t n;
-    if (!value->rawText(bytes, n))
-        return false;
-    if (!value->isString())
+    return value->rawText(bytes, n) && writeText(bytes, n, value->isString(), empty);
+}
+
+bool JsonEmitter::writeText(const char *bytes, uint32_t n, bool isString, bool &empty)
+{
+    if (!isString)
         return m_out.put(bytes, n);
     if (m_params.substitute && m_params.variables)
         return writeSubstituted(bytes, n, empty);
@@ -246,10 +250,19 @@ bool JsonEmitter::startChild(_zdJsonBase *node, bool &pushed)
             return false;
         if (!m_params.compact && !m_out.put(' '))
             return false;
-        _zdJsonValue *value = member->value();
+        bool empty = false;
+        const char *bytes;
+        uint32_t n;
+        bool isString;
+        if (member->heldScalar(bytes, n, isString)) {
+            if (!writeText(bytes, n, isString, empty))
+                return false;
+            frame.childEmpty = empty;
+            return true;
+        }
+        _zdJsonValue *value = member->valueNode();
         if (!value)
             return false;
-        bool empty;
         // The frame may move when a nested container is pushed: record first.
         const bool isContainer = value->kind() == _zdJsonValue::kObject || value->kind() == _zdJsonValue::kArray;
         if (isContainer) {

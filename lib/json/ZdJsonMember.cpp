@@ -14,14 +14,21 @@ _zdJsonMember *_zdJsonMember::createNew(_zdJsonDoc *doc)
 
 _zdJsonMember::~_zdJsonMember()
 {
-    deleteJsonTree(m_value);
-    m_value = nullptr;
+    dropValue();
     m_name.release(m_nodeForm);
+}
+
+void _zdJsonMember::dropValue()
+{
+    if (!heldSpan())
+        deleteJsonTree(m_value);
+    m_nodeBits &= uint8_t(~(kHeldSpan | kHeldString));
+    m_value = nullptr;
 }
 
 void _zdJsonMember::detachChildren(JsonStack<_zdJsonBase *> &out)
 {
-    if (m_value && out.push(m_value))
+    if (!heldSpan() && m_value && out.push(m_value))
         m_value = nullptr;
 }
 
@@ -35,16 +42,53 @@ bool _zdJsonMember::getName(StringBuffer &out) const
 {
     const char *bytes;
     uint32_t n;
-    return m_name.raw(m_nodeForm, m_doc, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
+    return m_name.raw(m_nodeForm, *this, bytes, n) && StringBuffer::decodeJsonEscapes(bytes, n, out);
 }
 
-bool _zdJsonMember::getValueText(StringBuffer &out) const { return m_value && m_value->getText(out); }
+bool _zdJsonMember::getValueText(StringBuffer &out) const
+{
+    if (heldSpan())
+        return doc() && doc()->decodeSpan(m_span, out);
+    return m_value && m_value->getText(out);
+}
+
+_zdJsonValue *_zdJsonMember::value() const
+{
+    if (!heldSpan())
+        return m_value;
+    _zdJsonValue *value = _zdJsonValue::createNew(doc(), (m_nodeBits & kHeldString) != 0);
+    if (!value)
+        return nullptr;
+    value->setSpan(m_span.offset, m_span.length);
+    auto *self = const_cast<_zdJsonMember *>(this);
+    self->m_nodeBits &= uint8_t(~(kHeldSpan | kHeldString));
+    self->m_value = value;
+    return value;
+}
 
 void _zdJsonMember::setValue(_zdJsonValue *value)
 {
-    if (m_value != value)
-        deleteJsonTree(m_value);
+    if (heldSpan() || m_value != value)
+        dropValue();
     m_value = value;
+}
+
+bool _zdJsonMember::heldScalar(const char *&bytes, uint32_t &n, bool &stringFlag) const
+{
+    if (!heldSpan() || !doc() || !doc()->spanBytes(m_span, bytes, n))
+        return false;
+    stringFlag = (m_nodeBits & kHeldString) != 0;
+    return true;
+}
+
+int32_t _zdJsonMember::valueType() const
+{
+    if (!heldSpan())
+        return m_value ? m_value->getJsonType() : -1;
+    const char *bytes;
+    uint32_t n;
+    bool stringFlag;
+    return heldScalar(bytes, n, stringFlag) ? jsonScalarType(bytes, n, stringFlag) : kJsonNumber;
 }
 
 _zdJsonMember *newValueMember(_zdJsonDoc *doc, const StringBuffer &name, const StringBuffer &text, bool stringFlag,

@@ -70,7 +70,12 @@ bool _zdJsonNodeList::appendAll(_zdJsonPool *pool, _zdJsonBase *const *nodes, ui
     const int64_t count = int64_t(m_count) + n;
     if (count > m_capacity && !resize(pool, count))
         return false;
-    std::memcpy(slots() + m_count, nodes, size_t(n) * sizeof(_zdJsonBase *));
+    _zdJsonBase **to = slots() + m_count;
+    // Most arrays hold one element, where the call to memcpy costs more than the copy.
+    if (n == 1)
+        *to = *nodes;
+    else
+        std::memcpy(to, nodes, size_t(n) * sizeof(_zdJsonBase *));
     m_count = int32_t(count);
     return true;
 }

@@ -32,6 +32,12 @@ public:
     bool appendAll(_zdJsonPool *pool, _zdJsonBase *const *nodes, uint32_t n);
     // Null when i is out of range; the node is not deleted.
     _zdJsonBase *removeAt(int32_t i);
+    // Drops the nodes from position n on (not deleted).
+    void truncate(int32_t n)
+    {
+        if (n >= 0 && n < m_count)
+            m_count = n;
+    }
 
 private:
     _zdJsonBase *const *slots() const { return m_capacity <= 1 ? &m_one : m_slots; }

@@ -15,7 +15,7 @@ _zdJsonObject *_zdJsonObject::createNew(_zdJsonDoc *doc)
 
 _zdJsonObject::~_zdJsonObject()
 {
-    dropSelfRef(m_self);
+    dropSelfRef();
     dropMembers();
 }
 
@@ -64,8 +64,8 @@ _zdJsonValue *_zdJsonObject::memberValueAt(int32_t i) const
 
 int32_t _zdJsonObject::typeAt(int32_t i) const
 {
-    _zdJsonValue *value = memberValueAt(i);
-    return value ? value->getJsonType() : -1;
+    _zdJsonMember *member = getMemberAt(i);
+    return member ? member->valueType() : -1;
 }
 
 bool _zdJsonObject::stringAt(int32_t i, StringBuffer &out) const
@@ -76,9 +76,15 @@ bool _zdJsonObject::stringAt(int32_t i, StringBuffer &out) const
 
 _zdJsonValue *_zdJsonObject::valueAt(int32_t i) const { return memberValueAt(i); }
 
+_zdJsonValue *_zdJsonObject::containerAt(int32_t i) const
+{
+    _zdJsonMember *member = getMemberAt(i);
+    return member ? member->valueNode() : nullptr;
+}
+
 _zdJsonObject *_zdJsonObject::objectAt(int32_t i) const
 {
-    _zdJsonValue *value = memberValueAt(i);
+    _zdJsonValue *value = containerAt(i);
     return value ? value->object() : nullptr;
 }
 
@@ -146,7 +152,7 @@ bool _zdJsonObject::addObjectAt(int32_t i, const StringBuffer &name, LogBase &lo
         log.logError("Failed to create members array.");
         return false;
     }
-    _zdJsonMember *member = newObjectMember(m_doc, name, log);
+    _zdJsonMember *member = newObjectMember(doc(), name, log);
     if (!member) {
         log.logError("newObjectMember failed.");
         return false;
@@ -160,14 +166,14 @@ bool _zdJsonObject::addObjectAt(int32_t i, const StringBuffer &name, LogBase &lo
 
 bool _zdJsonObject::addArrayAt(int32_t i, const StringBuffer &name)
 {
-    _zdJsonMember *member = newArrayMember(m_doc, name);
+    _zdJsonMember *member = newArrayMember(doc(), name);
     return member && insertNewMember(i, member, nullptr);
 }
 
 bool _zdJsonObject::addValueAt(int32_t i, const StringBuffer &name, const StringBuffer &text, bool stringFlag,
                                LogBase &log)
 {
-    _zdJsonMember *member = newValueMember(m_doc, name, text, stringFlag, log);
+    _zdJsonMember *member = newValueMember(doc(), name, text, stringFlag, log);
     return member && insertNewMember(i, member, nullptr);
 }
 
@@ -183,7 +189,7 @@ bool _zdJsonObject::clearMembers()
     return ensureMembers();
 }
 
-_zdWeakPtr *_zdJsonObject::getWeakRef() { return sharedSelfRef(m_self, this); }
+_zdWeakPtr *_zdJsonObject::getWeakRef() { return sharedSelfRef(); }
 
 _zdWeakPtr *_zdJsonObject::objectRefAt(int32_t i) const
 {
@@ -197,6 +203,6 @@ _zdWeakPtr *_zdJsonObject::arrayRefAt(int32_t i) const
 {
     if (i < 0)
         i = getNumMembers() - 1;
-    _zdJsonValue *value = memberValueAt(i);
+    _zdJsonValue *value = containerAt(i);
     return value ? value->getWeakRef() : nullptr;
 }

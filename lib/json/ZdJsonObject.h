@@ -32,6 +32,9 @@ public:
     bool stringAt(int32_t i, StringBuffer &out) const;
     _zdJsonValue *valueAt(int32_t i) const;
     _zdJsonObject *objectAt(int32_t i) const;
+    // The member's value node when one exists, without making one for a
+    // scalar held in place: for the look-ups that want containers only.
+    _zdJsonValue *containerAt(int32_t i) const;
     // The member's value node, or the object it holds unless valueNode is set.
     _zdJsonBase *resolveValueAt(int32_t i, bool valueNode) const;
 
@@ -67,6 +70,5 @@ private:
     // Inserts a new member, deleting it when that fails.
     bool insertNewMember(int32_t i, _zdJsonMember *member, LogBase *log);
 
-    _zdWeakPtr *m_self = nullptr;
     _zdJsonNodeList m_members;
 };

@@ -70,10 +70,34 @@ public:
 
 private:
     bool atEnd() const { return m_p >= m_end; }
-    void skipSpace()
+    // The byte loops run on a local pointer: a member, which the bytes read
+    // might alias, would be stored back after every byte.
+    void skipWhile(uint8_t cls)
     {
-        while (m_p < m_end && hasClass(*m_p, kSpace))
+        const char *p = m_p;
+        while (p < m_end && hasClass(*p, cls))
+            ++p;
+        m_p = p;
+    }
+    void skipUntil(uint8_t cls)
+    {
+        const char *p = m_p;
+        while (p < m_end && !hasClass(*p, cls))
+            ++p;
+        m_p = p;
+    }
+    void skipSpace() { skipWhile(kSpace); }
+    // Past the next ':' (mostly the next byte, where memchr costs more
+    // than it saves); false, at the end, when there is none.
+    bool skipPastColon()
+    {
+        if (m_p < m_end && *m_p == ':') {
             ++m_p;
+            return true;
+        }
+        const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
+        m_p = colon ? colon + 1 : m_end;
+        return colon != nullptr;
     }
     // After an opening quote: the text up to the next unescaped quote, which
     // is consumed. False when the input ends first.
@@ -86,6 +110,8 @@ private:
     Scan arrayStep();
     // The value after a member's colon; a container is pushed.
     Scan memberValue(_zdJsonMember *member);
+    // A scalar member value: held in the member as a span, or a copied node.
+    Scan memberScalar(_zdJsonMember *member, const char *text, uint32_t n, bool stringFlag);
     bool storeName(_zdJsonMember *member, const char *text, uint32_t n);
     bool storeText(_zdJsonValue *value, const char *text, uint32_t n);
     _zdJsonValue *newScalar(const char *text, uint32_t n, bool stringFlag);
@@ -170,8 +196,7 @@ bool JsonParser::scanQuoted(const char *&text, uint32_t &n)
 bool JsonParser::scanBare(const char *&text, uint32_t &n)
 {
     const char *start = m_p;
-    while (m_p < m_end && !hasClass(*m_p, kTokenEnd))
-        ++m_p;
+    skipUntil(kTokenEnd);
     if (atEnd())
         return false;
     text = start;
@@ -211,6 +236,19 @@ _zdJsonValue *JsonParser::newScalar(const char *text, uint32_t n, bool stringFla
     return value;
 }
 
+Scan JsonParser::memberScalar(_zdJsonMember *member, const char *text, uint32_t n, bool stringFlag)
+{
+    if (m_spans) {
+        member->setSpanValue(uint32_t(text - m_base), n, stringFlag);
+        return Scan::Ok;
+    }
+    _zdJsonValue *value = newScalar(text, n, stringFlag);
+    if (!value)
+        return Scan::NoMemory;
+    member->setValue(value);
+    return Scan::Ok;
+}
+
 Scan JsonParser::memberValue(_zdJsonMember *member)
 {
     skipSpace();
@@ -221,46 +259,38 @@ Scan JsonParser::memberValue(_zdJsonMember *member)
     uint32_t n;
     if (c == '"') {
         ++m_p;
-        if (!scanQuoted(text, n))
-            return Scan::End;
-        _zdJsonValue *value = newScalar(text, n, true);
-        if (!value)
-            return Scan::NoMemory;
-        member->setValue(value);
-        return Scan::Ok;
+        return scanQuoted(text, n) ? memberScalar(member, text, n, true) : Scan::End;
     }
     if (c == '{' || c == '[') {
         ++m_p;
-        _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
+        _zdJsonValue *value = c == '{' ? _zdJsonValue::createNew(m_doc, false) : _zdJsonValue::createArray(m_doc);
         if (!value)
             return Scan::NoMemory;
         member->setValue(value);
-        if (!(c == '{' ? value->makeObject() : value->makeArray()))
+        if (c == '{' && !value->makeObject())
             return Scan::NoMemory;
         _zdJsonBase *inner = c == '{' ? static_cast<_zdJsonBase *>(value->object()) : value;
         return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
     }
-    if (!scanBare(text, n))
-        return Scan::End;
-    _zdJsonValue *value = newScalar(text, n, false);
-    if (!value)
-        return Scan::NoMemory;
-    member->setValue(value);
-    return Scan::Ok;
+    return scanBare(text, n) ? memberScalar(member, text, n, false) : Scan::End;
 }
 
-// Runs until the object closes (done) or a nested container was pushed above
-// it (the object stays on the stack beneath).
+// Runs while the innermost open container is an object: through nested
+// objects and back out of them, and returns when an array becomes the
+// innermost (pushed or closed back to) or the input ends.
 Scan JsonParser::objectStep()
 {
     for (;;) {
-        while (m_p < m_end && !hasClass(*m_p, kMemberStop))
-            ++m_p;
+        skipUntil(kMemberStop);
         if (atEnd())
             return Scan::End;
         if (*m_p == '}') {
             ++m_p;
-            return close() ? Scan::Ok : Scan::NoMemory;
+            if (!close())
+                return Scan::NoMemory;
+            if (m_stack.empty() || !m_stack.top().isObject)
+                return Scan::Ok;
+            continue;
         }
         ++m_p;
         const char *name;
@@ -272,18 +302,17 @@ Scan JsonParser::objectStep()
             return Scan::NoMemory;
         if (!storeName(member, name, n))
             return Scan::NoMemory;
-        const char *colon = static_cast<const char *>(std::memchr(m_p, ':', size_t(m_end - m_p)));
-        if (!colon) {
-            m_p = m_end;
+        if (!skipPastColon())
             return Scan::End;
-        }
-        m_p = colon + 1;
-        Scan s = memberValue(member);
+        const Scan s = memberValue(member);
+        if (s == Scan::Pushed && m_stack.top().isObject)
+            continue;
         if (s != Scan::Ok)
             return s;
     }
 }
 
+// As objectStep, for arrays.
 Scan JsonParser::arrayStep()
 {
     for (;;) {
@@ -297,26 +326,26 @@ Scan JsonParser::arrayStep()
         const char c = *m_p;
         if (c == ']' || c == '}') {
             ++m_p;
-            return close() ? Scan::Ok : Scan::NoMemory;
+            if (!close())
+                return Scan::NoMemory;
+            if (m_stack.empty() || m_stack.top().isObject)
+                return Scan::Ok;
+            continue;
         }
         const char *text;
         uint32_t n;
         if (c == '{' || c == '[') {
             ++m_p;
             _zdJsonBase *inner;
-            if (c == '{') {
+            if (c == '{')
                 inner = _zdJsonObject::createNew(m_doc);
-            } else {
-                _zdJsonValue *value = _zdJsonValue::createNew(m_doc, false);
-                if (value && !value->makeArray()) {
-                    deleteJsonTree(value);
-                    value = nullptr;
-                }
-                inner = value;
-            }
-            if (!inner || !addChild(inner))
+            else
+                inner = _zdJsonValue::createArray(m_doc);
+            if (!inner || !addChild(inner) || !open(inner, c == '{'))
                 return Scan::NoMemory;
-            return open(inner, c == '{') ? Scan::Pushed : Scan::NoMemory;
+            if (c == '{')
+                return Scan::Pushed;
+            continue;
         }
         bool quoted = c == '"';
         if (quoted)

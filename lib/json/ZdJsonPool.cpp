@@ -13,11 +13,10 @@ size_t roundUp(size_t n, size_t grain) { return (n + grain - 1) / grain * grain;
 
 // Chunks of huge-page size and more are aligned to it and offered to the
 // kernel's huge pages, which cut the page faults of a large load 512-fold.
-void *allocChunk(size_t &size)
+void *allocChunk(size_t size, size_t alignment)
 {
     if (size < kHugePage)
-        return std::malloc(size);
-    size = roundUp(size, kHugePage);
+        return std::aligned_alloc(alignment, size);
     void *chunk = std::aligned_alloc(kHugePage, size);
 #ifdef MADV_HUGEPAGE
     if (chunk)
@@ -31,25 +30,43 @@ void *allocChunk(size_t &size)
 _zdJsonPool::~_zdJsonPool()
 {
     while (m_chunks) {
-        Chunk *next = m_chunks->next;
+        Region *next = m_chunks->next;
         std::free(m_chunks);
         m_chunks = next;
     }
 }
 
-bool _zdJsonPool::newChunk(size_t needed)
+void *_zdJsonPool::allocateLarge(size_t n) { return std::malloc(n); }
+
+void _zdJsonPool::startRegion(char *region)
 {
-    const size_t header = roundUp(sizeof(Chunk), kGrain);
-    size_t size = m_chunkSize;
-    if (size < header + needed)
-        size = header + needed;
-    Chunk *chunk = static_cast<Chunk *>(allocChunk(size));
+    reinterpret_cast<Region *>(region)->owner = m_owner;
+    m_cutBefore += size_t(m_cursor - m_regionStart);
+    m_regionStart = region + roundUp(sizeof(Region), kGrain);
+    m_cursor = m_regionStart;
+    m_end = region + kRegion < m_chunkEnd ? region + kRegion : m_chunkEnd;
+}
+
+bool _zdJsonPool::nextRegion()
+{
+    // The cursor stays inside the region it is in, so its end starts the next.
+    if (m_end && m_end < m_chunkEnd) {
+        startRegion(m_end);
+        return true;
+    }
+    return newChunk();
+}
+
+bool _zdJsonPool::newChunk()
+{
+    size_t size = roundUp(m_chunkSize, m_chunkSize >= kHugePage ? kHugePage : kRegion);
+    char *chunk = static_cast<char *>(allocChunk(size, kRegion));
     if (!chunk)
         return false;
-    chunk->next = m_chunks;
-    m_chunks = chunk;
-    m_cursor = reinterpret_cast<char *>(chunk) + header;
-    m_end = reinterpret_cast<char *>(chunk) + size;
+    m_chunkEnd = chunk + size;
+    startRegion(chunk);
+    reinterpret_cast<Region *>(chunk)->next = m_chunks;
+    m_chunks = reinterpret_cast<Region *>(chunk);
     if (m_chunkSize < kMaxChunk)
         m_chunkSize *= 2;
     return true;
@@ -59,25 +76,6 @@ void _zdJsonPool::reserve(size_t n)
 {
     if (n > m_chunkSize)
         m_chunkSize = n < kMaxChunk ? n : kMaxChunk;
-}
-
-void *_zdJsonPool::allocate(size_t n)
-{
-    if (n == 0)
-        n = 1;
-    if (n > kMaxSmall)
-        return std::malloc(n);
-    const size_t cls = (n - 1) / kGrain;
-    if (FreeBlock *block = m_free[cls]) {
-        m_free[cls] = block->next;
-        return block;
-    }
-    const size_t size = (cls + 1) * kGrain;
-    if (size_t(m_end - m_cursor) < size && !newChunk(size))
-        return nullptr;
-    void *block = m_cursor;
-    m_cursor += size;
-    return block;
 }
 
 void _zdJsonPool::release(void *block, size_t n)

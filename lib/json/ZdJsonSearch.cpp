@@ -16,7 +16,7 @@ static bool pushNested(_zdJsonBase *node, JsonStack<_zdJsonBase *> &pending)
     if (node->nodeType() == _zdJsonBase::kObjectNode) {
         const _zdJsonObject *object = static_cast<_zdJsonObject *>(node);
         for (int32_t i = object->getNumMembers() - 1; i >= 0; --i) {
-            _zdJsonValue *value = object->valueAt(i);
+            _zdJsonValue *value = object->containerAt(i);
             if (!value)
                 continue;
             if (value->kind() == _zdJsonValue::kObject && value->object() && !pending.push(value->object()))

@@ -36,7 +36,7 @@ void _zdJsonText::release(uint8_t &form)
     setEmpty(form);
 }
 
-bool _zdJsonText::raw(uint8_t form, const _zdJsonDoc *doc, const char *&bytes, uint32_t &n) const
+bool _zdJsonText::raw(uint8_t form, const _zdJsonBase &owner, const char *&bytes, uint32_t &n) const
 {
     switch (form) {
     case kInline:
@@ -47,16 +47,18 @@ bool _zdJsonText::raw(uint8_t form, const _zdJsonDoc *doc, const char *&bytes, u
         bytes = heap.ptr;
         n = heap.length;
         return true;
-    case kSpan:
+    case kSpan: {
+        const _zdJsonDoc *doc = owner.doc();
         return doc && doc->spanBytes(span, bytes, n);
+    }
     default:
         return false;
     }
 }
 
-bool _zdJsonText::equals(uint8_t form, const _zdJsonDoc *doc, const char *text, uint32_t n) const
+bool _zdJsonText::equals(uint8_t form, const _zdJsonBase &owner, const char *text, uint32_t n) const
 {
     const char *bytes;
     uint32_t len;
-    return raw(form, doc, bytes, len) && len == n && (n == 0 || std::memcmp(bytes, text, n) == 0);
+    return raw(form, owner, bytes, len) && len == n && (n == 0 || std::memcmp(bytes, text, n) == 0);
 }

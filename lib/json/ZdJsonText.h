@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class _zdJsonDoc;
+class _zdJsonBase;
 
 struct _zdJsonSpan {
     uint32_t offset;
@@ -43,7 +43,8 @@ union _zdJsonText {
     }
     // Frees a heap copy and leaves the empty inline text.
     void release(uint8_t &form);
-    // The stored bytes; false when a span does not lie inside the source.
-    bool raw(uint8_t form, const _zdJsonDoc *doc, const char *&bytes, uint32_t &n) const;
-    bool equals(uint8_t form, const _zdJsonDoc *doc, const char *text, uint32_t n) const;
+    // The stored bytes; false when a span does not lie inside the source of
+    // the owner's document (looked up for spans only).
+    bool raw(uint8_t form, const _zdJsonBase &owner, const char *&bytes, uint32_t &n) const;
+    bool equals(uint8_t form, const _zdJsonBase &owner, const char *text, uint32_t n) const;
 };

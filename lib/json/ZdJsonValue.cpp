@@ -22,6 +22,16 @@ _zdJsonValue *_zdJsonValue::createNew(_zdJsonDoc *doc, bool stringFlag)
     return new (doc ? doc->pool() : nullptr, std::nothrow) _zdJsonValue(doc, stringFlag);
 }
 
+_zdJsonValue *_zdJsonValue::createArray(_zdJsonDoc *doc)
+{
+    _zdJsonValue *value = createNew(doc, false);
+    if (value) {
+        value->m_content.elements.reset();
+        value->m_kind = kArray;
+    }
+    return value;
+}
+
 _zdJsonValue::~_zdJsonValue()
 {
     if (m_valueTag != kValueTag) {
@@ -29,7 +39,7 @@ _zdJsonValue::~_zdJsonValue()
         return;
     }
     m_valueTag = 0;
-    dropSelfRef(m_self);
+    dropSelfRef();
     freeContent();
 }
 
@@ -98,7 +108,7 @@ bool _zdJsonValue::makeObject()
     if (!checkTag())
         return false;
     clearValue();
-    _zdJsonObject *object = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *object = _zdJsonObject::createNew(doc());
     if (!object)
         return false;
     m_content.object = object;
@@ -118,7 +128,7 @@ bool _zdJsonValue::makeArray()
 
 bool _zdJsonValue::rawText(const char *&bytes, uint32_t &n) const
 {
-    return m_kind <= kHeap && m_content.text.raw(m_kind, m_doc, bytes, n);
+    return m_kind <= kHeap && m_content.text.raw(m_kind, *this, bytes, n);
 }
 
 bool _zdJsonValue::getText(StringBuffer &out) const
@@ -147,8 +157,13 @@ int32_t _zdJsonValue::getJsonType() const
         return kJsonString;
     const char *bytes;
     uint32_t n;
-    if (!rawText(bytes, n))
-        return kJsonNumber;
+    return rawText(bytes, n) ? jsonScalarType(bytes, n, false) : kJsonNumber;
+}
+
+int32_t jsonScalarType(const char *bytes, uint32_t n, bool stringFlag)
+{
+    if (stringFlag)
+        return kJsonString;
     StringBuffer decoded;
     if (std::memchr(bytes, '\\', n)) {
         StringBuffer::decodeJsonEscapes(bytes, n, decoded);
@@ -198,7 +213,7 @@ bool _zdJsonValue::addObjectAt(int32_t i)
 {
     if (!ensureArray())
         return false;
-    _zdJsonObject *object = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *object = _zdJsonObject::createNew(doc());
     return object && addNewElement(*this, i, object);
 }
 
@@ -208,7 +223,7 @@ bool _zdJsonValue::addArrayAt(int32_t i, LogBase &log)
         log.logError("ensureArray failed.");
         return false;
     }
-    _zdJsonValue *array = createNew(m_doc, false);
+    _zdJsonValue *array = createNew(doc(), false);
     if (!array || !array->makeArray() || !array->ensureArray()) {
         log.logError("ensureArray failed..");
         deleteJsonTree(array);
@@ -225,7 +240,7 @@ bool _zdJsonValue::addValueAt(int32_t i, const StringBuffer &text, bool stringFl
 {
     if (!ensureArray())
         return false;
-    _zdJsonValue *value = createNew(m_doc, stringFlag);
+    _zdJsonValue *value = createNew(doc(), stringFlag);
     if (!value || !value->setTextSb(text, stringFlag, log)) {
         deleteJsonTree(value);
         return false;
@@ -299,7 +314,7 @@ _zdWeakPtr *_zdJsonValue::getWeakRef()
 {
     if (!checkTag() || m_kind != kArray)
         return nullptr;
-    return sharedSelfRef(m_self, this);
+    return sharedSelfRef();
 }
 
 _zdWeakPtr *_zdJsonValue::getObjectRef(LogBase &log) const
@@ -314,13 +329,13 @@ _zdWeakPtr *_zdJsonValue::getObjectRef(LogBase &log) const
 bool _zdJsonValue::loadJsonObject(DataBuffer &bytes, LogBase &log)
 {
     LogContextExitor ctx(log, "loadJsonObject");
-    if (!checkTag() || !m_doc)
+    if (!checkTag() || !doc())
         return false;
     if (!makeObject()) {
         clearValue();
         return false;
     }
-    bool ok = m_doc->parseJsonDoc(bytes, true, m_content.object, log);
+    bool ok = doc()->parseJsonDoc(bytes, true, m_content.object, log);
     if (!ok) {
         log.logError("Parsing errors in JSON.");
         clearValue();
@@ -331,12 +346,12 @@ bool _zdJsonValue::loadJsonObject(DataBuffer &bytes, LogBase &log)
 bool _zdJsonValue::loadJsonArray(const StringBuffer &text, LogBase &log)
 {
     LogContextExitor ctx(log, "loadJsonArray");
-    if (!checkTag() || !m_doc)
+    if (!checkTag() || !doc())
         return false;
     DataBuffer wrapped;
-    _zdJsonObject *holder = _zdJsonObject::createNew(m_doc);
+    _zdJsonObject *holder = _zdJsonObject::createNew(doc());
     bool ok = holder && wrapped.appendStr("{\"array\":") && wrapped.appendSb(text) && wrapped.appendChar('}') &&
-              m_doc->parseJsonDoc(wrapped, true, holder, log);
+              doc()->parseJsonDoc(wrapped, true, holder, log);
     _zdJsonValue *parsed = ok ? holder->valueAt(0) : nullptr;
     ok = parsed && parsed->isArray() && parsed->ensureArray();
     if (ok) {

@@ -26,6 +26,8 @@ public:
 
     // An empty text with the given string flag; null when memory runs out.
     static _zdJsonValue *createNew(_zdJsonDoc *doc, bool stringFlag);
+    // An empty array value (kind 3 with an empty list); null when memory runs out.
+    static _zdJsonValue *createArray(_zdJsonDoc *doc);
     ~_zdJsonValue() override;
 
     uint8_t kind() const { return m_kind; }
@@ -85,10 +87,13 @@ private:
     uint32_t m_valueTag = kValueTag;
     uint8_t m_kind;
     uint8_t m_stringFlag;
-    _zdWeakPtr *m_self = nullptr;
     union {
         _zdJsonText text;
         _zdJsonNodeList elements;
         _zdJsonObject *object;
     } m_content;
 };
+
+// The type code of a stored scalar text: string by its flag, else bool,
+// null or number by the decoded text.
+int32_t jsonScalarType(const char *bytes, uint32_t n, bool stringFlag);

@@ -3,6 +3,7 @@
 // wraps to the start of the data area, on FAT12, FAT16 and FAT32.
 #include "DevvolTestSupport.h"
 #include "MemoryDisk.h"
+#include "devvol/fat/FatReadAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ protected:
         FatFile file{};
         ASSERT_EQ(fatOpen(&file, name.c_str(), FatModeRead), FatOk);
         memoryDisk(0).readRuns.clear();
+        memoryDisk(0).readBufferOffsets.clear();
         std::string back, chunk(piece, '\0');
         uint32_t got = 0;
         do {
@@ -150,6 +152,26 @@ TEST_P(ReadAheadFatBlocks, SmallPiecesReadEachFatBlockOnce)
         for (const auto &[sector, count] : memoryDisk(0).readRuns)
             fatReads += sector - volume.fatStart < volume.sectorsPerFat;
         EXPECT_LE(fatReads, blocks) << "piece " << piece << ", FAT sectors of the chain " << chainFatSectors;
+    }
+}
+
+// The runs read ahead for a long file are whole huge pages of memory, which
+// direct reads fill in one request (see platform/win32/TransferMemory.h).
+TEST_P(ReadAheadFatBlocks, FullRunsLandInHugePageBlocks)
+{
+    const std::string data = patternBytes(12u << 20, 25);
+    writeFatFile(u"LONG.BIN", data);
+    for (uint32_t piece : {4096u, 65536u}) {
+        readAndCheck(u"LONG.BIN", data, piece);
+        const MemoryDisk &disk = memoryDisk(0);
+        uint32_t fullRuns = 0;
+        for (size_t i = 0; i < disk.readRuns.size(); ++i) {
+            if (disk.readRuns[i].second != FatReadAheadSectors)
+                continue;
+            ++fullRuns;
+            EXPECT_EQ(disk.readBufferOffsets[i], 0u) << "run at sector " << disk.readRuns[i].first;
+        }
+        EXPECT_GE(fullRuns, 4u) << "piece " << piece;
     }
 }
 

@@ -35,6 +35,7 @@ DriveResult readSectors(uint8_t lun, uint8_t *buffer, uint32_t sector, uint32_t 
     MemoryDisk &disk = g_disks[lun];
     disk.reads.push_back(sector);
     disk.readRuns.emplace_back(sector, count);
+    disk.readBufferOffsets.push_back(reinterpret_cast<uintptr_t>(buffer) % (size_t(2) << 20));
     if (!inRange(disk, sector, count))
         return DriveError;
     for (uint32_t i = 0; i < count; ++i) {

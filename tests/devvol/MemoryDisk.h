@@ -23,6 +23,7 @@ struct MemoryDisk {
     std::set<uint32_t> failReads, failWrites;
     std::vector<uint32_t> reads;    // first sector of every read
     std::vector<std::pair<uint32_t, uint32_t>> readRuns; // first sector and count of every read
+    std::vector<size_t> readBufferOffsets; // where each read's buffer starts within a 2 MiB page
     uint32_t writes = 0;
     uint32_t initializeCalls = 0;
 

@@ -80,3 +80,42 @@ TEST(JsonDeepDocument, IndentedEmitCapsTheIndentationAt50Levels)
     ASSERT_TRUE(load(*back, out));
     EXPECT_EQ(emit(*back), text);
 }
+
+// Objects and arrays nested in turn, in runs of each kind, with scalars
+// beside them at every level; whole, and cut off at depths where the
+// innermost open container is of either kind (what was read is kept and
+// the open containers close).
+TEST(JsonDeepDocument, ObjectsAndArraysInTurn)
+{
+    constexpr int kLevels = 60000;
+    std::string text = "{\"top\":";
+    // Runs: three objects, then two arrays, and so on.
+    for (int i = 0; i < kLevels; ++i)
+        text += i % 5 < 3 ? "{\"k\":1,\"o\":" : "[2,";
+    text += "null";
+    for (int i = kLevels - 1; i >= 0; --i)
+        text += i % 5 < 3 ? ",\"z\":\"s\"}" : ",3]";
+    text += "}";
+    JsonObj obj;
+    ASSERT_TRUE(load(*obj, text));
+    EXPECT_EQ(emit(*obj), text);
+    // Cut after the opening of a level: 0, 2 and 5 are objects, 3 and 4 arrays.
+    for (int level : {0, 2, 3, 4, 5}) {
+        size_t cut = std::string("{\"top\":").size();
+        std::string closing;
+        for (int i = 0; i <= level; ++i) {
+            const bool isObject = i % 5 < 3;
+            cut += isObject ? 11 : 3;
+            closing = (isObject ? "}" : "]") + closing;
+        }
+        // An object cut after its "o": would keep a member without value,
+        // which the emitter refuses; cut before that name instead.
+        std::string head = text.substr(0, cut);
+        if (level % 5 < 3)
+            head = head.substr(0, head.size() - 4);
+        JsonObj part;
+        ASSERT_TRUE(load(*part, head)) << level;
+        // The text read ends in a comma, which goes with the cut.
+        EXPECT_EQ(emit(*part), head.substr(0, head.size() - 1) + closing + "}") << level;
+    }
+}

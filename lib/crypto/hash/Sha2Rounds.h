@@ -123,6 +123,34 @@ __attribute__((always_inline)) inline void roundsPrescheduled(typename Traits::W
     st[4] += e; st[5] += f; st[6] += g; st[7] += h;
 }
 
+#define ZD_SHA2_WORD(i) (word(i))
+#define ZD_SHA2_TWO_ROUNDS(i, a, b, c, d, e, f, g, h)                                                       \
+    ZD_SHA2_ROUND(a, b, c, d, e, f, g, h, ZD_SHA2_WORD(i), bc, ab)                                           \
+    ZD_SHA2_ROUND(h, a, b, c, d, e, f, g, ZD_SHA2_WORD((i) + 1), ab, bc)
+
+// Sixteen rounds of one block: word(r), r = 0..15, is the message word plus
+// constant of the r-th of them, and step(s), s = 0..7, runs after each two
+// rounds. A vector schedule woven in this finely never makes the scalar
+// rounds wait behind a long run of its own work, which fills the queues
+// that both share.
+template <class Traits, class Word, class Words, class Step>
+__attribute__((always_inline)) inline void sixteenRounds(Word (&v)[8], Word &bc, Words &&word, Step &&step)
+{
+    Word &a = v[0], &b = v[1], &c = v[2], &d = v[3], &e = v[4], &f = v[5], &g = v[6], &h = v[7];
+    Word ab;
+#pragma GCC unroll 2
+    for (int half = 0; half < 16; half += 8) {
+        ZD_SHA2_TWO_ROUNDS(half + 0, a, b, c, d, e, f, g, h)
+        step(half / 2 + 0);
+        ZD_SHA2_TWO_ROUNDS(half + 2, g, h, a, b, c, d, e, f)
+        step(half / 2 + 1);
+        ZD_SHA2_TWO_ROUNDS(half + 4, e, f, g, h, a, b, c, d)
+        step(half / 2 + 2);
+        ZD_SHA2_TWO_ROUNDS(half + 6, c, d, e, f, g, h, a, b)
+        step(half / 2 + 3);
+    }
+}
+
 // Blocks in pairs, a vector `Schedule` computing the words two blocks at a
 // time (crypto/kernels/PrescheduledPairs.h).
 template <class Traits, class Schedule, bool kRolled = true>
@@ -135,6 +163,8 @@ __attribute__((always_inline)) inline void compressPairsPrescheduled(typename Tr
         [](Word *s, const Word *wk, Schedule &schedule) { roundsPrescheduled<Traits, kRolled>(s, wk, schedule); });
 }
 
+#undef ZD_SHA2_TWO_ROUNDS
+#undef ZD_SHA2_WORD
 #undef ZD_SHA2_PRESCHEDULED
 #undef ZD_SHA2_MSG_SCHED
 #undef ZD_SHA2_MSG
