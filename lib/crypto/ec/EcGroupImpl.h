@@ -1,7 +1,8 @@
-// EcGroup for a curve field of N limbs: projective points with the complete
-// addition formula of Renes, Costello and Batina (2016, algorithm 1), which
-// has no exceptional cases, so one code path serves doubling, the point at
-// infinity and secret scalars alike. Verification, whose scalars are public,
+// EcGroup for a curve field of N limbs. The generator's comb uses projective
+// points with the complete addition formula of Renes, Costello and Batina
+// (2016, algorithm 1), which has no exceptional cases. The variable-base
+// ladder runs on Jacobian points, whose doubling is cheaper, and replaces
+// the few exceptional sums by mask. Verification, whose scalars are public,
 // runs on Jacobian points with width-w NAF digits and branches instead.
 #pragma once
 
@@ -34,7 +35,7 @@ template <int N, class Fp = MontField<N>, class Fn = MontField<N>> class EcGroup
         Fe<N> x, y;
     };
     // Secret scalars are read in signed windows of 5 bits, digits -16..16:
-    // tables hold the multiples 1..16 (the ladder's also the point at infinity).
+    // tables hold the multiples 1..16.
     static constexpr int kWindow = 5;
     static constexpr int kTable = 1 << (kWindow - 1);
     // The verification's window for G: 2^(kGWindow - 2) affine odd multiples.
