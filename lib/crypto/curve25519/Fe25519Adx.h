@@ -118,31 +118,43 @@ inline void mulSmall(Fe &r, const Fe &a, u64 k)
     "andq $38, %[R2]\n\t" \
     "addq %[R2], %[R4]\n\t"
 
-// One row of the product: w0..w3 += a * b[off / 8], the row's top limb into
-// w4 (zeroed first, which clears both flags).
-#define ZD_F25519_ROW(off, w0, w1, w2, w3, w4) \
+// The ladder's elements sit on the stack: as memory operands of their own
+// their limbs need no pointer registers, which leaves more to the code around
+// the products. Unoptimised code gives each operand an address register of
+// its own, more than there are, so it takes the limbs through pointers.
+#if defined(__OPTIMIZE__)
+#define ZD_F25519_LIMB ZD_MONT4_MEM
+#define ZD_F25519_OPERANDS(x, v) ZD_MONT4_LIMB_OPERANDS(x, v)
+#else
+#define ZD_F25519_LIMB ZD_MONT4_PTR
+#define ZD_F25519_OPERANDS(x, v) [x] "r"(v), "m"(v)
+#endif
+
+// One row of the product: w0..w3 += a * b[i], the row's top limb into w4
+// (zeroed first, which clears both flags).
+#define ZD_F25519_ROW(i, w0, w1, w2, w3, w4) \
     "xorl %k[" #w4 "], %k[" #w4 "]\n\t" \
-    ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    ZD_MONT4_MULADD_L(ZD_F25519_LIMB, i, w0, w1, w2, w3, w4) \
     "adcq $0, %[" #w4 "]\n\t"
 
 __attribute__((always_inline)) inline void mul(Fe &r, const Fe &a, const Fe &b)
 {
     u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
-    __asm__("movq 0(%[b]), %%rdx\n\t"
-            "mulxq 0(%[a]), %[R4], %[R5]\n\t"
-            "mulxq 8(%[a]), %[lo], %[R0]\n\t"
+    __asm__("movq " ZD_F25519_LIMB(b, 0) ", %%rdx\n\t"
+            "mulxq " ZD_F25519_LIMB(a, 0) ", %[R4], %[R5]\n\t"
+            "mulxq " ZD_F25519_LIMB(a, 1) ", %[lo], %[R0]\n\t"
             "addq %[lo], %[R5]\n\t"
-            "mulxq 16(%[a]), %[lo], %[R1]\n\t"
+            "mulxq " ZD_F25519_LIMB(a, 2) ", %[lo], %[R1]\n\t"
             "adcq %[lo], %[R0]\n\t"
-            "mulxq 24(%[a]), %[lo], %[R2]\n\t"
+            "mulxq " ZD_F25519_LIMB(a, 3) ", %[lo], %[R2]\n\t"
             "adcq %[lo], %[R1]\n\t"
             "adcq $0, %[R2]\n\t"
-            ZD_F25519_ROW(8, R5, R0, R1, R2, R3)
-            ZD_F25519_ROW(16, R0, R1, R2, R3, x6)
-            ZD_F25519_ROW(24, R1, R2, R3, x6, x7)
+            ZD_F25519_ROW(1, R5, R0, R1, R2, R3)
+            ZD_F25519_ROW(2, R0, R1, R2, R3, x6)
+            ZD_F25519_ROW(3, R1, R2, R3, x6, x7)
             ZD_F25519_REDUCE
             : ZD_MONT4_SQR_OUTPUTS
-            : [a] "r"(a.v), [b] "r"(b.v), "m"(a.v), "m"(b.v)
+            : ZD_F25519_OPERANDS(a, a.v), ZD_F25519_OPERANDS(b, b.v)
             : "rdx", "cc");
     r.v[0] = R4;
     r.v[1] = R5;
@@ -153,10 +165,9 @@ __attribute__((always_inline)) inline void mul(Fe &r, const Fe &a, const Fe &b)
 __attribute__((always_inline)) inline void sqr(Fe &r, const Fe &x)
 {
     u64 R0, R1, R2, R3, R4, R5, lo, hi, x6, x7;
-    const u64 *a = x.v;
-    __asm__(ZD_MONT4_SQUARE ZD_F25519_REDUCE
+    __asm__(ZD_MONT4_SQUARE_L(ZD_F25519_LIMB) ZD_F25519_REDUCE
             : ZD_MONT4_SQR_OUTPUTS
-            : [a] "r"(a), "m"(x.v)
+            : ZD_F25519_OPERANDS(a, x.v)
             : "rdx", "cc");
     r.v[0] = R4;
     r.v[1] = R5;
@@ -166,6 +177,8 @@ __attribute__((always_inline)) inline void sqr(Fe &r, const Fe &x)
 
 #undef ZD_F25519_ROW
 #undef ZD_F25519_REDUCE
+#undef ZD_F25519_OPERANDS
+#undef ZD_F25519_LIMB
 
 // Little-endian 32 bytes; the top bit is ignored (RFC 7748 5).
 inline void fromBytes(Fe &r, const unsigned char *s)

@@ -35,26 +35,28 @@ template <class F> void ladder(const unsigned char *k, const unsigned char *u32,
         cswap(x2, x3, swap);
         cswap(z2, z3, swap);
         swap = bit;
-        F A, AA, B, BB, E, C, D, DA, CB, t0;
-        // The sums feed only products, which take them uncarried.
+        F A, AA, B, BB, E, C, D, DA, CB, t0, t1;
+        // The sums feed only products, which take them uncarried. Products
+        // that do not wait on each other come in pairs, so that their carry
+        // chains overlap.
         addLoose(A, x2, z2);
-        sqr(AA, A);
         sub(B, x2, z2);
-        sqr(BB, B);
-        sub(E, AA, BB);
         addLoose(C, x3, z3);
         sub(D, x3, z3);
+        sqr(AA, A);
+        sqr(BB, B);
         mul(DA, D, A);
         mul(CB, C, B);
-        addLoose(t0, DA, CB);
-        sqr(x3, t0);
-        sub(t0, DA, CB);
-        sqr(t0, t0);
-        mul(z3, x1, t0);
+        sub(E, AA, BB);
         mul(x2, AA, BB);
         mulSmall(t0, E, 121665);
+        addLoose(t1, DA, CB);
+        sub(CB, DA, CB);
         addLoose(t0, AA, t0);
+        sqr(x3, t1);
+        sqr(CB, CB);
         mul(z2, E, t0);
+        mul(z3, x1, CB);
     }
     cswap(x2, x3, swap);
     cswap(z2, z3, swap);

@@ -1,7 +1,8 @@
-// EcGroup for a curve field of N limbs: projective points with the complete
-// addition formula of Renes, Costello and Batina (2016, algorithm 1), which
-// has no exceptional cases, so one code path serves doubling, the point at
-// infinity and secret scalars alike. Verification, whose scalars are public,
+// EcGroup for a curve field of N limbs. The generator's comb uses projective
+// points with the complete addition formula of Renes, Costello and Batina
+// (2016, algorithm 1), which has no exceptional cases. The variable-base
+// ladder runs on Jacobian points, whose doubling is cheaper, and replaces
+// the few exceptional sums by mask. Verification, whose scalars are public,
 // runs on Jacobian points with width-w NAF digits and branches instead.
 #pragma once
 
@@ -34,7 +35,7 @@ template <int N, class Fp = MontField<N>, class Fn = MontField<N>> class EcGroup
         Fe<N> x, y;
     };
     // Secret scalars are read in signed windows of 5 bits, digits -16..16:
-    // tables hold the multiples 1..16 (the ladder's also the point at infinity).
+    // tables hold the multiples 1..16.
     static constexpr int kWindow = 5;
     static constexpr int kTable = 1 << (kWindow - 1);
     // The verification's window for G: 2^(kGWindow - 2) affine odd multiples.
@@ -124,11 +125,10 @@ public:
         Affine P;
         if (!loadCoord(px, P.x) || !loadCoord(py, P.y))
             return false;
-        Point table[kTable + 1];
-        infinity(table[0]);
-        buildTable(P, table + 1);
-        Point R;
+        Point table[kTable], R;
+        jacobianTable(P, table);
         ladder(k, table, R);
+        jacobianToProjective(R, R);
         return toAffine(R, outX, outY);
     }
 
@@ -363,98 +363,107 @@ private:
     // --- Variable time, for public scalars only (verification) ---
     // Jacobian points: (X / Z^2, Y / Z^3), Z = 0 for the point at infinity.
 
-    // R = 2P (4M + 4S for a = -3, else 3M + 6S with the product by a); R may
-    // alias P. Without branches on the point: the constant-time ladder uses it
-    // too, and for Z = 0 (X, Y not 0) it gives Z = 0 with X, Y not 0 again.
+    // R = 2P, R may alias P: alpha = 3 (X - Z^2)(X + Z^2) for a = -3 (3M + 5S
+    // in all), else 3 X^2 + a Z^4. Products that do not wait on each other
+    // stand together, so that their carry chains overlap. Without branches on
+    // the point: the constant-time ladder uses it too, and Z = 0 gives Z = 0.
     void jacobianDbl(Point &R, const Point &P) const
     {
         const Fp &f = m_fp;
-        Fe<N> yy, s, m, t, zz;
-        f.sqr(yy, P.y);
-        f.mul(s, P.x, yy);
-        f.add(s, s, s);
-        f.add(s, s, s); // S = 4 X Y^2
-        f.sqr(zz, P.z);
+        Fe<N> delta, gamma, beta, alpha, t, yz;
+        f.sqr(delta, P.z);
+        f.sqr(gamma, P.y);
+        f.add(yz, P.y, P.z);
         if (m_aKind == kAMinus3) {
-            f.sub(t, P.x, zz);
-            f.add(m, P.x, zz);
-            f.mul(m, m, t);
-            f.add(t, m, m);
-            f.add(m, m, t); // M = 3 (X - Z^2)(X + Z^2)
+            f.add(t, P.x, delta);
+            f.sub(alpha, P.x, delta);
+            f.mul(alpha, alpha, t);
         } else {
-            f.sqr(m, P.x);
-            f.add(t, m, m);
-            f.add(m, m, t);
-            f.sqr(zz, zz);
-            mulA(zz, zz);
-            f.add(m, m, zz); // M = 3 X^2 + a Z^4
+            f.sqr(alpha, P.x);
         }
-        f.mul(R.z, P.y, P.z);
-        f.add(R.z, R.z, R.z);
-        f.sqr(t, m);
-        f.sub(t, t, s);
-        f.sub(R.x, t, s); // X' = M^2 - 2S
-        f.sub(t, s, R.x);
-        f.mul(t, m, t);
-        f.sqr(yy, yy);
-        f.add(yy, yy, yy);
-        f.add(yy, yy, yy);
-        f.add(yy, yy, yy); // 8 Y^4
-        f.sub(R.y, t, yy);
+        f.mul(beta, P.x, gamma);
+        f.sqr(yz, yz);
+        f.add(t, alpha, alpha);
+        f.add(alpha, alpha, t);
+        if (m_aKind == kAOther) {
+            f.sqr(t, delta);
+            mulA(t, t);
+            f.add(alpha, alpha, t);
+        }
+        f.sub(yz, yz, gamma);
+        f.sub(R.z, yz, delta); // (Y + Z)^2 - Y^2 - Z^2 = 2 Y Z
+        f.add(beta, beta, beta);
+        f.add(beta, beta, beta); // 4 X Y^2
+        f.sqr(t, alpha);
+        f.sqr(gamma, gamma);
+        f.sub(t, t, beta);
+        f.sub(R.x, t, beta); // alpha^2 - 8 X Y^2
+        f.sub(t, beta, R.x);
+        f.mul(t, alpha, t);
+        f.add(gamma, gamma, gamma);
+        f.add(gamma, gamma, gamma);
+        f.add(gamma, gamma, gamma); // 8 Y^4
+        f.sub(R.y, t, gamma);
     }
-    // R = P + Q for Jacobian P and Q, Q affine when qAffine (its Z is then not read);
-    // equal points and opposite points take their own paths. R may alias P.
-    void jacobianAdd(Point &R, const Point &P, const Point &Q, bool qAffine) const
+    // R = P + Q by the general formula (12M + 4S, 8M + 3S for an affine Q,
+    // whose Z is then not read), without branches: right unless P or Q is the
+    // point at infinity or P = +-Q. hZero and rZero, all ones or zero, tell
+    // P = Q (both set) from P = -Q (hZero only). R may alias P.
+    void jacobianSum(Point &R, const Point &P, const Point &Q, bool qAffine, u64 &hZero, u64 &rZero) const
     {
         const Fp &f = m_fp;
-        if (MontField<N>::isZero(P.z)) {
-            R = Q;
-            if (qAffine)
-                R.z = f.one();
-            return;
-        }
-        if (!qAffine && MontField<N>::isZero(Q.z))
-            return void(R = P);
-        Fe<N> z1z1, u1, u2, s1, s2, h, r, t;
+        Fe<N> z1z1, z2z2, u1, u2, s1, s2, h, r, zz;
         f.sqr(z1z1, P.z);
-        f.mul(u2, Q.x, z1z1);
         f.mul(s2, Q.y, P.z);
-        f.mul(s2, s2, z1z1);
         if (qAffine) {
             u1 = P.x;
             s1 = P.y;
+            zz = P.z;
         } else {
-            Fe<N> z2z2;
             f.sqr(z2z2, Q.z);
-            f.mul(u1, P.x, z2z2);
             f.mul(s1, P.y, Q.z);
+            f.mul(zz, P.z, Q.z);
+            f.mul(u1, P.x, z2z2);
             f.mul(s1, s1, z2z2);
         }
+        f.mul(u2, Q.x, z1z1);
+        f.mul(s2, s2, z1z1);
         f.sub(h, u2, u1);
         f.sub(r, s2, s1);
-        if (MontField<N>::isZero(h)) {
-            if (MontField<N>::isZero(r))
-                return jacobianDbl(R, P);
-            return infinity(R);
-        }
-        Fe<N> hh, hhh, v;
+        hZero = zeroMask(h);
+        rZero = zeroMask(r);
+        Fe<N> hh, hhh, v, t;
         f.sqr(hh, h);
+        f.mul(R.z, zz, h);
         f.mul(hhh, hh, h);
         f.mul(v, u1, hh);
-        if (qAffine)
-            f.mul(R.z, P.z, h);
-        else {
-            f.mul(t, P.z, Q.z);
-            f.mul(R.z, t, h);
-        }
         f.sqr(t, r);
+        f.mul(s1, s1, hhh);
         f.sub(t, t, hhh);
         f.sub(t, t, v);
         f.sub(R.x, t, v); // r^2 - H^3 - 2 U1 H^2
         f.sub(t, v, R.x);
         f.mul(t, r, t);
-        f.mul(s1, s1, hhh);
         f.sub(R.y, t, s1);
+    }
+    // R = P + Q for Jacobian P and Q, Q affine when qAffine; the point at
+    // infinity and equal or opposite points take their own paths. R may alias P.
+    void jacobianAdd(Point &R, const Point &P, const Point &Q, bool qAffine) const
+    {
+        if (MontField<N>::isZero(P.z)) {
+            R = Q;
+            if (qAffine)
+                R.z = m_fp.one();
+            return;
+        }
+        if (!qAffine && MontField<N>::isZero(Q.z))
+            return void(R = P);
+        Point S;
+        u64 hZero, rZero;
+        jacobianSum(S, P, Q, qAffine, hZero, rZero);
+        if (hZero && rZero)
+            return jacobianDbl(R, P);
+        R = S; // Z = 0 for P = -Q
     }
     // Signed digits of width-w NAF: every non-zero digit odd and below 2^(w-1)
     // in size, followed by w - 1 zeros. digits holds 64N + 1 entries; the count used.
@@ -575,16 +584,25 @@ private:
         P.z = Fe<N>{};
     }
     // table[j] = (j + 1) P for j below kTable.
-    template <class Q_t> void buildTable(const Q_t &P, Point *table) const
+    void buildTable(const Point &P, Point *table) const
+    {
+        table[0] = P;
+        for (int i = 1; i < kTable; ++i)
+            add(table[i], table[i - 1], P);
+    }
+    // The same in Jacobian form for the ladder, even multiples by doubling.
+    // P is public: the additions may branch.
+    void jacobianTable(const Affine &P, Point *table) const
     {
         table[0].x = P.x;
         table[0].y = P.y;
-        if constexpr (std::is_same_v<Q_t, Affine>)
-            table[0].z = m_fp.one();
-        else
-            table[0].z = P.z;
-        for (int i = 1; i < kTable; ++i)
-            add(table[i], table[i - 1], P);
+        table[0].z = m_fp.one();
+        for (int i = 1; i < kTable; ++i) {
+            if (i % 2)
+                jacobianDbl(table[i], table[i / 2]);
+            else
+                jacobianAdd(table[i], table[i - 1], table[0], true);
+        }
     }
     // Bits pos .. pos + count - 1 of s (pos may be -1); bits outside s read as 0.
     static unsigned bitsAt(const Fe<N> &s, int pos, int count)
@@ -639,8 +657,7 @@ private:
         m_fp.neg(t, y);
         MontField<N>::select(y, t, neg & 1);
     }
-    // Jacobian (X / Z^2, Y / Z^3) to projective (X / Z, Y / Z) and back. The
-    // projective point at infinity (0, Y, 0) becomes the Jacobian (1, 1, 0), by mask.
+    // Jacobian (X / Z^2, Y / Z^3) to projective (X / Z, Y / Z); r may alias j.
     void jacobianToProjective(Point &r, const Point &j) const
     {
         Fe<N> zz;
@@ -649,41 +666,44 @@ private:
         r.y = j.y;
         m_fp.mul(r.z, zz, j.z);
     }
-    void projectiveToJacobian(Point &r, const Point &p) const
+    // All ones when a is zero, else zero, without a branch.
+    static u64 zeroMask(const Fe<N> &a)
     {
-        Fe<N> zz;
-        m_fp.sqr(zz, p.z);
-        m_fp.mul(r.x, p.x, p.z);
-        m_fp.mul(r.y, p.y, zz);
-        r.z = p.z;
         u64 any = 0;
         for (int i = 0; i < N; ++i)
-            any |= p.z.v[i];
-        const u64 atInfinity = ((any | (0 - any)) >> 63) ^ 1;
-        MontField<N>::select(r.x, m_fp.one(), atInfinity);
-        MontField<N>::select(r.y, m_fp.one(), atInfinity);
+            any |= a.v[i];
+        return ((any | (0 - any)) >> 63) - 1;
     }
-    // R = k * P (projective) for table[j] = j P, table[0] the point at infinity:
-    // per signed window five Jacobian doublings (the cheapest, and without
-    // exceptions) and one complete projective addition, converting between the two.
+    // R = k * P (Jacobian) for table[j] = (j + 1) P: per signed window five
+    // doublings and one general addition. k is reduced mod n first; then
+    // the partial sum K and the digit's d never meet K = +-d before the last
+    // window (32 K stays far below n), and there only as K = d for some
+    // k = n - 2j, which a doubling replaces by mask. The point at infinity on
+    // either side is replaced the same way by the other operand.
     void ladder(const unsigned char *k, const Point *table, Point &R) const
     {
         Fe<N> s;
         MontField<N>::fromBytes(s, k, m_len);
+        m_fn.toMont(s, s); // below 2^(64N): the product by R^2 / R comes out below n
+        m_fn.fromMont(s, s);
         infinity(R);
-        Point T, J;
+        Point T, S;
         for (int i = windowCount() - 1; i >= 0; --i) {
-            if (i != windowCount() - 1) {
-                projectiveToJacobian(J, R);
+            if (i != windowCount() - 1)
                 for (int j = 0; j < kWindow; ++j)
-                    jacobianDbl(J, J);
-                jacobianToProjective(R, J);
-            }
-            u64 neg;
+                    jacobianDbl(R, R);
+            u64 neg, hZero, rZero;
             const unsigned digit = boothDigit(s, i, neg);
-            selectEntry(T, table, kTable + 1, digit);
+            selectEntry(T, table, kTable, digit - 1); // digit 0: any entry, dropped below
             negateIf(T.y, neg);
-            add(R, R, T);
+            jacobianSum(S, R, T, false, hZero, rZero);
+            if (i == 0) {
+                Point D;
+                jacobianDbl(D, R);
+                selectPoint(S, D, hZero & rZero & 1);
+            }
+            selectPoint(S, T, zeroMask(R.z) & 1);
+            selectPoint(R, S, (digit + kTable - 1) >> (kWindow - 1)); // unless the digit is 0
         }
     }
     // Fixed-base table: entry 16w + j holds (j + 1) 32^w G, stored affine.

@@ -62,7 +62,14 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
 }
 
 #if defined(__x86_64__)
-// One row of the four-limb MULX products below: w0..w4 += a * b[off / 8] on
+// The text of limb j of operand x in the products below: through the pointer
+// operand [x], or as the memory operand [xj] of its own (ZD_MONT4_LIMB_OPERANDS),
+// which spares the pointer's register when x sits on the stack.
+#define ZD_MONT4_PTR(x, j) #j "*8(%[" #x "])"
+#define ZD_MONT4_MEM(x, j) "%[" #x #j "]"
+#define ZD_MONT4_LIMB_OPERANDS(x, v) [x##0] "m"((v)[0]), [x##1] "m"((v)[1]), [x##2] "m"((v)[2]), [x##3] "m"((v)[3])
+
+// One row of the four-limb MULX products below: w0..w4 += a * b[i] on
 // the two carry chains, the carry out into f (zeroed first, which clears the flags).
 #define ZD_MONT4_FIRST_ROW \
     "movq 0(%[b]), %%rdx\n\t" \
@@ -74,75 +81,77 @@ template <int N> inline void mulRow(u64 *row, u64 x, const u64 *b)
     "mulxq 24(%[a]), %[lo], %[R4]\n\t" \
     "adcq %[lo], %[R3]\n\t" \
     "adcq $0, %[R4]\n\t"
-#define ZD_MONT4_ROW(off, w0, w1, w2, w3, w4, f) \
+#define ZD_MONT4_ROW(i, w0, w1, w2, w3, w4, f) \
     "xorl %k[" #f "], %k[" #f "]\n\t" \
-    ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
+    ZD_MONT4_MULADD(i, w0, w1, w2, w3, w4) \
     "adcxq %[" #f "], %[" #w4 "]\n\t" \
     "adoxq %[" #f "], %[" #f "]\n\t" \
     "adcq $0, %[" #f "]\n\t"
-// w0..w4 += a * b[off / 8] on the two chains (both flags clear before), the
-// carries left in CF and OF.
-#define ZD_MONT4_MULADD(off, w0, w1, w2, w3, w4) \
-    "movq " #off "(%[b]), %%rdx\n\t" \
-    "mulxq 0(%[a]), %[lo], %[hi]\n\t" \
+// w0..w4 += a * b[i] on the two chains (both flags clear before), the
+// carries left in CF and OF; the limbs' texts from L.
+#define ZD_MONT4_MULADD_L(L, i, w0, w1, w2, w3, w4) \
+    "movq " L(b, i) ", %%rdx\n\t" \
+    "mulxq " L(a, 0) ", %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w0 "]\n\t" \
     "adoxq %[hi], %[" #w1 "]\n\t" \
-    "mulxq 8(%[a]), %[lo], %[hi]\n\t" \
+    "mulxq " L(a, 1) ", %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w1 "]\n\t" \
     "adoxq %[hi], %[" #w2 "]\n\t" \
-    "mulxq 16(%[a]), %[lo], %[hi]\n\t" \
+    "mulxq " L(a, 2) ", %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w2 "]\n\t" \
     "adoxq %[hi], %[" #w3 "]\n\t" \
-    "mulxq 24(%[a]), %[lo], %[hi]\n\t" \
+    "mulxq " L(a, 3) ", %[lo], %[hi]\n\t" \
     "adcxq %[lo], %[" #w3 "]\n\t" \
     "adoxq %[hi], %[" #w4 "]\n\t"
+#define ZD_MONT4_MULADD(i, w0, w1, w2, w3, w4) ZD_MONT4_MULADD_L(ZD_MONT4_PTR, i, w0, w1, w2, w3, w4)
 
 // The square of a (eight limbs in R4 R5 R0 R1 R2 R3 x6 x7, low first): the six
 // products above the diagonal once, doubled on the ADCX chain while the ADOX
-// chain adds the four squares.
-#define ZD_MONT4_SQUARE \
-    "movq 0(%[a]), %%rdx\n\t" \
-    "mulxq 8(%[a]), %[R5], %[R0]\n\t" \
-    "mulxq 16(%[a]), %[lo], %[R1]\n\t" \
+// chain adds the four squares; the limbs' texts from L.
+#define ZD_MONT4_SQUARE_L(L) \
+    "movq " L(a, 0) ", %%rdx\n\t" \
+    "mulxq " L(a, 1) ", %[R5], %[R0]\n\t" \
+    "mulxq " L(a, 2) ", %[lo], %[R1]\n\t" \
     "addq %[lo], %[R0]\n\t" \
-    "mulxq 24(%[a]), %[lo], %[R2]\n\t" \
+    "mulxq " L(a, 3) ", %[lo], %[R2]\n\t" \
     "adcq %[lo], %[R1]\n\t" \
-    "movq 8(%[a]), %%rdx\n\t" \
-    "mulxq 24(%[a]), %[lo], %[R3]\n\t" \
+    "movq " L(a, 1) ", %%rdx\n\t" \
+    "mulxq " L(a, 3) ", %[lo], %[R3]\n\t" \
     "adcq %[lo], %[R2]\n\t" \
-    "movq 16(%[a]), %%rdx\n\t" \
-    "mulxq 24(%[a]), %[lo], %[x6]\n\t" \
+    "movq " L(a, 2) ", %%rdx\n\t" \
+    "mulxq " L(a, 3) ", %[lo], %[x6]\n\t" \
     "adcq %[lo], %[R3]\n\t" \
     "adcq $0, %[x6]\n\t" \
-    "movq 8(%[a]), %%rdx\n\t" \
-    "mulxq 16(%[a]), %[lo], %[hi]\n\t" \
+    "movq " L(a, 1) ", %%rdx\n\t" \
+    "mulxq " L(a, 2) ", %[lo], %[hi]\n\t" \
     "addq %[lo], %[R1]\n\t" \
     "adcq %[hi], %[R2]\n\t" \
     "adcq $0, %[R3]\n\t" \
     "adcq $0, %[x6]\n\t" \
     "xorl %k[x7], %k[x7]\n\t" \
-    "movq 0(%[a]), %%rdx\n\t" \
+    "movq " L(a, 0) ", %%rdx\n\t" \
     "mulxq %%rdx, %[R4], %[hi]\n\t" \
     "adcxq %[R5], %[R5]\n\t" \
     "adoxq %[hi], %[R5]\n\t" \
-    "movq 8(%[a]), %%rdx\n\t" \
+    "movq " L(a, 1) ", %%rdx\n\t" \
     "mulxq %%rdx, %[lo], %[hi]\n\t" \
     "adcxq %[R0], %[R0]\n\t" \
     "adoxq %[lo], %[R0]\n\t" \
     "adcxq %[R1], %[R1]\n\t" \
     "adoxq %[hi], %[R1]\n\t" \
-    "movq 16(%[a]), %%rdx\n\t" \
+    "movq " L(a, 2) ", %%rdx\n\t" \
     "mulxq %%rdx, %[lo], %[hi]\n\t" \
     "adcxq %[R2], %[R2]\n\t" \
     "adoxq %[lo], %[R2]\n\t" \
     "adcxq %[R3], %[R3]\n\t" \
     "adoxq %[hi], %[R3]\n\t" \
-    "movq 24(%[a]), %%rdx\n\t" \
+    "movq " L(a, 3) ", %%rdx\n\t" \
     "mulxq %%rdx, %[lo], %[hi]\n\t" \
     "adcxq %[x6], %[x6]\n\t" \
     "adoxq %[lo], %[x6]\n\t" \
     "adcxq %[x7], %[x7]\n\t" \
     "adoxq %[hi], %[x7]\n\t"
+#define ZD_MONT4_SQUARE ZD_MONT4_SQUARE_L(ZD_MONT4_PTR)
 
 // After the reduction of a square's low half: its high half R2 R3 x6 x7 added
 // to the window R4 R5 R0 R1, the carry in R2.
@@ -217,7 +226,7 @@ __attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, con
         "adcxq %[R0], %[R4]\n\t"
         "adoxq %[R0], %[R5]\n\t"
         "adcxq %[R0], %[R5]\n\t"
-        ZD_MONT4_ROW(8, R1, R2, R3, R4, R5, R0)
+        ZD_MONT4_ROW(1, R1, R2, R3, R4, R5, R0)
         "movq %[R1], %%rdx\n\t"
         "imulq %[n0], %%rdx\n\t"
         "xorl %k[lo], %k[lo]\n\t"
@@ -236,7 +245,7 @@ __attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, con
         "adcxq %[R1], %[R5]\n\t"
         "adoxq %[R1], %[R0]\n\t"
         "adcxq %[R1], %[R0]\n\t"
-        ZD_MONT4_ROW(16, R2, R3, R4, R5, R0, R1)
+        ZD_MONT4_ROW(2, R2, R3, R4, R5, R0, R1)
         "movq %[R2], %%rdx\n\t"
         "imulq %[n0], %%rdx\n\t"
         "xorl %k[lo], %k[lo]\n\t"
@@ -255,7 +264,7 @@ __attribute__((always_inline)) inline void montMul4Adx(u64 *r, const u64 *a, con
         "adcxq %[R2], %[R0]\n\t"
         "adoxq %[R2], %[R1]\n\t"
         "adcxq %[R2], %[R1]\n\t"
-        ZD_MONT4_ROW(24, R3, R4, R5, R0, R1, R2)
+        ZD_MONT4_ROW(3, R3, R4, R5, R0, R1, R2)
         "movq %[R3], %%rdx\n\t"
         "imulq %[n0], %%rdx\n\t"
         "xorl %k[lo], %k[lo]\n\t"

@@ -33,7 +33,7 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
         "adcq %[hi], %[R4]\n\t"
         "movl $0, %k[R5]\n\t"
         "adcq $0, %[R5]\n\t"
-        ZD_MONT4_ROW(8, R1, R2, R3, R4, R5, R0)
+        ZD_MONT4_ROW(1, R1, R2, R3, R4, R5, R0)
         "movq %[R1], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -43,7 +43,7 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
         "adcq %[lo], %[R4]\n\t"
         "adcq %[hi], %[R5]\n\t"
         "adcq $0, %[R0]\n\t"
-        ZD_MONT4_ROW(16, R2, R3, R4, R5, R0, R1)
+        ZD_MONT4_ROW(2, R2, R3, R4, R5, R0, R1)
         "movq %[R2], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
@@ -53,7 +53,7 @@ __attribute__((always_inline)) inline void p256MulAdx(u64 *r, const u64 *a, cons
         "adcq %[lo], %[R5]\n\t"
         "adcq %[hi], %[R0]\n\t"
         "adcq $0, %[R1]\n\t"
-        ZD_MONT4_ROW(24, R3, R4, R5, R0, R1, R2)
+        ZD_MONT4_ROW(3, R3, R4, R5, R0, R1, R2)
         "movq %[R3], %%rdx\n\t"
         "mulxq %[p3], %[lo], %[hi]\n\t"
         "shlq $32, %%rdx\n\t"
