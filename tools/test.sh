@@ -45,10 +45,14 @@ prune() {
   return 0
 }
 
-build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
+# The library at -O1 under the sanitizers; the tests' own code at -Og, which
+# halves their compile time (the optimised pass builds it at -O1).
+build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" -DZD_TEST_CODE_FLAGS=-Og \
+  -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
 # The same suite optimised and without sanitizers: a test that leans on the
 # allocator's addresses or on timing the sanitizers happen to give fails here.
-build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised_flags[@]}" -DZD_TESTS=ON -DZD_WERROR=ON
+build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised_flags[@]}" -DZD_TEST_CODE_FLAGS=-O1 \
+  -DZD_TESTS=ON -DZD_WERROR=ON
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" \
@@ -65,7 +69,7 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
     "${debug_flags[@]}" -DZD_FUZZ=ON -DZD_TESTS=OFF -DZD_APP=ON -DZD_WERROR=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
-  # The targets fuzz side by side, a few at a time; each failure keeps its log.
+  # The targets fuzz side by side, one per core; each failure keeps its log.
   fuzz_one() {
     local target=$1 name corpus work crashes
     name=$(basename "$target")
@@ -78,7 +82,7 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
     "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="$crashes/" "$work" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed"
   }
-  fuzz_parallel=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
+  fuzz_parallel=$jobs
   rm -f build/fuzz/*.failed
   for target in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
