@@ -26,25 +26,29 @@ done
 . tools/xvfb.sh
 
 D=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
+# The program's runtime folder, unless the session has one: without it the
+# toolkit says so and leaves a folder of its own in $TMPDIR.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$D/runtime"
+  export XDG_RUNTIME_DIR="$D/runtime"
+fi
 server_pid='' fusefat_pid='' program_pid=''
 
 finish() {
   local status=$?
   trap - EXIT INT TERM
+  # Every end has a bound (tools/stop_process.sh): a clean-up that waits for good
+  # would leave all of the demo behind.
   if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+    stop_process "$program_pid" 20 || true
   fi
   xvfb_stop
   if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+    stop_process "$server_pid" 10 || true
     echo "demo: update server stopped"
   fi
   if [ -n "$fusefat_pid" ]; then
-    fusermount -u "$D/mnt" 2>/dev/null || kill "$fusefat_pid" 2>/dev/null || true
-    # Once fusefat has ended, everything it wrote is in the image.
-    wait "$fusefat_pid" 2>/dev/null || true
+    unmount_device
     echo "demo: device image unmounted"
   fi
   if mountpoint -q "$D/mnt"; then
@@ -63,6 +67,16 @@ finish() {
   fi
   rm -rf "$D"
   exit "$status"
+}
+# Once fusefat has ended, everything it wrote is in the image: it ends by itself
+# once unmounted, or is stopped when the mount is busy or it does not end.
+unmount_device() {
+  local start
+  start=$(process_start "$fusefat_pid")
+  fusermount -u "$D/mnt" 2>/dev/null && await_end "$fusefat_pid" "$start" 30 && return 0
+  stop_process "$fusefat_pid" 10 || true
+  # A mount whose fusefat has ended goes with a plain unmount.
+  ! mountpoint -q "$D/mnt" || fusermount -u "$D/mnt" 2>/dev/null || true
 }
 trap finish EXIT
 trap 'exit 130' INT

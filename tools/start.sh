@@ -6,7 +6,8 @@
 # removable volume with a Linkscout top folder). With neither, tools/demo.sh
 # runs it against the test update server and a demo device image. Without a
 # display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it runs on a virtual
-# X server (tools/xvfb.sh), and says so.
+# X server (tools/xvfb.sh), and says so; without XDG_RUNTIME_DIR it gets a
+# runtime folder of its own, removed when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:?usage: tools/start.sh PROGRAM [ARGS...]}
@@ -36,21 +37,23 @@ if ! server_configured && ! device_configured; then
   exec tools/demo.sh "$program" "$@"
 fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; }
+if has_display && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
   exec "$program" "$@"
 fi
 
-# No display: a virtual X server of our own for as long as the program runs,
-# which everything started here ends with, Ctrl+C too.
+# What the session does not give the program, the script does for as long as
+# the program runs, and everything started here ends with it, Ctrl+C too: a
+# runtime folder of its own (mode 0700; without one the toolkit says so and
+# leaves a folder in $TMPDIR), and without a display a virtual X server.
 . tools/xvfb.sh
-folder=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-display.XXXXXX")
+folder=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-start.XXXXXX")
 program_pid=''
 finish() {
   local status=$?
   trap - EXIT INT TERM
   if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+    stop_process "$program_pid" 20 || true
   fi
   xvfb_stop
   rm -rf "$folder"
@@ -59,9 +62,15 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-xvfb_start "$folder" || exit 1
-echo "tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager on a virtual X server" \
-     "(Xvfb, display $DISPLAY), where its window cannot be seen; end it with Ctrl+C." >&2
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$folder/runtime"
+  export XDG_RUNTIME_DIR="$folder/runtime"
+fi
+if ! has_display; then
+  xvfb_start "$folder" || exit 1
+  echo "tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager on a virtual X server" \
+       "(Xvfb, display $DISPLAY), where its window cannot be seen; end it with Ctrl+C." >&2
+fi
 # In the background, so that a signal reaches the traps at once.
 "$program" "$@" &
 program_pid=$!

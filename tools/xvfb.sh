@@ -4,9 +4,10 @@
 #
 # xvfb_start FOLDER starts Xvfb on a display number it finds free itself, with
 # an authority cookie in FOLDER, and exports DISPLAY and XAUTHORITY; xvfb_stop
-# ends it, and Xvfb removes its lock and socket as it goes. The caller removes
-# FOLDER. Xvfb runs in a session of its own, so a Ctrl+C reaches it only through
-# xvfb_stop, after the program it serves.
+# ends it (within a bound), and Xvfb removes its lock and socket as it goes. The
+# caller removes FOLDER. Xvfb runs in a session of its own, so a Ctrl+C reaches
+# it only through xvfb_stop, after the program it serves.
+. "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
 xvfb_pid=''
 
 xvfb_start() {
@@ -37,7 +38,6 @@ xvfb_start() {
 
 xvfb_stop() {
   [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
+  stop_process "$xvfb_pid" 10 || true
   xvfb_pid=''
 }

@@ -1,7 +1,8 @@
 // The README's first command after its build: tools/start.sh runs the program
 // as configured, or, with nothing configured, tools/demo.sh runs it against
 // the test update server and a fusefat-mounted demo device and cleans up after
-// it however it ends; without a display it runs under xvfb-run.
+// it however it ends; without a display it runs under xvfb-run. Every run of a
+// script has a bound, so a script that hangs fails its test.
 #include "AppTestSupport.h"
 
 #include "app/LinkscoutManager.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -37,18 +39,43 @@ std::string bareEnv(const zdtest::TempDir &dir, const std::string &more = "")
 const std::string kShowSettings =
     " sh -c 'echo \"server=${LINKSCOUT_SERVER-unset} drives=${LINKSCOUT_DRIVES-unset} display=${DISPLAY-unset}\"'";
 
-// The names left in the test's folder (its TMPDIR), but for the given ones and
-// the toolkit's own runtime folder ("runtime-USER", made for want of XDG_RUNTIME_DIR).
+// The command, ended by SIGTERM (then SIGKILL) once it has run for the seconds.
+std::string bounded(int seconds, const std::string &command)
+{
+    return "timeout -k 10 " + std::to_string(seconds) + " " + command;
+}
+
+// The names left in the test's folder (its TMPDIR), but for the given ones. The
+// toolkit's runtime folder ("runtime-USER", made for want of XDG_RUNTIME_DIR)
+// counts: the scripts give the program one of their own.
 std::vector<std::string> leftovers(const zdtest::TempDir &dir, std::initializer_list<std::string> expected = {})
 {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
         std::string name = entry.path().filename().string();
-        if (name.rfind("runtime-", 0) != 0 && std::find(expected.begin(), expected.end(), name) == expected.end())
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
             names.push_back(name);
     }
     return names;
 }
+
+// Bash for the tests that signal a script in the test's folder: await_end PID
+// SECONDS waits for the script to end, at most SECONDS; mounts lists the mounts
+// in the folder; end_all GROUP ends by id what a hung script left (its group,
+// the processes of the folder) and unmounts, so that the test fails, not hangs.
+const std::string kSignalHelpers = R"sh(
+await_end() {
+  local tries
+  for ((tries = $2 * 10; tries > 0; tries--)); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+mounts() { awk -v d="$PWD/" 'index($5, d) == 1 { print $5 }' /proc/self/mountinfo; }
+end_all() {
+  kill -KILL -- -"$1" $(pgrep -f -- "$PWD/") 2>/dev/null
+  sleep 1
+  for m in $(mounts); do fusermount -u "$m"; done
+}
+)sh";
 
 struct ConfiguredCase {
     const char *name;
@@ -64,8 +91,9 @@ TEST_P(ConfiguredStart, RunsTheProgramAsItIs)
 {
     const ConfiguredCase &c = GetParam();
     zdtest::TempDir dir;
-    auto r = runCommand(bareEnv(dir, std::string("QT_QPA_PLATFORM=offscreen ") + c.environment) + kStart + kShowSettings,
-                        {}, Stderr::Merge);
+    auto r = runCommand(
+        bounded(60, bareEnv(dir, std::string("QT_QPA_PLATFORM=offscreen ") + c.environment) + kStart + kShowSettings),
+        {}, Stderr::Merge);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, std::string(c.programSees) + " display=unset\n");
 }
@@ -93,7 +121,8 @@ TEST(StartScript, AServerInTheProfileCountsAsConfigured)
                   0);
         win32::RegCloseKey(settings);
     }
-    auto r = runCommand(bareEnv(dir, "QT_QPA_PLATFORM=offscreen") + kStart + kShowSettings, {}, Stderr::Merge);
+    auto r = runCommand(bounded(60, bareEnv(dir, "QT_QPA_PLATFORM=offscreen") + kStart + kShowSettings), {},
+                        Stderr::Merge);
     EXPECT_EQ(r.out, "server=unset drives=unset display=unset\n");
 }
 
@@ -102,8 +131,8 @@ TEST(StartScript, AServerInTheProfileCountsAsConfigured)
 TEST(StartScript, WithoutADisplayRunsOnAnXvfbOfItsOwnAndSaysSo)
 {
     zdtest::TempDir dir;
-    auto r = runCommand(bareEnv(dir, "LINKSCOUT_SERVER=10.1.2.3") + kStart +
-                            " sh -c 'echo server=$LINKSCOUT_SERVER; xdotool getdisplaygeometry'",
+    auto r = runCommand(bounded(120, bareEnv(dir, "LINKSCOUT_SERVER=10.1.2.3") + kStart +
+                                         " sh -c 'echo server=$LINKSCOUT_SERVER; xdotool getdisplaygeometry'"),
                         {}, Stderr::Merge);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("tools/start.sh: no display (DISPLAY is not set): running LinkscoutManager on a virtual X "
@@ -124,8 +153,8 @@ curl -sf --data "{\"txcode\":\"TX0050\"}" http://$host/appsRequest2/getRegionLis
 mkdir -p $mnt/Linkscou/DB/KOR
 curl -sf -o $mnt/Linkscou/DB/KOR/KORGW1_L.002 http://$host/DBfiles/KOR/GW1/KORGW1_L.002
 echo $host > '"$PWD"'/host; exit 3')";
-    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + bareEnv(dir, "QT_QPA_PLATFORM=offscreen") +
-                            kStart + program,
+    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " +
+                            bounded(120, bareEnv(dir, "QT_QPA_PLATFORM=offscreen") + kStart + program),
                         {}, Stderr::Merge);
     EXPECT_EQ(r.status, 3) << r.out;  // the program's own
     for (const char *line : {"demo: nothing is configured, so LinkscoutManager runs against a demo: the update server on 127.0.0.1:",
@@ -141,24 +170,63 @@ echo $host > '"$PWD"'/host; exit 3')";
     EXPECT_NE(runCommand("curl -s --max-time 5 http://" + host.out.substr(0, host.out.size() - 1) + "/").status, 0);
 }
 
-// The real program, ended from outside as Ctrl+C or a closed terminal ends it.
+// Rounds of the race below; ZD_DEMO_SIGNAL_ROUNDS asks for more (the hang it
+// guards against came in about one round of eight).
+int signalRounds()
+{
+    const char *asked = std::getenv("ZD_DEMO_SIGNAL_ROUNDS");
+    const int n = asked ? std::atoi(asked) : 0;
+    return n > 0 ? n : 20;
+}
+
+// The real program, ended from outside as a closed terminal ends it: SIGTERM to
+// the script and the program together, once the program has asked for the
+// countries. Round after round the script ends, with nothing left: no process,
+// mount or folder, and no runtime folder of the toolkit's.
 TEST(DemoScript, CleansUpWhenTheProgramIsEnded)
 {
     zdtest::TempDir dir;
-    const std::string script = "cd " + shellQuote(dir.path().string()) + "\n" + bareEnv(dir, "QT_QPA_PLATFORM=offscreen") +
-                               " setsid " + kStart + " " + shellQuote(ZD_PROGRAM) + R"( >out 2>&1 &
-group=$!
-for i in $(seq 600); do grep -qs TX0050 linkscout-demo.*/requests.log && break; sleep 0.1; done
-grep -qs TX0050 linkscout-demo.*/requests.log && echo asked
-kill -TERM -- -$group
-wait $group
-cat out
-)";
-    auto r = runCommand("bash", script, Stderr::Merge);
-    EXPECT_EQ(r.out.rfind("asked\n", 0), 0u) << r.out;
-    for (const char *line : {"demo: update server stopped", "demo: device image unmounted",
-                             "demo: fsck.fat -n finds the device image clean"})
-        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    const int rounds = signalRounds();
+    const std::string script = "cd " + shellQuote(dir.path().string()) + "\nrounds=" + std::to_string(rounds) +
+                               kSignalHelpers + R"sh(
+left() {
+  pgrep -g "$1" >/dev/null && echo "a process of the script's group"
+  pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder"
+  [ -z "$(mounts)" ] || echo "a mount in the test's folder"
+  ls -A | grep -vx out | sed 's/^/a file: /'
+  grep -F XDG_RUNTIME_DIR out
+  for line in "demo: update server stopped" "demo: device image unmounted" \
+              "demo: fsck.fat -n finds the device image clean"; do
+    grep -qF "$line" out || echo "no \"$line\""
+  done
+}
+for ((round = 1; round <= rounds; round++)); do
+  )sh" + bareEnv(dir, "QT_QPA_PLATFORM=offscreen") + " setsid " + kStart + " " + shellQuote(ZD_PROGRAM) + R"sh( >out 2>&1 &
+  group=$!
+  for i in $(seq 600); do grep -qs TX0050 linkscout-demo.*/requests.log && break; sleep 0.1; done
+  grep -qs TX0050 linkscout-demo.*/requests.log || echo "round $round: the program did not ask for the countries"
+  kill -TERM -- -$group
+  if ! await_end $group 120; then
+    echo "round $round: the script did not end within 120 seconds of SIGTERM"
+    cat out
+    end_all $group
+    break
+  fi
+  wait $group
+  status=$?
+  faults=$(left $group; [ $status = 143 ] || echo "exit status $status")
+  if [ -n "$faults" ]; then
+    echo "round $round: $faults"
+    cat out
+    end_all $group
+    break
+  fi
+  rm -f out
+done
+echo "rounds: $((round - 1)) of $rounds"
+)sh";
+    auto r = runCommand(bounded(200 * rounds, "bash"), script, Stderr::Merge);
+    EXPECT_EQ(r.out, "rounds: " + std::to_string(rounds) + " of " + std::to_string(rounds) + "\n");
     EXPECT_EQ(leftovers(dir, {"out"}), std::vector<std::string>{});
 }
 
@@ -168,10 +236,11 @@ TEST(DemoScript, WithoutADisplayDrivesAWholeUpdate)
 {
     zdtest::TempDir dir;
     const std::string leaks = apptest::leakSuppressionSetting(dir.file("leaks.supp"));
-    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + bareEnv(dir, leaks) + " timeout 600 " + kStart +
-                            " " + shellQuote(ZD_PROGRAM),
+    auto r = runCommand("cd " + shellQuote(dir.path().string()) + " && " +
+                            bounded(600, bareEnv(dir, leaks) + kStart + " " + shellQuote(ZD_PROGRAM)),
                         {}, Stderr::Merge);
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("XDG_RUNTIME_DIR"), std::string::npos) << r.out;
     size_t at = 0;
     for (const char *line : {"demo: nothing is configured and there is no display, so LinkscoutManager runs against a "
                              "demo on a virtual X server (Xvfb, display :",
@@ -205,18 +274,20 @@ TEST_P(InterruptedWithoutADisplay, LeavesNothingBehind)
     zdtest::TempDir dir;
     // With job control the script runs as a terminal's foreground job does: in a
     // process group of its own, with Ctrl+C's signal not ignored.
-    const std::string script = "set -m\ncd " + shellQuote(dir.path().string()) + "\n" + bareEnv(dir, c.environment) +
-                               kStart + R"( sh -c 'echo $$ > "$TMPDIR/program.pid"; exec sleep 300' >out 2>&1 &
+    const std::string script = "set -m\ncd " + shellQuote(dir.path().string()) + kSignalHelpers +
+                               bareEnv(dir, c.environment) + kStart +
+                               R"( sh -c 'echo $$ > "$TMPDIR/program.pid"; exec sleep 300' >out 2>&1 &
 group=$!
 for i in $(seq 600); do grep -Fqs ')" + c.started + R"sh(' out && [ -s program.pid ] && break; sleep 0.1; done
 kill -INT -- -$group
+await_end $group 120 || { echo "the script did not end within 120 seconds of SIGINT"; end_all $group; }
 wait $group
 echo "status=$?"
 kill -0 "$(cat program.pid)" 2>/dev/null && echo "the program is left running"
 pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder is left running"
 cat out
 )sh";
-    auto r = runCommand("bash", script, Stderr::Merge);
+    auto r = runCommand(bounded(300, "bash"), script, Stderr::Merge);
     EXPECT_EQ(r.out.rfind("status=130\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("left running"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.started), std::string::npos) << r.out;
