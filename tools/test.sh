@@ -14,10 +14,17 @@ debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 optimised_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 # ZD_PRUNE_BUILDS=1 removes each tree once its tests have passed (CI's disk).
 prune_builds=${ZD_PRUNE_BUILDS:-0}
+# Nothing here waits without a bound. ctest ends a test at its --timeout, but
+# then waits for the test's output to close, which a process the test left
+# behind can hold open: so each ctest run has a bound as a whole too, six times
+# what a whole run takes on eight cores, more on fewer (ZD_SUITE_SECONDS).
+suite_seconds=${ZD_SUITE_SECONDS:-$((10800 * 8 / (jobs < 8 ? jobs : 8)))}
+# In the foreground, so that Ctrl+C still reaches the step.
+bounded() { timeout --foreground --kill-after=60 "$@"; }
 
 # The layer order first: it takes a second and needs no build.
-python3 tools/check_layers_test.py
-python3 tools/check_layers.py
+bounded 300 python3 tools/check_layers_test.py
+bounded 300 python3 tools/check_layers.py
 
 # Builds one tree and runs the whole suite in it. Peer servers (KDC, proxies,
 # nginx) start slowly on a loaded machine: a test that fails gets one more run,
@@ -28,7 +35,8 @@ build_and_test() {
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 240 --repeat until-pass:2 2>&1 |
+  bounded "$suite_seconds" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 240 \
+    --repeat until-pass:2 2>&1 |
     tee "$dir/ctest-run.log" || status=$?
   local retried
   retried=$(tools/ctest_retried.sh "$dir/ctest-run.log")
@@ -58,9 +66,11 @@ if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" \
     -DZD_TSAN=ON -DZD_APP=OFF -DZD_WERROR=ON >/dev/null
   cmake --build build/tsan -j "$jobs" --target tests_core tests_json tests_devvol tests_http_bg tests_api
-  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_(core|json|devvol|http_bg)\.' --output-on-failure --timeout 600
+  TSAN_OPTIONS="halt_on_error=1" bounded "$suite_seconds" ctest --test-dir build/tsan -j "$jobs" \
+    -R '^tests_(core|json|devvol|http_bg)\.' --output-on-failure --timeout 600
   # The application's callback objects across threads, over real HTTP calls.
-  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R '^tests_api\.(.*Callback|RouterPool)' \
+  TSAN_OPTIONS="halt_on_error=1" bounded "$suite_seconds" ctest --test-dir build/tsan -j "$jobs" \
+    -R '^tests_api\.(.*Callback|RouterPool)' \
     --output-on-failure --timeout 600
   prune build/tsan
 fi
@@ -79,7 +89,9 @@ if [ -n "$(ls tests/fuzz/*.cpp 2>/dev/null)" ]; then
     crashes=tests/fuzz/crashes/${name#fuzz_}
     mkdir -p "$work" "$crashes"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    # libFuzzer keeps its own time; the bound is for a target that stops heeding it.
+    bounded $((fuzz_seconds + 300)) "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 \
       -artifact_prefix="$crashes/" "$work" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed"
   }
   fuzz_parallel=$jobs
