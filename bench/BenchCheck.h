@@ -39,18 +39,26 @@ inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
     return aSize == bSize && (aSize == 0 || std::memcmp(a, b, aSize) == 0);
 }
 
-// The console report, counting the runs that ended with an error (a check that
-// failed, a peer that did not run), so the program can fail for them.
-class ErrorCountingReporter : public benchmark::ConsoleReporter {
+// The report in the format the flags chose (--benchmark_format), counting the
+// runs that ended with an error (a check that failed, a peer that did not run),
+// so the program can fail for them. Made after benchmark::Initialize, which
+// reads the flags.
+class ErrorCountingReporter : public benchmark::BenchmarkReporter {
 public:
+    ErrorCountingReporter() : display(benchmark::CreateDefaultDisplayReporter()) {}
+    bool ReportContext(const Context &context) override { return display->ReportContext(context); }
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
             if (r.error_occurred)
                 ++errors;
-        ConsoleReporter::ReportRuns(runs);
+        display->ReportRuns(runs);
     }
+    void Finalize() override { display->Finalize(); }
     int errors = 0;
+
+private:
+    benchmark::BenchmarkReporter *display;  // the library's own, which it keeps
 };
 
 // Runs the registered benchmarks; 1 when any pair's outputs differed or any
