@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
@@ -117,32 +115,47 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
 }
 
-// root, intermediate and leaf made once by the test fixture generator.
+// The program cannot measure without its fixtures: it ends, saying why.
+[[noreturn]] void fixtureMissing(const std::string &what)
+{
+    std::fprintf(stderr, "bench_pki: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// root, intermediate and leaf made once by the test fixture generator of the
+// source tree the program was built from.
 const std::string &fixtureDir()
 {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/zdbenchXXXXXX";
-        std::string d = mkdtemp(tmpl);
-        // The program sits in <root>/build/<dir>/bench/.
-        char exe[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string root(exe, n > 0 ? size_t(n) : 0);
-        for (int up = 0; up < 4; ++up)
-            root = root.substr(0, root.rfind('/'));
-        const std::string cmd = "python3 " + root + "/tests/pki/x509/make_fixtures.py " + d + " >/dev/null";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "fixture generation failed\n");
-        return d;
+        if (!mkdtemp(tmpl))
+            fixtureMissing("no folder for the fixtures in /tmp");
+        const std::string cmd = "python3 " ZD_SOURCE_DIR "/tests/pki/x509/make_fixtures.py " + std::string(tmpl);
+        if (std::system((cmd + " >/dev/null").c_str()) != 0)
+            fixtureMissing("the fixture generator failed: " + cmd);
+        return std::string(tmpl);
     }();
     return dir;
+}
+
+// The bytes of a fixture file, which must be there.
+std::string fixture(const std::string &file)
+{
+    const std::string path = fixtureDir() + "/" + file;
+    std::string bytes = readAll(path);
+    if (bytes.empty())
+        fixtureMissing("the fixture " + path + " is missing or empty");
+    return bytes;
 }
 
 // A fixture certificate, loaded and added to the source; one reference for the caller.
 Certificate *addFixtureCert(SystemCerts &sc, const char *file, LogBase &log)
 {
-    const std::string b = readAll(fixtureDir() + "/" + file);
+    const std::string b = fixture(file);
     Certificate *c = Certificate::createFromBinary(reinterpret_cast<const unsigned char *>(b.data()),
                                                    uint32_t(b.size()), nullptr, log);
+    if (!c)
+        fixtureMissing(std::string("the fixture ") + file + " is not a certificate");
     c->addRef();
     sc.addCertificate_2(c, log);
     return c;
@@ -191,11 +204,13 @@ struct OurChain {
 struct PeerChain {
     PeerChain()
     {
-        const std::string d = fixtureDir();
-        auto load = [&](const char *f) {
-            BIO *bio = BIO_new_file((d + "/" + f).c_str(), "r");
+        auto load = [](const char *f) {
+            const std::string pem = fixture(f);
+            BIO *bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
             X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
             BIO_free(bio);
+            if (!x)
+                fixtureMissing(std::string("the fixture ") + f + " is not a PEM certificate");
             return x;
         };
         root = load("root.pem");
@@ -257,7 +272,7 @@ const std::string &bundleWithRoot()
 {
     static const std::string path = [] {
         const std::string p = fixtureDir() + "/bundle.pem";
-        std::ofstream(p, std::ios::binary) << bundle() << readAll(fixtureDir() + "/root.pem");
+        std::ofstream(p, std::ios::binary) << bundle() << fixture("root.pem");
         return p;
     }();
     return path;
