@@ -32,6 +32,26 @@ echo "Peers: $(openssl version 2>/dev/null || echo 'openssl missing');" \
   "glibc iconv $(getconf GNU_LIBC_VERSION 2>/dev/null | cut -d' ' -f2);" \
   "mtools $(mcopy --version 2>/dev/null | head -1 | awk '{print $NF}' || echo '?')"
 
+# Two checks of the programs themselves, on one small benchmark each: the report
+# is in the format the flags ask for, and a program copied out of its build
+# folder still finds its fixtures (in the source tree it was built from).
+self_check() {
+  local one=(--benchmark_filter='^BM_XString_Ascii$' --benchmark_min_time=0.01) moved status=0
+  timeout 120 build/bench/bench/bench_xstring "${one[@]}" --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json, sys; json.load(sys.stdin)' 2>/dev/null ||
+    { echo "bench_xstring --benchmark_format=json does not print JSON" >&2; return 1; }
+  timeout 120 build/bench/bench/bench_xstring "${one[@]}" --benchmark_format=csv 2>/dev/null |
+    grep '^name,iterations,' >/dev/null ||
+    { echo "bench_xstring --benchmark_format=csv does not print CSV" >&2; return 1; }
+  moved=$(mktemp -d)
+  cp build/bench/bench/bench_pki "$moved/"
+  timeout 300 "$moved/bench_pki" --benchmark_filter='^BM_VerifyRsaChain_Zandrel$' --benchmark_min_time=0.01 \
+    >/dev/null || status=$?
+  rm -rf "$moved"
+  [ "$status" -eq 0 ] || { echo "bench_pki fails outside its build folder (status $status)" >&2; return 1; }
+}
+self_check || exit 1
+
 status=0
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
