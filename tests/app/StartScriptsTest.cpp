@@ -59,11 +59,20 @@ std::vector<std::string> leftovers(const zdtest::TempDir &dir, std::initializer_
     return names;
 }
 
-// Bash for the tests that signal a script in the test's folder: await_end PID
+// Bash for the tests that signal a script in the test's folder: running PID...
+// is true while one of them has not ended (a zombie has, whose parent ended
+// before it could reap it: init reaps it, here at leisure); await_end PID
 // SECONDS waits for the script to end, at most SECONDS; mounts lists the mounts
 // in the folder; end_all GROUP ends by id what a hung script left (its group,
 // the processes of the folder) and unmounts, so that the test fails, not hangs.
 const std::string kSignalHelpers = R"sh(
+running() {
+  local p
+  for p in "$@"; do
+    case $(ps -o stat= -p "$p") in '' | Z*) ;; *) return 0 ;; esac
+  done
+  return 1
+}
 await_end() {
   local tries
   for ((tries = $2 * 10; tries > 0; tries--)); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -190,7 +199,7 @@ TEST(DemoScript, CleansUpWhenTheProgramIsEnded)
     const std::string script = "cd " + shellQuote(dir.path().string()) + "\nrounds=" + std::to_string(rounds) +
                                kSignalHelpers + R"sh(
 left() {
-  pgrep -g "$1" >/dev/null && echo "a process of the script's group"
+  running $(pgrep -g "$1") && echo "a process of the script's group"
   pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder"
   [ -z "$(mounts)" ] || echo "a mount in the test's folder"
   ls -A | grep -vx out | sed 's/^/a file: /'
@@ -283,7 +292,7 @@ kill -INT -- -$group
 await_end $group 120 || { echo "the script did not end within 120 seconds of SIGINT"; end_all $group; }
 wait $group
 echo "status=$?"
-kill -0 "$(cat program.pid)" 2>/dev/null && echo "the program is left running"
+running "$(cat program.pid)" && echo "the program is left running"
 pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder is left running"
 cat out
 )sh";
