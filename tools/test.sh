@@ -16,9 +16,10 @@ optimised_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_F
 prune_builds=${ZD_PRUNE_BUILDS:-0}
 # Nothing here waits without a bound. ctest ends a test at its --timeout, but
 # then waits for the test's output to close, which a process the test left
-# behind can hold open: so each ctest run has a bound as a whole too, six times
-# what a whole run takes on eight cores, more on fewer (ZD_SUITE_SECONDS).
-suite_seconds=${ZD_SUITE_SECONDS:-$((10800 * 8 / (jobs < 8 ? jobs : 8)))}
+# behind can hold open: so each ctest run has a bound as a whole too, an hour
+# on eight cores (a whole run takes about ten minutes there), more on fewer
+# (ZD_SUITE_SECONDS).
+suite_seconds=${ZD_SUITE_SECONDS:-$((3600 * 8 / (jobs < 8 ? jobs : 8)))}
 # In the foreground, so that Ctrl+C still reaches the step.
 bounded() { timeout --foreground --kill-after=60 "$@"; }
 
