@@ -588,16 +588,52 @@ BENCHMARK(BM_Curl_Get1KiBx1000)->Iterations(3)->Unit(benchmark::kMillisecond)->U
 // The two big downloads again, ours and curl in turns (bench/PairedTiming.h):
 // the "ratio" counter is the median of ours over curl's. Each side's output
 // is checked against the served file before any timing. Into memory the peer
-// is libcurl in this process with a write callback appending to a string, on
-// one kept connection as ours (target: ratio <= 1.2); to a file it is the
-// curl program.
+// is libcurl in this process with a write callback appending to a string, or
+// to a buffer doubled by realloc, on one kept connection as ours (target:
+// ratio <= 1.2); to a file it is the curl program.
 
 #if !__has_include(<curl/curl.h>)
 #error "bench_http needs libcurl (Debian package libcurl4-openssl-dev)"
 #endif
 #include <curl/curl.h>
 
+#include <cstring>
+
 namespace {
+
+// A body buffer as a libcurl user would write one: malloc, then realloc to
+// twice the size whenever the next piece does not fit.
+class GrowingBuffer {
+public:
+    GrowingBuffer() = default;
+    ~GrowingBuffer() { std::free(m_data); }
+    GrowingBuffer(const GrowingBuffer &) = delete;
+    GrowingBuffer &operator=(const GrowingBuffer &) = delete;
+
+    void clear() { m_size = 0; }
+    size_t size() const { return m_size; }
+    const char *data() const { return m_data; }
+    // Without memory the piece is dropped, and the size check after the transfer fails.
+    void append(const char *bytes, size_t n)
+    {
+        if (m_size + n > m_capacity) {
+            size_t want = m_capacity ? m_capacity : 16384;
+            while (want < m_size + n)
+                want *= 2;
+            char *grown = static_cast<char *>(std::realloc(m_data, want));
+            if (!grown)
+                return;
+            m_data = grown;
+            m_capacity = want;
+        }
+        std::memcpy(m_data + m_size, bytes, n);
+        m_size += n;
+    }
+
+private:
+    char *m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
+};
 
 // libcurl's easy handle, kept across transfers so that its connection stays
 // open as our client's does.
@@ -608,14 +644,14 @@ public:
     CurlToMemory(const CurlToMemory &) = delete;
     CurlToMemory &operator=(const CurlToMemory &) = delete;
 
-    // The body, grown as it comes; false on any failure.
-    bool get(const std::string &url, std::string &body)
+    // The body, grown as it comes (a std::string or a GrowingBuffer); false on any failure.
+    template <class Body> bool get(const std::string &url, Body &body)
     {
         body.clear();
         if (!m_curl)
             return false;
         curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CurlToMemory::append);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CurlToMemory::append<Body>);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);
         long status = 0;
         return curl_easy_perform(m_curl) == CURLE_OK &&
@@ -623,9 +659,9 @@ public:
     }
 
 private:
-    static size_t append(char *bytes, size_t size, size_t count, void *body)
+    template <class Body> static size_t append(char *bytes, size_t size, size_t count, void *body)
     {
-        static_cast<std::string *>(body)->append(bytes, size * count);
+        static_cast<Body *>(body)->append(bytes, size * count);
         return size * count;
     }
 
@@ -655,14 +691,18 @@ bool firstBodyIsServed(Client &c, const std::string &url)
 
 } // namespace
 
-static void BM_Paired_DownloadBigToMemory(benchmark::State &s)
+// Ours into a DataBuffer beside libcurl into a Body (std::string or GrowingBuffer).
+template <class Body> static void pairedDownloadToMemory(benchmark::State &s)
 {
     Client c;
     CurlToMemory curl;
     const std::string url = nginx().url("/big.bin");
-    std::string theirs;
+    Body theirs;
+    const std::string served = servedBody();
+    const bool curlSame = curl.get(url, theirs) && benchcheck::sameBytes(theirs.data(), theirs.size(), served.data(),
+                                                                         served.size());
     if (!benchcheck::check(s, firstBodyIsServed(c, url), "our body differs from the served file") ||
-        !benchcheck::check(s, curl.get(url, theirs) && theirs == servedBody(), "libcurl's body differs from the served file"))
+        !benchcheck::check(s, curlSame, "libcurl's body differs from the served file"))
         return;
     bool ok = true;
     benchcheck::timePaired(
@@ -672,12 +712,15 @@ static void BM_Paired_DownloadBigToMemory(benchmark::State &s)
             ok = c.get(url, body) && body.getSize() == kBigFile && ok;
         },
         [&] {
-            std::string body;
+            Body body;
             ok = curl.get(url, body) && body.size() == kBigFile && ok;
         });
     benchcheck::check(s, ok, "a timed download failed");
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
+
+static void BM_Paired_DownloadBigToMemory(benchmark::State &s) { pairedDownloadToMemory<std::string>(s); }
+static void BM_Paired_DownloadBigToGrowingBuffer(benchmark::State &s) { pairedDownloadToMemory<GrowingBuffer>(s); }
 
 static void BM_Paired_DownloadBigToFile(benchmark::State &s)
 {
@@ -695,6 +738,7 @@ static void BM_Paired_DownloadBigToFile(benchmark::State &s)
 }
 
 BENCHMARK(BM_Paired_DownloadBigToMemory)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_DownloadBigToGrowingBuffer)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Paired_DownloadBigToFile)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- HTTP client object against nginx on loopback, beside curl: 1 GiB PUT

@@ -1,7 +1,8 @@
-// The JSON parser and emitter beside RapidJSON's Document::Parse and Writer
-// on one 50 MB document (many small objects, long strings, deep arrays), and
-// path stores on fresh and on existing paths. The paired parse also reports
-// each parser's peak memory above the input.
+// The JSON parser and emitter beside RapidJSON's Document::Parse (copying
+// its strings, and in situ) and Writer on one 50 MB document (many small
+// objects, long strings, deep arrays), and path stores on fresh and on
+// existing paths. The paired parse also reports each parser's peak memory
+// above the input.
 #include <benchmark/benchmark.h>
 
 #if !__has_include(<rapidjson/document.h>)
@@ -122,14 +123,16 @@ void reportParsePeaks(benchmark::State &state)
 
 // The two parsers in turns (bench/PairedTiming.h), each on a fresh copy of
 // the document and freeing its tree untimed; "ratio" is ours over RapidJSON's.
-void BM_Paired_Parse(benchmark::State &state)
+// In situ, RapidJSON's strings stay in its own mutable copy of the document,
+// as ours stay in our buffer; both copies are made untimed.
+void pairedParse(benchmark::State &state, bool insitu)
 {
     const std::string &doc = document();
-    reportParsePeaks(state);
     LogNull log;
     ClsJsonObject *obj = nullptr;
     rapidjson::Document *theirs = nullptr;
     DataBuffer bytes;
+    std::string text;
     bool ok = true;
     auto freeBoth = [&] {
         if (obj)
@@ -144,14 +147,27 @@ void BM_Paired_Parse(benchmark::State &state)
             theirs = new rapidjson::Document();
             bytes.clearData();
             bytes.append(doc.data(), uint32_t(doc.size()));
+            if (insitu)
+                text = doc;
         },
         [&] { ok = obj->loadJson(bytes, log) && ok; },
-        [&] { ok = !theirs->Parse(doc.data(), doc.size()).HasParseError() && ok; });
+        [&] {
+            ok = !(insitu ? theirs->ParseInsitu(text.data()) : theirs->Parse(doc.data(), doc.size())).HasParseError() &&
+                 ok;
+        });
     freeBoth();
     if (!ok)
         state.SkipWithError("a parse failed");
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
 }
+
+void BM_Paired_Parse(benchmark::State &state)
+{
+    reportParsePeaks(state);
+    pairedParse(state, false);
+}
+
+void BM_Paired_ParseInsitu(benchmark::State &state) { pairedParse(state, true); }
 
 void BM_Emit_Ours(benchmark::State &state)
 {
@@ -221,6 +237,7 @@ void BM_UpdateString_ExistingPaths(benchmark::State &state)
 BENCHMARK(BM_Parse_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_RapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paired_Parse)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Paired_ParseInsitu)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Emit_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Emit_RapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateString_FreshPaths)->Unit(benchmark::kMillisecond);

@@ -274,6 +274,13 @@ void TlsEndpoint::setTcpNoDelay(bool on, LogBase &log)
         use.tunnel()->setTcpNoDelay(on, log);
 }
 
+void TlsEndpoint::pushHeldBytes()
+{
+    Use use(*this);
+    if (use.owned())
+        use.owned()->pushHeldBytes();
+}
+
 bool TlsEndpoint::waitForData(SocketParams &sp, LogBase &log)
 {
     {

@@ -60,6 +60,8 @@ public:
     bool sendBytes2(const unsigned char *bytes, uint32_t count, uint32_t chunkSize, bool noWait, uint32_t timeoutMs,
                     uint32_t &sent, LogBase &log, SocketParams &sp);
     void setTcpNoDelay(bool on, LogBase &log);
+    // Sends at once what Nagle's algorithm holds back (a tunnel has nothing held).
+    void pushHeldBytes();
     bool waitForData(SocketParams &sp, LogBase &log);
     bool waitReadable(uint32_t maxWaitMs, SocketParams &sp, LogBase &log);
     bool sendFinOnly(LogBase &log);

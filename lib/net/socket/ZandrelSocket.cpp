@@ -245,6 +245,21 @@ void ZandrelSocket::setTcpNoDelay(bool on, LogBase &log)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v);
 }
 
+// Turning TCP_NODELAY on sends the queued bytes; then it goes back off.
+void ZandrelSocket::pushHeldBytes()
+{
+    const int fd = getSocketHandle();
+    if (fd < 0)
+        return;
+    int was = 0;
+    socklen_t len = sizeof was;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &was, &len) != 0 || was)
+        return;
+    const int on = 1, off = 0;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
+}
+
 bool ZandrelSocket::setKeepAlive(bool on)
 {
     const int fd = getSocketHandle();

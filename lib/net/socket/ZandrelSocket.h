@@ -63,6 +63,8 @@ public:
     uint32_t sendBufSize() const { return m_sendBufSize; }
     uint32_t recvBufSize() const { return m_recvBufSize; }
     void setTcpNoDelay(bool on, LogBase &log);
+    // Sends at once what Nagle's algorithm holds back; TCP_NODELAY stays as it was.
+    void pushHeldBytes();
     bool setKeepAlive(bool on);
     void setReuseAddr(bool on);
     bool setExclusiveAddrUse(bool on);

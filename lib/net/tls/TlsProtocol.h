@@ -374,6 +374,10 @@ private:
                      TlsEndpoint &ep, uint32_t timeoutMs, SocketParams &sp, LogBase &log);
     bool m_holdRecords = false;
     DataBuffer m_heldRecords;
+    // Our Finished ended the handshake and is not yet acknowledged: Nagle's
+    // algorithm would hold the first application data behind it until the
+    // peer's delayed acknowledgement.
+    bool m_pushFirstAppData = false;
     bool clientFail(const char *error, int32_t alert, int32_t code, TlsEndpoint &ep, SocketParams &sp,
                     LogBase &log);
     bool readFlight(TlsIncomingSummary &sum, bool untilCcs, int32_t code, TlsEndpoint &ep, uint32_t timeoutMs,

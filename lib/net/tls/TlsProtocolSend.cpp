@@ -296,6 +296,8 @@ bool TlsProtocol::sendFinished(bool isClient, TlsEndpoint &ep, uint32_t timeoutM
         return false;
     }
     m_handshakeMessages.appendDb(msg);
+    // The server's Finished ends a full handshake, the client's a resumed one.
+    m_pushFirstAppData = isClient == m_sessionResumed;
     // The end of a flight: everything held goes out in one write.
     return sendHandshakeMessages(msg, m_majorVersion, m_minorVersion, ep, timeoutMs, sp, log) &&
            flushHeldRecords(ep, timeoutMs, sp, log);
@@ -323,8 +325,12 @@ bool TlsProtocol::sendApplicationData(const unsigned char *data, uint32_t len, i
         if (!ok)
             return false;
         at += chunk;
-        if (at == len)
+        if (at == len) {
+            if (m_pushFirstAppData)
+                ep.pushHeldBytes();
+            m_pushFirstAppData = false;
             return true;
+        }
         // During a long upload the peer's data goes to the waiting receiver;
         // a look that does not wait, since most peers answer only at the end.
         if (!sp.m_dataReceiver || !ep.waitForData(sp, log))

@@ -4,6 +4,8 @@
 // what we answer; the row passes when the answer arrived and the peer names
 // the version and suite expected.
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -240,6 +242,29 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
     }
 }
 
+// A server that speaks first: its answer right after the handshake leaves at
+// once, not held by Nagle's algorithm behind our unacknowledged Finished
+// until the client's delayed acknowledgement (or our close) lets it go.
+TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
+{
+    const char *rows[] = {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "-tls1_2 -cipher AES128-SHA256",
+                          "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0"};
+    const std::string ca = shellQuote(s_dir->file("ca.pem")), out = s_dir->file("peer.out");
+    for (const char *options : rows) {
+        SCOPED_TRACE(options);
+        _clsTls settings;
+        RecordingLog log;
+        int unsent = -1;
+        // The client sends nothing after its Finished.
+        serve("sleep 30 | openssl s_client -connect 127.0.0.1:PORT -brief -CAfile " + ca + " " + options, out,
+              settings, log, [&unsent](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+                  answer(tls, ep, sp, l);
+                  ASSERT_EQ(ioctl(ep.getSocketNoLock()->getSocketHandle(), SIOCOUTQNSD, &unsent), 0);
+              });
+        EXPECT_EQ(unsent, 0) << "bytes of the answer still held back";
+        EXPECT_NE(readFile(out).find("pong from our server"), std::string::npos) << readFile(out) << errorsOf(log);
+    }
+}
 
 // The extended master secret answered: OpenSSL and GnuTLS offer it and say
 // they used it; a GnuTLS client without it (%NO_SESSION_HASH) still gets
