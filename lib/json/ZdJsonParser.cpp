@@ -390,7 +390,10 @@ bool _zdJsonDoc::parseJsonDoc(DataBuffer &bytes, bool takeOwnership, _zdJsonObje
     if (!replaceTopObject())
         return false;
     m_source.clearData();
-    if (takeOwnership ? !m_source.takeDb(bytes) : !m_source.append(bytes.getData(), bytes.getSize()))
+    // The document's names and texts are spans of its source: memory the
+    // caller only lent would be freed under them, so that is copied.
+    const bool take = takeOwnership && !bytes.isBorrowed();
+    if (take ? !m_source.takeDb(bytes) : !m_source.append(bytes.getData(), bytes.getSize()))
         return false;
     if (m_source.getSize() == 0)
         return true;

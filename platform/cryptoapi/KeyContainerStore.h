@@ -33,6 +33,8 @@ bool containerExists(bool machine, const std::string &name);
 
 // Status codes: 0, or the NTE_* / Win32 code the acquiring call reports.
 uint32_t createContainer(bool machine, const std::string &name); // NTE_EXISTS when it is there
+// Deletion renames the container to a hidden name in one step (a failed call
+// changes nothing), then empties and removes it, with whatever else it holds.
 uint32_t deleteContainer(bool machine, const std::string &name); // NTE_BAD_KEYSET when it is not
 
 // The names as created, sorted; none when the key set has no folder.

@@ -48,13 +48,40 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+namespace {
+
+// One serial per try across threads: two threads replacing the same file must
+// not write into one temporary file.
+std::atomic<uint64_t> g_serial{0};
+
+// Names a killed writer left are skipped, not removed: pids repeat (in
+// containers sharing a folder too), so such a file may be a live writer's.
+constexpr int kNameTries = 64;
+
+int openTemporary(const std::string &path, unsigned mode, std::string &tmp)
+{
+    for (int i = 0; i < kNameTries; ++i) {
+        tmp = temporaryPath(path, ++g_serial);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string temporaryPath(const std::string &path, uint64_t serial)
+{
+    return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial);
+}
+
+uint64_t lastTemporarySerial() { return g_serial.load(); }
+
 int32_t replaceFile(const std::string &path, std::string_view data, unsigned mode)
 {
-    // A name of this call alone: two threads replacing the same file must not
-    // write into one temporary file.
-    static std::atomic<uint64_t> serial{0};
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++serial);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    std::string tmp;
+    const int fd = openTemporary(path, mode, tmp);
     if (fd < 0)
         return int32_t(errnoToWin32(errno));
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;

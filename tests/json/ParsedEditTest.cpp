@@ -1,7 +1,9 @@
 // A parsed document edited through the API: scalar members that still refer
 // into the parsed text are read, typed, renamed, replaced and removed, and
 // everything written back afterwards is what the edits made.
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "core/log/LogBase.h"
 
@@ -133,6 +135,42 @@ TEST(JsonParsedScalars, OutliveTheCallersInput)
     EXPECT_STREQ(name.getUtf8(), "name of a long member");
     EXPECT_EQ(obj->IntAt(2), 3);
     EXPECT_EQ(emit(*obj), text);
+}
+
+// Text the caller only lends (a borrowed buffer) is copied: the caller frees
+// it after loading and the document reads its own bytes. Owned text is still
+// taken without a copy.
+TEST(JsonParsedScalars, LentInputIsCopiedOwnedInputIsTaken)
+{
+    const std::string big(5000, 'b');
+    const std::string text = R"({"short":"s","name of a long member":")" + big + R"(","n":3})";
+    JsonObj obj;
+    {
+        std::unique_ptr<char[]> lent(new char[text.size()]);
+        std::memcpy(lent.get(), text.data(), text.size());
+        DataBuffer bytes;
+        ASSERT_TRUE(bytes.borrowData(lent.get(), uint32_t(text.size())));
+        LogNull log;
+        ASSERT_TRUE(obj->loadJson(bytes, log));
+        EXPECT_TRUE(bytes.isBorrowed());
+        EXPECT_EQ(bytes.getSize(), text.size()); // the caller's buffer is left as it was
+        std::memset(lent.get(), '#', text.size());
+    }
+    XString value, name;
+    EXPECT_TRUE(obj->StringAt(1, value));
+    EXPECT_EQ(std::string(value.getUtf8()), big);
+    EXPECT_TRUE(obj->NameAt(1, name));
+    EXPECT_STREQ(name.getUtf8(), "name of a long member");
+    EXPECT_EQ(obj->IntAt(2), 3);
+    EXPECT_EQ(emit(*obj), text);
+
+    DataBuffer owned;
+    ASSERT_TRUE(owned.append(text.data(), uint32_t(text.size())));
+    LogNull log;
+    JsonObj taker;
+    ASSERT_TRUE(taker->loadJson(owned, log));
+    EXPECT_EQ(owned.getSize(), 0u); // moved into the document
+    EXPECT_EQ(emit(*taker), text);
 }
 
 // Loading into a nested object copies the texts (the document's source

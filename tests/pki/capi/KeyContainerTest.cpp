@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "platform/cryptoapi/KeyContainerStore.h"
 #include "tests/pki/capi/CapiTestSupport.h"
 #include "tests/pki/capi/ScriptedAdvapi.h"
+#include "tests/support/LeftoverFiles.h"
 
 using namespace capitest;
 
@@ -60,6 +63,39 @@ std::string exchangePublicBlob(capi::HCRYPTPROV prov)
     }
     (void)!::write(report, out.data(), out.size());
     ::_exit(0);
+}
+
+// The names PP_ENUMCONTAINERS gives for the user key set.
+std::vector<std::string> listedContainers()
+{
+    std::vector<std::string> names;
+    capi::HCRYPTPROV prov = 0;
+    if (!capi::CryptAcquireContextA(&prov, nullptr, nullptr, capi::PROV_RSA_FULL, capi::CRYPT_VERIFYCONTEXT))
+        return names;
+    char name[256];
+    for (DWORD flags = capi::CRYPT_FIRST;; flags = 0) {
+        DWORD len = sizeof name;
+        if (!capi::CryptGetProvParam(prov, capi::PP_ENUMCONTAINERS, reinterpret_cast<BYTE *>(name), &len, flags))
+            break;
+        names.emplace_back(name);
+    }
+    capi::CryptReleaseContext(prov, 0);
+    return names;
+}
+
+std::vector<std::string> entriesOf(const std::string &folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+void writePrivateFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), 0600);
 }
 
 struct RaceResult {
@@ -217,6 +253,49 @@ TEST(KeyContainerTest, RacingCreatorsOneWinsAndItsKeyIsStored)
         EXPECT_EQ(exchangePublicBlob(prov), won.blob);
         capi::CryptReleaseContext(prov, 0);
     }
+}
+
+// A writer killed before its rename leaves its temporary file, and a later
+// process may get its pid: key writes pass over the names taken and leave the
+// files alone, and deletion takes the whole container, leftovers and all. A
+// container moved aside by a deleter killed halfway is never listed and goes
+// with the next deletion.
+TEST(KeyContainerTest, KilledWritersFilesNeitherBlockNorHalfDelete)
+{
+    CryptoFolder folder;
+    const std::string set = folder.crypto("keys/user"), dir = set + "/c";
+    capi::HCRYPTPROV prov = 0;
+    capi::HCRYPTKEY key = 0;
+    ASSERT_TRUE(capi::CryptAcquireContextA(&prov, "c", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_NEWKEYSET));
+    const std::vector<std::string> left = zdtest::plantLeftovers(dir, {"exchange.key", "signature.key", "name"});
+    ASSERT_TRUE(capi::CryptGenKey(prov, capi::AT_KEYEXCHANGE, (512u << 16) | capi::CRYPT_EXPORTABLE, &key))
+        << std::hex << win32::GetLastError();
+    capi::CryptDestroyKey(key);
+    EXPECT_FALSE(exchangePublicBlob(prov).empty());
+    EXPECT_EQ(zdtest::untouchedLeftovers(left), left);
+    capi::CryptReleaseContext(prov, 0);
+
+    const std::string ghost = set + "/.deleted.0123456789abcdef";
+    ASSERT_EQ(::mkdir(ghost.c_str(), 0700), 0);
+    writePrivateFile(ghost + "/name", "ghost");
+    writePrivateFile(ghost + "/exchange.key", "Nkey");
+    EXPECT_EQ(listedContainers(), std::vector<std::string>{"c"});
+
+    capi::HCRYPTPROV gone = 0;
+    ASSERT_TRUE(capi::CryptAcquireContextA(&gone, "c", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_DELETEKEYSET))
+        << std::hex << win32::GetLastError();
+    EXPECT_EQ(entriesOf(set), std::vector<std::string>{});
+    EXPECT_FALSE(capi::CryptAcquireContextA(&prov, "c", nullptr, capi::PROV_RSA_FULL, 0));
+    EXPECT_EQ(win32::GetLastError(), capi::NTE_BAD_KEYSET);
+    EXPECT_TRUE(listedContainers().empty());
+
+    ASSERT_TRUE(capi::CryptAcquireContextA(&prov, "c", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_NEWKEYSET))
+        << std::hex << win32::GetLastError();
+    EXPECT_TRUE(exchangePublicBlob(prov).empty()); // a new container, without the old key
+    ASSERT_TRUE(capi::CryptGenKey(prov, capi::AT_SIGNATURE, 512u << 16, &key)) << std::hex << win32::GetLastError();
+    capi::CryptDestroyKey(key);
+    capi::CryptReleaseContext(prov, 0);
+    EXPECT_EQ(listedContainers(), std::vector<std::string>{"c"});
 }
 
 TEST(KeyContainerTest, VerifyOnlyContextsWriteNothing)
