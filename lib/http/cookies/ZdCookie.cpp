@@ -28,9 +28,12 @@ void _zdCookie::normalizeDomain(StringBuffer &d)
         d.removeRange(0, 7);
     if (d.beginsWith("https://"))
         d.removeRange(0, 8);
-    if (d.beginsWith(".www."))
-        d.removeRange(0, 4);
     d.chopAtFirstChar(':');
+    // ".www.x" stands for ".x", but not where x is a public suffix under
+    // which www.x is registrable (the exception rule !www.ck).
+    LogNull quiet;
+    if (d.beginsWith(".www.") && !ZandrelUrl::isPublicSuffix(d.getString() + 5, quiet))
+        d.removeRange(0, 4);
 }
 
 bool _zdCookie::domainMatches(const StringBuffer &host, const StringBuffer &cookieDomain)

@@ -93,7 +93,7 @@ TEST(CookiePublicSuffix, DomainAttributesAgreeWithCurl)
         SCOPED_TRACE(std::string("Domain=") + r.domain + " from " + r.host);
         _zdLogger log;
         const std::string ours = keptByUs(r, log);
-        EXPECT_EQ(ours, r.kept ? r.kept : "");
+        EXPECT_EQ(ours, r.kept ? r.kept : "") << authtest::logText(log);
         // curl keeps a suffix's own cookie for its subdomains too; kept or not is what compares.
         const std::string path = "/" + std::to_string(i);
         const std::string curls = keptByCurl(r, path, peer.port(), dir.file("jar" + std::to_string(i)));
