@@ -60,8 +60,8 @@ void otherTypesOnly(const std::vector<std::string> &known, const char *host, uin
     }
     std::string reason = unsupported.size() == known.size()
                              ? "The host is known only under key types this client does not support: "
-                             : "The host is known under other key types only; the server offers none of those "
-                               "this client supports, and it does not support: ";
+                             : "The host is known under other key types only: the server offers none of those "
+                               "this client supports, and this client does not support: ";
     reason += SshMessage::joinNameList(unsupported) + ".";
     failure(reason.c_str(), host, port, keyType, blob, log);
 }

@@ -254,8 +254,8 @@ TEST(SshHostKeyCheck, HostKnownOnlyUnderUnsupportedKeyTypesSaysSo)
         {sshd.knownHostsLine("ecdsa384") + "\n" + sshd.knownHostsLine("ecdsa521"),
          "this client does not support: ecdsa-sha2-nistp384,ecdsa-sha2-nistp521. host="},
         {rsaLine + "\n" + sshd.knownHostsLine("ecdsa384"),
-         "The host is known under other key types only; the server offers none of those this client supports, "
-         "and it does not support: ecdsa-sha2-nistp384. host="},
+         "The host is known under other key types only: the server offers none of those this client supports, "
+         "and this client does not support: ecdsa-sha2-nistp384. host="},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.known);
