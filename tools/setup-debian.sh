@@ -32,6 +32,8 @@ packages=(
   python3-dkim
   # HTTP client peers: AWS signers, JWT verification
   python3-botocore python3-jwt
+  # cookies: the system's copy of the Public Suffix List
+  publicsuffix
   # benchmark peers (Release builds only)
   zlib1g-dev libbz2-dev libssl-dev libxml2-dev rapidjson-dev libgmp-dev
   libcurl4-openssl-dev  # the in-memory download peer: libcurl with a write callback

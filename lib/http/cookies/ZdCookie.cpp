@@ -10,6 +10,7 @@
 #include "core/strings/CStrings.h"
 #include "http/mime/MimeField.h"
 #include "http/mime/MimeHeader.h"
+#include "http/url/PublicSuffixList.h"
 #include "http/url/ZandrelUrl.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
@@ -27,9 +28,12 @@ void _zdCookie::normalizeDomain(StringBuffer &d)
         d.removeRange(0, 7);
     if (d.beginsWith("https://"))
         d.removeRange(0, 8);
-    if (d.beginsWith(".www."))
-        d.removeRange(0, 4);
     d.chopAtFirstChar(':');
+    // ".www.x" stands for ".x", but not where x is a public suffix under
+    // which www.x is registrable (the exception rule !www.ck).
+    LogNull quiet;
+    if (d.beginsWith(".www.") && !ZandrelUrl::isPublicSuffix(d.getString() + 5, quiet))
+        d.removeRange(0, 4);
 }
 
 bool _zdCookie::domainMatches(const StringBuffer &host, const StringBuffer &cookieDomain)
@@ -167,24 +171,27 @@ bool _zdCookie::loadCookieFromMimeField(const MimeField &field, int32_t ver, Log
 bool _zdCookie::takeDomainAttribute(_zdCookie &c, const StringBuffer &host, LogBase &log)
 {
     const char *named = c.domain.getString() + (c.domain.charAt(0) == '.' ? 1 : 0);
-    const char *refusal = nullptr;
+    auto refuse = [&](const char *reason) {
+        log.logInfo(reason);
+        log.logDataSb("cookieName", c.name);
+        log.logDataSb("cookieDomain", c.domain);
+        return false;
+    };
     // A Domain attribute of a public suffix would reach every site under it
     // (RFC 6265 section 5.3 step 5); on the suffix itself it is host-only.
-    if (ZandrelUrl::isPublicSuffix(named)) {
+    if (ZandrelUrl::isPublicSuffix(named, log)) {
         if (!host.isEmpty() && host.equalsIgnoreCase(named)) {
             c.domain.setSb(host);
             return true;
         }
-        refusal = "Cookie refused: its Domain attribute is a public suffix.";
-    } else if (!host.isEmpty() && !domainMatches(host, c.domain)) {
-        refusal = "Cookie refused: its Domain attribute does not cover the host.";
+        refuse("Cookie refused: its Domain attribute is a public suffix.");
+        const std::string &list = PublicSuffixList::shared(log).path();
+        log.logData("publicSuffixList", list.empty() ? "built-in table" : list.c_str());
+        return false;
     }
-    if (!refusal)
-        return true;
-    log.logInfo(refusal);
-    log.logDataSb("cookieName", c.name);
-    log.logDataSb("cookieDomain", c.domain);
-    return false;
+    if (!host.isEmpty() && !domainMatches(host, c.domain))
+        return refuse("Cookie refused: its Domain attribute does not cover the host.");
+    return true;
 }
 
 void _zdCookie::getCookies(const MimeHeader &header, const char *defaultDomain, ExtPtrArray &out, LogBase &log)

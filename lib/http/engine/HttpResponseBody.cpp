@@ -150,11 +150,25 @@ bool readChunkLine(HttpConnection &conn, uint32_t timeoutMs, DataBuffer &line, S
     return false;
 }
 
+// A trailer line is a field line, "name:value" (RFC 9112 section 7.1.2), or
+// after one a folded continuation that starts with a blank.
+bool isTrailerFieldLine(const DataBuffer &line, bool afterField)
+{
+    const unsigned char *p = line.getData();
+    const uint32_t n = line.getSize();
+    if (afterField && (p[0] == ' ' || p[0] == '\t'))
+        return true;
+    for (uint32_t i = 0; i < n; ++i)
+        if (p[i] == ':')
+            return true;
+    return false;
+}
+
 // Trailer fields after the last chunk are read and dropped, up to the empty line.
 bool skipTrailer(HttpConnection &conn, uint32_t timeoutMs, SocketParams &sp, LogBase &log)
 {
     uint64_t total = 0;
-    for (;;) {
+    for (bool afterField = false;; afterField = true) {
         DataBuffer line;
         if (!readChunkLine(conn, timeoutMs, line, sp, log)) {
             log.logError("chunk response error 3");
@@ -162,6 +176,12 @@ bool skipTrailer(HttpConnection &conn, uint32_t timeoutMs, SocketParams &sp, Log
         }
         if (line.getSize() == 2)
             return true;
+        if (!isTrailerFieldLine(line, afterField)) {
+            log.logError("A line of the chunked response's trailer is not a header field.");
+            const uint32_t shown = line.getSize() - 2;
+            log.logDataQp("trailerLine", line.getData(), shown < 80 ? shown : 80);
+            return false;
+        }
         total += line.getSize();
         if (total > HttpExchange::kMaxHeadBytes) {
             log.logError("Trailer of the chunked response is larger than its limit.");

@@ -31,9 +31,10 @@ public:
     static void normalizePath(StringBuffer &text);
     static bool hasKnownTld(const char *host);
     static bool isKnownTld(const char *label);
-    // A name under which others register theirs: a known top-level name, or
-    // one the base-domain rules never give as a base domain (co.uk).
-    static bool isPublicSuffix(const char *domain);
+    // A name under which others register theirs, by the Public Suffix List
+    // file (PublicSuffixList::shared); where none is read, a known top-level
+    // name or one the base-domain rules never give as a base domain (co.uk).
+    static bool isPublicSuffix(const char *domain, LogBase &log);
     static bool hasNoLetters(const char *text);
     // A form of the URL for telling two URLs of one page apart: scheme, host,
     // port unless the scheme's own, path and query, no fragment or user

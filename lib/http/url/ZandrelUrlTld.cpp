@@ -1,6 +1,8 @@
-// The table of known top-level names of the host tests.
+// The table of known top-level names of the host tests, and the public
+// suffix test of cookie domains.
 #include <cstring>
 
+#include "http/url/PublicSuffixList.h"
 #include "http/url/ZandrelUrl.h"
 
 namespace {
@@ -39,19 +41,30 @@ bool ZandrelUrl::isKnownTld(const char *label)
     return false;
 }
 
-bool ZandrelUrl::isPublicSuffix(const char *domain)
+namespace {
+
+// Where no list file is read: the top-level table, and the names one label
+// below which the base-domain rules give a base domain of its own.
+bool builtInPublicSuffix(const char *domain)
 {
-    if (!domain || !*domain)
-        return false;
     StringBuffer lower(domain);
     lower.toLowerCase();
-    if (isKnownTld(lower.getString()))
+    if (ZandrelUrl::isKnownTld(lower.getString()))
         return true;
     if (!lower.containsChar('.'))
         return false;
-    // A host one label below a suffix is a base domain of its own.
     StringBuffer child("x."), base;
     child.appendSb(lower);
-    getBaseDomain(child.getString(), base);
+    ZandrelUrl::getBaseDomain(child.getString(), base);
     return base.equals(child.getString());
+}
+
+} // namespace
+
+bool ZandrelUrl::isPublicSuffix(const char *domain, LogBase &log)
+{
+    if (!domain || !*domain)
+        return false;
+    const PublicSuffixList &list = PublicSuffixList::shared(log);
+    return list.isLoaded() ? list.isPublicSuffix(domain) : builtInPublicSuffix(domain);
 }

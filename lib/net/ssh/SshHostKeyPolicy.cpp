@@ -42,6 +42,30 @@ void failure(const char *reason, const char *host, uint32_t port, const StringBu
     log.logError(text.getString());
 }
 
+// Known types this client supports were asked for first, yet not offered:
+// the server is not the one known, or has dropped the known keys. Known
+// types it does not support it cannot ask for at all.
+void otherTypesOnly(const std::vector<std::string> &known, const char *host, uint32_t port,
+                    const StringBuffer &keyType, const DataBuffer &blob, LogBase &log)
+{
+    log.logData("knownKeyTypes", SshMessage::joinNameList(known).c_str());
+    std::vector<std::string> unsupported;
+    for (const std::string &type : known)
+        if (!SshHostKeySignature::isSupportedKeyType(type.c_str()))
+            unsupported.push_back(type);
+    if (unsupported.empty()) {
+        failure("The host is known under other key types only, and the server offers none of them.", host, port,
+                keyType, blob, log);
+        return;
+    }
+    std::string reason = unsupported.size() == known.size()
+                             ? "The host is known only under key types this client does not support: "
+                             : "The host is known under other key types only: the server offers none of those "
+                               "this client supports, and this client does not support: ";
+    reason += SshMessage::joinNameList(unsupported) + ".";
+    failure(reason.c_str(), host, port, keyType, blob, log);
+}
+
 } // namespace
 
 bool SshHostKeyPolicy::setExpectedHostKey(const char *fingerprint)
@@ -103,13 +127,9 @@ bool SshHostKeyPolicy::checkStore(const char *host, uint32_t port, const DataBuf
     case SshKnownHosts::Match::Changed:
         failure("The host key differs from the one known for this host.", host, port, keyType, blob, log);
         return false;
-    case SshKnownHosts::Match::OtherTypesOnly: {
-        // Asked for first, yet not offered: the server is not the one known, or has dropped the known keys.
-        log.logData("knownKeyTypes", SshMessage::joinNameList(store.keyTypes(host, port)).c_str());
-        failure("The host is known under other key types only, and the server offers none of them.", host, port,
-                keyType, blob, log);
+    case SshKnownHosts::Match::OtherTypesOnly:
+        otherTypesOnly(store.keyTypes(host, port), host, port, keyType, blob, log);
         return false;
-    }
     case SshKnownHosts::Match::Unknown: break;
     }
     if (!m_acceptNew) {

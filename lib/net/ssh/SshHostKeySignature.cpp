@@ -61,6 +61,17 @@ const char *SshHostKeySignature::algorithmName(uint32_t hostKeyAlgorithm)
     }
 }
 
+bool SshHostKeySignature::isSupportedKeyType(const char *type)
+{
+    for (uint32_t code = kSshHostKeyRsa; code <= kSshHostKeyRsaSha512; ++code) {
+        const char *name = algorithmName(code);
+        // The rsa-sha2 algorithms sign with "ssh-rsa" keys.
+        if (type && name && std::strncmp(name, "rsa-sha2-", 9) != 0 && std::strcmp(name, type) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool SshHostKeySignature::blobKeyType(const DataBuffer &blob, StringBuffer &type)
 {
     uint32_t idx = 0;

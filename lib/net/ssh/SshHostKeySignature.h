@@ -20,6 +20,8 @@ public:
     static const char *algorithmName(uint32_t hostKeyAlgorithm);
     // The key type inside a host-key blob ("ssh-rsa" for the rsa-sha2 algorithms too).
     static bool blobKeyType(const DataBuffer &blob, StringBuffer &type);
+    // A key type ("ssh-ed25519", "ecdsa-sha2-nistp384", ...) whose keys this client verifies.
+    static bool isSupportedKeyType(const char *type);
     // True when sig is a valid signature over h by the key in blob under the
     // agreed algorithm; fingerprint receives "<type> <bits> <md5 hex>".
     static bool verify(uint32_t hostKeyAlgorithm, const DataBuffer &blob, const DataBuffer &sig,

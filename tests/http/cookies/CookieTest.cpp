@@ -142,6 +142,11 @@ TEST(Cookie, DomainsMatchOnLabelBoundaries)
         {"www.example.co.uk", "a=1; Domain=example.co.uk", "other.example.co.uk", "/", false, "a=1"},
         {"a.b.blogspot.com", "a=1; Domain=blogspot.com", "c.b.blogspot.com", "/", false, ""},
         {"www.example.com", "a=1; Domain=www.example.com", "www.example.com", "/", false, "a=1"},
+        // By the list's wildcard rule *.ck and its exception !www.ck.
+        {"a.foo.ck", "a=1; Domain=foo.ck", "b.foo.ck", "/", false, ""},
+        {"a.www.ck", "a=1; Domain=www.ck", "b.www.ck", "/", false, "a=1"},
+        {"a.www.ck", "a=1; Domain=.www.ck", "www.ck", "/", false, "a=1"},
+        {"a.www.ck", "a=1; Domain=www.ck", "other.ck", "/", false, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, c.secure), c.sent)

@@ -7,6 +7,7 @@
 #include "compress/Gzip.h"
 #include "http/engine/HttpConnection.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/Command.h"
 
 using namespace enginetest;
 
@@ -108,6 +109,42 @@ TEST(Exchange, ChunkSizeLineWithoutHexDigitFails)
         EXPECT_NE(e.logText().find("Invalid chunk size line in response."), std::string::npos) << e.logText();
         EXPECT_TRUE(e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log)
                         ->isClosed());
+    }
+}
+
+// Trailer lines are field lines: one without a colon fails the body and
+// closes the connection, as curl fails the transfer; a folded continuation
+// after a field passes. A fold as the first line continues nothing: curl
+// keeps it, we do not.
+TEST(Exchange, TrailerLineThatIsNoFieldFails)
+{
+    const struct {
+        const char *trailer;
+        bool ok, curlOk;
+    } rows[] = {
+        {"NoColon\r\n", false, false},
+        {"X-A: 1\r\nNoColon\r\n", false, false},
+        {"X-A: 1\r\n\tcontinued\r\n", true, true},
+        {" folded\r\n", false, true},
+        {"X-A: 1\r\n:empty name\r\n", true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string("trailer [") + row.trailer + "]");
+        ScriptedPeer peer;
+        ASSERT_TRUE(peer.start({{"/t", {chunked(std::string("5\r\nhello\r\n0\r\n") + row.trailer + "\r\n")}}}));
+        Engine e;
+        DataBuffer body;
+        EXPECT_EQ(e.get(peer.url("/t"), body), row.ok) << e.logText();
+        EXPECT_EQ(e.logText().find("A line of the chunked response's trailer is not a header field.") ==
+                      std::string::npos,
+                  row.ok)
+            << e.logText();
+        EXPECT_EQ(e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log)
+                      ->isClosed(),
+                  !row.ok);
+        const auto curl = zdtest::runCommand("curl -s -m 10 -o /dev/null " + zdtest::shellQuote(peer.url("/t")));
+        ASSERT_NE(curl.status, -1) << "curl is needed (tools/setup-debian.sh)";
+        EXPECT_EQ(curl.ok(), row.curlOk) << "curl exit code " << curl.status;
     }
 }
 

@@ -133,12 +133,15 @@ TEST(Url, PublicSuffixes)
     } cases[] = {
         {"com", true},          {"COM", true},          {"uk", true},          {"co.uk", true},
         {"gov.uk", true},       {"ca.us", true},        {"blogspot.com", true}, {"example.com", false},
-        {"www.example.com", false}, {"example.co.uk", false}, {"example.de", false}, {"localhost", false},
-        {"10.0.0.1", false},    {"", false},
+        {"www.example.com", false}, {"example.co.uk", false}, {"example.de", false}, {"10.0.0.1", false},
+        {"", false},
+        // An unlisted top-level name is one by the list's implicit "*" rule.
+        {"localhost", true},
     };
+    LogNull log;
     for (const auto &c : cases)
-        EXPECT_EQ(ZandrelUrl::isPublicSuffix(c.name), c.suffix) << c.name;
-    EXPECT_FALSE(ZandrelUrl::isPublicSuffix(nullptr));
+        EXPECT_EQ(ZandrelUrl::isPublicSuffix(c.name, log), c.suffix) << c.name;
+    EXPECT_FALSE(ZandrelUrl::isPublicSuffix(nullptr, log));
 }
 
 TEST(Url, LoadingAUrlObject)

@@ -229,3 +229,43 @@ TEST(SshHostKeyCheck, HostKnownUnderAnotherTypeOnlyFails)
         EXPECT_EQ(readFile(file), known);
     }
 }
+
+// Known only by ECDSA P-384 or P-521 keys, which this client cannot verify
+// and so never asks for: refused, and the message names those types rather
+// than blaming a server that offers them. Beside a supported known type the
+// server lacks, both are said.
+TEST(SshHostKeyCheck, HostKnownOnlyUnderUnsupportedKeyTypesSaysSo)
+{
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519", "ecdsa384", "ecdsa521"}, {}), "");
+    const std::string otherRsa = sshd.file("other_rsa");
+    zdtest::mustRun("ssh-keygen -q -N '' -t rsa -b 2048 -f " + zdtest::shellQuote(otherRsa));
+    std::string rsaType, rsaKey;
+    std::ifstream(otherRsa + ".pub") >> rsaType >> rsaKey;
+    const std::string rsaLine = "[127.0.0.1]:" + std::to_string(sshd.port()) + " " + rsaType + " " + rsaKey;
+    const struct {
+        std::string known;
+        const char *error;
+    } rows[] = {
+        {sshd.knownHostsLine("ecdsa384"),
+         "The host is known only under key types this client does not support: ecdsa-sha2-nistp384. host="},
+        {sshd.knownHostsLine("ecdsa521"),
+         "The host is known only under key types this client does not support: ecdsa-sha2-nistp521. host="},
+        {sshd.knownHostsLine("ecdsa384") + "\n" + sshd.knownHostsLine("ecdsa521"),
+         "this client does not support: ecdsa-sha2-nistp384,ecdsa-sha2-nistp521. host="},
+        {rsaLine + "\n" + sshd.knownHostsLine("ecdsa384"),
+         "The host is known under other key types only: the server offers none of those this client supports, "
+         "and this client does not support: ecdsa-sha2-nistp384. host="},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.known);
+        const std::string file = sshd.file("known_hosts");
+        writeFile(file, row.known + "\n");
+        SshClient c;
+        c.t->hostKeyPolicy().setKnownHostsFile(file.c_str());
+        EXPECT_FALSE(c.setUp(sshd));
+        EXPECT_TRUE(hasErrorContaining(c.log, row.error)) << c.errors();
+        EXPECT_FALSE(hasErrorContaining(c.log, "the server offers none of them")) << c.errors();
+    }
+    EXPECT_NE(sshd.log().find("ecdsa-sha2-nistp384"), std::string::npos) << "sshd offers the key";
+}

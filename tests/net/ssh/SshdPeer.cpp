@@ -58,8 +58,11 @@ std::string SshdPeer::start(const std::vector<std::string> &keyTypes, const std:
                       m_dir.file("authorized_keys") + "\n";
     for (const std::string &type : keyTypes) {
         const std::string key = m_dir.file("host_" + type);
+        // "ecdsa384" and "ecdsa521" are ECDSA keys of those curve sizes.
+        const std::string keygenType =
+            type.rfind("ecdsa", 0) == 0 && type.size() > 5 ? "ecdsa -b " + type.substr(5) : type;
         const zdtest::CommandResult r =
-            runCommand("ssh-keygen -q -N '' -t " + type + " -f " + shellQuote(key), {}, zdtest::Stderr::Merge);
+            runCommand("ssh-keygen -q -N '' -t " + keygenType + " -f " + shellQuote(key), {}, zdtest::Stderr::Merge);
         if (!r.ok())
             return "ssh-keygen failed for " + type + ": " + r.out;
         cfg += "HostKey " + key + "\n";

@@ -20,8 +20,9 @@ public:
     static constexpr const char *kUser = "zdsshtest";
     static constexpr const char *kPassword = "Zd-ssh-Test-7q";
 
-    // Key types: "ed25519", "ecdsa", "rsa", "dsa". The config lines stand
-    // before the fixture's own defaults, so they win. An empty error means it runs.
+    // Key types: "ed25519", "ecdsa" (P-256), "ecdsa384", "ecdsa521", "rsa",
+    // "dsa". The config lines stand before the fixture's own defaults, so
+    // they win. An empty error means it runs.
     std::string start(const std::vector<std::string> &keyTypes, const std::vector<std::string> &config,
                       int port = 0);
     ~SshdPeer() { stop(); }
