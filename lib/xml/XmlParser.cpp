@@ -27,7 +27,9 @@ public:
 private:
     // Each returns false when the parse ends there.
     bool text();
-    bool cdataSections();
+    // joined: the run follows a CDATA section and continues its characters.
+    bool textRun(bool joined);
+    bool cdataSection();
     bool markup();
     bool declaration();
     bool instruction();
@@ -68,7 +70,21 @@ TreeNode *XmlParser::run(bool *openedElement)
     return m_root;
 }
 
+// Text and CDATA sections alternate up to the next markup; text after a
+// section belongs to the same characters, as in any reader.
 bool XmlParser::text()
+{
+    for (bool joined = false;; joined = true) {
+        if (!textRun(joined))
+            return false;
+        if (std::strncmp(m_in.current(), "<![CDATA[", 9) != 0)
+            return true;
+        if (!cdataSection())
+            return false;
+    }
+}
+
+bool XmlParser::textRun(bool joined)
 {
     TreeNode &node = *m_current;
     const char *base = m_in.current();
@@ -87,7 +103,7 @@ bool XmlParser::text()
         StringBuffer *content = node.getContentSb();
         if (!content)
             return false;
-        if (!content->isEmpty())
+        if (!joined && !content->isEmpty())
             content->appendChar(' ');
         if (!xmlrefs::appendDecoded(*content, from, uint32_t(textEnd - from), xmlrefs::Raw::Text))
             return false;
@@ -97,30 +113,27 @@ bool XmlParser::text()
             return false;
     }
     m_in.advance(uint32_t(end - base));
-    return cdataSections();
+    return true;
 }
 
-bool XmlParser::cdataSections()
+bool XmlParser::cdataSection()
 {
-    while (std::strncmp(m_in.current(), "<![CDATA[", 9) == 0) {
-        m_in.advance(9);
-        StringBuffer *content = m_current->getContentSb();
-        if (!content)
-            return false;
-        m_current->setCdata(true);
-        const char *start = m_in.current();
-        const char *close = std::strstr(start, "]]>");
-        if (!close) {
-            const uint32_t n = uint32_t(std::strlen(start));
-            xmlrefs::appendNormalised(*content, start, n, xmlrefs::Raw::Text);
-            m_in.advance(n);
-            return false;
-        }
-        if (!xmlrefs::appendNormalised(*content, start, uint32_t(close - start), xmlrefs::Raw::Text))
-            return false;
-        m_in.advance(uint32_t(close - start) + 3);
-        m_in.seekToChar('<');
+    m_in.advance(9);
+    StringBuffer *content = m_current->getContentSb();
+    if (!content)
+        return false;
+    m_current->setCdata(true);
+    const char *start = m_in.current();
+    const char *close = std::strstr(start, "]]>");
+    if (!close) {
+        const uint32_t n = uint32_t(std::strlen(start));
+        xmlrefs::appendNormalised(*content, start, n, xmlrefs::Raw::Text);
+        m_in.advance(n);
+        return false;
     }
+    if (!xmlrefs::appendNormalised(*content, start, uint32_t(close - start), xmlrefs::Raw::Text))
+        return false;
+    m_in.advance(uint32_t(close - start) + 3);
     return true;
 }
 

@@ -2,7 +2,6 @@
 // prolog) as text, in one depth-first pass with an explicit stack, so a tree
 // of any depth the parser accepts can be written back.
 #include <cstdlib>
-#include <cstring>
 
 #include "xml/AttributeSet.h"
 #include "xml/TreeInfo.h"
@@ -58,22 +57,32 @@ const char *tagOrNothing(const TreeNode &node)
     return *tag ? tag : "nothing";
 }
 
-// A CDATA section cannot hold "]]>": each one ends the section and a new one
-// begins, so the same bytes read back.
+// A CDATA section cannot hold "]]>", and a CR in it would be read as LF:
+// each ends the section (a CR goes out as a reference between sections) and
+// a new one begins, so the same bytes read back.
 void appendCdata(StringBuffer &out, const char *p, uint32_t n)
 {
     out.append("<![CDATA[");
     const char *end = p + n;
-    for (;;) {
-        const char *close = static_cast<const char *>(memmem(p, size_t(end - p), "]]>", 3));
-        if (!close)
-            break;
-        out.appendN(p, uint32_t(close - p));
-        out.append("]]]]><![CDATA[>");
-        p = close + 3;
+    const char *run = p;
+    while (p < end) {
+        if (*p == '\r') {
+            out.appendN(run, uint32_t(p - run));
+            out.append("]]>");
+            for (; p < end && *p == '\r'; ++p)
+                out.append("&#13;");
+            out.append("<![CDATA[");
+            run = p;
+        } else if (*p == ']' && end - p >= 3 && p[1] == ']' && p[2] == '>') {
+            out.appendN(run, uint32_t(p + 2 - run));
+            out.append("]]><![CDATA[>");
+            p += 3;
+            run = p;
+        } else {
+            ++p;
+        }
     }
-    if (end > p)
-        out.appendN(p, uint32_t(end - p));
+    out.appendN(run, uint32_t(end - run));
     out.append("]]>");
 }
 

@@ -144,6 +144,11 @@ TEST(Base64, Tests)
     EXPECT_FALSE(ContentCoding::looksLikeBase64("Q!", 2));
     EXPECT_TRUE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("\xFF\xFEQ\0U\0"), 6));
     EXPECT_FALSE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("\xFF\xFEQ\1"), 4));
+    // An odd byte count: the last byte stands alone and must be text too.
+    EXPECT_TRUE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("\xFF\xFEQ\0U\0\n"), 7));
+    EXPECT_TRUE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("Q\0U"), 3));
+    EXPECT_FALSE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("\xFF\xFEQ\0!"), 5));
+    EXPECT_FALSE(ContentCoding::isBase64Utf16Le(reinterpret_cast<const unsigned char *>("\xFF\xFEQ\1U"), 5));
 }
 
 TEST(Base32, AgainstPython)

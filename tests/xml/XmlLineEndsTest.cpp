@@ -39,6 +39,9 @@ const FormCase kForms[] = {
     {"<r>x\r&amp;\ny</r>", nullptr, "x\n&\ny"},
     {"<r>\r\n</r>", nullptr, "\n"},
     {"<r><![CDATA[x\r\ny\rz]]></r>", nullptr, "x\ny\nz"},
+    {"<r>&#13;x<![CDATA[y]]></r>", nullptr, "\rxy"},
+    {"<r><![CDATA[a]]>&#13;<![CDATA[b]]>&#13;</r>", nullptr, "a\rb\r"},
+    {"<r>\r<![CDATA[a]]>\r\n<![CDATA[b]]></r>", nullptr, "\na\nb"},
 };
 
 TEST(XmlLineEnds, RawAndReferencedForms)
@@ -97,15 +100,27 @@ private:
             doc += std::string(" ") + char('p' + i) + "=\"" + pieces(kValuePieces, 1 + below(6)) + "\"";
         doc += ">";
         // Leaves hold the text: mixed content is another matter.
-        const int kind = depth >= 3 ? below(2) : below(3);
+        const int kind = depth >= 3 ? below(3) : below(4);
         if (kind == 0)
             doc += pieces(kTextPieces, 1 + below(8));
         else if (kind == 1)
-            doc += "<![CDATA[" + pieces(kCdataPieces, 1 + below(6)) + "]]>";
+            doc += cdata();
+        else if (kind == 2)
+            textAndCdata(doc);
         else
             for (int i = 0, n = 1 + below(3); i < n; ++i)
                 element(doc, depth + 1);
         doc += "</" + tag + ">";
+    }
+
+    std::string cdata() { return "<![CDATA[" + pieces(kCdataPieces, 1 + below(6)) + "]]>"; }
+
+    // Text runs and CDATA sections in turn, each run possibly empty.
+    void textAndCdata(std::string &doc)
+    {
+        for (int i = 0, n = 1 + below(3); i < n; ++i)
+            doc += pieces(kTextPieces, below(4)) + cdata();
+        doc += pieces(kTextPieces, below(4));
     }
 
     std::mt19937 m_rng;
@@ -124,11 +139,29 @@ for name in sorted(os.listdir(d)):
             print(name)
 )PY";
 
+// xmllint writes the canonical forms of all its files one after the other;
+// a document's canonical form is one element, so the two runs agree exactly
+// when every pair does. Only when they differ is each pair compared alone,
+// to name the documents.
+std::string documentsReadDifferentlyByXmllint(const std::string &dir)
+{
+    const std::string both = "cd " + dir + " && ins=$(ls *.in.xml) && outs=$(echo \"$ins\" | sed 's/\\.in\\.xml$/.out.xml/') && ";
+    const zdtest::CommandResult all = zdtest::runCommand(
+        both + "xmllint --c14n $ins > all.in.c14n && xmllint --c14n $outs > all.out.c14n && cmp -s all.in.c14n all.out.c14n && echo same",
+        {}, zdtest::Stderr::Drop);
+    if (all.out == "same\n")
+        return "";
+    return zdtest::runCommand(both + "for f in $ins; do o=${f%.in.xml}.out.xml; "
+                                     "xmllint --c14n $f > $f.c14n 2>&1 && xmllint --c14n $o > $o.c14n 2>&1 && "
+                                     "cmp -s $f.c14n $o.c14n || echo $f; done")
+        .out;
+}
+
 TEST(XmlLineEnds, RandomDocumentsRoundTripAsPeersReadThem)
 {
     if (!havePeer("xmllint"))
         return;
-    const int kDocuments = 300;
+    const int kDocuments = 500;
     const zdtest::TempDir tmp;
     const std::string dir = tmp.path().string();
     for (int i = 0; i < kDocuments; ++i) {
@@ -140,14 +173,17 @@ TEST(XmlLineEnds, RandomDocumentsRoundTripAsPeersReadThem)
         ASSERT_TRUE(x->LoadXml2(text, false)) << doc;
         x->put_IncludeDeclaration(false);
         x->treeNode()->setEmitCompact(true);
-        std::ofstream(base + ".out.xml", std::ios::binary) << xmlOf(*x);
+        const std::string out = xmlOf(*x);
+        std::ofstream(base + ".out.xml", std::ios::binary) << out;
+        // Our own reader takes our output back as the same tree.
+        XmlHandle back;
+        XString outText(out.c_str());
+        ASSERT_TRUE(back->LoadXml2(outText, false)) << out;
+        back->put_IncludeDeclaration(false);
+        back->treeNode()->setEmitCompact(true);
+        ASSERT_EQ(xmlOf(*back), out) << doc;
     }
-    const zdtest::CommandResult lint = zdtest::runCommand(
-        "cd " + dir + " && for f in *.in.xml; do o=${f%.in.xml}.out.xml; "
-        "xmllint --c14n $f > $f.c14n 2>&1 && xmllint --c14n $o > $o.c14n 2>&1 && cmp -s $f.c14n $o.c14n || echo $f; "
-        "done");
-    EXPECT_EQ(lint.status, 0);
-    EXPECT_EQ(lint.out, "") << "documents that read differently in xmllint after the round trip";
+    EXPECT_EQ(documentsReadDifferentlyByXmllint(dir), "") << "documents that read differently in xmllint after the round trip";
     const zdtest::CommandResult lxml = zdtest::runPython(kLxmlCompare, dir);
     EXPECT_EQ(lxml.status, 0) << lxml.out << " (python3-lxml is installed by tools/setup-debian.sh)";
     EXPECT_EQ(lxml.out, "") << "documents that read differently in lxml after the round trip";

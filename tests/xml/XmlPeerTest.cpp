@@ -55,6 +55,7 @@ const char *const kRoundTrips[] = {
     "<r><x><![CDATA[<not markup> & ]]></x><y>\xE6\x97\xA5\xE6\x9C\xAC</y></r>",
     "<r z=\"last\" a=\"first\" m=\"mid\"><t>tab\tand spaces</t></r>",
     "<r a=\"x&#9;y&#10;z&#13;w\" b=\"&#13;&#10;\"><t>p&#13;q&#13;&#10;r</t></r>",
+    "<r><t>&#13;x<![CDATA[y]]></t><u a=\"&#13;\"><![CDATA[p]]>&#13;<![CDATA[q\r\nr]]>&#13;</u></r>",
 };
 
 class RoundTrip : public testing::TestWithParam<const char *> {};
@@ -106,7 +107,7 @@ TEST_P(RoundTrip, SameTreeAsElementTree)
 }
 
 const char *const kRoundTripNames[] = {"EntitiesAndQuotes", "Records", "Nested", "CdataAndCjk", "AttributeOrder",
-                                            "WhitespaceReferences"};
+                                            "WhitespaceReferences", "CarriageReturnsAroundCdata"};
 
 std::string roundTripName(const testing::TestParamInfo<const char *> &info) { return kRoundTripNames[info.index]; }
 

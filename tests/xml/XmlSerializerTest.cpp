@@ -61,6 +61,50 @@ TEST(XmlSerializer, CdataWithTerminatorReadsBack)
     freeDoc(root);
 }
 
+// A CR anywhere goes out as a reference: in text and values alone, in CDATA
+// between two sections; each reads back as it was.
+TEST(XmlSerializer, CarriageReturnsWrittenAsReferences)
+{
+    const struct {
+        const char *content;
+        bool cdata;
+        const char *value;
+        const char *xml;
+    } cases[] = {
+        {"a\rb", false, nullptr, "<r>a&#13;b</r>"},
+        {"\r\n", false, nullptr, "<r>&#13;\n</r>"},
+        {"", false, "a\rb\n\tc", "<r v=\"a&#13;b&#10;&#9;c\" />"},
+        {"a\rb", false, "\r", "<r v=\"&#13;\">a&#13;b</r>"},
+        {"a\rb", true, nullptr, "<r><![CDATA[a]]>&#13;<![CDATA[b]]></r>"},
+        {"\rxy", true, nullptr, "<r><![CDATA[]]>&#13;<![CDATA[xy]]></r>"},
+        {"x\r", true, nullptr, "<r><![CDATA[x]]>&#13;<![CDATA[]]></r>"},
+        {"a\r\r\nb<&", true, nullptr, "<r><![CDATA[a]]>&#13;&#13;<![CDATA[\nb<&]]></r>"},
+        {"]]>\r]]>", true, nullptr, "<r><![CDATA[]]]]><![CDATA[>]]>&#13;<![CDATA[]]]]><![CDATA[>]]></r>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.xml)));
+        TreeNode *root = TreeNode::createRootWithContent("r", c.content);
+        root->setCdata(c.cdata);
+        if (c.value)
+            root->addAttributeBytes("v", 1, c.value, uint32_t(std::strlen(c.value)), false, false);
+        const std::string out = emit(root, true, true);
+        EXPECT_EQ(out, c.xml);
+        TreeNode *back = parse(out, false);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(std::string(back->getContent()), c.content);
+        EXPECT_EQ(back->getCdata(), c.cdata && *c.content);
+        StringBuffer v;
+        EXPECT_EQ(back->getAttributeValueByName("v", v), c.value != nullptr);
+        EXPECT_STREQ(v.getString(), c.value ? c.value : "");
+        freeDoc(back);
+        freeDoc(root);
+    }
+    // The element of the report: a referenced CR before a CDATA section.
+    TreeNode *read = parse("<a>&#13;x<![CDATA[y]]></a>", false);
+    EXPECT_EQ(emit(read, true, true), "<a><![CDATA[]]>&#13;<![CDATA[xy]]></a>");
+    freeDoc(read);
+}
+
 TEST(XmlSerializer, StandaloneMovedLastAndStays)
 {
     TreeNode *root = parse("<?xml standalone='yes' version='1.0' encoding='utf-8'?><r/>");

@@ -105,7 +105,7 @@ public:
     bool getConvertedByNameWithBom(const char *charsetName, DataBuffer &out);
 
     // --- Sizes ---
-    // ANSI bytes when ANSI is current, else UTF-16 units.
+    // ANSI bytes when ANSI is current, else UTF-16 units (whichever wide form is held).
     uint32_t getNumChars();
     uint32_t getSizeUtf8();
     uint32_t getSizeAnsi();

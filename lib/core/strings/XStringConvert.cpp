@@ -360,7 +360,16 @@ uint32_t XString::getNumChars()
         return m_ansi.getSize();
     if (!m_wideValid)
         makeWideCurrent(true);
-    return wideTextBytes() / wideUnitSize();
+    if (m_wideIsUtf16)
+        return unitCountOfWide();
+    // Counted in UTF-16 units as every index of the text is, without
+    // converting: a caller may still hold the UTF-32 form.
+    const auto *units = reinterpret_cast<const wchar_t *>(m_wide.getData());
+    const uint32_t n = unitCountOfWide();
+    uint32_t count = n;
+    for (uint32_t i = 0; i < n; ++i)
+        count += uint32_t(units[i]) > 0xFFFF;
+    return count;
 }
 
 uint32_t XString::getSizeUtf8()

@@ -232,10 +232,12 @@ bool ContentCoding::isBase64Text(const char *text, uint32_t n)
 
 bool ContentCoding::isBase64Utf16Le(const unsigned char *bytes, uint32_t n)
 {
-    if (!bytes || n <= 2 || (n & 1))
+    // An odd last byte (a stray newline saved after the text) is allowed:
+    // the reader takes n / 2 whole units.
+    if (!bytes || n <= 2)
         return false;
-    for (uint32_t i = 2; i + 1 < n; i += 2)
-        if (!isBase64TextChar(bytes[i]) || bytes[i + 1] != 0)
+    for (uint32_t i = 2; i < n; i += 2)
+        if (!isBase64TextChar(bytes[i]) || (i + 1 < n && bytes[i + 1] != 0))
             return false;
     return true;
 }

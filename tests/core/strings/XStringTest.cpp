@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -296,7 +299,7 @@ TEST(XStringForms, WritesKeepOneFormAndReadsAddTheirs)
 
     const wchar_t w[] = L"wide\U0001F600";
     x.setFromUtf32Str(w);
-    EXPECT_EQ(x.getNumChars(), 5u); // units of the UTF-32 form that is current
+    EXPECT_EQ(x.getNumChars(), 6u); // UTF-16 units, though the UTF-32 form is current
     EXPECT_EQ(x.getSizeUtf16(), 12u);
     EXPECT_TRUE(x.isWideValid());
     EXPECT_FALSE(x.isUtf8Valid());
@@ -311,6 +314,55 @@ TEST(XStringForms, WritesKeepOneFormAndReadsAddTheirs)
     copy.minimizeMemoryUsage();
     EXPECT_TRUE(copy.isUtf8Valid());
     EXPECT_FALSE(copy.isWideValid() || copy.isAnsiValid());
+}
+
+// Count and index are in UTF-16 units whichever form was written or read
+// last, the UTF-32 wide form included.
+TEST(XStringForms, CountAndIndexStayInUtf16UnitsWhicheverFormWasReadLast)
+{
+    AnsiCodePage cp(1252);
+    const std::vector<PeerForms> peer = peerFormsOfSamples();
+    ASSERT_EQ(peer.size(), sampleTexts().size());
+    using Read = void (*)(XString &);
+    const std::array<std::pair<const char *, Read>, 4> reads = {{
+        {"utf8", [](XString &x) { x.getUtf8(); }},
+        {"ansi", [](XString &x) { x.getAnsi(); }},
+        {"wide", [](XString &x) { x.getWideStr(); }},
+        {"utf16", [](XString &x) { x.getUtf16(); }},
+    }};
+    for (size_t t = 0; t < peer.size(); ++t) {
+        const std::vector<char16_t> want = unitsOf<char16_t>(peer[t].byCodec.at("utf-16-le"));
+        const uint32_t n = uint32_t(want.size() - 1);
+        const std::vector<wchar_t> u32 = unitsOf<wchar_t>(peer[t].byCodec.at("utf-32-le"));
+        const std::array<std::pair<const char *, std::function<void(XString &)>>, 3> writes = {{
+            {"setFromUtf8", [&](XString &x) { x.setFromUtf8(sampleTexts()[t].c_str()); }},
+            {"setFromUtf16N", [&](XString &x) { x.setFromUtf16N(want.data(), n); }},
+            {"setFromUtf32Str", [&](XString &x) { x.setFromUtf32Str(u32.data()); }},
+        }};
+        for (const auto &write : writes) {
+            std::array<int, 4> order = {0, 1, 2, 3};
+            do {
+                XString x;
+                write.second(x);
+                std::string trace = std::string("sample ") + std::to_string(t) + ", " + write.first;
+                for (int r : order) {
+                    const Read read = reads[size_t(r)].second;
+                    trace += std::string(", ") + reads[size_t(r)].first;
+                    SCOPED_TRACE(trace);
+                    read(x);
+                    ASSERT_EQ(x.getNumChars(), n);
+                    // An index read makes the UTF-16 form current: the form
+                    // is read again before each.
+                    for (uint32_t i = 0; i <= n; ++i) {
+                        read(x);
+                        ASSERT_EQ(x.charAtUtf16(int32_t(i)), want[i]) << "index " << i;
+                    }
+                    read(x);
+                    ASSERT_EQ(x.lastCharUtf16(), n ? want[n - 1] : 0);
+                }
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+    }
 }
 
 TEST(XStringForms, SettersAcceptTheirOwnText)

@@ -60,6 +60,9 @@ TEST(CertificateCreate, EveryInputForm)
                  {"twoPems", pem + str(fixture("root.pem"))},
                  {"base64", b64crlf},
                  {"utf16le", utf16},
+                 {"utf16leOddByteCount", utf16 + "\n"},
+                 {"utf16leWithoutMark", utf16.substr(2)},
+                 {"utf16leWithoutMarkOddByteCount", utf16.substr(2) + "\n"},
                  {"p7b", str(fixture("chain.p7b"))}};
     for (const auto &f : forms) {
         RecordingLog log;
@@ -71,6 +74,7 @@ TEST(CertificateCreate, EveryInputForm)
     const std::string bagged = "Bag Attributes\n" + pem;
     EXPECT_EQ(Certificate::createFromPemOrBase64(bagged.data(), uint32_t(bagged.size()), nullptr, quiet), nullptr);
     EXPECT_EQ(fromBytes("", quiet), nullptr);
+    EXPECT_EQ(fromBytes(utf16 + "!", quiet), nullptr);
     EXPECT_EQ(fromBytes("\x30\x03\x02\x01\x01", quiet), nullptr);
 }
 
