@@ -24,6 +24,7 @@
 #include "core/tasks/ClsTask.h"
 #include "pki/api/ClsCert.h"
 #include "tests/support/Command.h"
+#include "tests/support/RealtimeClock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -294,7 +295,7 @@ TEST(ZdCert, FlagRulesAndEmptyObjects)
     ZdCert fresh;
     win32::SYSTEMTIME st{};
     fresh.get_ValidFrom(st);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time_t(zdtest::realtimeSeconds());
     std::tm local{};
     localtime_r(&now, &local);
     EXPECT_EQ(st.wYear, local.tm_year + 1900) << "the current local time without a certificate";

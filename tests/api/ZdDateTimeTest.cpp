@@ -16,6 +16,7 @@
 #include "core/tasks/ClsTask.h"
 #include "os/time/ClsDateTime.h"
 #include "tests/core/PeerOutput.h"
+#include "tests/support/RealtimeClock.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ private:
     std::string m_old;
 };
 
+// The lines a python script prints (given on its standard input).
+std::vector<std::string> pythonOutputLines(const std::string &script)
+{
+    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " - 2>&1", script);
+    EXPECT_EQ(r.status, 0) << "python3 peer failed: " << r.out;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // One line per instant of what Python's datetime, email.utils and time give;
 // a DOS stamp goes up to the next two-second step and holds its year in
 // 1980..2037, and a zero offset is named "GMT".
@@ -87,20 +100,10 @@ std::vector<std::string> pythonLines(const char *tz)
               "    dos, l.isoweekday() % 7,\n"
               "    ' '.join(str(x) for x in [u.year - 1900, u.month - 1, u.day, u.hour, u.minute, u.second, u.isoweekday() % 7, u.timetuple().tm_yday - 1]),\n"
               "    lt.tm_isdst, t]))\n";
-    std::string quoted;
-    for (char c : script)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const zdtest::CommandResult r = zdtest::runCommand(std::string(ZD_PYTHON) + " -c '" + quoted + "' 2>&1");
-    EXPECT_EQ(r.status, 0) << "python3 peer failed: " << r.out;
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return pythonOutputLines(script);
 }
 
-// A new object at t for each reading: a local reading converts the stored
-// fields in place, and the repeated hour of a fall-back then names two instants.
+// A new object at t for each reading, so that each reader is checked on its own.
 ZdDateTime &at(std::unique_ptr<ZdDateTime> &keep, int64_t t)
 {
     keep = std::make_unique<ZdDateTime>();
@@ -207,10 +210,14 @@ TEST(ZdDateTime, WritersTakeBackWhatTheReadersGave)
 TEST(ZdDateTime, FixedPointsAndEdges)
 {
     Zone zone("Asia/Seoul");
-    ZdDateTime d;
+    const int64_t before = zdtest::realtimeSeconds();
     ZdDateTime now;
+    ZdDateTime d;
     d.SetFromCurrentSystemTime();
-    EXPECT_LE(std::llabs(d.GetAsUnixTime(false) - now.GetAsUnixTime(false)), 1);
+    const int64_t after = zdtest::realtimeSeconds();
+    EXPECT_GE(now.GetAsUnixTime(false), before);
+    EXPECT_LE(now.GetAsUnixTime(false), d.GetAsUnixTime(false)); // made first
+    EXPECT_LE(d.GetAsUnixTime(false), after);
     EXPECT_EQ(d.GetAsUnixTime2(false), d.GetAsUnixTime64(false));
 
     d.SetFromUnixTime(false, 0);
@@ -233,8 +240,10 @@ TEST(ZdDateTime, FixedPointsAndEdges)
     EXPECT_EQ(now.SecondsAfter(d), 3 * 86400);
     EXPECT_EQ(d.SecondsAfter(now), -3 * 86400);
 
-    d.SetFromDosDateTime(false, 0);
-    EXPECT_LE(std::llabs(d.GetAsUnixTime(false) - int64_t(std::time(nullptr))), 2);
+    const int64_t beforeDos = zdtest::realtimeSeconds();
+    d.SetFromDosDateTime(false, 0); // an invalid DOS date: now
+    EXPECT_GE(d.GetAsUnixTime(false), beforeDos);
+    EXPECT_LE(d.GetAsUnixTime(false), zdtest::realtimeSeconds());
 
     ZdDateTime past;
     past.SetFromUnixTime(false, 1000);
@@ -323,4 +332,90 @@ TEST(ZdDateTime, AdoptsTheDateOfAFinishedTask)
     ZdTask empty;
     EXPECT_FALSE(adopted.adoptTaskResult(empty));
     EXPECT_EQ(adopted.GetAsUnixTime(false), 12345);
+}
+
+namespace {
+
+// For every change of 2026 in a zone, found by python's zoneinfo, instants before,
+// at the edges of and inside the hour (or half hour) that is skipped or repeated,
+// and a day later; one line each of what the local readers should give.
+std::vector<std::string> zoneinfoLines(const char *tz)
+{
+    const std::string script = "import datetime, email.utils, zoneinfo\n"
+                               "z = zoneinfo.ZoneInfo('" + std::string(tz) + "')\n"
+                               "def off(t): return int(datetime.datetime.fromtimestamp(t, z).utcoffset().total_seconds())\n"
+                               "changes = []\n"
+                               "for t in range(1767225600, 1798761600, 900):\n"
+                               "  if off(t) != off(t + 900):\n"
+                               "    lo, hi = t, t + 900\n"
+                               "    while hi - lo > 1:\n"
+                               "      m = (lo + hi) // 2\n"
+                               "      lo, hi = (m, hi) if off(m) == off(lo) else (lo, m)\n"
+                               "    changes.append(hi)\n"
+                               "for c in changes:\n"
+                               "  d = abs(off(c) - off(c - 1))\n"
+                               "  for t in [c - d - 1, c - d, c - d // 2, c - 1, c, c + d // 2, c + d - 1, c + d, c + 86400]:\n"
+                               "    l = datetime.datetime.fromtimestamp(t, z); n = l.replace(tzinfo=None); o = off(t)\n"
+                               "    u = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)\n"
+                               "    wday = l.isoweekday() % 7; tt = l.timetuple()\n"
+                               "    ole = (n - datetime.datetime(1899, 12, 30)) / datetime.timedelta(days=1)\n"
+                               "    r = n + datetime.timedelta(seconds=n.second % 2)\n"
+                               "    dos = ((r.year - 1980) << 9 | r.month << 5 | r.day) << 16 | (r.hour << 11 | r.minute << 5 | r.second // 2)\n"
+                               "    print('|'.join(str(x) for x in [t,\n"
+                               "      ' '.join(str(x) for x in [n.year, n.month, n.day, n.hour, n.minute, n.second, wday]),\n"
+                               "      email.utils.format_datetime(l).replace(' +0000', ' GMT'), l.strftime('%Y-%m-%dT%H:%M:%S%z'),\n"
+                               "      '%.6f' % ole, dos,\n"
+                               "      ' '.join(str(x) for x in [n.year - 1900, n.month - 1, n.day, n.hour, n.minute, n.second, wday, tt.tm_yday - 1, tt.tm_isdst]),\n"
+                               "      l.strftime('%Y-%m-%dT%H:%M:%S') + (l.strftime('%z') if o else 'Z'),\n"
+                               "      ' '.join(str(x) for x in [n.year, n.month, n.day, n.hour, n.minute, n.second]),\n"
+                               "      o, t + o, tt.tm_isdst, email.utils.format_datetime(u, usegmt=True), u.strftime('%Y-%m-%dT%H:%M:%SZ')]))\n";
+    return pythonOutputLines(script);
+}
+
+// Every local reader, one after the other on the same object, UTC texts among them.
+std::string localReadings(ZdDateTime &d)
+{
+    win32::SYSTEMTIME st{};
+    d.GetAsSystemTime(true, st);
+    const std::string rfcLocal = d.getAsRfc822(true), isoLocal = d.getAsTimestamp(true);
+    char ole[64];
+    std::snprintf(ole, sizeof ole, "%.6f", d.GetAsOleDate(true));
+    const uint32_t dos = d.GetAsDosDateTime(true);
+    struct tm t{};
+    d.GetAsTm(true, t);
+    const std::string formatted = d.getAsFormatted("YYYY-MM-DDThh:mm:ssTZD", true);
+    std::unique_ptr<ZdDtObj> parts(d.GetAsDtObj(true));
+    std::ostringstream out;
+    out << d.GetAsUnixTime(false) << '|' << st.wYear << ' ' << st.wMonth << ' ' << st.wDay << ' ' << st.wHour << ' '
+        << st.wMinute << ' ' << st.wSecond << ' ' << st.wDayOfWeek << '|' << rfcLocal << '|' << isoLocal << '|' << ole
+        << '|' << dos << '|' << t.tm_year << ' ' << t.tm_mon << ' ' << t.tm_mday << ' ' << t.tm_hour << ' ' << t.tm_min
+        << ' ' << t.tm_sec << ' ' << t.tm_wday << ' ' << t.tm_yday << ' ' << t.tm_isdst << '|' << formatted << '|';
+    if (parts)
+        out << parts->get_Year() << ' ' << parts->get_Month() << ' ' << parts->get_Day() << ' ' << parts->get_Hour()
+            << ' ' << parts->get_Minute() << ' ' << parts->get_Second();
+    out << '|' << d.get_UtcOffset() << '|' << d.GetAsUnixTime(true) << '|' << d.get_IsDst() << '|'
+        << d.getAsRfc822(false) << '|' << d.getAsTimestamp(false);
+    return out.str();
+}
+
+} // namespace
+
+// A reader converts a copy: in the hour a zone repeats, local fields name two
+// instants, and the stored time must not become the other one.
+TEST(ZdDateTime, LocalReadersLeaveTheInstantAcrossBothChanges)
+{
+    for (const char *tz : {"America/New_York", "Europe/London", "Australia/Lord_Howe"}) {
+        Zone zone(tz);
+        const std::vector<std::string> expected = zoneinfoLines(tz);
+        ASSERT_EQ(expected.size(), 18u) << tz;
+        for (const std::string &line : expected) {
+            const int64_t t = std::stoll(line);
+            ZdDateTime d;
+            d.SetFromUnixTime64(false, t);
+            // Twice: a reader that moved the time shows in the second round.
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(localReadings(d), line) << tz << " round " << round;
+            EXPECT_EQ(d.GetAsUnixTime(false), t) << tz;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "os/time/DateParser.h"
 #include "os/time/UnixTime64.h"
 #include "os/time/ZandrelSysTime.h"
+#include "tests/support/RealtimeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(OleDate, DayArithmeticAndComparison)
 
     // Taken again when the local date changed while the values were made.
     auto localDay = [] {
-        const time_t now = std::time(nullptr);
+        const time_t now = time_t(zdtest::realtimeSeconds());
         struct tm t;
         localtime_r(&now, &t);
         return t.tm_yday;

@@ -281,8 +281,10 @@ TEST(DateParser, AgreesWithPythonIsoFormat)
     EXPECT_EQ(n, 300);
 }
 
-// The current-time texts against the C library's view of the same second; taken
-// again when the clock passed a second boundary meanwhile. Re-run under other zones.
+// The current-time texts against the C library's view of the same second, for
+// every attempt that the clock did not leave that second meanwhile, on through a
+// second boundary: a clock that lags still shows the old second just after one.
+// Re-run under other zones.
 TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
 {
     auto cFormat = [](const char *format, const struct tm &t, bool withOffset) {
@@ -295,10 +297,11 @@ TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
         }
         return out;
     };
-    // A loaded machine can stall across a boundary several times in a row.
-    for (int again = 0; again < 100; ++again) {
+    const int64_t start = zdtest::realtimeSeconds();
+    int afterBoundary = 0;
+    for (int attempt = 0; attempt < 2000000 && afterBoundary < 500; ++attempt) {
         const time_t now = time_t(zdtest::realtimeSeconds());
-        StringBuffer gmt, local, stamp, ctimeStyle, us;
+        StringBuffer gmt, local, stamp, ctimeStyle;
         DataBuffer fileTime;
         DateParser::getCurrentGmtRfc822(gmt);
         DateParser::getCurrentLocalRfc822(local);
@@ -310,18 +313,19 @@ TEST(ZoneChild, CurrentTimeTextsFollowTheClock)
         struct tm u, l;
         gmtime_r(&now, &u);
         localtime_r(&now, &l);
-        EXPECT_EQ(std::string(gmt.getString()), cFormat("%a, %d %b %Y %H:%M:%S +0000", u, false));
-        EXPECT_EQ(std::string(local.getString()), cFormat("%a, %d %b %Y %H:%M:%S ", l, true));
-        EXPECT_EQ(std::string(stamp.getString()), cFormat("%Y-%m-%dT%H:%M:%S", l, true));
-        EXPECT_EQ(std::string(ctimeStyle.getString()), cFormat("%a %b %d %Y %H:%M:%S ", l, true));
+        ASSERT_EQ(std::string(gmt.getString()), cFormat("%a, %d %b %Y %H:%M:%S +0000", u, false));
+        ASSERT_EQ(std::string(local.getString()), cFormat("%a, %d %b %Y %H:%M:%S ", l, true));
+        ASSERT_EQ(std::string(stamp.getString()), cFormat("%Y-%m-%dT%H:%M:%S", l, true));
+        ASSERT_EQ(std::string(ctimeStyle.getString()), cFormat("%a %b %d %Y %H:%M:%S ", l, true));
         ASSERT_EQ(fileTime.getSize(), 8u);
         uint64_t ticks = 0;
         for (int i = 7; i >= 0; --i)
             ticks = ticks << 8 | fileTime.getData()[i];
-        EXPECT_EQ(ticks, (uint64_t(now) + 11644473600ULL) * 10000000ULL);
-        return;
+        ASSERT_EQ(ticks, (uint64_t(now) + 11644473600ULL) * 10000000ULL);
+        if (now > start)
+            ++afterBoundary;
     }
-    FAIL() << "the clock moved on during every attempt";
+    EXPECT_EQ(afterBoundary, 500) << "too few attempts stayed within one second";
 }
 
 TEST(DateParser, UsDateTimeIsUtc)

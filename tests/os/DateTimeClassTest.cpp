@@ -1,10 +1,14 @@
 #include "OsTestSupport.h"
+#include "RecordingLog.h"
 
+#include "core/platform/Psdk.h"
+#include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "os/time/ClsDateTime.h"
 #include "os/time/ClsDtObj.h"
 #include "os/time/DateParser.h"
 #include "os/time/LocalTime.h"
+#include "os/time/TimeFormatter.h"
 #include "os/time/UnixTime64.h"
 #include "os/time/ZandrelSysTime.h"
 #include "os/fs/FileInfo.h"
@@ -78,7 +82,7 @@ TEST(ClsDateTime, ExpiryAndAgeUse64BitSeconds)
 {
     ClsDateTime *dt = ClsDateTime::createNewCls();
     ClsHolder hold(dt);
-    const int64_t now = std::time(nullptr);
+    const int64_t now = zdtest::realtimeSeconds();
     XString days("Days"), hour(" hour "), weird("fortnight");
     dt->SetFromUnixTime64(false, now + 36 * 3600);
     EXPECT_TRUE(dt->ExpiresWithin(2, days));
@@ -175,6 +179,56 @@ TEST(ZoneChild, FileTimesAndDosStampsKeepTheirSeason)
         localtime_r(&t, &local);
         EXPECT_EQ(time >> 11, local.tm_hour) << secs;
         EXPECT_EQ(date & 0x1F, local.tm_mday);
+    }
+}
+
+// The clock fixed at an instant; the real one again at the end.
+struct FixedNow {
+    explicit FixedNow(int64_t t) { Psdk::setFixedUnixTime(t); }
+    ~FixedNow() { Psdk::setFixedUnixTime(0); }
+    FixedNow(const FixedNow &) = delete;
+    FixedNow &operator=(const FixedNow &) = delete;
+};
+
+// Around New York's fall-back of 2026 (the same instants are ordinary elsewhere):
+// the offset of now and of a logged local time comes from the instant, since
+// local fields name two instants in the hour that repeats.
+TEST(ZoneChild, NowAndLoggedLocalTimesInTheRepeatedHour)
+{
+    const int64_t edt = 1793509200; // 01:00 EDT, the first 01:00 in New York
+    auto localTm = [](int64_t t) {
+        const time_t tt = time_t(t);
+        struct tm l;
+        localtime_r(&tt, &l);
+        return l;
+    };
+    auto text = [&](int64_t t, bool gmtForZero) {
+        const struct tm l = localTm(t);
+        char fields[64], zone[16];
+        strftime(fields, sizeof fields, "%a, %d %b %Y %H:%M:%S ", &l);
+        strftime(zone, sizeof zone, "%z", &l);
+        return std::string(fields) + (gmtForZero && l.tm_gmtoff == 0 ? "GMT" : zone);
+    };
+    for (int64_t t : {edt, edt + 3599, edt + 3600, edt + 7199, edt + 7200}) {
+        ZandrelSysTime utc;
+        utc.setFromUnix64(false, t);
+        RecordingLog log;
+        log.logSysTimeAsLocal("at", utc);
+        EXPECT_TRUE(log.hasData("at=" + text(t, true))) << t << " " << (log.data.empty() ? "" : log.data[0]);
+
+        FixedNow now(t);
+        EXPECT_EQ(DateParser::getCurrentUtcOffsetSeconds(), localTm(t).tm_gmtoff) << t;
+        StringBuffer rfc;
+        DateParser::getCurrentLocalRfc822(rfc);
+        EXPECT_EQ(std::string(rfc.getString()), text(t, false)) << t;
+        const struct tm l = localTm(t);
+        char zone[16], cZone[16];
+        formatTm(zone, sizeof zone, "%z", l);
+        strftime(cZone, sizeof cZone, "%z", &l);
+        EXPECT_STREQ(zone, cZone) << t;
+        ZandrelSysTime first;
+        first.setFromUnix64(false, edt);
+        EXPECT_EQ(first.getDstShiftFromNow(), localTm(t).tm_gmtoff - localTm(edt).tm_gmtoff) << t;
     }
 }
 

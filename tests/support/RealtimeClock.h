@@ -1,7 +1,8 @@
 #pragma once
-// The wall clock the library reads. time() takes a coarse clock that can still show
-// the last second a few milliseconds into the next, so a test that brackets the
-// library's reading of "now" reads this one.
+// The wall clock the library reads for "now" (Psdk::currentRealtime), read here
+// without the library, so that a test can bracket the library's readings. time()
+// takes a coarse clock that can still show the last second a few milliseconds
+// into the next: never bracket with it.
 #include <time.h>
 
 #include <cstdint>

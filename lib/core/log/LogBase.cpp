@@ -255,12 +255,12 @@ bool LogBase::logDataSbTrimmed(const char *tag, const StringBuffer &sb)
 
 bool LogBase::logTimestampAs(const char *tag)
 {
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    const PsdkRealtime now = Psdk::currentRealtime();
+    const time_t secs = time_t(now.sec);
     struct tm utc {};
-    gmtime_r(&ts.tv_sec, &utc);
+    gmtime_r(&secs, &utc);
     uint16_t hour = uint16_t(utc.tm_hour), minute = uint16_t(utc.tm_min), second = uint16_t(utc.tm_sec);
-    uint16_t millis = uint16_t(ts.tv_nsec / 1000000);
+    uint16_t millis = uint16_t(now.nsec / 1000000);
     char buf[32];
     _zdStdio::snprintf4(buf, sizeof(buf), "%w:%02w:%02w.%03w", &hour, &minute, &second, &millis);
     return logData(tag, buf);
@@ -291,7 +291,7 @@ bool LogBase::logCurrentDate(const char *tag, bool gmt)
     static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t now = time(nullptr);
+    const time_t now = time_t(Psdk::currentUnixTime());
     struct tm t {};
     if (gmt)
         gmtime_r(&now, &t);

@@ -1,11 +1,19 @@
 #include "core/platform/Psdk.h"
 
+#include <time.h>
+
 #include <atomic>
-#include <ctime>
 
 namespace {
 std::atomic<uint32_t> g_corruptObjectCalls{0};
+
+PsdkRealtime systemRealtime()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return {int64_t(ts.tv_sec), uint32_t(ts.tv_nsec)};
 }
+} // namespace
 
 #ifdef ZD_TEST_HOOKS
 namespace {
@@ -14,14 +22,16 @@ std::atomic<int64_t> g_fixedUnixTime{0};
 
 void Psdk::setFixedUnixTime(int64_t seconds) { g_fixedUnixTime.store(seconds); }
 
-int64_t Psdk::currentUnixTime()
+PsdkRealtime Psdk::currentRealtime()
 {
     const int64_t fixed = g_fixedUnixTime.load();
-    return fixed ? fixed : int64_t(std::time(nullptr));
+    return fixed ? PsdkRealtime{fixed, 0} : systemRealtime();
 }
 #else
-int64_t Psdk::currentUnixTime() { return int64_t(std::time(nullptr)); }
+PsdkRealtime Psdk::currentRealtime() { return systemRealtime(); }
 #endif
+
+int64_t Psdk::currentUnixTime() { return currentRealtime().sec; }
 
 void Psdk::corruptObjectHook(int) { g_corruptObjectCalls.fetch_add(1, std::memory_order_relaxed); }
 

@@ -13,14 +13,25 @@ namespace zandrel { class StringBuffer; }
 class LogBase;
 class ProgressMonitor;
 
+// A reading of the wall clock: seconds since 1970-01-01 00:00 UTC and the
+// nanoseconds into that second.
+struct PsdkRealtime {
+    int64_t sec;
+    uint32_t nsec;
+};
+
 class Psdk {
 public:
     Psdk() = delete;
 
-    // Seconds since 1970-01-01 00:00 UTC.
+    // The library's one wall clock (CLOCK_REALTIME): every reading of "now"
+    // comes from here, so two readings never go backwards against each other
+    // (time() reads a coarser clock that can still show the last second).
+    static PsdkRealtime currentRealtime();
+    // Seconds since 1970-01-01 00:00 UTC: the seconds of currentRealtime.
     static int64_t currentUnixTime();
 #ifdef ZD_TEST_HOOKS
-    // Test builds only: a fixed answer of currentUnixTime; 0 restores the real clock.
+    // Test builds only: a fixed answer of the clock (at nanosecond 0); 0 restores the real clock.
     static void setFixedUnixTime(int64_t seconds);
 #endif
 

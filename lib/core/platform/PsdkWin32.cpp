@@ -84,10 +84,9 @@ int PsdkWin32::getTimeOfDay(PsdkTimeVal *out)
 {
     if (!out)
         return 0;
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    out->sec = uint32_t(ts.tv_sec);
-    out->usec = uint32_t(ts.tv_nsec / 1000);
+    const PsdkRealtime now = Psdk::currentRealtime();
+    out->sec = uint32_t(now.sec);
+    out->usec = now.nsec / 1000;
     return 0;
 }
 

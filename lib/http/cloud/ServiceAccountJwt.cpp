@@ -1,10 +1,10 @@
 #include "http/cloud/ServiceAccountJwt.h"
 
-#include <ctime>
 #include <string>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/hash/Sha2.h"
 #include "crypto/rsa/Rsa2.h"
@@ -64,7 +64,7 @@ bool ServiceAccountJwt::buildJwt(const SvcAccountClaims &claims, int32_t lifetim
     log.logDataSb("jwtHeader64", header64);
 
     StringBuffer claimSet;
-    buildClaimSet(claims, static_cast<int64_t>(std::time(nullptr)), lifetimeSeconds, claimSet);
+    buildClaimSet(claims, Psdk::currentUnixTime(), lifetimeSeconds, claimSet);
     log.logDataSb("jwtClaimSet", claimSet);
 
     StringBuffer input(header64);

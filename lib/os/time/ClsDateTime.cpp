@@ -28,6 +28,14 @@ void replaceAll(std::string &s, const std::string &find, const std::string &with
         s.replace(pos, find.size(), with);
 }
 
+void convertTo(ZandrelSysTime &value, bool local)
+{
+    if (local)
+        value.toLocalTime();
+    else
+        value.toGmtTime();
+}
+
 } // namespace
 
 ClsDateTime::ClsDateTime()
@@ -38,21 +46,20 @@ ClsDateTime::ClsDateTime()
 
 ClsDateTime *ClsDateTime::createNewCls() { return new (std::nothrow) ClsDateTime(); }
 
-void ClsDateTime::convertTo(bool local)
+// Readers convert a copy: stored as local fields, a time in the hour that
+// repeats would name two instants, and the next reader would take the other.
+ZandrelSysTime ClsDateTime::copyAs(bool local) const
 {
-    if (local)
-        m_time.toLocalTime();
-    else
-        m_time.toGmtTime();
+    ZandrelSysTime value(m_time);
+    convertTo(value, local);
+    return value;
 }
 
-// The offset is read before the conversion: once the fields are local, the
-// hour that repeats no longer tells which instant they name.
-int32_t ClsDateTime::convertKeepingOffset(bool local)
+// The offset is read from the stored time, while it still names one instant.
+ZandrelSysTime ClsDateTime::copyKeepingOffset(bool local, int32_t &offsetMinutes) const
 {
-    const int32_t minutes = local ? m_time.getUtcOffsetSeconds() / 60 : 0;
-    convertTo(local);
-    return minutes;
+    offsetMinutes = local ? m_time.getUtcOffsetSeconds() / 60 : 0;
+    return copyAs(local);
 }
 
 void ClsDateTime::setUtcSeconds(bool local, int64_t seconds)
@@ -113,8 +120,7 @@ bool ClsDateTime::SetFromNtpTime(uint32_t ntp)
 bool ClsDateTime::GetAsSystemTime(bool local, SYSTEMTIME &out)
 {
     CritSecExitor lock(this);
-    convertTo(local);
-    m_time.toSystemTime(out);
+    copyAs(local).toSystemTime(out);
     return true;
 }
 
@@ -128,8 +134,14 @@ bool ClsDateTime::SetFromSystemTime(bool local, const SYSTEMTIME &st)
 void ClsDateTime::GetAsTmStruct(bool local, struct tm &out)
 {
     CritSecExitor lock(this);
-    convertTo(local);
-    m_time.toTm(out);
+    if (local && !m_time.isLocal) {
+        // localtime_r knows the instant's season; mktime would guess it in the repeated hour.
+        const int64_t t = m_time.getUnixTime64();
+        out = tm{};
+        toLocalTimeStruct(&t, &out);
+        return;
+    }
+    copyAs(local).toTm(out);
 }
 
 bool ClsDateTime::SetFromTmStruct(bool local, const struct tm &t)
@@ -181,7 +193,7 @@ bool ClsDateTime::SetFromTicks(bool local, int64_t ticks)
 double ClsDateTime::GetAsOleDate(bool local)
 {
     CritSecExitor lock(this);
-    return m_time.toOleDate(local);
+    return copyAs(local).toOleDate(local);
 }
 
 bool ClsDateTime::SetFromOleDate(bool local, double oleDate)
@@ -193,9 +205,8 @@ bool ClsDateTime::SetFromOleDate(bool local, double oleDate)
 uint32_t ClsDateTime::GetAsDosDate(bool local)
 {
     CritSecExitor lock(this);
-    convertTo(local);
-    // The DOS words hold the year within 1980..2037: a copy is clamped, not the time itself.
-    ZandrelSysTime packed(m_time);
+    // The DOS words hold the year within 1980..2037: the copy is clamped, not the time itself.
+    ZandrelSysTime packed = copyAs(local);
     uint16_t date = 0, time = 0;
     packed.toDosDateTime(false, date, time);
     return uint32_t(date) << 16 | time;
@@ -224,9 +235,10 @@ int32_t ClsDateTime::GetIsDst()
 bool ClsDateTime::GetAsRfc822(bool local, XString &out)
 {
     CritSecExitor lock(this);
-    const int32_t m = convertKeepingOffset(local);
+    int32_t m = 0;
+    ZandrelSysTime value = copyKeepingOffset(local, m);
     zandrel::StringBuffer sb;
-    DateParser::formatRfc822(m_time, m, sb);
+    DateParser::formatRfc822(value, m, sb);
     out.setFromUtf8(sb.getString());
     return true;
 }
@@ -242,8 +254,9 @@ bool ClsDateTime::SetFromRfc822(XString &text)
 bool ClsDateTime::GetAsTimestamp(bool local, XString &out)
 {
     CritSecExitor lock(this);
+    ZandrelSysTime value(m_time);
     zandrel::StringBuffer sb;
-    DateParser::getTimestamp(m_time, local, sb);
+    DateParser::getTimestamp(value, local, sb);
     return out.setFromUtf8(sb.getString());
 }
 
@@ -260,14 +273,15 @@ bool ClsDateTime::SetFromTimestamp(XString &text)
 bool ClsDateTime::GetAsIso8601(XString &format, bool local, XString &out)
 {
     CritSecExitor lock(this);
-    const int32_t m = convertKeepingOffset(local);
+    int32_t m = 0;
+    const ZandrelSysTime value = copyKeepingOffset(local, m);
     std::string s = format.getUtf8();
-    replaceAll(s, "YYYY", twoDigits(m_time.year, 4));
-    replaceAll(s, "MM", twoDigits(m_time.month, 2));
-    replaceAll(s, "DD", twoDigits(m_time.day, 2));
-    replaceAll(s, "hh", twoDigits(m_time.hour, 2));
-    replaceAll(s, "mm", twoDigits(m_time.minute, 2));
-    replaceAll(s, "ss", twoDigits(m_time.second, 2));
+    replaceAll(s, "YYYY", twoDigits(value.year, 4));
+    replaceAll(s, "MM", twoDigits(value.month, 2));
+    replaceAll(s, "DD", twoDigits(value.day, 2));
+    replaceAll(s, "hh", twoDigits(value.hour, 2));
+    replaceAll(s, "mm", twoDigits(value.minute, 2));
+    replaceAll(s, "ss", twoDigits(value.second, 2));
     std::string zone = "Z";
     if (local) {
         if (m != 0) {
@@ -336,13 +350,13 @@ ClsDtObj *ClsDateTime::GetDtObj(bool local)
 void ClsDateTime::ToDtObj(bool local, ClsDtObj &parts)
 {
     CritSecExitor lock(this);
-    convertTo(local);
-    parts.put_Day(m_time.day);
-    parts.put_Month(m_time.month);
-    parts.put_Year(m_time.year);
-    parts.put_Hour(m_time.hour);
-    parts.put_Minute(m_time.minute);
-    parts.put_Second(m_time.second);
+    const ZandrelSysTime value = copyAs(local);
+    parts.put_Day(value.day);
+    parts.put_Month(value.month);
+    parts.put_Year(value.year);
+    parts.put_Hour(value.hour);
+    parts.put_Minute(value.minute);
+    parts.put_Second(value.second);
     parts.put_Utc(!local);
 }
 
@@ -388,16 +402,12 @@ void ClsDateTime::toUnixTime64(UnixTime64 &out) const { m_time.toUnixTime64(out)
 void ClsDateTime::getSysTimeCopy(bool local, ZandrelSysTime &out)
 {
     CritSecExitor lock(this);
-    out.copyFrom(m_time);
-    if (local)
-        out.toLocalTime();
-    else
-        out.toGmtTime();
+    out.copyFrom(copyAs(local));
 }
 
 void ClsDateTime::setSysTimeConverted(bool local, const ZandrelSysTime &value)
 {
     CritSecExitor lock(this);
     m_time.copyFrom(value);
-    convertTo(local);
+    convertTo(m_time, local);
 }

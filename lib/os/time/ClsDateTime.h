@@ -72,9 +72,9 @@ public:
     void setSysTimeConverted(bool local, const ZandrelSysTime &value);
 
 private:
-    void convertTo(bool local);
-    // Converts and gives the local offset in minutes (0 for UTC) of the instant.
-    int32_t convertKeepingOffset(bool local);
+    ZandrelSysTime copyAs(bool local) const;
+    // Also gives the local offset in minutes (0 for UTC) of the instant.
+    ZandrelSysTime copyKeepingOffset(bool local, int32_t &offsetMinutes) const;
     void setUtcSeconds(bool local, int64_t seconds);
     // n units in seconds, in 64 bits so that large counts cannot wrap.
     static int64_t unitSeconds(uint32_t n, XString &units);

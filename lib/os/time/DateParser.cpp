@@ -2,6 +2,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "core/strings/XString.h"
 #include "os/time/CalendarMath.h"
@@ -113,12 +114,12 @@ void setFormatted(StringBuffer &out, const char *format, const struct tm &t, int
         DateParser::appendZoneOffset(zoneMinutes, out);
 }
 
-int32_t currentOffsetMinutes() { return DateParser::getCurrentUtcOffsetSeconds() / 60; }
-
-void currentLocalTm(struct tm &t)
+// The local fields of now and the zone's offset then in seconds, from one reading of the clock.
+int32_t currentLocalTm(struct tm &t)
 {
-    const int64_t now = int64_t(::time(nullptr));
+    const int64_t now = Psdk::currentUnixTime();
     toLocalTimeStruct(&now, &t);
+    return int32_t(t.tm_gmtoff);
 }
 
 } // namespace
@@ -402,7 +403,7 @@ void DateParser::getTimestampUtc(ZandrelSysTime &value, StringBuffer &out)
 void DateParser::getCurrentGmtRfc822(StringBuffer &out)
 {
     tzsetOnce();
-    const time_t now = ::time(nullptr);
+    const time_t now = time_t(Psdk::currentUnixTime());
     struct tm t = {};
     ::gmtime_r(&now, &t);
     setFormatted(out, "%a, %d %b %Y %H:%M:%S +0000", t, 0, false);
@@ -410,25 +411,22 @@ void DateParser::getCurrentGmtRfc822(StringBuffer &out)
 
 void DateParser::getCurrentLocalRfc822(StringBuffer &out)
 {
-    const int32_t m = currentOffsetMinutes();
     struct tm t = {};
-    currentLocalTm(t);
+    const int32_t m = currentLocalTm(t) / 60;
     setFormatted(out, "%a, %d %b %Y %H:%M:%S ", t, m, true);
 }
 
 void DateParser::getCurrentLocalTimestamp(StringBuffer &out)
 {
-    const int32_t m = currentOffsetMinutes();
     struct tm t = {};
-    currentLocalTm(t);
+    const int32_t m = currentLocalTm(t) / 60;
     setFormatted(out, "%Y-%m-%dT%H:%M:%S", t, m, true);
 }
 
 void DateParser::getCurrentLocalCtimeStyle(StringBuffer &out)
 {
-    const int32_t m = currentOffsetMinutes();
     struct tm t = {};
-    currentLocalTm(t);
+    const int32_t m = currentLocalTm(t) / 60;
     setFormatted(out, "%a %b %d %Y %H:%M:%S ", t, m, true);
 }
 
@@ -508,12 +506,7 @@ int32_t DateParser::dayOfWeek(int32_t y, int32_t m, int32_t d)
 
 bool DateParser::isLeapYear(int32_t year) { return calendar::isLeapYear(year); }
 
-int32_t DateParser::getCurrentUtcOffsetSeconds()
-{
-    ZandrelSysTime now;
-    now.setCurrentLocal();
-    return now.getUtcOffsetSeconds();
-}
+int32_t DateParser::getCurrentUtcOffsetSeconds() { return currentUtcOffsetSeconds(); }
 
 bool ZandrelSysTime::setFromRfc822(const char *text, LogBase &log) { return DateParser::parseRfc822Date(text, *this, log); }
 

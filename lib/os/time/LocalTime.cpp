@@ -1,5 +1,6 @@
 #include "os/time/LocalTime.h"
 
+#include "core/platform/Psdk.h"
 #include "os/time/CalendarMath.h"
 
 #include <atomic>
@@ -40,6 +41,12 @@ int64_t utcToLocalSeconds(int64_t utcSeconds)
     return utcSeconds + int64_t(local.tm_gmtoff);
 }
 
+int32_t currentUtcOffsetSeconds()
+{
+    const int64_t now = Psdk::currentUnixTime();
+    return int32_t(utcToLocalSeconds(now) - now);
+}
+
 int64_t tmToUnixPosix(const struct tm *t)
 {
     if (!t || t->tm_year < 70)
@@ -53,7 +60,7 @@ int64_t dosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime)
 {
     calendar::DosFields f;
     if (!calendar::dosFields(dosDate, dosTime, f))
-        return int64_t(::time(nullptr));
+        return Psdk::currentUnixTime();
     const int64_t days = calendar::daysFromCivil(f.year, f.month, f.day);
     return ((days * 24 + f.hour) * 60 + f.minute) * 60 + f.second;
 }

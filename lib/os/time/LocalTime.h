@@ -17,6 +17,10 @@ int64_t mktimeOnce(struct tm *t);
 // daylight saving included).
 int64_t utcToLocalSeconds(int64_t utcSeconds);
 
+// The zone's offset from UTC now, in seconds east: from the instant, since local
+// fields of now would name two instants in the hour that repeats.
+int32_t currentUtcOffsetSeconds();
+
 // POSIX seconds of a UTC tm from its year, day of year and time; -1 before 1970.
 int64_t tmToUnixPosix(const struct tm *t);
 

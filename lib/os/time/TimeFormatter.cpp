@@ -3,7 +3,6 @@
 #include "os/time/CalendarMath.h"
 #include "os/time/DigitFormat.h"
 #include "os/time/LocalTime.h"
-#include "os/time/ZandrelSysTime.h"
 
 const char *const kDayAbbrev[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const kMonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -53,9 +52,7 @@ int hour12(int h)
 
 char *addZone(char *pos, char *limit)
 {
-    ZandrelSysTime now;
-    now.setCurrentLocal();
-    const int32_t o = now.getUtcOffsetSeconds();
+    const int32_t o = currentUtcOffsetSeconds();
     pos = fmtAddString(o >= 0 ? "+" : "-", pos, limit);
     const int32_t a = o >= 0 ? o : -o;
     pos = fmtAddNumber(a / 3600, 2, pos, limit);

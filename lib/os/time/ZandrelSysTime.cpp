@@ -1,6 +1,7 @@
 #include "os/time/ZandrelSysTime.h"
 
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "os/time/CalendarMath.h"
 #include "os/time/DigitFormat.h"
@@ -24,10 +25,9 @@ uint16_t parseTwoDigits(const char *p)
 
 void nowRealtime(int64_t &secs, uint16_t &millis)
 {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    secs = int64_t(ts.tv_sec);
-    millis = uint16_t(ts.tv_nsec / 1000000);
+    const PsdkRealtime now = Psdk::currentRealtime();
+    secs = now.sec;
+    millis = uint16_t(now.nsec / 1000000);
 }
 
 } // namespace
@@ -177,12 +177,7 @@ int32_t ZandrelSysTime::getUtcOffsetSeconds() const
     return int32_t(asUtc.getUnixTime64() - getUnixTime64());
 }
 
-int32_t ZandrelSysTime::getDstShiftFromNow() const
-{
-    ZandrelSysTime now;
-    now.setCurrentLocal();
-    return now.getUtcOffsetSeconds() - getUtcOffsetSeconds();
-}
+int32_t ZandrelSysTime::getDstShiftFromNow() const { return currentUtcOffsetSeconds() - getUtcOffsetSeconds(); }
 
 // Whether the zone keeps summer time at this instant: fields held in UTC are
 // placed in local time first, since mktime would read them as local fields.

@@ -1,7 +1,6 @@
 #include "pki/capi/DerFields.h"
 
-#include <ctime>
-
+#include "core/platform/Psdk.h"
 #include "core/strings/StringBuffer.h"
 #include "os/time/CalendarMath.h"
 #include "pki/asn1/Oid.h"
@@ -40,7 +39,7 @@ bool oidText(const DerSlice &content, std::string &out)
 
 int64_t fileTimeTicks(const FILETIME &ft) { return int64_t((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime); }
 
-FILETIME fileTimeNow() { return fileTimeOfUnix(int64_t(std::time(nullptr))); }
+FILETIME fileTimeNow() { return fileTimeOfUnix(Psdk::currentUnixTime()); }
 
 bool readTime(DerCursor &c, FILETIME &ft)
 {

@@ -1,12 +1,12 @@
 #include "pki/capi/MsCertificate.h"
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <new>
 
 #include "core/log/LogBase.h"
+#include "core/platform/Psdk.h"
 #include "pki/capi/CapiObjects.h"
 #include "pki/capi/Crypt32.h"
 #include "pki/capi/DecodedExtension.h"
@@ -293,7 +293,7 @@ bool MsCertificate::isOutsideValidity(PCCERT_CONTEXT ctx)
 {
     if (!ctx)
         return true;
-    const int64_t now = int64_t(std::time(nullptr));
+    const int64_t now = Psdk::currentUnixTime();
     return now > fileTimeToUnix(ctx->pCertInfo->NotAfter) || now < fileTimeToUnix(ctx->pCertInfo->NotBefore);
 }
 

@@ -1,12 +1,12 @@
 #include "pki/jks/ClsJavaKeyStore.h"
 
-#include <ctime>
 #include <memory>
 #include <new>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ClsOwner.h"
+#include "core/platform/Psdk.h"
 #include "core/strings/XString.h"
 #include "pki/api/ClsCert.h"
 #include "pki/api/ClsCertChain.h"
@@ -21,7 +21,7 @@
 namespace {
 
 // Whole seconds, as milliseconds.
-int64_t nowMillis() { return int64_t(time(nullptr)) * 1000; }
+int64_t nowMillis() { return Psdk::currentUnixTime() * 1000; }
 
 // The first non-empty candidate, trimmed.
 void firstAliasCandidate(Certificate &cert, ClsCert &owner, StringBuffer &alias, LogBase &log)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/log/LogBase.h"
+#include "core/progress/ProgressEvent.h"
 #include "core/progress/ProgressMonitor.h"
 #include "core/strings/StringBuffer.h"
 #include "platform/win32/LastError.h"
@@ -54,30 +55,72 @@ TEST(Psdk, ClocksAgreeWithTheSystem)
     uint32_t elapsed = PsdkWin32::tickCount() - t0; // unsigned difference copes with the wrap
     EXPECT_GE(elapsed, 30u);
     t0 = PsdkWin32::tickCount();
-    PsdkWin32::sleepMicros(999); // below one millisecond: no sleep
-    EXPECT_LT(PsdkWin32::tickCount() - t0, 20u);
+    PsdkWin32::sleepMicros(2500); // whole milliseconds of it
+    EXPECT_GE(PsdkWin32::tickCount() - t0, 2u);
 }
+
+// Every reading of now against the system clock before and after it, on through
+// a second boundary: a coarse clock still shows the old second just after one.
+TEST(Psdk, ReadingsOfNowNeverLagTheSystemClock)
+{
+    const int64_t start = zdtest::realtimeSeconds();
+    int afterBoundary = 0;
+    for (long i = 0; i < 50000000 && afterBoundary < 100000; ++i) {
+        const int64_t before = zdtest::realtimeSeconds();
+        const PsdkRealtime now = Psdk::currentRealtime();
+        const int64_t seconds = Psdk::currentUnixTime();
+        PsdkTimeVal tv{};
+        PsdkWin32::getTimeOfDay(&tv);
+        const int64_t after = zdtest::realtimeSeconds();
+        ASSERT_GE(now.sec, before);
+        ASSERT_LE(now.sec, seconds);
+        ASSERT_LE(seconds, int64_t(tv.sec));
+        ASSERT_LE(int64_t(tv.sec), after);
+        ASSERT_LT(now.nsec, 1000000000u);
+        if (before > start)
+            ++afterBoundary;
+    }
+    EXPECT_EQ(afterBoundary, 100000);
+}
+
+// Counts the abort checks of a sleep (each one polls the sink, the heartbeat
+// being 1 ms) and asks to stop from the given one on.
+struct CountingSink : ProgressEvent {
+    explicit CountingSink(int stopAt) : stopAt(stopAt) {}
+    void pollAbort(bool *abort) override { *abort = ++polls >= stopAt; }
+    int stopAt;
+    int polls = 0;
+};
 
 TEST(Psdk, AbortableSleep)
 {
     LogNull log;
-    ProgressMonitor monitor;
+    CountingSink never(1000);
+    ProgressMonitor running(&never, 1, ProgressMonitor::kDefaultScale, 0);
     uint32_t t0 = PsdkWin32::tickCount();
-    PsdkWin32::sleepAbortable(120, &monitor, log);
-    uint32_t full = PsdkWin32::tickCount() - t0;
-    EXPECT_GE(full, 120u);
+    PsdkWin32::sleepAbortable(120, &running, log);
+    EXPECT_GE(PsdkWin32::tickCount() - t0, 120u);
+    EXPECT_EQ(never.polls, 3); // 50, 50 and 20 ms, a check after each
 
+    CountingSink first(1);
+    ProgressMonitor stopped(&first, 1, ProgressMonitor::kDefaultScale, 0);
+    t0 = PsdkWin32::tickCount();
+    PsdkWin32::sleepAbortable(120, &stopped, log);
+    EXPECT_GE(PsdkWin32::tickCount() - t0, 50u);
+    EXPECT_EQ(first.polls, 1); // one slice, then the abort check stops it
+
+    // An abort asked for on the monitor itself is seen after the first slice too.
+    ProgressMonitor monitor;
     monitor.requestAbort();
     t0 = PsdkWin32::tickCount();
     PsdkWin32::sleepAbortable(120, &monitor, log);
-    uint32_t aborted = PsdkWin32::tickCount() - t0;
-    EXPECT_GE(aborted, 50u);
-    EXPECT_LT(aborted, 100u); // one slice, then the abort check stops it
+    EXPECT_GE(PsdkWin32::tickCount() - t0, 50u);
 
-    t0 = PsdkWin32::tickCount();
-    PsdkWin32::sleepAbortable(-5, &monitor, log);
+    // Nothing to sleep: no check either.
+    PsdkWin32::sleepAbortable(-5, &running, log);
+    PsdkWin32::sleepAbortable(0, &running, log);
     PsdkWin32::sleepAbortable(0, nullptr, log);
-    EXPECT_LT(PsdkWin32::tickCount() - t0, 10u);
+    EXPECT_EQ(never.polls, 3);
 }
 
 TEST(Psdk, UserAndComputerNames)

@@ -123,6 +123,7 @@ TEST(ClsCertTest, TrustedRootsTakeAndGiveCertificateObjects)
 
 #include "os/time/ClsDateTime.h"
 #include "os/time/ZandrelSysTime.h"
+#include "tests/support/RealtimeClock.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ TEST(ClsCertTest, PropertiesOfLoadedAndEmptyObjects)
     ZandrelSysTime now, validTo;
     now.setCurrentGmt();
     empty->get_ValidTo(validTo);
-    EXPECT_LE(now.getUnixTime64(), validTo.getUnixTime64() + 1);
+    EXPECT_LE(now.getUnixTime64(), validTo.getUnixTime64()); // read later, from the same clock
+    EXPECT_LE(validTo.getUnixTime64(), zdtest::realtimeSeconds());
 
     CertObj c;
     XString path((fixtureDir() + "/leaf.der").c_str());
@@ -191,11 +193,12 @@ TEST(ClsCertTest, ValidityAsDateTimeObjects)
         ClsBase::releaseIfValid(dt);
     }
     CertObj empty;
-    ZandrelSysTime now;
-    now.setCurrentGmt();
+    const int64_t before = zdtest::realtimeSeconds();
     ClsDateTime *dt = empty->GetValidToDt();
+    const int64_t after = zdtest::realtimeSeconds();
     ASSERT_NE(dt, nullptr);
-    EXPECT_LE(std::llabs(dt->GetAsUnixTime64(false) - now.getUnixTime64()), 2);
+    EXPECT_GE(dt->GetAsUnixTime64(false), before);
+    EXPECT_LE(dt->GetAsUnixTime64(false), after);
     XString lastLog;
     empty->get_LastLogText(lastLog);
     EXPECT_NE(std::string(lastLog.getUtf8()).find("No certificate, returning current date/time."), std::string::npos);
