@@ -58,6 +58,7 @@ inline const std::vector<Row> &rows()
         // form that do not decode whole: a wrong tag, form, length or value type.
         {"dirx_hit", false, true},
         {"dirx_miss", true, true},
+        {"names_wellformed", true, true},
         {"dirx_vtag", false, true, true},
         {"dirx_oid", false, true, true},
         {"dirp_vtag", false, true, true},

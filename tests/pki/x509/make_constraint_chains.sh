@@ -123,3 +123,6 @@ leaf ipx_len ipx_len_ca "/CN=ip" "subjectAltName=IP:10.1.2.3"
 leaf ip_san_len ip_ca "/CN=ip" "$(san "$(tlv 87 0a010203)$(tlv 87 0a01020304)")"
 # A registeredID whose OID pads a subidentifier with a leading 0x80.
 leaf oid_san_pad dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowed.test)")$(tlv 88 2a808648)")"
+# Well-formed names of every form openssl writes, under a dNSName constraint.
+leaf names_wellformed dns_ca "/C=XX/O=Good Org/CN=www.allowed.test/emailAddress=someone@other.test" \
+    "subjectAltName=DNS:www.allowed.test,email:someone@other.test,URI:https://www.allowed.test/,IP:10.1.2.3,RID:1.2.3.4,otherName:1.3.6.1.4.1.311.20.2.3;UTF8:someone@allowed.test,dirName:good_sect\n[good_sect]\nC=XX\nO=Good Org"
