@@ -14,6 +14,14 @@ bool oidDecodes(DerSlice oid)
     return true;
 }
 
+// The next element as an OBJECT IDENTIFIER that decodes.
+bool takeOid(DerCursor &c)
+{
+    Tlv t;
+    DerSlice oid;
+    return c.peek(t) && !t.constructed && c.takeContent(0, 6, oid) && oidDecodes(oid);
+}
+
 // The string types an attribute of a Name is written in (BIT STRING for
 // x500UniqueIdentifier), primitive as DER has them.
 bool isAttributeValue(const Tlv &t, DerSlice content)
@@ -23,7 +31,15 @@ bool isAttributeValue(const Tlv &t, DerSlice content)
     switch (t.tag) {
     case 3: // BIT STRING: the unused-bits count, then the bits
         return content.n > 0 && content.p[0] < 8 && (content.n > 1 || content.p[0] == 0);
-    case 12: case 18: case 19: case 20: case 21: case 22: case 25: case 26: case 27:
+    case 12: // UTF8String
+    case 18: // NumericString
+    case 19: // PrintableString
+    case 20: // TeletexString
+    case 21: // VideotexString
+    case 22: // IA5String
+    case 25: // GraphicString
+    case 26: // VisibleString
+    case 27: // GeneralString
         return true;
     case 28: // UniversalString: four bytes a character
         return content.n % 4 == 0;
@@ -38,9 +54,9 @@ bool isAttributeValue(const Tlv &t, DerSlice content)
 bool attributeDecodes(DerSlice atv)
 {
     DerCursor c{atv.p, atv.n};
-    DerSlice oid, value;
+    DerSlice value;
     Tlv t;
-    return c.takeContent(0, 6, oid) && oidDecodes(oid) && c.take(value, t) &&
+    return takeOid(c) && c.take(value, t) &&
            isAttributeValue(t, DerSlice{value.p + t.headerLen, t.dataLen}) && c.n == 0;
 }
 
@@ -67,7 +83,7 @@ bool isIa5(DerSlice s)
     return true;
 }
 
-// A content holding exactly one element, whose Tlv is given.
+// Whether the content holds exactly one element (given back with its header).
 bool holdsOne(DerSlice content, DerSlice &element, Tlv &t)
 {
     DerCursor c{content.p, content.n};
@@ -90,10 +106,9 @@ bool elementsDecode(DerSlice content)
 bool otherNameDecodes(DerSlice content)
 {
     DerCursor c{content.p, content.n};
-    DerSlice oid, value, inner;
+    DerSlice value, inner;
     Tlv t;
-    return c.takeContent(0, 6, oid) && oidDecodes(oid) && c.takeConstructed(2, 0, value) && c.n == 0 &&
-           holdsOne(value, inner, t);
+    return takeOid(c) && c.takeConstructed(2, 0, value) && c.n == 0 && holdsOne(value, inner, t);
 }
 
 // ediPartyName: { nameAssigner [0] DirectoryString OPTIONAL, partyName [1] DirectoryString },

@@ -476,13 +476,17 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
 
 // The chains of the name-constraint table served by s_server: each refused
 // chain fails the handshake on its path checks; each chain that holds gets
-// as far as the host name, which none of their leaves names.
+// as far as the host name, which none of their leaves names. (A leaf whose
+// own names do not decode is one s_server will not serve; the client's check
+// of those chains is TlsCertVerifier.ConstraintChainTable.)
 TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
 {
     namespace cc = constraintchains;
     const std::string d = cc::dir() + "/";
     tlstest::activateRootDers({cc::der("root")});
     for (const cc::Row &r : cc::rows()) {
+        if (!r.peerServes)
+            continue;
         SCOPED_TRACE(r.leaf);
         PeerProcess peer;
         const std::string leaf = d + r.leaf;

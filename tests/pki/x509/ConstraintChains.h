@@ -20,6 +20,7 @@ struct Row {
     bool ok;
     bool peerAgrees; // false where we fail closed on what OpenSSL processes
     bool undecodable = false; // refused because a name constraint or a name under one does not decode
+    bool peerServes = true;   // false where the leaf's own names do not decode: openssl will not serve it
 };
 
 // The error the path checks log for an undecodable row.
@@ -62,20 +63,20 @@ inline const std::vector<Row> &rows()
         {"dirx_vtag", false, true, true},
         {"dirx_oid", false, true, true},
         {"dirp_vtag", false, true, true},
-        {"dir_san_vtag", false, true, true},
+        {"dir_san_vtag", false, true, true, false},
         {"mailp_tag", false, true, true},
         {"mailx_len", false, true, true},
-        {"mail_san_tag", false, true, true},
+        {"mail_san_tag", false, true, true, false},
         {"dnsp_len", false, true, true},
         {"dnsx_tag", false, true, true},
-        {"dns_san_tag", false, true, true},
+        {"dns_san_tag", false, true, true, false},
         {"urip_tag", false, true, true},
         {"urix_len", false, true, true},
-        {"uri_san_tag", false, true, true},
+        {"uri_san_tag", false, true, true, false},
         {"ipp_len", false, true, true},
         {"ipx_len", false, true, true},
         {"ip_san_len", false, true, true},
-        {"oid_san_pad", false, true, true},
+        {"oid_san_pad", false, true, true, false},
     };
     return r;
 }
