@@ -159,7 +159,6 @@ bool generalNameDecodes(const Tlv &t, DerSlice content, generalname::Use use)
     }
 }
 
-
 } // namespace
 
 bool readRdns(DerSlice name, std::vector<DerSlice> &out)
