@@ -23,6 +23,7 @@
 #include "api/ZdXmlCertVault.h"
 #include "core/tasks/ClsTask.h"
 #include "pki/api/ClsCert.h"
+#include "tests/pki/x509/ConstraintChains.h"
 #include "tests/support/Command.h"
 #include "tests/support/RealtimeClock.h"
 #include "tests/support/TempDir.h"
@@ -279,6 +280,34 @@ TEST(ZdCert, VaultCompletesTheChain)
     EXPECT_FALSE(leaf.UseCertVault(gone));
     EXPECT_FALSE(gone.AddCertFile(p.file("ca.pem").c_str()));
     EXPECT_EQ(gone.getXml(), nullptr);
+}
+
+// The name-constraint chains through the wrappers: the leaf alone, its CA and
+// the root from a vault, the root trusted. VerifySignature and the chain's
+// VerifyCertSignatures give each row's verdict, and say why a row is refused.
+TEST(ZdCert, ConstraintChains)
+{
+    namespace cc = constraintchains;
+    const std::string d = cc::dir() + "/";
+    ZdTrustedRoots roots;
+    ZdCert root;
+    ASSERT_TRUE(root.LoadFromFile((d + "root.pem").c_str()) && roots.AddCert(root) && roots.Activate());
+    for (const cc::Row &r : cc::rows()) {
+        SCOPED_TRACE(r.leaf);
+        const std::string leafFile = d + r.leaf;
+        ZdXmlCertVault vault;
+        ASSERT_TRUE(vault.AddCertFile((leafFile + ".ca.pem").c_str()) && vault.AddCertFile((d + "root.pem").c_str()));
+        ZdCert leaf;
+        ASSERT_TRUE(leaf.LoadFromFile((leafFile + ".pem").c_str()) && leaf.UseCertVault(vault));
+        EXPECT_EQ(leaf.VerifySignature(), r.ok) << leaf.lastLogText();
+        EXPECT_EQ(std::string(leaf.lastLogText()).find(cc::kUndecodable) != std::string::npos, r.undecodable);
+        std::unique_ptr<ZdCertChain> chain(leaf.GetCertChain());
+        ASSERT_TRUE(chain);
+        EXPECT_EQ(chain->get_NumCerts(), 3);
+        EXPECT_EQ(chain->VerifyCertSignatures(), r.ok) << chain->lastLogText();
+        EXPECT_EQ(std::string(chain->lastLogText()).find(cc::kUndecodable) != std::string::npos, r.undecodable);
+    }
+    EXPECT_TRUE(roots.Deactivate());
 }
 
 // A certificate wrapper whose implementation is gone, as when it could not be made.

@@ -41,6 +41,12 @@ bool DerCursor::takeContent(uint8_t cls, uint32_t tag, DerSlice &content)
     return true;
 }
 
+bool DerCursor::takeConstructed(uint8_t cls, uint32_t tag, DerSlice &content)
+{
+    Tlv t;
+    return peek(t) && t.constructed && takeContent(cls, tag, content);
+}
+
 bool DerCursor::enter(uint8_t cls, uint32_t tag)
 {
     Tlv t;

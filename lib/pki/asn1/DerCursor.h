@@ -29,6 +29,8 @@ struct DerCursor {
     bool take(DerSlice &whole, Tlv &t);
     // The content of the next element when it has the class and tag wanted.
     bool takeContent(uint8_t cls, uint32_t tag, DerSlice &content);
+    // takeContent for an element that must be constructed (a SEQUENCE, a SET, an explicit tag).
+    bool takeConstructed(uint8_t cls, uint32_t tag, DerSlice &content);
     // Into the next element when it is constructed with the class and tag wanted.
     bool enter(uint8_t cls, uint32_t tag);
     bool skip();

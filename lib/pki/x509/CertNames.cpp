@@ -31,44 +31,6 @@ bool readsAsHostName(DerSlice cn)
 
 } // namespace
 
-bool readRdns(DerSlice name, std::vector<DerSlice> &out)
-{
-    DerCursor c{name.p, name.n};
-    if (!c.enter(0, 16))
-        return false;
-    while (c.n > 0) {
-        DerSlice set;
-        if (!c.takeContent(0, 17, set))
-            return false;
-        out.push_back(set);
-    }
-    return true;
-}
-
-bool readGeneralNames(DerSlice content, std::vector<GeneralNameRef> &out)
-{
-    DerCursor c{content.p, content.n};
-    while (c.n > 0) {
-        DerSlice whole;
-        Tlv t;
-        if (!c.take(whole, t) || t.tagClass != 2)
-            return false;
-        GeneralNameRef g{t.tag, DerSlice{whole.p + t.headerLen, t.dataLen}};
-        if (t.tag == generalname::kDirectory) {
-            // [4] is explicit: it holds one Name.
-            DerCursor inner{g.value.p, g.value.n};
-            Tlv name;
-            if (!t.constructed || !inner.take(g.value, name) || name.tag != 16 || inner.n != 0)
-                return false;
-        } else if ((t.tag == generalname::kRfc822 || t.tag == generalname::kDns || t.tag == generalname::kIp) &&
-                   t.constructed) {
-            return false;
-        }
-        out.push_back(g);
-    }
-    return true;
-}
-
 bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
 {
     subject = parts.subject;
@@ -78,7 +40,7 @@ bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
     if (san.p) {
         DerCursor c{san.p, san.n};
         DerSlice names;
-        if (!c.takeContent(0, 16, names) || c.n != 0 || !readGeneralNames(names, altNames))
+        if (!c.takeContent(0, 16, names) || c.n != 0 || !readGeneralNames(names, generalname::Use::AltName, altNames))
             return false;
     }
     std::vector<DerSlice> commonNames;

@@ -145,9 +145,7 @@ NameCheck within(uint32_t tag, DerSlice name, DerSlice base, bool &result)
         return NameCheck::Ok;
     case kRfc822:
         return emailWithin(name, base, result);
-    case kIp:
-        if (name.n != 4 && name.n != 16)
-            return NameCheck::Malformed;
+    case kIp: // both lengths checked as the names were read
         result = ipWithin(name, base);
         return NameCheck::Ok;
     default:
@@ -157,35 +155,46 @@ NameCheck within(uint32_t tag, DerSlice name, DerSlice base, bool &result)
 
 bool processed(uint32_t tag) { return tag == kDns || tag == kRfc822 || tag == kIp || tag == kDirectory; }
 
+// What follows a subtree's base: minimum [0] and maximum [1], each an
+// INTEGER's content, and nothing else. ranged: whether either is there.
+bool readRange(DerCursor s, bool &ranged)
+{
+    for (uint32_t tag : {0u, 1u}) {
+        Tlv t;
+        DerSlice v;
+        if (!s.at(2, tag))
+            continue;
+        if (!s.peek(t) || t.constructed || !s.takeContent(2, tag, v) || v.n == 0)
+            return false;
+        ranged = true;
+    }
+    return s.n == 0;
+}
+
 // GeneralSubtrees: SEQUENCE OF { base GeneralName, minimum [0] DEFAULT 0, maximum [1] OPTIONAL }.
-NameCheck readSubtrees(DerCursor &c, uint32_t tag, std::vector<GeneralNameRef> &out)
+// False when one does not decode; every base is read, processed here or not,
+// so that a subtree that cannot be read is never passed over.
+bool readSubtrees(DerCursor &c, uint32_t tag, std::vector<GeneralNameRef> &out, bool &unsupported)
 {
     if (!c.at(2, tag))
-        return NameCheck::Ok;
+        return true;
     DerSlice list;
-    Tlv t;
-    if (!c.peek(t) || !t.constructed || !c.takeContent(2, tag, list) || list.n == 0)
-        return NameCheck::Malformed;
+    if (!c.takeConstructed(2, tag, list) || list.n == 0)
+        return false;
     DerCursor subtrees{list.p, list.n};
     while (subtrees.n > 0) {
-        DerSlice subtree;
-        if (!subtrees.takeContent(0, 16, subtree))
-            return NameCheck::Malformed;
-        DerCursor s{subtree.p, subtree.n};
-        DerSlice base;
+        DerSlice subtree, base;
         Tlv bt;
-        if (!s.take(base, bt))
-            return NameCheck::Malformed;
-        if (!readGeneralNames(base, out))
-            return NameCheck::Malformed;
+        if (!subtrees.takeConstructed(0, 16, subtree))
+            return false;
+        DerCursor s{subtree.p, subtree.n};
+        bool ranged = false;
+        if (!s.take(base, bt) || !readGeneralNames(base, Use::Subtree, out) || !readRange(s, ranged))
+            return false;
         // RFC 5280: minimum is always zero and maximum absent; anything else cannot be honoured.
-        if (s.n != 0 || !processed(out.back().tag))
-            return NameCheck::Unsupported;
-        const GeneralNameRef &g = out.back();
-        if (g.tag == kIp && g.value.n != 8 && g.value.n != 32)
-            return NameCheck::Malformed;
+        unsupported = unsupported || ranged || !processed(out.back().tag);
     }
-    return NameCheck::Ok;
+    return true;
 }
 
 } // namespace
@@ -196,15 +205,13 @@ NameCheck NameConstraints::parse(DerSlice value)
     m_excluded.clear();
     DerCursor outer{value.p, value.n};
     DerSlice content;
-    if (!outer.takeContent(0, 16, content) || outer.n != 0)
+    if (!outer.takeConstructed(0, 16, content) || outer.n != 0)
         return NameCheck::Malformed;
     DerCursor c{content.p, content.n};
-    NameCheck r = readSubtrees(c, 0, m_permitted);
-    if (r == NameCheck::Ok)
-        r = readSubtrees(c, 1, m_excluded);
-    if (r == NameCheck::Ok && c.n != 0)
-        r = NameCheck::Malformed;
-    return r;
+    bool unsupported = false;
+    if (!readSubtrees(c, 0, m_permitted, unsupported) || !readSubtrees(c, 1, m_excluded, unsupported) || c.n != 0)
+        return NameCheck::Malformed;
+    return unsupported ? NameCheck::Unsupported : NameCheck::Ok;
 }
 
 NameCheck NameConstraints::checkOne(uint32_t tag, DerSlice name) const

@@ -1,7 +1,8 @@
 // The nameConstraints of a CA certificate (RFC 5280 4.2.1.10) and the test of
 // the names a certificate below it carries: dNSName, rfc822Name, iPAddress
 // and directoryName subtrees, permitted and excluded. A subtree of any other
-// form, or with a minimum or maximum, cannot be honoured and fails closed.
+// form, or with a minimum or maximum, cannot be honoured and fails closed;
+// a subtree or a name under one that does not decode whole is malformed.
 #pragma once
 
 #include <vector>

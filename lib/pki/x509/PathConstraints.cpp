@@ -87,7 +87,7 @@ Fault fromNameCheck(NameCheck r)
     case NameCheck::Ok:
         return Fault::None;
     case NameCheck::Malformed:
-        return Fault::Malformed;
+        return Fault::NameMalformed;
     case NameCheck::Unsupported:
         return Fault::NameConstraintUnsupported;
     case NameCheck::NotPermitted:
@@ -120,7 +120,7 @@ Verdict check(const std::vector<DerSlice> &path)
         for (size_t i = names.size(); i < j; ++i) {
             names.emplace_back();
             if (!names.back().read(certs[i].parts, certs[i].san, i == 0))
-                return {Fault::Malformed, i};
+                return {Fault::NameMalformed, i};
         }
         for (size_t i = 0; i < j; ++i)
             if (i == 0 || !certs[i].selfIssued)
@@ -134,7 +134,8 @@ bool logVerdict(const Verdict &verdict, LogBase &log)
 {
     static const char *const kText[] = {
         "",
-        "A certificate of the chain, one of its extensions or names cannot be decoded.",
+        "A certificate of the chain or one of its extensions cannot be decoded.",
+        "A name constraint of the chain, or a name of a certificate under one, cannot be decoded.",
         "A certificate of the chain has a critical extension that is not recognised.",
         "A name constraint of the chain has a form that is not supported.",
         "A name of a certificate is outside the permitted subtrees of an issuer's name constraints.",

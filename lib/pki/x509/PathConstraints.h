@@ -18,7 +18,8 @@ namespace pathconstraints {
 
 enum class Fault {
     None,
-    Malformed,               // a certificate, extension or name that does not decode
+    Malformed,               // a certificate or extension that does not decode
+    NameMalformed,           // a name constraint, or a name under one, that does not decode whole
     UnknownCritical,         // a critical extension not processed here
     NameConstraintUnsupported, // a constraint form or range not processed here
     NameNotPermitted,

@@ -175,6 +175,7 @@ TEST_F(TlsCertVerifier, ConstraintChainTable)
         p.m_serverCertificates = chainOf({cc::der(r.leaf), cc::der(std::string(r.leaf) + ".ca")});
         RecordingLog log;
         EXPECT_EQ(p.validateServerCerts(nullptr, log), r.ok) << (log.errors.empty() ? "" : log.errors.back());
+        EXPECT_EQ(log.hasError(cc::kUndecodable), r.undecodable);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "tests/net/tls/TlsPkiSuite.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/pki/capi/CapiKeySupport.h"
+#include "tests/pki/x509/ConstraintChains.h"
 #include "tests/support/Command.h"
 
 namespace {
@@ -471,6 +472,41 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
     SocketParams sp(nullptr);
     RecordingLog log;
     EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
+}
+
+// The chains of the name-constraint table served by s_server: each refused
+// chain fails the handshake on its path checks; each chain that holds gets
+// as far as the host name, which none of their leaves names. (A leaf whose
+// own names do not decode is one s_server will not serve; the client's check
+// of those chains is TlsCertVerifier.ConstraintChainTable.)
+TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
+{
+    namespace cc = constraintchains;
+    const std::string d = cc::dir() + "/";
+    tlstest::activateRootDers({cc::der("root")});
+    for (const cc::Row &r : cc::rows()) {
+        if (!r.peerServes)
+            continue;
+        SCOPED_TRACE(r.leaf);
+        PeerProcess peer;
+        const std::string leaf = d + r.leaf;
+        ASSERT_TRUE(peer.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-www", "-tls1_2", "-cert",
+                                leaf + ".pem", "-key", leaf + ".key", "-cert_chain", leaf + ".ca.pem"}))
+            << peer.stderrText();
+        const int port = peer.readPort();
+        ASSERT_GT(port, 0) << peer.stderrText();
+        _clsTls settings;
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        SChannelZandrel ch;
+        StringBuffer h("127.0.0.1");
+        EXPECT_FALSE(ch.connectImplicitSsl(h, port, settings, 5000, sp, log));
+        EXPECT_EQ(sp.m_connectFailReason, 106);
+        EXPECT_TRUE(log.hasError(r.ok ? "The server certificate does not name the host connected to."
+                                      : "SSL server certificate verification failed."))
+            << errorsOf(log);
+        EXPECT_EQ(log.hasError(cc::kUndecodable), r.undecodable) << errorsOf(log);
+    }
 }
 
 // A certificate for the name localhost alone: the name asked for is the one

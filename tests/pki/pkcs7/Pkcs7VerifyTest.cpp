@@ -167,6 +167,7 @@ TEST(Pkcs7Verify, SignerChainsMeetTheirIssuersConstraints)
         p7.setVerifySignerCerts(true);
         DataBuffer out;
         EXPECT_EQ(p7.verifyOpaqueSignature(out, *sources, log), r.ok) << log.m_text;
+        EXPECT_EQ(log.m_text.find(cc::kUndecodable) != std::string::npos, r.undecodable) << log.m_text;
         sources->release();
     }
     x509test::activateRoots({});

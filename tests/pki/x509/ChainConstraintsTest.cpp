@@ -70,6 +70,9 @@ TEST_F(ChainConstraints, CertChainClass)
         ASSERT_NE(chain, nullptr) << build.m_text;
         EXPECT_EQ(chain->getNumCerts(), 3);
         EXPECT_EQ(chain->VerifyCertSignatures(), r.ok);
+        pkitest::RecordingLog verify;
+        EXPECT_EQ(chain->verifyCertSignatures(verify), r.ok);
+        EXPECT_EQ(verify.m_text.find(cc::kUndecodable) != std::string::npos, r.undecodable) << verify.m_text;
         ClsBase::releaseIfValid(chain);
         for (Certificate *c : certs)
             c->release();
@@ -100,6 +103,9 @@ TEST_F(ChainConstraints, CryptoApiChainEngine)
         EXPECT_EQ(chain->rgpChain[0]->cElement, 3u);
         EXPECT_EQ((chain->TrustStatus.dwErrorStatus & constraintBits) == 0, r.ok)
             << std::hex << chain->TrustStatus.dwErrorStatus;
+        if (r.undecodable) {
+            EXPECT_NE(chain->TrustStatus.dwErrorStatus & CERT_TRUST_INVALID_EXTENSION, 0u);
+        }
         // Untrusted root is the only other fault: the root is in no ROOT store.
         EXPECT_EQ(chain->TrustStatus.dwErrorStatus & ~constraintBits, CERT_TRUST_IS_UNTRUSTED_ROOT);
         CertFreeCertificateChain(chain);

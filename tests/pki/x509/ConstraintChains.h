@@ -19,7 +19,13 @@ struct Row {
     const char *leaf; // <leaf>.der, its CA in <leaf>.ca.der, under root.der
     bool ok;
     bool peerAgrees; // false where we fail closed on what OpenSSL processes
+    bool undecodable = false; // refused because a name constraint or a name under one does not decode
+    bool peerServes = true;   // false where the leaf's own names do not decode: openssl will not serve it
 };
+
+// The error the path checks log for an undecodable row.
+inline constexpr const char *kUndecodable =
+    "A name constraint of the chain, or a name of a certificate under one, cannot be decoded.";
 
 inline const std::vector<Row> &rows()
 {
@@ -49,6 +55,28 @@ inline const std::vector<Row> &rows()
         {"both_permitted", true, true},
         // A URI subtree is a form not processed here: the chain fails closed.
         {"uri_any", false, false},
+        // An excluded directoryName subtree, then subtrees and names of each
+        // form that do not decode whole: a wrong tag, form, length or value type.
+        {"dirx_hit", false, true},
+        {"dirx_miss", true, true},
+        {"names_wellformed", true, true},
+        {"dirx_vtag", false, true, true},
+        {"dirx_oid", false, true, true},
+        {"dirp_vtag", false, true, true},
+        {"dir_san_vtag", false, true, true, false},
+        {"mailp_tag", false, true, true},
+        {"mailx_len", false, true, true},
+        {"mail_san_tag", false, true, true, false},
+        {"dnsp_len", false, true, true},
+        {"dnsx_tag", false, true, true},
+        {"dns_san_tag", false, true, true, false},
+        {"urip_tag", false, true, true},
+        {"urix_len", false, true, true},
+        {"uri_san_tag", false, true, true, false},
+        {"ipp_len", false, true, true},
+        {"ipx_len", false, true, true},
+        {"ip_san_len", false, true, true},
+        {"oid_san_pad", false, true, true, false},
     };
     return r;
 }

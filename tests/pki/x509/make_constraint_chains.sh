@@ -70,3 +70,59 @@ leaf ip6_under_v4 ip_ca "/CN=ip6" "subjectAltName=IP:::1"
 leaf both_excluded both_ca "/CN=both" "subjectAltName=DNS:x.bad.allowed.test"
 leaf both_permitted both_ca "/CN=both" "subjectAltName=DNS:y.allowed.test"
 leaf uri_any uri_ca "/CN=uri" "subjectAltName=URI:https://allowed.test/"
+
+# Names that do not decode: the DER written here, one element spoiled as a
+# byte patch would spoil it. tlv <tag> <content>, in hex.
+tlv() { printf '%s%02x%s' "$1" $((${#2} / 2)) "$2"; }
+hx() { printf %s "$1" | od -An -tx1 | tr -d ' \n'; }
+# nameConstraints with one subtree: nc <a0 permitted | a1 excluded> <base GeneralName>
+nc() { printf 'nameConstraints=critical,DER:%s' "$(tlv 30 "$(tlv "$1" "$(tlv 30 "$2")")")"; }
+san() { printf 'subjectAltName=DER:%s' "$(tlv 30 "$1")"; }
+# directoryName C=XX, O=<the O value element>; C's attribute whole may be given as the second argument.
+c_xx=$(tlv 30 "0603550406$(tlv 13 5858)")
+dir_name() { tlv a4 "$(tlv 30 "$(tlv 31 "${2:-$c_xx}")$(tlv 31 "$(tlv 30 "060355040a$1")")")"; }
+evil_utf8=$(tlv 0c "$(hx 'Evil Org')")
+evil_octets=$(tlv 04 "$(hx 'Evil Org')")
+# The C attribute with its OID length 03 -> 05: the OID swallows the value's header.
+c_oid_len=$(tlv 30 "0605550406$(tlv 13 5858)")
+
+ca_with dirx_ca "nameConstraints=critical,excluded;dirName:evil_sect\n[evil_sect]\nC=XX\nO=Evil Org"
+ca_with dirx_vtag_ca "$(nc a1 "$(dir_name "$evil_octets")")"
+ca_with dirx_oid_ca "$(nc a1 "$(dir_name "$evil_utf8" "$c_oid_len")")"
+ca_with dirp_vtag_ca "$(nc a0 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$(tlv 30 "060355040a$(tlv 04 "$(hx 'Allowed Org')")")")")")")"
+ca_with mailp_tag_ca "$(nc a0 "$(tlv 80 "$(hx allowed.test)")")"
+# The base one byte longer than its subtree holds.
+ca_with mailx_len_ca "nameConstraints=critical,DER:$(tlv 30 "$(tlv a1 "300a8109$(hx bad.test)")")"
+# The base one byte short: its last byte is left over in the subtree.
+ca_with dnsp_len_ca "nameConstraints=critical,DER:$(tlv 30 "$(tlv a0 "$(tlv 30 "820b$(hx allowed.test)")")")"
+ca_with dnsx_tag_ca "$(nc a1 "$(tlv 83 "$(hx bad.test)")")"
+ca_with urip_tag_ca "$(nc a0 "$(tlv 89 "$(hx allowed.test)")")"
+ca_with urix_len_ca "nameConstraints=critical,DER:$(tlv 30 "$(tlv a1 "$(tlv 30 "8607$(hx bad.test)")")")"
+ca_with ipp_len_ca "$(nc a0 "$(tlv 87 0a000000ff0000)")"
+ca_with ipx_len_ca "$(nc a1 "$(tlv 87 c0000200ffffff0000)")"
+
+evil="/C=XX/O=Evil Org/OU=Sub"
+leaf dirx_hit dirx_ca "$evil" "keyUsage=critical,digitalSignature"
+leaf dirx_miss dirx_ca "/C=XX/O=Good Org/OU=Sub" "keyUsage=critical,digitalSignature"
+leaf dirx_vtag dirx_vtag_ca "$evil" "keyUsage=critical,digitalSignature"
+leaf dirx_oid dirx_oid_ca "$evil" "keyUsage=critical,digitalSignature"
+leaf dirp_vtag dirp_vtag_ca "/O=Allowed Org/CN=dir" "keyUsage=critical,digitalSignature"
+leaf dir_san_vtag dirx_ca "/C=XX/O=Good Org/CN=san" "$(san "$(dir_name "$evil_octets")")"
+leaf mailp_tag mailp_tag_ca "/CN=mail" "subjectAltName=email:someone@allowed.test"
+leaf mailx_len mailx_len_ca "/CN=mail" "subjectAltName=email:someone@other.test"
+# rfc822Name 81 -> 80 in the leaf's SAN, beside a name its CA permits.
+leaf mail_san_tag mail_ca "/CN=mail" "$(san "$(tlv 81 "$(hx someone@allowed.test)")$(tlv 80 "$(hx other@elsewhere.test)")")"
+leaf dnsp_len dnsp_len_ca "/CN=www.allowed.test" "subjectAltName=DNS:www.allowed.test"
+leaf dnsx_tag dnsx_tag_ca "/CN=www.good.test" "subjectAltName=DNS:www.good.test"
+leaf dns_san_tag dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowed.test)")$(tlv 84 "$(hx evil.test)")")"
+leaf urip_tag urip_tag_ca "/CN=uri" "subjectAltName=DNS:www.allowed.test"
+leaf urix_len urix_len_ca "/CN=uri" "subjectAltName=DNS:www.good.test"
+leaf uri_san_tag dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowed.test)")$(tlv 89 "$(hx https://evil.test/)")")"
+leaf ipp_len ipp_len_ca "/CN=ip" "subjectAltName=IP:10.1.2.3"
+leaf ipx_len ipx_len_ca "/CN=ip" "subjectAltName=IP:10.1.2.3"
+leaf ip_san_len ip_ca "/CN=ip" "$(san "$(tlv 87 0a010203)$(tlv 87 0a01020304)")"
+# A registeredID whose OID pads a subidentifier with a leading 0x80.
+leaf oid_san_pad dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowed.test)")$(tlv 88 2a808648)")"
+# Well-formed names of every form openssl writes, under a dNSName constraint.
+leaf names_wellformed dns_ca "/C=XX/O=Good Org/CN=www.allowed.test/emailAddress=someone@other.test" \
+    "subjectAltName=DNS:www.allowed.test,email:someone@other.test,URI:https://www.allowed.test/,IP:10.1.2.3,RID:1.2.3.4,otherName:1.3.6.1.4.1.311.20.2.3;UTF8:someone@allowed.test,dirName:good_sect\n[good_sect]\nC=XX\nO=Good Org"
