@@ -86,7 +86,7 @@ TEST(TlsMessageParsers, ServerHelloWireForm)
          "The extended_master_secret extension is not empty.", kTlsAlertDecodeError},
         {"status_request twice", serverHello(3, 0xC02F, 0, hex("0008" "00050000" "00050000")), false,
          "ServerHello names one extension type twice.", kTlsAlertDecodeError},
-        {"renegotiation_info twice, apart", serverHello(3, 0xC02F, 0, hex("000d" "ff01000100" "00050000" "ff01000100")),
+        {"renegotiation_info twice, apart", serverHello(3, 0xC02F, 0, hex("000e" "ff01000100" "00050000" "ff01000100")),
          false, "ServerHello names one extension type twice.", kTlsAlertDecodeError},
         {"suite outside the table", serverHello(3, 0xC02C), false, "Did not find cipher suite!",
          kTlsAlertIllegalParameter},
