@@ -9,6 +9,7 @@
 #include "http/engine/HttpHeaderMask.h"
 #include "http/engine/HttpRequestData.h"
 #include "http/engine/HttpResult.h"
+#include "net/socket/Socket2.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/SocketSys.h"
 #include "net/tls/TlsSettings.h"
@@ -131,11 +132,20 @@ bool HttpExchange::sendRequestBody(HttpConnection &conn, bool authOnly, int32_t 
         break;
     }
     log.logElapsedMs("sendBodyElapsedMs", start);
-    if (!ok) {
+    if (!ok)
         log.logError("Failed to send HTTP request body.");
-        conn.quickCloseHttpConnection(sp.m_progressMonitor, log);
-    }
     return ok;
+}
+
+bool HttpExchange::answeredDuringBody(HttpConnection &conn, SocketParams &sp, LogBase &log)
+{
+    if (sp.m_aborted || sp.monitorAbortCheck(log))
+        return false;
+    Socket2 *s = conn.socket.socket();
+    if (conn.receivedBytes.isEmpty() && !(s && s->waitForData(sp, log)))
+        return false;
+    log.logInfo("The server answered before the whole body went out.");
+    return true;
 }
 
 uint32_t HttpExchange::headLimit(const HttpControl &control)
@@ -391,13 +401,15 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
             httpevents::beginSend(pm);
     }
 
+    bool bodyCut = false;
     if (!finalEarly) {
         conn.receivedBytes.clearData();
         if (!isGet && !isHead && !bodyWithHeader) {
             sp.m_dataReceiver = &conn;
-            const bool bodySent = sendRequestBody(conn, authOnly, bodyKind, data, timeoutMs, sp, client, log);
+            bodyCut = !sendRequestBody(conn, authOnly, bodyKind, data, timeoutMs, sp, client, log);
             sp.m_dataReceiver = nullptr;
-            if (!bodySent) {
+            if (bodyCut && !answeredDuringBody(conn, sp, log)) {
+                conn.quickCloseHttpConnection(pm, log);
                 httpevents::endSend(pm, false);
                 return false;
             }
@@ -433,7 +445,7 @@ bool HttpExchange::fullHttpRequest(HttpConnection &conn, bool authOnly, int32_t 
     httpevents::endReceive(pm, true);
     conn.checkCloseConnection(control, result, pm, log);
     // A final answer before the body went out leaves the peer waiting for it.
-    if (finalEarly && bodyKind != 0 && !authOnly && !isGet && !isHead)
+    if (bodyCut || (finalEarly && bodyKind != 0 && !authOnly && !isGet && !isHead))
         conn.quickCloseHttpConnection(pm, log);
     if (!checkUngzipResponse(control, body, result, pm, log)) {
         log.logError("Failed to ungzip response body.");

@@ -33,6 +33,10 @@ public:
                                   SocketParams &sp, _clsTls &client, LogBase &log);
     static bool sendRequestBody(HttpConnection &conn, bool authOnly, int32_t bodyKind, HttpRequestData &data,
                                 uint32_t timeoutMs, SocketParams &sp, _clsTls &client, LogBase &log);
+    // After a body send that failed: whether the server's answer came meanwhile
+    // or waits to be read (a server that refuses a body may answer, then close
+    // or reset before taking the rest), unless the caller aborted.
+    static bool answeredDuringBody(HttpConnection &conn, SocketParams &sp, LogBase &log);
     static bool readResponseHeader(HttpConnection &conn, HttpControl &control, DataBuffer *pending,
                                    DataBuffer &header, SocketParams &sp, LogBase &log);
     // Reads heads until a final (non-1xx) one and loads it into the result.

@@ -23,6 +23,8 @@ uint32_t clampChunk(uint32_t chunk)
 }
 
 constexpr uint32_t kThrottleAsk = 4096;
+// The code of ECONNRESET and EPIPE: the peer reset or closed the connection.
+constexpr int32_t kPeerReset = 10054;
 
 } // namespace
 
@@ -161,7 +163,10 @@ bool ZandrelSocket::sockSend(const unsigned char *data, uint32_t n, uint32_t chu
                 log.logError("Error sending on socket (1)");
                 logSocketError(code, &sp, log);
                 log.logDataUint32("send_size", want);
-                closeSocket();
+                // A peer that closed or reset may have answered first: what it
+                // sent stays readable until the owner closes the socket.
+                if (code != kPeerReset)
+                    closeSocket();
                 return false;
             }
             if (noWait)

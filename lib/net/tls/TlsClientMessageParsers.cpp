@@ -49,8 +49,8 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
     if (total > r.remaining() || total < 4)
         return refuse("Invalid ClientHello extensions length.", kTlsAlertIllegalParameter, alert, log);
     TlsWireReader block(r.here(), total);
-    bool badReneg = false, badEms = false;
-    const bool walked = forEachExtension(block, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+    bool badReneg = false, badEms = false, repeated = false;
+    const bool walked = forEachExtension(block, repeated, [&](uint32_t type, const unsigned char *data, uint32_t len) {
         if (log.m_verboseLogging)
             logHelloExtension(type, len, log);
         if (type == kTlsExtStatusRequest)
@@ -69,6 +69,8 @@ bool parseClientHelloExtensions(TlsWireReader &r, TlsClientHello &ch, int32_t &a
         return refuse("Error in renegotiate extension data.", kTlsAlertHandshakeFailure, alert, log);
     if (badEms)
         return refuse("The extended_master_secret extension is not empty.", kTlsAlertDecodeError, alert, log);
+    if (repeated)
+        return refuse("ClientHello names one extension type twice.", kTlsAlertDecodeError, alert, log);
     if (!walked)
         return refuse("Specific ClientHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     return true;

@@ -3,6 +3,7 @@
 // the refusal that logs and names the alert to send.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "core/log/LogBase.h"
@@ -61,15 +62,22 @@ inline bool refuse(const char *error, int32_t alertToSend, int32_t &alert, LogBa
 }
 
 // Walks a block of hello extensions: f(type, data, length) for each; false
-// when one runs past the block or f refuses it.
-template <class F> bool forEachExtension(TlsWireReader &block, F &&f)
+// when one runs past the block, names a type met before (repeated set: RFC
+// 5246 §7.4.1.4 allows one of each type) or f refuses it.
+template <class F> bool forEachExtension(TlsWireReader &block, bool &repeated, F &&f)
 {
+    std::bitset<65536> seen;
+    repeated = false;
     while (block.remaining() >= 4) {
         uint32_t type = 0, len = 0;
         block.u16(type);
         block.u16(len);
         const unsigned char *data = nullptr;
-        if (!block.bytes(len, data) || !f(type, data, len))
+        if (!block.bytes(len, data))
+            return false;
+        repeated = seen.test(type);
+        seen.set(type);
+        if (repeated || !f(type, data, len))
             return false;
     }
     return true;

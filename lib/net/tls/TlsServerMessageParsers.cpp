@@ -33,8 +33,8 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
         return refuse("ServerHello extensions length too short.", kTlsAlertIllegalParameter, alert, log);
     if (total != r.remaining())
         return refuse("ServerHello too long.", kTlsAlertIllegalParameter, alert, log);
-    bool badReneg = false, badEms = false;
-    const bool walked = forEachExtension(r, [&](uint32_t type, const unsigned char *data, uint32_t len) {
+    bool badReneg = false, badEms = false, repeated = false;
+    const bool walked = forEachExtension(r, repeated, [&](uint32_t type, const unsigned char *data, uint32_t len) {
         if (type == kTlsExtStatusRequest)
             sh.m_statusRequest = true;
         else if (type == kTlsExtSignatureAlgorithms)
@@ -49,6 +49,8 @@ bool parseServerHelloExtensions(TlsWireReader &r, TlsServerHello &sh, int32_t &a
         return refuse("Error in renegotiate extension data.", kTlsAlertDecodeError, alert, log);
     if (badEms)
         return refuse("The extended_master_secret extension is not empty.", kTlsAlertDecodeError, alert, log);
+    if (repeated)
+        return refuse("ServerHello names one extension type twice.", kTlsAlertDecodeError, alert, log);
     if (!walked)
         return refuse("Specific ServerHello extension length too long.", kTlsAlertIllegalParameter, alert, log);
     if (!r.atEnd())

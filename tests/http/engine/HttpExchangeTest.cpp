@@ -199,6 +199,24 @@ TEST(Exchange, ExpectContinueAnsweredAtOnceKeepsTheBody)
     EXPECT_TRUE(e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log)->isClosed());
 }
 
+// A server that answers after the header alone and resets with the body
+// unread: the send then fails, yet the answer that came first is the result.
+// 16 MiB cannot sit in the socket buffers, so the send always meets the reset.
+TEST(Exchange, AnswerBeforeAResetDuringTheBodyIsKept)
+{
+    ScriptedPeer peer;
+    Route r{"/refuse", {sized("413 Content Too Large", "too large", "Connection: close\r\n")}};
+    r.readBody = false;
+    r.then = "reset";
+    ASSERT_TRUE(peer.start({r}));
+    Engine e;
+    DataBuffer body;
+    ASSERT_TRUE(e.post(peer.port(), "/refuse", std::string(16 << 20, 'x'), body)) << e.logText();
+    EXPECT_EQ(e.status(), 413);
+    EXPECT_EQ(text(body), "too large");
+    EXPECT_TRUE(e.pool.findAddHttpConn("127.0.0.1", peer.port(), false, false, e.control, e.client, e.log)->isClosed());
+}
+
 TEST(Exchange, MaxResponseSizeHoldsEveryFraming)
 {
     ScriptedPeer peer;

@@ -55,32 +55,44 @@ TEST(TlsClientMessages, ClientHelloTable)
         Bytes body;
         bool ok;
         const char *error;
+        int32_t alert;
     };
+    const int32_t illegal = kTlsAlertIllegalParameter;
     const Case cases[] = {
-        {"empty", {}, false, "Zero-length ClientHello"},
-        {"version and random only", hex("0303") + pattern(32, 3), false, "ClientHello too short (2)."},
-        {"session id past the end", hex("0303") + pattern(32, 3) + hex("2001"), false, "ClientHello too short (3)."},
+        {"empty", {}, false, "Zero-length ClientHello", illegal},
+        {"version and random only", hex("0303") + pattern(32, 3), false, "ClientHello too short (2).", illegal},
+        {"session id past the end", hex("0303") + pattern(32, 3) + hex("2001"), false, "ClientHello too short (3).",
+         illegal},
         {"session id over 32", hex("0303") + pattern(32, 3) + hex("21") + pattern(33, 1) + hex("0002002f0100"), false,
-         "ClientHello too short (3)."},
-        {"no suites", hex("0303") + pattern(32, 3) + hex("00" "0000" "0100"), false, "ClientHello too short (5)."},
+         "ClientHello too short (3).", illegal},
+        {"no suites", hex("0303") + pattern(32, 3) + hex("00" "0000" "0100"), false, "ClientHello too short (5).",
+         illegal},
         {"odd suites", hex("0303") + pattern(32, 3) + hex("00" "0003002f00" "0100"), false,
-         "ClientHello too short (5)."},
+         "ClientHello too short (5).", illegal},
         {"suites past the end", hex("0303") + pattern(32, 3) + hex("00" "0010002f"), false,
-         "ClientHello too short (5)."},
+         "ClientHello too short (5).", illegal},
         {"methods past the end", hex("0303") + pattern(32, 3) + hex("00" "0002002f" "02"), false,
-         "ClientHello too short (6)."},
-        {"ends after the methods", helloHead(), true, nullptr},
-        {"one stray byte", helloHead() + hex("00"), true, nullptr},
-        {"two stray bytes", helloHead() + hex("0000"), true, nullptr},
-        {"extension block under 4", helloHead() + hex("00020000"), false, "Invalid ClientHello extensions length."},
+         "ClientHello too short (6).", illegal},
+        {"ends after the methods", helloHead(), true, nullptr, kTlsAlertNone},
+        {"one stray byte", helloHead() + hex("00"), true, nullptr, kTlsAlertNone},
+        {"two stray bytes", helloHead() + hex("0000"), true, nullptr, kTlsAlertNone},
+        {"extension block under 4", helloHead() + hex("00020000"), false, "Invalid ClientHello extensions length.",
+         illegal},
         {"extension block past the end", helloHead() + hex("0010") + extension("0005", {}), false,
-         "Invalid ClientHello extensions length."},
+         "Invalid ClientHello extensions length.", illegal},
         {"extension past its block", helloHead() + extensions(hex("000a0010") + hex("0002")), false,
-         "Specific ClientHello extension length too long."},
+         "Specific ClientHello extension length too long.", illegal},
         {"bad renegotiation_info", helloHead() + extensions(extension("ff01", hex("0500"))), false,
-         "Error in renegotiate extension data."},
+         "Error in renegotiate extension data.", kTlsAlertHandshakeFailure},
         {"extended_master_secret with data", helloHead() + extensions(extension("0017", hex("00"))), false,
-         "The extended_master_secret extension is not empty."},
+         "The extended_master_secret extension is not empty.", kTlsAlertDecodeError},
+        {"renegotiation_info twice", helloHead() + extensions(extension("ff01", hex("00")) + extension("ff01", hex("00"))),
+         false, "ClientHello names one extension type twice.", kTlsAlertDecodeError},
+        {"an unknown type twice, apart",
+         helloHead() + extensions(extension("3374", {}) + extension("0017", {}) + extension("3374", hex("00"))), false,
+         "ClientHello names one extension type twice.", kTlsAlertDecodeError},
+        {"distinct types", helloHead() + extensions(extension("3374", {}) + extension("3375", {}) + extension("0017", {})),
+         true, nullptr, kTlsAlertNone},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +103,8 @@ TEST(TlsClientMessages, ClientHelloTable)
         EXPECT_EQ(r.ok, c.ok);
         if (c.error) {
             EXPECT_TRUE(r.log.hasError(c.error));
-            EXPECT_NE(r.alert, kTlsAlertNone);
         }
+        EXPECT_EQ(r.alert, c.alert);
         EXPECT_EQ(p.headMessageType(), c.ok ? kTlsHsClientHello : -1);
     }
 }

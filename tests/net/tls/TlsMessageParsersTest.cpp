@@ -84,6 +84,10 @@ TEST(TlsMessageParsers, ServerHelloWireForm)
          "Error in renegotiate extension data.", kTlsAlertDecodeError},
         {"extended_master_secret with data", serverHello(3, 0xC02F, 0, hex("00050017000100")), false,
          "The extended_master_secret extension is not empty.", kTlsAlertDecodeError},
+        {"status_request twice", serverHello(3, 0xC02F, 0, hex("0008" "00050000" "00050000")), false,
+         "ServerHello names one extension type twice.", kTlsAlertDecodeError},
+        {"renegotiation_info twice, apart", serverHello(3, 0xC02F, 0, hex("000e" "ff01000100" "00050000" "ff01000100")),
+         false, "ServerHello names one extension type twice.", kTlsAlertDecodeError},
         {"suite outside the table", serverHello(3, 0xC02C), false, "Did not find cipher suite!",
          kTlsAlertIllegalParameter},
     };

@@ -53,6 +53,7 @@ TEST(TlsServerHostile, EachMisdeedItsAlert)
         {"short_alert", 109, 50, "Alert record is not two bytes."},
         {"ssl2_outside", 119, 10, "The SSL 2.0 ClientHello's lengths do not match the message."},
         {"hello_overrun", 119, 47, "Invalid ClientHello extensions length."},
+        {"hello_repeated", 119, 50, "ClientHello names one extension type twice."},
     };
     zdtest::TempDir dir;
     const std::string script = std::string(ZD_SOURCE_DIR) + "/tests/net/tls/tls_hostile_client.py";

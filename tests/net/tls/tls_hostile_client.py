@@ -20,9 +20,13 @@ def ext(etype, data):
     return struct.pack('>HH', etype, len(data)) + data
 
 
+def hello(exts):
+    return handshake(1, bytes.fromhex('0303') + bytes(range(32)) + bytes.fromhex('00' '0004c02f002f' '0100') +
+                     struct.pack('>H', len(exts)) + exts)
+
+
 EXTS = ext(0xFF01, b'\x00') + ext(10, bytes.fromhex('00020017'))
-HELLO = handshake(1, bytes.fromhex('0303') + bytes(range(32)) + bytes.fromhex('00' '0004c02f002f' '0100') +
-                  struct.pack('>H', len(EXTS)) + EXTS)
+HELLO = hello(EXTS)
 HELLO_RECORD = record(22, HELLO, 1)
 
 MODES = {
@@ -40,6 +44,8 @@ MODES = {
     'ssl2_outside': bytes.fromhex('8015' '010301' '00c0' '0000' '0010') + bytes(16),
     # A ClientHello whose extension block claims more than there is.
     'hello_overrun': record(22, HELLO[:-len(EXTS) - 2] + struct.pack('>H', len(EXTS) + 40) + EXTS, 1),
+    # A ClientHello naming elliptic_curves twice.
+    'hello_repeated': record(22, hello(EXTS + ext(10, bytes.fromhex('00020018'))), 1),
 }
 
 
