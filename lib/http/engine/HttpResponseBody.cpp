@@ -1,5 +1,6 @@
 // Reading a response body by its framing, and un-gzipping it.
 #include <cstdio>
+#include <cstring>
 
 #include "compress/Gzip.h"
 #include "core/buffers/DataBuffer.h"
@@ -155,13 +156,9 @@ bool readChunkLine(HttpConnection &conn, uint32_t timeoutMs, DataBuffer &line, S
 bool isTrailerFieldLine(const DataBuffer &line, bool afterField)
 {
     const unsigned char *p = line.getData();
-    const uint32_t n = line.getSize();
     if (afterField && (p[0] == ' ' || p[0] == '\t'))
         return true;
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i] == ':')
-            return true;
-    return false;
+    return std::memchr(p, ':', line.getSize()) != nullptr;
 }
 
 // Trailer fields after the last chunk are read and dropped, up to the empty line.

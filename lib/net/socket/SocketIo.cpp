@@ -23,8 +23,6 @@ uint32_t clampChunk(uint32_t chunk)
 }
 
 constexpr uint32_t kThrottleAsk = 4096;
-// The code of ECONNRESET and EPIPE: the peer reset or closed the connection.
-constexpr int32_t kPeerReset = 10054;
 
 } // namespace
 
@@ -165,7 +163,7 @@ bool ZandrelSocket::sockSend(const unsigned char *data, uint32_t n, uint32_t chu
                 log.logDataUint32("send_size", want);
                 // A peer that closed or reset may have answered first: what it
                 // sent stays readable until the owner closes the socket.
-                if (code != kPeerReset)
+                if (code != SocketSys::kConnectionReset)
                     closeSocket();
                 return false;
             }

@@ -26,7 +26,7 @@ int32_t fromErrno(int err)
     case EINPROGRESS:
     case EALREADY: return 10035;
     case ECONNRESET:
-    case EPIPE: return 10054;
+    case EPIPE: return kConnectionReset;
     case ECONNABORTED: return 10053;
     case ETIMEDOUT: return 10060;
     case ECONNREFUSED: return 10061;

@@ -9,6 +9,8 @@
 namespace SocketSys {
 
 constexpr int32_t kWouldBlock = 10035;
+// ECONNRESET and EPIPE: the peer reset or closed the connection.
+constexpr int32_t kConnectionReset = 10054;
 constexpr int32_t kInvalidSocket = -1;
 // The library's address-family and lookup-flag numbers.
 constexpr int32_t kFamilyIpv4 = 2;

@@ -193,7 +193,8 @@ bool ClsDateTime::SetFromTicks(bool local, int64_t ticks)
 double ClsDateTime::GetAsOleDate(bool local)
 {
     CritSecExitor lock(this);
-    return copyAs(local).toOleDate(local);
+    ZandrelSysTime value(m_time);
+    return value.toOleDate(local);
 }
 
 bool ClsDateTime::SetFromOleDate(bool local, double oleDate)
