@@ -143,7 +143,8 @@ int32_t setValue(HKEY key, const std::string &name, uint32_t type, const unsigne
         if (int32_t status = createKeyDirs(k.folder, k.root, k.path, created); status != 0)
             return status;
     }
-    return storeValue(dir, name, type, std::string_view(reinterpret_cast<const char *>(data), size));
+    return storeValue(dir, k.path.empty() ? std::string_view() : std::string_view(k.path.back()), name, type,
+                      std::string_view(reinterpret_cast<const char *>(data), size));
 }
 
 } // namespace

@@ -129,6 +129,28 @@ private:
     int m_fd;
 };
 
+bool valuesFileExists(const std::string &dir)
+{
+    struct stat st;
+    return ::stat((dir + "/" + kValuesFile).c_str(), &st) == 0;
+}
+
+// A key's directory shows before its values file: another process creating the
+// same key, or setting a value in it, may have stored values there by now.
+int32_t writeFirstValuesFile(const std::string &dir, const std::string &keyName)
+{
+    if (valuesFileExists(dir))
+        return 0;
+    KeyLock lock(dir);
+    if (!lock.held())
+        return statusFromErrno();
+    if (valuesFileExists(dir))
+        return 0;
+    KeyValues kv;
+    kv.keyName = keyName;
+    return writeValuesFile(dir, kv);
+}
+
 } // namespace
 
 const Value *KeyValues::find(std::string_view name) const
@@ -231,14 +253,11 @@ int32_t createKeyDirs(const std::string &folder, int root, const std::vector<std
         return status;
     for (const std::string &c : path) {
         dir.append(1, '/').append(escapeComponent(c));
-        if (keyExists(dir))
-            continue;
-        if (int32_t status = makeDir(dir); status != 0)
-            return status;
-        created = true;
-        KeyValues kv;
-        kv.keyName = c;
-        if (int32_t status = writeValuesFile(dir, kv); status != 0)
+        if (::mkdir(dir.c_str(), 0700) == 0)
+            created = true;
+        else if (errno != EEXIST)
+            return statusFromErrno();
+        if (int32_t status = writeFirstValuesFile(dir, c); status != 0)
             return status;
     }
     return 0;
@@ -252,12 +271,15 @@ KeyValues loadValues(const std::string &dir)
     return decodeValues(text);
 }
 
-int32_t storeValue(const std::string &dir, std::string_view name, uint32_t type, std::string_view data)
+int32_t storeValue(const std::string &dir, std::string_view keyName, std::string_view name, uint32_t type,
+                   std::string_view data)
 {
     KeyLock lock(dir);
     if (!lock.held())
         return statusFromErrno();
     KeyValues kv = loadValues(dir);
+    if (kv.keyName.empty())
+        kv.keyName = keyName;
     kv.set(name, type, data);
     return writeValuesFile(dir, kv);
 }

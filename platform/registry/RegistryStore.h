@@ -48,16 +48,21 @@ std::string escapeComponent(std::string_view name);
 
 bool keyExists(const std::string &dir);
 
-// Creates the missing directories of a key below its root (the root folder too);
-// the name file of each new key records its display name. Returns a Win32 status.
+// Creates the missing directories of a key below its root (the root folder too),
+// and the values file of each key that has none, recording its display name; values
+// stored meanwhile by other processes creating the same keys are kept. created
+// tells whether this call made the key's last directory or one above it. Returns a
+// Win32 status.
 int32_t createKeyDirs(const std::string &folder, int root, const std::vector<std::string> &path,
                       bool &created);
 
 // The persisted values of a key (empty when it has none or the file is unreadable).
 KeyValues loadValues(const std::string &dir);
 
-// Read-modify-write of one value under the key's lock. Returns a Win32 status.
-int32_t storeValue(const std::string &dir, std::string_view name, uint32_t type, std::string_view data);
+// Read-modify-write of one value under the key's lock; keyName is recorded when
+// the stored values name no key (no values file yet). Returns a Win32 status.
+int32_t storeValue(const std::string &dir, std::string_view keyName, std::string_view name, uint32_t type,
+                   std::string_view data);
 
 // Serialised form of a key's values, and its parser (bad lines are skipped).
 std::string encodeValues(const KeyValues &kv);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace win32;
 namespace fs = std::filesystem;
@@ -155,6 +158,96 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoValue)
     }
     EXPECT_EQ(count, 200u);
     RegCloseKey(key);
+}
+
+// In a forked child: waits at the gate, then creates the key and sets one value.
+[[noreturn]] void createAndSetInChild(int gate, const std::string &path, const std::string &name)
+{
+    char byte;
+    while (::read(gate, &byte, 1) < 0 && errno == EINTR) {
+    }
+    HKEY key = nullptr;
+    const unsigned char data[] = "v";
+    bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                  == 0
+              && RegSetValueExA(key, name.c_str(), 0, REG_SZ, data, sizeof data) == 0;
+    ::_exit(ok ? 0 : 1);
+}
+
+// Processes race to create the same new key, each setting its own value, while
+// others create a key below it (making it too): no creator may write a fresh
+// values file over values another has stored.
+TEST_F(RegistryStoreTest, ProcessesCreatingOneNewKeyLoseNoValue)
+{
+    constexpr int kProcesses = 4, kRounds = 60;
+    std::vector<std::string> lost;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string parent = "Race\\R" + std::to_string(round), child = parent + "\\Child";
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(gate[1]);
+                createAndSetInChild(gate[0], i % 2 ? child : parent, "v" + std::to_string(i));
+            }
+            EXPECT_GT(pid, 0);
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);  // all go at once
+        for (pid_t pid : pids) {
+            int status = -1;
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        for (int i = 0; i < kProcesses; ++i) {
+            const std::string &path = i % 2 ? child : parent;
+            const std::string name = "v" + std::to_string(i);
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) {
+                lost.push_back(path);
+                continue;
+            }
+            if (query(key, name.c_str()) != std::string("v\0", 2))
+                lost.push_back(path + " " + name);
+            RegCloseKey(key);
+        }
+    }
+    std::string missing;
+    for (const std::string &what : lost)
+        missing += "\n  " + what;
+    EXPECT_EQ(lost.size(), 0u) << "values lost:" << missing;
+}
+
+// A key directory without its values file, as another process leaves it between
+// making the directory and writing the file: the next creator or setter writes
+// the file, with the key's name, and keeps what is stored.
+TEST_F(RegistryStoreTest, KeyCaughtHalfCreatedGetsItsValuesFile)
+{
+    const fs::path root = m_dir / "HKEY_CURRENT_USER";
+    ASSERT_TRUE(fs::create_directories(root / "created"));
+    ASSERT_TRUE(fs::create_directories(root / "set"));
+
+    HKEY key = nullptr;
+    uint32_t disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Created", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              0);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(regstore::loadValues((root / "created").string()).keyName, "Created");
+    setString(key, "a", "1");
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "CREATED", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr), 0);
+    EXPECT_EQ(query(key, "a"), std::string("1\0", 2));
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Set", 0, KEY_ALL_ACCESS, &key), 0);
+    setString(key, "b", "2");
+    RegCloseKey(key);
+    EXPECT_EQ(regstore::loadValues((root / "set").string()).keyName, "Set");
 }
 
 TEST_F(RegistryStoreTest, ProxyComesFromEnvironmentOnlyWhenStoreHasNone)
