@@ -24,27 +24,20 @@ for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "demo: $tool is missing: run tools/setup-debian.sh" >&2; exit 1; }
 done
 . tools/xvfb.sh
+. tools/clean_up.sh
 
-D=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
-# The program's runtime folder, unless the session has one: without it the
-# toolkit says so and leaves a folder of its own in $TMPDIR.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  mkdir -m 700 "$D/runtime"
-  export XDG_RUNTIME_DIR="$D/runtime"
-fi
-server_pid='' fusefat_pid='' program_pid=''
-
+D='' server_pid='' fusefat_pid='' program_pid=''
 finish() {
-  local status=$?
-  trap - EXIT INT TERM
+  local status=$1
+  [ -n "$D" ] || return "$status"
   # Every end has a bound (tools/stop_process.sh): a clean-up that waits for good
   # would leave all of the demo behind.
   if [ -n "$program_pid" ]; then
-    stop_process "$program_pid" 20 || true
+    stop_process "$program_pid" 20
   fi
   xvfb_stop
   if [ -n "$server_pid" ]; then
-    stop_process "$server_pid" 10 || true
+    stop_process "$server_pid" 10
     echo "demo: update server stopped"
   fi
   if [ -n "$fusefat_pid" ]; then
@@ -53,20 +46,25 @@ finish() {
   fi
   if mountpoint -q "$D/mnt"; then
     echo "demo: $D/mnt is still mounted; $D is left as it is" >&2
-    exit 1
+    return 1
   fi
-  if [ -f "$D/device.img" ]; then
-    if fsck.fat -n "$D/device.img" >"$D/fsck.log" 2>&1; then
-      echo "demo: fsck.fat -n finds the device image clean; the files on it:"
-      mdir -/ -b -i "$D/device.img" ::/Linkscou | sed 's/^/  /'
-    else
-      echo "demo: fsck.fat -n finds faults in the device image:"
-      sed 's/^/  /' "$D/fsck.log"
-      status=1
-    fi
+  # Until fusefat has had the image the script is still making it, and a check
+  # would tell nothing about the program.
+  if [ -n "$fusefat_pid" ]; then
+    check_device || status=1
   fi
   rm -rf "$D"
-  exit "$status"
+  return "$status"
+}
+check_device() {
+  if fsck.fat -n "$D/device.img" >"$D/fsck.log" 2>&1; then
+    echo "demo: fsck.fat -n finds the device image clean; the files on it:"
+    mdir -/ -b -i "$D/device.img" ::/Linkscou | sed 's/^/  /'
+  else
+    echo "demo: fsck.fat -n finds faults in the device image:"
+    sed 's/^/  /' "$D/fsck.log"
+    return 1
+  fi
 }
 # Once fusefat has ended, everything it wrote is in the image: it ends by itself
 # once unmounted, or is stopped when the mount is busy or it does not end.
@@ -78,9 +76,15 @@ unmount_device() {
   # A mount whose fusefat has ended goes with a plain unmount.
   ! mountpoint -q "$D/mnt" || fusermount -u "$D/mnt" 2>/dev/null || true
 }
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+clean_up_with finish
+# mktemp ignores the signals: a folder that it has made, the clean-up knows.
+D=$(trap '' INT TERM HUP; mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
+# The program's runtime folder, unless the session has one: without it the
+# toolkit says so and leaves a folder of its own in $TMPDIR.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$D/runtime"
+  export XDG_RUNTIME_DIR="$D/runtime"
+fi
 
 # The files of the demo, and the server's description of them.
 mkdir -p "$D/files/DBfiles/KOR/GW1" "$D/files/DBfiles/JPN/TK1" "$D/files/DBfiles/WOR" "$D/mnt"

@@ -47,21 +47,20 @@ fi
 # runtime folder of its own (mode 0700; without one the toolkit says so and
 # leaves a folder in $TMPDIR), and without a display a virtual X server.
 . tools/xvfb.sh
-folder=$(mktemp -d "${TMPDIR:-/tmp}/linkscout-start.XXXXXX")
-program_pid=''
+. tools/clean_up.sh
+folder='' program_pid=''
 finish() {
-  local status=$?
-  trap - EXIT INT TERM
+  [ -n "$folder" ] || return "$1"
   if [ -n "$program_pid" ]; then
-    stop_process "$program_pid" 20 || true
+    stop_process "$program_pid" 20
   fi
   xvfb_stop
   rm -rf "$folder"
-  exit "$status"
+  return "$1"
 }
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+clean_up_with finish
+# mktemp ignores the signals: a folder that it has made, the clean-up knows.
+folder=$(trap '' INT TERM HUP; mktemp -d "${TMPDIR:-/tmp}/linkscout-start.XXXXXX")
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$folder/runtime"
   export XDG_RUNTIME_DIR="$folder/runtime"

@@ -63,8 +63,10 @@ std::vector<std::string> leftovers(const zdtest::TempDir &dir, std::initializer_
 // is true while one of them has not ended (a zombie has, whose parent ended
 // before it could reap it: init reaps it, here at leisure); await_end PID
 // SECONDS waits for the script to end, at most SECONDS; mounts lists the mounts
-// in the folder; end_all GROUP ends by id what a hung script left (its group,
-// the processes of the folder) and unmounts, so that the test fails, not hangs.
+// in the folder; left_behind GROUP NAME... says what the script of the group
+// left: a process of its group or of the folder, a mount, a file but for the
+// NAMEs; end_all GROUP ends by id what a hung script left (its group, the
+// processes of the folder) and unmounts, so that the test fails, not hangs.
 const std::string kSignalHelpers = R"sh(
 running() {
   local p
@@ -79,6 +81,15 @@ await_end() {
   return 1
 }
 mounts() { awk -v d="$PWD/" 'index($5, d) == 1 { print $5 }' /proc/self/mountinfo; }
+left_behind() {
+  local group=$1 name kept=()
+  shift
+  for name; do kept+=(-e "$name"); done
+  running $(pgrep -g "$group") && echo "a process of the script's group"
+  pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder"
+  [ -z "$(mounts)" ] || echo "a mount in the test's folder"
+  ls -A | grep -vx "${kept[@]}" | sed 's/^/a file: /'
+}
 end_all() {
   kill -KILL -- -"$1" $(pgrep -f -- "$PWD/") 2>/dev/null
   sleep 1
@@ -199,10 +210,7 @@ TEST(DemoScript, CleansUpWhenTheProgramIsEnded)
     const std::string script = "cd " + shellQuote(dir.path().string()) + "\nrounds=" + std::to_string(rounds) +
                                kSignalHelpers + R"sh(
 left() {
-  running $(pgrep -g "$1") && echo "a process of the script's group"
-  pgrep -f -- "$PWD/" >/dev/null && echo "a process of the test's folder"
-  [ -z "$(mounts)" ] || echo "a mount in the test's folder"
-  ls -A | grep -vx out | sed 's/^/a file: /'
+  left_behind "$1" out
   grep -F XDG_RUNTIME_DIR out
   for line in "demo: update server stopped" "demo: device image unmounted" \
               "demo: fsck.fat -n finds the device image clean"; do
@@ -308,6 +316,84 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{"Demo", "", "runs against a demo on a virtual X server (Xvfb, display :"},
                       InterruptCase{"ConfiguredServer", "LINKSCOUT_SERVER=10.1.2.3",
                                     "running LinkscoutManager on a virtual X server (Xvfb, display :"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct SignalCase {
+    const char *name;
+    bool demo;  // else a configured server without a display: the start script's own clean-up
+    // With a tool, the signal comes to the script's whole group as soon as the
+    // tool has run (one of the script's first steps). Without one, the test
+    // signals the script once the program runs, and the program, stopped by the
+    // clean-up, signals the group again with the second.
+    const char *signalAfter;
+    const char *first;
+    const char *second;
+    int status;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
+
+class Signalled : public ::testing::TestWithParam<SignalCase> {};
+
+// A signal that comes before the script is under way, or again while it cleans
+// up (a second Ctrl+C, a terminal closed meanwhile), ends it no sooner than the
+// clean-up does: no process, mount or folder is left, and the exit code is the
+// first signal's (SIGHUP's as SIGTERM's).
+TEST_P(Signalled, LeavesNothingBehind)
+{
+    const SignalCase &c = GetParam();
+    zdtest::TempDir dir;
+    const std::string tool = c.signalAfter ? c.signalAfter : "";
+    const std::string again = c.second ? std::string("kill -s ") + c.second + " 0; " : "";
+    const std::string program = R"( bash -c 'trap "kill \$!; )" + again +
+                                R"(exit 0" TERM; : >"$TMPDIR/ready"; sleep 300 & wait')";
+    const std::string script = "set -m\ncd " + shellQuote(dir.path().string()) + "\ntool=" + tool + "\nsignal=" +
+                               c.first + kSignalHelpers + R"sh(
+mkdir fake
+if [ -n "$tool" ]; then
+  printf '#!/bin/sh\n"%s" "$@" && kill -s %s 0\n' "$(PATH=/usr/bin:/bin:/usr/sbin:/sbin command -v "$tool")" \
+    "$signal" >"fake/$tool"
+  chmod +x "fake/$tool"
+fi
+)sh" + bareEnv(dir, std::string("PATH=$PWD/fake:/usr/bin:/bin ") +
+                                           (c.demo ? "QT_QPA_PLATFORM=offscreen" : "LINKSCOUT_SERVER=10.1.2.3")) +
+                               kStart + program + R"sh( >out 2>&1 &
+job=$!
+if [ -z "$tool" ]; then
+  for i in $(seq 300); do [ -e ready ] && break; sleep 0.1; done
+  [ -e ready ] || echo "the program did not start"
+  kill -s "$signal" $job
+fi
+await_end $job 60 || { echo "the script did not end within 60 seconds"; end_all $job; }
+wait $job 2>/dev/null
+echo "status=$?"
+faults=$(left_behind $job out fake ready)
+[ -z "$faults" ] || { echo "$faults"; end_all $job; }
+cat out
+)sh";
+    auto r = runCommand(bounded(120, "bash"), script, Stderr::Merge);
+    // Job control may report the job's end before the status.
+    EXPECT_NE(("\n" + r.out).find("\nstatus=" + std::to_string(c.status) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\na "), std::string::npos) << r.out;
+    if (c.demo && !c.signalAfter) {
+        for (const char *line : {"demo: update server stopped", "demo: device image unmounted",
+                                 "demo: fsck.fat -n finds the device image clean"})
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    }
+    EXPECT_EQ(leftovers(dir, {"out", "fake", "ready"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Signalled,
+    ::testing::Values(
+        SignalCase{"DemoCtrlCTwice", true, nullptr, "INT", "INT", 130},
+        SignalCase{"DemoTerminalClosedWhileItEnds", true, nullptr, "TERM", "HUP", 143},
+        SignalCase{"DemoHangUpThenTerm", true, nullptr, "HUP", "TERM", 143},
+        SignalCase{"StartCtrlCThenTerm", false, nullptr, "INT", "TERM", 130},
+        SignalCase{"StartHangUpThenCtrlC", false, nullptr, "HUP", "INT", 143},
+        SignalCase{"DemoAtItsFolder", true, "mktemp", "INT", nullptr, 130},
+        SignalCase{"DemoAtItsImage", true, "mkfs.fat", "TERM", nullptr, 143},
+        SignalCase{"StartAtItsFolder", false, "mktemp", "HUP", nullptr, 143}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
