@@ -1,8 +1,9 @@
 // The README's first command after its build: tools/start.sh runs the program
 // as configured, or, with nothing configured, tools/demo.sh runs it against
 // the test update server and a fusefat-mounted demo device and cleans up after
-// it however it ends; without a display it runs under xvfb-run. Every run of a
-// script has a bound, so a script that hangs fails its test.
+// it however it ends; without a display it runs on a virtual X server of its
+// own (tools/xvfb.sh). Every run of a script has a bound, so a script that
+// hangs fails its test.
 #include "AppTestSupport.h"
 
 #include "app/LinkscoutManager.h"
