@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/strings/Utf8Codec.h"
+
 namespace zdtest {
 
 // UTF-8 of n code points from first on, each one more than the last
@@ -13,17 +15,8 @@ inline std::string codePointRun(uint32_t first, size_t n)
 {
     std::string out;
     for (uint32_t cp = first; cp < first + n; ++cp) {
-        if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-        }
-        out += char(0x80 | (cp & 0x3F));
+        unsigned char bytes[6];
+        out.append(reinterpret_cast<const char *>(bytes), utf8codec::encode(cp, true, bytes) - bytes);
     }
     return out;
 }

@@ -151,6 +151,7 @@ TEST(Cookie, DomainsMatchOnLabelBoundaries)
         {"a.co.uk.", "a=1; Domain=.co.uk.", "b.co.uk.", "/", false, ""},
         {"a.github.io.", "a=1; Domain=.github.io.", "b.github.io.", "/", false, ""},
         {"a.www.ck.", "a=1; Domain=.www.ck.", "b.www.ck.", "/", false, "a=1"},
+        {"a.www.ck.", "a=1; Domain=.www.ck.", "other.ck.", "/", false, ""},
         {"www.example.com.", "a=1; Domain=.example.com.", "api.example.com.", "/", false, "a=1"},
         {"www.example.com.", "a=1; Domain=.example.com.", "api.example.com", "/", false, ""},
         // Non-ASCII names lowered as IDNA maps them, for the list and for matching.
