@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/strings/Utf8Codec.h"
+
 namespace {
 
 #include "core/strings/CaseTables.inc"
@@ -36,4 +38,26 @@ uint16_t CaseMapping::toUpper(uint16_t unit)
     if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7)
         return static_cast<uint16_t>(unit - 0x20);
     return lookupPair(kUpperPairs, unit);
+}
+
+bool CaseMapping::lowerUtf8(std::string &text)
+{
+    std::string lowered;
+    lowered.reserve(text.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        uint32_t cp;
+        const uint32_t n = utf8codec::decode(p + at, text.size() - at, cp);
+        // The six-byte surrogate form is no UTF-8 of its own.
+        if (n == 0 || n == 6)
+            return false;
+        at += n;
+        if (cp < 0x10000)
+            cp = toLower(static_cast<uint16_t>(cp));
+        unsigned char bytes[6];
+        lowered.append(reinterpret_cast<const char *>(bytes),
+                       static_cast<size_t>(utf8codec::encode(cp, true, bytes) - bytes));
+    }
+    text.swap(lowered);
+    return true;
 }

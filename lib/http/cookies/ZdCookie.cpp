@@ -2,19 +2,37 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/objects/ClsBase.h"
 #include "core/progress/ProgressMonitor.h"
 #include "core/strings/CStrings.h"
+#include "core/strings/CaseMapping.h"
 #include "http/mime/MimeField.h"
 #include "http/mime/MimeHeader.h"
+#include "http/url/HostALabels.h"
 #include "http/url/PublicSuffixList.h"
 #include "http/url/ZandrelUrl.h"
 #include "os/time/DateParser.h"
 #include "os/time/ZandrelSysTime.h"
 #include "xml/ClsXml.h"
+
+namespace {
+
+// Well-formed UTF-8 is lowered as IDNA maps a U-label's case; other bytes
+// (Latin-1) by the byte rule.
+void lowerCaseDomain(StringBuffer &d)
+{
+    std::string text(d.getString(), d.getSize());
+    if (CaseMapping::lowerUtf8(text))
+        d.setString(text.c_str());
+    else
+        d.toLowerCase();
+}
+
+} // namespace
 
 _zdCookie::~_zdCookie() { value.secureClear(); }
 
@@ -23,7 +41,7 @@ _zdCookie *_zdCookie::createNew() { return new (std::nothrow) _zdCookie(); }
 void _zdCookie::normalizeDomain(StringBuffer &d)
 {
     d.trimWhitespace();
-    d.toLowerCase();
+    lowerCaseDomain(d);
     if (d.beginsWith("http://"))
         d.removeRange(0, 7);
     if (d.beginsWith("https://"))
@@ -171,6 +189,18 @@ bool _zdCookie::loadCookieFromMimeField(const MimeField &field, int32_t ver, Log
 bool _zdCookie::takeDomainAttribute(_zdCookie &c, const StringBuffer &host, LogBase &log)
 {
     const char *named = c.domain.getString() + (c.domain.charAt(0) == '.' ? 1 : 0);
+    std::string aLabels;
+    size_t labels;
+    const HostALabels::Outcome shape = HostALabels::convert(HostALabels::withoutRootDot(named), aLabels, labels);
+    if (HostALabels::isTooLong(shape)) {
+        // No host can have such a name; the attribute's length is logged, not its text.
+        log.logInfo(shape == HostALabels::Outcome::LabelTooLong
+                        ? "Cookie refused: a label of its Domain attribute is longer than 63 octets."
+                        : "Cookie refused: its Domain attribute is longer than 253 octets.");
+        log.logDataSb("cookieName", c.name);
+        log.logDataUint32("cookieDomainOctets", c.domain.getSize());
+        return false;
+    }
     auto refuse = [&](const char *reason) {
         log.logInfo(reason);
         log.logDataSb("cookieName", c.name);

@@ -1,55 +1,64 @@
 #include "http/url/PublicSuffixList.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
-#include "core/strings/XString.h"
-#include "os/fs/FileSys.h"
-#include "text/PunyCode.h"
+#include "http/url/HostALabels.h"
+#include "os/fs/OsPath.h"
+#include "os/fs/ZandrelHandle.h"
 
 namespace {
 
-// One label as the DNS carries it: ASCII lowered, anything else "xn--" and
-// its Punycode; false for an empty label or one Punycode cannot encode.
-bool appendALabel(std::string_view label, std::string &out)
+bool logUnreadable(const char *path, LogBase &log)
 {
-    if (label.empty())
-        return false;
-    bool ascii = true;
-    for (char c : label)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        for (char c : label)
-            out.push_back(c >= 'A' && c <= 'Z' ? char(c + 0x20) : c);
-        return true;
-    }
-    XString in, encoded;
-    LogNull quiet;
-    if (!in.setFromUtf8N(label.data(), static_cast<uint32_t>(label.size())) ||
-        !_zdPunyCode::encodeXs(in, encoded, quiet))
-        return false;
-    out.append("xn--");
-    out.append(encoded.getUtf8());
-    return true;
+    log.logError("The public suffix list file is unreadable or larger than its limit.");
+    log.logData("publicSuffixListFile", path);
+    log.logDataUint32("maxFileBytes", PublicSuffixList::kMaxFileBytes);
+    return false;
 }
 
-// The name in A-labels; false when a label is empty or cannot be encoded.
-bool toALabels(std::string_view name, std::string &out, size_t &labels)
+// The list file's bytes; false with the reason logged. The file is opened
+// without blocking and read only when it is a regular file: a FIFO or a
+// device named as the list would hold the first cookie decision for ever.
+bool readListFile(const char *path, DataBuffer &bytes, LogBase &log)
 {
-    out.clear();
-    labels = 0;
-    for (;;) {
-        const size_t dot = name.find('.');
-        if (labels++)
-            out.push_back('.');
-        if (!appendALabel(name.substr(0, dot), out))
-            return false;
-        if (dot == std::string_view::npos)
-            return true;
-        name.remove_prefix(dot + 1);
+    const std::optional<std::string> osPath = toOsPath(path ? path : "");
+    const int fd = osPath ? ::open(osPath->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0 && (!osPath || errno == ENOENT || errno == ENOTDIR)) {
+        log.logInfo("No public suffix list file here.");
+        log.logData("publicSuffixListFile", path);
+        return false;
     }
+    if (fd < 0)
+        return logUnreadable(path, log);
+    ZandrelHandle file;
+    file.setOsHandle(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return logUnreadable(path, log);
+    if (!S_ISREG(st.st_mode)) {
+        log.logError("The public suffix list file is not a regular file; it is not read.");
+        log.logData("publicSuffixListFile", path);
+        return false;
+    }
+    if (st.st_size > PublicSuffixList::kMaxFileBytes)
+        return logUnreadable(path, log);
+    const auto size = static_cast<uint32_t>(st.st_size);
+    if (size == 0)
+        return true;
+    unsigned char *room = bytes.getAppendPtr(size);
+    uint32_t numRead = 0;
+    bool eof = false;
+    if (!room || !file.readBytes(room, size, numRead, eof, log))
+        return logUnreadable(path, log);
+    bytes.addToSize(numRead);
+    return true;
 }
 
 // The rule of one line: up to the first blank, "" for a comment or blank line.
@@ -67,10 +76,12 @@ bool PublicSuffixList::loadText(const char *text, uint32_t size)
 {
     m_rules.clear();
     m_ruleCount = 0;
+    m_overlongRules = 0;
+    m_firstOverlongLine = 0;
     m_path.clear();
     std::string_view rest(text ? text : "", text ? size : 0);
     std::string name;
-    while (!rest.empty()) {
+    for (uint32_t line = 1; !rest.empty(); ++line) {
         const size_t nl = rest.find('\n');
         std::string_view rule = ruleOfLine(rest.substr(0, nl));
         rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
@@ -82,9 +93,14 @@ bool PublicSuffixList::loadText(const char *text, uint32_t size)
             kind = kWildcard;
             rule.remove_prefix(2);
         }
-        size_t labels;
         // A wildcard stands only as the whole leftmost label; other rules holding one are not read.
-        if (rule.empty() || rule.find('*') != std::string_view::npos || !toALabels(rule, name, labels))
+        if (rule.empty() || rule.find('*') != std::string_view::npos)
+            continue;
+        size_t labels;
+        const HostALabels::Outcome outcome = HostALabels::convert(rule, name, labels);
+        if (HostALabels::isTooLong(outcome) && !m_overlongRules++)
+            m_firstOverlongLine = line;
+        if (outcome != HostALabels::Outcome::Converted)
             continue;
         m_rules[name] |= kind;
         ++m_ruleCount;
@@ -95,21 +111,17 @@ bool PublicSuffixList::loadText(const char *text, uint32_t size)
 bool PublicSuffixList::loadFile(const char *path, LogBase &log)
 {
     *this = PublicSuffixList();
-    bool exists = false;
-    const int64_t size = FileSys::fileSizeUtf8(path, nullptr, exists);
-    if (!exists) {
-        log.logInfo("No public suffix list file here.");
-        log.logData("publicSuffixListFile", path);
-        return false;
-    }
     DataBuffer bytes;
-    if (size > kMaxFileBytes || !bytes.loadFile(path, &log) || bytes.getSize() > kMaxFileBytes) {
-        log.logError("The public suffix list file is unreadable or larger than its limit.");
-        log.logData("publicSuffixListFile", path);
-        log.logDataUint32("maxFileBytes", kMaxFileBytes);
+    if (!readListFile(path, bytes, log))
         return false;
+    const bool loaded = loadText(reinterpret_cast<const char *>(bytes.getData()), bytes.getSize());
+    if (m_overlongRules) {
+        log.logInfo("Rules longer than a domain name may be are skipped.");
+        log.logData("publicSuffixListFile", path);
+        log.logDataUint32("skippedRules", m_overlongRules);
+        log.logDataUint32("firstSkippedLine", m_firstOverlongLine);
     }
-    if (!loadText(reinterpret_cast<const char *>(bytes.getData()), bytes.getSize())) {
+    if (!loaded) {
         log.logError("The public suffix list file holds no rule.");
         log.logData("publicSuffixListFile", path);
         return false;
@@ -170,7 +182,7 @@ bool PublicSuffixList::isPublicSuffix(const char *domain) const
 {
     std::string name;
     size_t labels;
-    if (!domain || !*domain || !toALabels(domain, name, labels))
+    if (!domain || HostALabels::convert(domain, name, labels) != HostALabels::Outcome::Converted)
         return false;
     return suffixLabels(name, labels) == labels;
 }

@@ -2,7 +2,8 @@
 // up to the first blank; "//" comment lines; "*." marks a wildcard rule and
 // "!" an exception rule; labels in UTF-8. Both its sections (ICANN and
 // PRIVATE) count. Rules are kept by their A-label form, so a host given with
-// U-labels or with "xn--" labels finds the same rule.
+// U-labels or with "xn--" labels finds the same rule; a rule longer than a
+// domain name may be is skipped without being encoded.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +23,18 @@ public:
     // The rules of a list text, in place of any before; false (and no rules) when it holds none.
     bool loadText(const char *text, uint32_t size);
     // The same for a file; false with the reason logged (and no rules) for a
-    // missing, oversized or empty file.
+    // missing, oversized or empty file, or one that is not a regular file
+    // (a FIFO is not waited on). Skipped over-long rules are logged.
     bool loadFile(const char *path, LogBase &log);
     bool isLoaded() const { return !m_rules.empty(); }
     // The file the rules came from; empty when none loaded.
     const std::string &path() const { return m_path; }
     size_t ruleCount() const { return m_ruleCount; }
 
-    // True when the domain (any ASCII case, no leading dot) is a public
+    // True when the domain (any case, no leading dot) is a public
     // suffix by the list's algorithm, the implicit "*" rule included: an
-    // unlisted top-level name is one. False for an empty name or label.
+    // unlisted top-level name is one. False for an empty name or label, and
+    // for a name over the DNS limits, refused before it is encoded.
     bool isPublicSuffix(const char *domain) const;
 
     // The list named by kPathVariable, else the system's copy; not loaded
@@ -51,4 +54,7 @@ private:
     std::unordered_map<std::string, uint8_t> m_rules;
     std::string m_path;
     size_t m_ruleCount = 0;
+    // Rules skipped for a label over 63 octets or a name over 253, and the line of the first.
+    uint32_t m_overlongRules = 0;
+    uint32_t m_firstOverlongLine = 0;
 };

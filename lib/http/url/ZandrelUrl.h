@@ -34,6 +34,7 @@ public:
     // A name under which others register theirs, by the Public Suffix List
     // file (PublicSuffixList::shared); where none is read, a known top-level
     // name or one the base-domain rules never give as a base domain (co.uk).
+    // One trailing dot is no part of the name.
     static bool isPublicSuffix(const char *domain, LogBase &log);
     static bool hasNoLetters(const char *text);
     // A form of the URL for telling two URLs of one page apart: scheme, host,

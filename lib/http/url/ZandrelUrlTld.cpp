@@ -1,7 +1,9 @@
 // The table of known top-level names of the host tests, and the public
 // suffix test of cookie domains.
 #include <cstring>
+#include <string>
 
+#include "http/url/HostALabels.h"
 #include "http/url/PublicSuffixList.h"
 #include "http/url/ZandrelUrl.h"
 
@@ -63,8 +65,10 @@ bool builtInPublicSuffix(const char *domain)
 
 bool ZandrelUrl::isPublicSuffix(const char *domain, LogBase &log)
 {
-    if (!domain || !*domain)
+    // "co.uk." is the absolute form of co.uk, and as much a public suffix.
+    const std::string name(HostALabels::withoutRootDot(domain ? domain : ""));
+    if (name.empty())
         return false;
     const PublicSuffixList &list = PublicSuffixList::shared(log);
-    return list.isLoaded() ? list.isPublicSuffix(domain) : builtInPublicSuffix(domain);
+    return list.isLoaded() ? list.isPublicSuffix(name.c_str()) : builtInPublicSuffix(name.c_str());
 }

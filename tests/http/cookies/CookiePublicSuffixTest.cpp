@@ -1,6 +1,7 @@
 // Domain attributes judged by the system's Public Suffix List, the private
 // section and the wildcard and exception rules included, compared with the
-// cookies curl (built with libpsl) keeps from the same answers.
+// cookies curl (built with libpsl) keeps from the same answers; Domain
+// attributes over the DNS limits, refused before their Punycode is computed.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "http/url/PublicSuffixList.h"
 #include "tests/http/auth/AuthTestSupport.h"
 #include "tests/http/engine/EngineTestSupport.h"
+#include "tests/support/CodePointRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -103,5 +105,44 @@ TEST(CookiePublicSuffix, DomainAttributesAgreeWithCurl)
             EXPECT_NE(text.find("its Domain attribute is a public suffix"), std::string::npos) << text;
             EXPECT_NE(text.find(PublicSuffixList::kSystemPath), std::string::npos) << text;
         }
+    }
+}
+
+// A Domain attribute with a label over 63 octets or a name over 253 (its root
+// dot not counted) is refused with its reason, before any label is encoded:
+// the Punycode of one label of 60,000 characters above U+FFFF costs seconds.
+TEST(CookiePublicSuffix, OverlongDomainsAreRefusedBeforeEncoding)
+{
+    const char *const kLabelReason = "Cookie refused: a label of its Domain attribute is longer than 63 octets.";
+    const char *const kNameReason = "Cookie refused: its Domain attribute is longer than 253 octets.";
+    const std::string hostile = zdtest::codePointRun(0x10000, 60000) + ".com";
+    const std::string label63(63, 'a'), label64(64, 'a');
+    const std::string name253 = std::string(63, 'b') + "." + label63 + "." + label63 + "." + std::string(61, 'c');
+    struct Case {
+        std::string host, domain;
+        const char *reason;  // null when kept
+    } cases[] = {
+        {"www.example.com", hostile, kLabelReason},
+        {"www.example.com", ".www." + hostile, kLabelReason},
+        {label64 + ".com", label64 + ".com", kLabelReason},
+        {"www." + label63 + ".com", label63 + ".com", nullptr},
+        {"a." + name253, name253, nullptr},
+        {"a." + name253 + ".", name253 + ".", nullptr},
+        {"a.x" + name253, "x" + name253, kLabelReason},
+        {"a.x." + name253, "x." + name253, kNameReason},
+        {"a." + zdtest::codePointRun(0x4E00, 59) + ".com", zdtest::codePointRun(0x4E00, 59) + ".com", kLabelReason},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("Domain=" + c.domain.substr(0, 60) + " from " + c.host.substr(0, 60));
+        _zdLogger log;
+        const std::string kept = keptByUs({c.host.c_str(), c.domain.c_str(), nullptr}, log);
+        const std::string text = authtest::logText(log);
+        if (!c.reason) {
+            EXPECT_EQ(kept, "." + c.domain) << text;
+            continue;
+        }
+        EXPECT_EQ(kept, "");
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text.substr(0, 2000);
+        EXPECT_NE(text.find("cookieDomainOctets"), std::string::npos) << text.substr(0, 2000);
     }
 }

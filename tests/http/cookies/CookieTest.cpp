@@ -147,6 +147,17 @@ TEST(Cookie, DomainsMatchOnLabelBoundaries)
         {"a.www.ck", "a=1; Domain=www.ck", "b.www.ck", "/", false, "a=1"},
         {"a.www.ck", "a=1; Domain=.www.ck", "www.ck", "/", false, "a=1"},
         {"a.www.ck", "a=1; Domain=www.ck", "other.ck", "/", false, ""},
+        // An absolute name's root dot does not hide a public suffix.
+        {"a.co.uk.", "a=1; Domain=.co.uk.", "b.co.uk.", "/", false, ""},
+        {"a.github.io.", "a=1; Domain=.github.io.", "b.github.io.", "/", false, ""},
+        {"a.www.ck.", "a=1; Domain=.www.ck.", "b.www.ck.", "/", false, "a=1"},
+        {"a.www.ck.", "a=1; Domain=.www.ck.", "other.ck.", "/", false, ""},
+        {"www.example.com.", "a=1; Domain=.example.com.", "api.example.com.", "/", false, "a=1"},
+        {"www.example.com.", "a=1; Domain=.example.com.", "api.example.com", "/", false, ""},
+        // Non-ASCII names lowered as IDNA maps them, for the list and for matching.
+        {"a.ålesund.no", "a=1; Domain=ålesund.no", "b.ålesund.no", "/", false, ""},
+        {"a.Ålesund.no", "a=1; Domain=Ålesund.no", "b.Ålesund.no", "/", false, ""},
+        {"www.example.ålesund.no", "a=1; Domain=Example.ÅLESUND.no", "api.example.Ålesund.no", "/", false, "a=1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sentFor(c.setHost, c.setCookie, c.reqHost, c.reqPath, c.secure), c.sent)

@@ -9,6 +9,7 @@
 #include "http/url/UrlObject.h"
 #include "http/url/ZandrelUrl.h"
 #include "tests/http/auth/AuthTestSupport.h"
+#include "tests/support/CodePointRun.h"
 
 namespace {
 
@@ -137,11 +138,20 @@ TEST(Url, PublicSuffixes)
         {"", false},
         // An unlisted top-level name is one by the list's implicit "*" rule.
         {"localhost", true},
+        // An absolute name is judged without its root dot, and only that one.
+        {"co.uk.", true},       {"github.io.", true},   {"example.co.uk.", false}, {"co.uk..", false},
+        {".", false},
+        // Lower-cased as IDNA maps a U-label before the A-label is looked up.
+        {"Ålesund.no", true},   {"ÅLESUND.NO", true},   {"ålesund.no", true},   {"xn--lesund-hua.no", true},
+        {"Example.Ålesund.no", false},
     };
     LogNull log;
     for (const auto &c : cases)
         EXPECT_EQ(ZandrelUrl::isPublicSuffix(c.name, log), c.suffix) << c.name;
     EXPECT_FALSE(ZandrelUrl::isPublicSuffix(nullptr, log));
+    // One label of 60,000 characters above U+FFFF is refused before it is encoded.
+    const std::string label = zdtest::codePointRun(0x10000, 60000);
+    EXPECT_FALSE(ZandrelUrl::isPublicSuffix(label.c_str(), log));
 }
 
 TEST(Url, LoadingAUrlObject)
