@@ -129,12 +129,13 @@ uint32_t moveAside(const std::string &folder, const std::string &set)
 // holds a folder with entries (an empty leftover it replaces).
 uint32_t moveIntoPlace(const std::string &fresh, const std::string &folder, const std::string &set)
 {
-    uint32_t status = NTE_EXISTS_CODE;
+    uint32_t status = 0;
     for (int tries = 0; tries < kPlaceTries; ++tries) {
         if (::rename(fresh.c_str(), folder.c_str()) == 0)
             return 0;
+        const int failure = errno;
         status = errnoStatus();
-        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+        if (failure != ENOTEMPTY && failure != EEXIST && failure != ENOTDIR)
             return status;
         const Standing standing = standingAt(folder);
         if (standing == Standing::Container || standing == Standing::Foreign)
@@ -170,8 +171,9 @@ bool containerExists(bool machine, const std::string &name)
 }
 
 // The container is made under a hidden name with its name file, then renamed
-// into place, so no other caller ever sees it half made, and a creator killed
-// halfway leaves only a hidden folder (never listed or opened) behind.
+// into place, so no other caller ever sees it half made. A creator killed
+// halfway leaves only its hidden folder, never listed or opened, and left
+// alone as the temporary files of killed writers are.
 uint32_t createContainer(bool machine, const std::string &name)
 {
     auto set = keySetFolder(machine);

@@ -1,6 +1,8 @@
 // Key containers through their CryptoAPI calls: the flags of each way in, the
 // retry after an existing key set (in the key set asked for), key pairs that
-// persist in the container's folder, and handles replaced, never leaked.
+// persist in the container's folder, handles replaced, never leaked, and
+// containers half made by a killed creator or deleted by another process
+// during a call.
 #include <gtest/gtest.h>
 
 #include <cstring>

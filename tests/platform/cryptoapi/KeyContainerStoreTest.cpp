@@ -1,5 +1,6 @@
 // Key containers as folders: modes, names as given, the key files, and the
-// refusal of a key file others may read or that is no regular file.
+// refusal of a key file others may read or that is no regular file, and a
+// folder that a killed creator left without its name file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
