@@ -24,6 +24,11 @@ bool endsWith(const std::string &s, const std::string &tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+int32_t removeIfThere(const std::string &path)
+{
+    return (::unlink(path.c_str()) == 0 || errno == ENOENT) ? 0 : int32_t(win32::errnoToWin32(errno));
+}
+
 } // namespace
 
 std::string caBundlePath()
@@ -122,11 +127,18 @@ int32_t writeStoredCert(const std::string &folder, const StoredCert &cert)
 {
     if (int32_t st = makeFolders(folder))
         return st;
-    if (int32_t st = win32::wholefile::replaceFile(folder + "/" + cert.name + ".cer", cert.der, 0600))
-        return st;
-    const std::string props = folder + "/" + cert.name + ".props";
+    const std::string base = folder + "/" + cert.name, props = base + ".props";
+    // Properties without their certificate are those of a delete killed
+    // between its two unlinks: they must not pass to this certificate, should
+    // this add too be stopped before it writes its own.
+    struct stat st {};
+    if (::lstat((base + ".cer").c_str(), &st) != 0 && errno == ENOENT)
+        if (int32_t status = removeIfThere(props))
+            return status;
+    if (int32_t status = win32::wholefile::replaceFile(base + ".cer", cert.der, 0600))
+        return status;
     if (cert.props.empty())
-        return (::unlink(props.c_str()) == 0 || errno == ENOENT) ? 0 : int32_t(win32::errnoToWin32(errno));
+        return removeIfThere(props);
     return win32::wholefile::replaceFile(props, cert.props, 0600);
 }
 

@@ -31,11 +31,15 @@ const char *keyFile(KeyKind kind) { return kind == KeyKind::Exchange ? "/exchang
 
 uint32_t errnoStatus() { return win32::errnoToWin32(errno); }
 
-// A container on its way out is renamed to this prefix and a random tail;
-// escaped container names never start with a dot, so none is taken for one.
+// Hidden names in a key set: a container on its way out, and one being made
+// that is not yet in place. Escaped container names never start with a dot,
+// so neither is ever taken for a container.
 constexpr const char *kAsidePrefix = ".deleted.";
+constexpr const char *kFreshPrefix = ".new.";
 // A container holds files only; anything deeper was not put there by us.
 constexpr int kMaxDepth = 4;
+// Moving a new container into place again after a leftover was cleared from it.
+constexpr int kPlaceTries = 4;
 
 // The listing of a folder, or null; its descriptor closes with it.
 DIR *openFolder(int parentFd, const char *name, int flags)
@@ -80,17 +84,67 @@ void sweepAside(const std::string &set)
     ::closedir(d);
 }
 
-// A hidden name in the key set that no other deleter picks.
-std::optional<std::string> asideName(const std::string &set)
+// A hidden name in the key set that no other caller picks.
+std::optional<std::string> hiddenName(const std::string &set, const char *prefix)
 {
     uint64_t tail = 0;
     if (::getrandom(&tail, sizeof tail, 0) != ssize_t(sizeof tail))
         return std::nullopt;
     static const char kHex[] = "0123456789abcdef";
-    std::string name = set + "/" + kAsidePrefix;
+    std::string name = set + "/" + prefix;
     for (int shift = 60; shift >= 0; shift -= 4)
         name += kHex[(tail >> shift) & 15];
     return name;
+}
+
+// What stands at a container's place. A folder without its name file was
+// left by a creator killed before it wrote one (creators now put a container
+// in place whole): it is no container, and it gives way to a new one.
+enum class Standing { Nothing, Container, Leftover, Foreign };
+
+Standing standingAt(const std::string &folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return Standing::Nothing;
+    if (!S_ISDIR(st.st_mode))
+        return Standing::Foreign;
+    return ::lstat((folder + kNameFile).c_str(), &st) == 0 ? Standing::Container : Standing::Leftover;
+}
+
+// Takes a folder out of its place in one rename and removes it out of sight.
+uint32_t moveAside(const std::string &folder, const std::string &set)
+{
+    const auto aside = hiddenName(set, kAsidePrefix);
+    if (!aside)
+        return errnoStatus();
+    if (::rename(folder.c_str(), aside->c_str()) != 0)
+        return errno == ENOENT ? NTE_BAD_KEYSET_CODE : errnoStatus();
+    sweepAside(set);
+    return 0;
+}
+
+// Renames a container made under a hidden name into its place: one step that
+// exactly one of several creators wins, as the rename fails while the place
+// holds a folder with entries (an empty leftover it replaces).
+uint32_t moveIntoPlace(const std::string &fresh, const std::string &folder, const std::string &set)
+{
+    uint32_t status = 0;
+    for (int tries = 0; tries < kPlaceTries; ++tries) {
+        if (::rename(fresh.c_str(), folder.c_str()) == 0)
+            return 0;
+        const int failure = errno;
+        status = errnoStatus();
+        if (failure != ENOTEMPTY && failure != EEXIST && failure != ENOTDIR)
+            return status;
+        const Standing standing = standingAt(folder);
+        if (standing == Standing::Container || standing == Standing::Foreign)
+            return NTE_EXISTS_CODE;
+        if (standing == Standing::Leftover)
+            if (uint32_t st = moveAside(folder, set); st && st != NTE_BAD_KEYSET_CODE)
+                return st;
+    }
+    return status;
 }
 
 // A container's files are ours alone; a key file that is missing is no key.
@@ -110,14 +164,16 @@ std::optional<std::string> containerFolder(bool machine, const std::string &name
     return *set + "/" + win32::regstore::escapeComponent(name);
 }
 
-// A container is its folder: making the folder is what creates it.
 bool containerExists(bool machine, const std::string &name)
 {
     auto folder = containerFolder(machine, name);
-    struct stat st {};
-    return folder && ::lstat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return folder && standingAt(*folder) == Standing::Container;
 }
 
+// The container is made under a hidden name with its name file, then renamed
+// into place, so no other caller ever sees it half made. A creator killed
+// halfway leaves only its hidden folder, never listed or opened, and left
+// alone as the temporary files of killed writers are.
 uint32_t createContainer(bool machine, const std::string &name)
 {
     auto set = keySetFolder(machine);
@@ -126,30 +182,30 @@ uint32_t createContainer(bool machine, const std::string &name)
         return NTE_BAD_KEYSET_CODE;
     if (int32_t st = storage::makeFolders(*set))
         return uint32_t(st);
-    // One step that exactly one of several creators wins, other processes among them.
-    if (::mkdir(folder->c_str(), 0700) != 0)
-        return errno == EEXIST ? NTE_EXISTS_CODE : errnoStatus();
-    const int32_t st = win32::wholefile::replaceFile(*folder + kNameFile, name, 0600);
+    const auto fresh = hiddenName(*set, kFreshPrefix);
+    if (!fresh || ::mkdir(fresh->c_str(), 0700) != 0)
+        return errnoStatus();
+    uint32_t st = uint32_t(win32::wholefile::replaceFile(*fresh + kNameFile, name, 0600));
+    if (st == 0)
+        st = moveIntoPlace(*fresh, *folder, *set);
     if (st)
-        ::rmdir(folder->c_str()); // a failed call leaves no container behind
-    return uint32_t(st);
+        removeTree(AT_FDCWD, fresh->c_str(), kMaxDepth); // a failed call leaves no container behind
+    return st;
 }
 
 // The container leaves its place in one rename, so a failed call has changed
 // nothing and no half-deleted container is ever seen; what it held (leftover
 // temporary files of killed writers too) is removed once it is out of sight.
+// A leftover without its name file goes the same way, its keys with it, yet
+// it was no container.
 uint32_t deleteContainer(bool machine, const std::string &name)
 {
-    if (!containerExists(machine, name))
+    auto folder = containerFolder(machine, name);
+    const Standing standing = folder ? standingAt(*folder) : Standing::Nothing;
+    if (standing != Standing::Container && standing != Standing::Leftover)
         return NTE_BAD_KEYSET_CODE;
-    const std::string set = *keySetFolder(machine);
-    const auto aside = asideName(set);
-    if (!aside)
-        return errnoStatus();
-    if (::rename(containerFolder(machine, name)->c_str(), aside->c_str()) != 0)
-        return errno == ENOENT ? NTE_BAD_KEYSET_CODE : errnoStatus();
-    sweepAside(set);
-    return 0;
+    const uint32_t st = moveAside(*folder, *keySetFolder(machine));
+    return standing == Standing::Leftover ? NTE_BAD_KEYSET_CODE : st;
 }
 
 std::vector<std::string> listContainers(bool machine)
@@ -160,10 +216,11 @@ std::vector<std::string> listContainers(bool machine)
     if (!d)
         return names;
     while (dirent *e = ::readdir(d)) {
-        // Dot names are ".", ".." and containers moved aside for deletion.
-        const std::string entry = e->d_name;
+        // Dot names are ".", ".." and the hidden containers being made or deleted.
+        const std::string entry = e->d_name, folder = *set + "/" + entry;
         std::string name;
-        if (!entry.starts_with('.') && readPrivateFile(*set + "/" + entry + kNameFile, name) == 0 && !name.empty())
+        if (!entry.starts_with('.') && standingAt(folder) == Standing::Container &&
+            readPrivateFile(folder + kNameFile, name) == 0 && !name.empty())
             names.push_back(name);
     }
     ::closedir(d);
@@ -178,7 +235,7 @@ uint32_t readKey(bool machine, const std::string &name, KeyKind kind, StoredKey 
         return NTE_BAD_KEYSET_CODE;
     std::string bytes;
     if (uint32_t st = readPrivateFile(*containerFolder(machine, name) + keyFile(kind), bytes))
-        return st;
+        return containerExists(machine, name) ? st : NTE_BAD_KEYSET_CODE; // deleted meanwhile
     if (bytes.size() < 2 || (bytes[0] != 'E' && bytes[0] != 'N'))
         return NTE_NO_KEY_CODE;
     out.exportable = bytes[0] == 'E';
@@ -195,7 +252,9 @@ uint32_t writeKey(bool machine, const std::string &name, KeyKind kind, const Sto
     bytes += key.der;
     const int32_t st = win32::wholefile::replaceFile(*containerFolder(machine, name) + keyFile(kind), bytes, 0600);
     std::fill(bytes.begin(), bytes.end(), '\0');
-    return uint32_t(st);
+    // The file is being made, so only the container itself can be missing:
+    // another process deleted it meanwhile.
+    return st == int32_t(win32::ERROR_FILE_NOT_FOUND_CODE) ? NTE_BAD_KEYSET_CODE : uint32_t(st);
 }
 
 } // namespace cryptoapi::keystore

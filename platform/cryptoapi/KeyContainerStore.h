@@ -7,11 +7,15 @@
 //   keys/{user,machine}/<escaped name>/name           the name as given
 //   keys/{user,machine}/<escaped name>/exchange.key   'E' or 'N' (exportable or not), then PKCS#8 DER
 //   keys/{user,machine}/<escaped name>/signature.key  the same for the signature key
-// Names compare without regard to ASCII case. The keys are not encrypted: an
-// unattended process has no secret that a key stored beside them would not
-// give away, so owner-only modes are the protection (as for OpenSSH identity
-// files), and a key file that others may read or that another user owns is
-// refused rather than used.
+// A container is there when its folder holds its name file: it is made under
+// a hidden name and renamed into place whole. A folder without its name file
+// (left by a creator killed under older code) is no container: listing and
+// opening pass it over, creation replaces it, deletion removes it and reports
+// it absent. Names compare without regard to ASCII case.
+// The keys are not encrypted: an unattended process has no secret that a key
+// stored beside them would not give away, so owner-only modes are the
+// protection (as for OpenSSH identity files), and a key file that others may
+// read or that another user owns is refused rather than used.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,7 +45,8 @@ uint32_t deleteContainer(bool machine, const std::string &name); // NTE_BAD_KEYS
 std::vector<std::string> listContainers(bool machine);
 
 // NTE_NO_KEY when the container holds no key of that kind; NTE_BAD_KEYSET when
-// the container is gone; ERROR_ACCESS_DENIED for a file others may read.
+// the container is gone, deleted by another process during the call too;
+// ERROR_ACCESS_DENIED for a file others may read.
 uint32_t readKey(bool machine, const std::string &name, KeyKind kind, StoredKey &out);
 uint32_t writeKey(bool machine, const std::string &name, KeyKind kind, const StoredKey &key);
 

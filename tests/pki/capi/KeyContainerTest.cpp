@@ -1,11 +1,15 @@
 // Key containers through their CryptoAPI calls: the flags of each way in, the
 // retry after an existing key set (in the key set asked for), key pairs that
-// persist in the container's folder, and handles replaced, never leaked.
+// persist in the container's folder, handles replaced, never leaked, and
+// containers half made by a killed creator or deleted by another process
+// during a call.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -214,45 +218,149 @@ TEST(KeyContainerTest, KeyPairsPersistAndHandlesAreReplaced)
     EXPECT_NE(logText(log).find("CryptGetUserKey(AT_KEYEXCHANGE) failed."), std::string::npos);
 }
 
-// Two processes creating the same container: exactly one wins each round, the
+// Two processes creating the same container at once: exactly one wins, the
 // other is told the container exists, and the winner's key is the one on disk.
+void raceCreators(const std::string &name)
+{
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t children[2];
+    int reports[2];
+    for (int i = 0; i < 2; ++i) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        children[i] = ::fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            ::close(gate[1]);
+            ::close(report[0]);
+            createInChild(name, gate[0], report[1]);
+        }
+        ::close(report[1]);
+        reports[i] = report[0];
+    }
+    ::close(gate[0]);
+    ::close(gate[1]); // both go at once
+    const RaceResult r[2] = {collect(reports[0], children[0]), collect(reports[1], children[1])};
+    const int winners = (r[0].code == 0) + (r[1].code == 0);
+    ASSERT_EQ(winners, 1) << std::hex << r[0].code << " " << r[1].code;
+    const RaceResult &won = r[0].code == 0 ? r[0] : r[1];
+    const RaceResult &lost = r[0].code == 0 ? r[1] : r[0];
+    EXPECT_EQ(lost.code, capi::NTE_EXISTS);
+    ASSERT_FALSE(won.blob.empty());
+    capi::HCRYPTPROV prov = 0;
+    ASSERT_TRUE(capi::CryptAcquireContextA(&prov, name.c_str(), nullptr, capi::PROV_RSA_FULL, 0));
+    EXPECT_EQ(exchangePublicBlob(prov), won.blob);
+    capi::CryptReleaseContext(prov, 0);
+}
+
+// What a creator killed under older code left: the container's folder without
+// its name file, and since then a key imported into it.
+void plantHalfMade(const std::string &dir)
+{
+    std::filesystem::create_directories(dir);
+    writePrivateFile(dir + "/exchange.key", "Nleft-key");
+}
+
 TEST(KeyContainerTest, RacingCreatorsOneWinsAndItsKeyIsStored)
 {
     CryptoFolder folder;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
-        const std::string name = "raced-" + std::to_string(round);
-        int gate[2];
-        ASSERT_EQ(::pipe(gate), 0);
-        pid_t children[2];
-        int reports[2];
-        for (int i = 0; i < 2; ++i) {
-            int report[2];
-            ASSERT_EQ(::pipe(report), 0);
-            children[i] = ::fork();
-            ASSERT_GE(children[i], 0);
-            if (children[i] == 0) {
-                ::close(gate[1]);
-                ::close(report[0]);
-                createInChild(name, gate[0], report[1]);
-            }
-            ::close(report[1]);
-            reports[i] = report[0];
-        }
-        ::close(gate[0]);
-        ::close(gate[1]); // both go at once
-        const RaceResult r[2] = {collect(reports[0], children[0]), collect(reports[1], children[1])};
-        const int winners = (r[0].code == 0) + (r[1].code == 0);
-        ASSERT_EQ(winners, 1) << std::hex << r[0].code << " " << r[1].code;
-        const RaceResult &won = r[0].code == 0 ? r[0] : r[1];
-        const RaceResult &lost = r[0].code == 0 ? r[1] : r[0];
-        EXPECT_EQ(lost.code, capi::NTE_EXISTS);
-        ASSERT_FALSE(won.blob.empty());
-        capi::HCRYPTPROV prov = 0;
-        ASSERT_TRUE(capi::CryptAcquireContextA(&prov, name.c_str(), nullptr, capi::PROV_RSA_FULL, 0));
-        EXPECT_EQ(exchangePublicBlob(prov), won.blob);
-        capi::CryptReleaseContext(prov, 0);
+        ASSERT_NO_FATAL_FAILURE(raceCreators("raced-" + std::to_string(round)));
     }
+}
+
+// A half-made container is absent to every call: never listed, not opened,
+// reported absent by a delete that removes it with its key, and replaced by
+// a create, the same when two processes create it at once.
+TEST(KeyContainerTest, HalfMadeContainerIsAbsentToEveryCall)
+{
+    CryptoFolder folder;
+    const std::string set = folder.crypto("keys/user"), dir = set + "/half";
+    capi::HCRYPTPROV prov = 0;
+    plantHalfMade(dir);
+    EXPECT_TRUE(listedContainers().empty());
+    EXPECT_FALSE(capi::CryptAcquireContextA(&prov, "half", nullptr, capi::PROV_RSA_FULL, 0));
+    EXPECT_EQ(win32::GetLastError(), capi::NTE_BAD_KEYSET);
+    EXPECT_FALSE(capi::CryptAcquireContextA(&prov, "half", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_DELETEKEYSET));
+    EXPECT_EQ(win32::GetLastError(), capi::NTE_BAD_KEYSET);
+    EXPECT_EQ(entriesOf(set), std::vector<std::string>{});
+
+    plantHalfMade(dir);
+    ASSERT_TRUE(capi::CryptAcquireContextA(&prov, "half", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_NEWKEYSET))
+        << std::hex << win32::GetLastError();
+    EXPECT_TRUE(exchangePublicBlob(prov).empty()); // the leftover's key went with it
+    capi::CryptReleaseContext(prov, 0);
+    EXPECT_EQ(listedContainers(), std::vector<std::string>{"half"});
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"name"});
+
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "half-" + std::to_string(round);
+        plantHalfMade(set + "/" + name);
+        ASSERT_NO_FATAL_FAILURE(raceCreators(name));
+    }
+    EXPECT_EQ(listedContainers().size(), 11u);
+}
+
+// Another process creates and deletes a container over and over while this
+// one imports a key into it and creates it: a call that finds the container
+// gone midway reports NTE_BAD_KEYSET (a create that finds it there,
+// NTE_EXISTS), never the missing file.
+TEST(KeyContainerTest, ContainerDeletedDuringACallIsABadKeyset)
+{
+    CryptoFolder folder;
+    capi::HCRYPTPROV verify = 0;
+    capi::HCRYPTKEY key = 0;
+    ASSERT_TRUE(capi::CryptAcquireContextA(&verify, nullptr, nullptr, capi::PROV_RSA_FULL, capi::CRYPT_VERIFYCONTEXT));
+    ASSERT_TRUE(capi::CryptGenKey(verify, capi::AT_KEYEXCHANGE, (512u << 16) | capi::CRYPT_EXPORTABLE, &key));
+    std::vector<BYTE> blob(2048);
+    DWORD blobLen = DWORD(blob.size());
+    ASSERT_TRUE(capi::CryptExportKey(key, 0, capi::PRIVATEKEYBLOB, 0, blob.data(), &blobLen));
+    capi::CryptDestroyKey(key);
+    capi::CryptReleaseContext(verify, 0);
+
+    // The other process churns until this one closes the pipe.
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    const pid_t churner = ::fork();
+    ASSERT_GE(churner, 0);
+    if (churner == 0) {
+        ::close(stop[1]);
+        ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        char c = 0;
+        while (::read(stop[0], &c, 1) < 0 && errno == EAGAIN) {
+            cryptoapi::keystore::createContainer(false, "v");
+            cryptoapi::keystore::deleteContainer(false, "v");
+        }
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    std::map<DWORD, int> imports, creates;
+    for (int i = 0; i < 300; ++i) {
+        capi::HCRYPTPROV prov = 0;
+        if (capi::CryptAcquireContextA(&prov, "v", nullptr, capi::PROV_RSA_FULL, 0)) {
+            const bool ok = capi::CryptImportKey(prov, blob.data(), blobLen, 0, 0, &key);
+            ++imports[ok ? 0 : win32::GetLastError()];
+            if (ok)
+                capi::CryptDestroyKey(key);
+            capi::CryptReleaseContext(prov, 0);
+        }
+        const bool made = capi::CryptAcquireContextA(&prov, "v", nullptr, capi::PROV_RSA_FULL, capi::CRYPT_NEWKEYSET);
+        ++creates[made ? 0 : win32::GetLastError()];
+        if (made)
+            capi::CryptReleaseContext(prov, 0);
+    }
+    ::close(stop[1]);
+    int status = 0;
+    ::waitpid(churner, &status, 0);
+    for (const auto &[code, count] : imports)
+        EXPECT_TRUE(code == 0 || code == capi::NTE_BAD_KEYSET)
+            << std::hex << "import: 0x" << code << std::dec << ", " << count << " times";
+    for (const auto &[code, count] : creates)
+        EXPECT_TRUE(code == 0 || code == capi::NTE_EXISTS)
+            << std::hex << "create: 0x" << code << std::dec << ", " << count << " times";
 }
 
 // A writer killed before its rename leaves its temporary file, and a later

@@ -1,9 +1,12 @@
 // Key containers as folders: modes, names as given, the key files, and the
-// refusal of a key file others may read or that is no regular file.
+// refusal of a key file others may read or that is no regular file, and a
+// folder that a killed creator left without its name file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -27,6 +30,21 @@ protected:
         return ::stat(m_dir.file("crypto/" + rel).c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     }
     std::string crypto(const std::string &rel) const { return m_dir.file("crypto/" + rel); }
+    std::vector<std::string> entriesOf(const std::string &rel) const
+    {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(crypto(rel)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A container's folder with these files, as a killed writer left it.
+    void plantFolder(const std::string &rel, const std::vector<std::pair<std::string, std::string>> &files) const
+    {
+        std::filesystem::create_directories(crypto(rel));
+        for (const auto &[file, bytes] : files)
+            std::ofstream(crypto(rel + "/" + file), std::ios::binary) << bytes;
+    }
 
     zdtest::TempDir m_dir;
 };
@@ -115,6 +133,51 @@ TEST_F(KeyContainerStoreTest, KeyFileThatIsNoRegularFileIsRefusedAtOnce)
     const std::vector<std::string> names = ks::listContainers(false);
     EXPECT_EQ(std::count(names.begin(), names.end(), "c-f"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "good"), 1);
+}
+
+// A creator killed under older code between making a container's folder and
+// writing its name file left a folder that may since have taken a key: no
+// call takes it for a container, creation replaces it (its key gone) and
+// deletion removes it. A creator killed now leaves only its hidden folder,
+// which is never listed, never opened and blocks nothing.
+TEST_F(KeyContainerStoreTest, FolderWithoutItsNameFileIsNoContainer)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } leftovers[] = {{"empty", {}}, {"holding a key", {{"exchange.key", "Nold-key"}}}};
+    for (const auto &left : leftovers) {
+        for (bool createOverIt : {true, false}) {
+            SCOPED_TRACE(std::string(left.name) + (createOverIt ? ", created over" : ", deleted"));
+            plantFolder("keys/user/half", left.files);
+            EXPECT_FALSE(ks::containerExists(false, "half"));
+            EXPECT_TRUE(ks::listContainers(false).empty());
+            ks::StoredKey back;
+            EXPECT_EQ(ks::readKey(false, "half", ks::KeyKind::Exchange, back), ks::NTE_BAD_KEYSET_CODE);
+            EXPECT_EQ(ks::writeKey(false, "half", ks::KeyKind::Signature, {"der", true}), ks::NTE_BAD_KEYSET_CODE);
+            if (createOverIt) {
+                ASSERT_EQ(ks::createContainer(false, "Half"), 0u);
+                EXPECT_EQ(ks::createContainer(false, "half"), ks::NTE_EXISTS_CODE);
+                EXPECT_EQ(ks::listContainers(false), std::vector<std::string>{"Half"});
+                EXPECT_EQ(entriesOf("keys/user"), std::vector<std::string>{"half"});
+                EXPECT_EQ(entriesOf("keys/user/half"), std::vector<std::string>{"name"});
+                EXPECT_EQ(ks::deleteContainer(false, "half"), 0u);
+            } else {
+                EXPECT_EQ(ks::deleteContainer(false, "half"), ks::NTE_BAD_KEYSET_CODE);
+            }
+            EXPECT_TRUE(entriesOf("keys/user").empty());
+        }
+    }
+    const std::string fresh = "keys/user/.new.0123456789abcdef";
+    plantFolder(fresh, {{"name", "c"}});
+    ASSERT_EQ(::chmod(crypto(fresh + "/name").c_str(), 0600), 0);
+    EXPECT_TRUE(ks::listContainers(false).empty());
+    EXPECT_FALSE(ks::containerExists(false, "c"));
+    EXPECT_FALSE(ks::containerExists(false, ".new.0123456789abcdef"));
+    ASSERT_EQ(ks::createContainer(false, "c"), 0u);
+    EXPECT_EQ(ks::listContainers(false), std::vector<std::string>{"c"});
+    EXPECT_EQ(ks::deleteContainer(false, "c"), 0u);
+    EXPECT_EQ(entriesOf("keys/user"), std::vector<std::string>{".new.0123456789abcdef"});
 }
 
 // Threads replacing one key file at once: every write lands whole, and the
