@@ -24,7 +24,8 @@ cert() {
         o x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
             -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
     fi
-    o x509 -in "$1.pem" -outform DER -out "$1.der"
+    # The DER is the PEM's base64: no third openssl run a certificate.
+    sed '/^-----/d' "$1.pem" | base64 -d > "$1.der"
 }
 ca="basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign"
 server="basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth"
@@ -157,7 +158,7 @@ leaf_valued() {
     unhex "$edited" > "$1.tbs"
     o dgst -sha256 -sign "$2.key" -out "$1.sig" "$1.tbs"
     unhex "$(tlv 30 "$edited"300a06082a8648ce3d040302"$(tlv 03 "00$(od -An -v -tx1 "$1.sig" | tr -d ' \n')")")" > "$1.der"
-    o x509 -inform DER -in "$1.der" -out "$1.pem"
+    { echo '-----BEGIN CERTIFICATE-----'; base64 -w 64 "$1.der"; echo '-----END CERTIFICATE-----'; } > "$1.pem"
 }
 # postalAddress: SEQUENCE OF DirectoryString.
 postal_of() { tlv 30 "$(tlv 0c "$(hx '1 Main St')")$(tlv 0c "$(hx "$1")")"; }
