@@ -43,19 +43,30 @@ bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
         if (!c.takeContent(0, 16, names) || c.n != 0 || !readGeneralNames(names, generalname::Use::AltName, altNames))
             return false;
     }
+    // The attributes matched as names must hold text; any other value is
+    // only carried.
     std::vector<DerSlice> commonNames;
-    const bool ok = forEachNameAttribute(subject, [&](DerSlice oid, DerSlice value, const Tlv &) {
-        if (isOid(oid, kOidEmail, sizeof kOidEmail))
+    bool emailsRead = true, commonNamesRead = true;
+    const bool ok = forEachNameAttribute(subject, [&](DerSlice oid, DerSlice value, const Tlv &t) {
+        const bool text = isStringValue(t, value);
+        if (isOid(oid, kOidEmail, sizeof kOidEmail)) {
+            emailsRead = emailsRead && text;
             subjectEmails.push_back(value);
-        else if (isOid(oid, kOidCommonName, sizeof kOidCommonName) && readsAsHostName(value))
-            commonNames.push_back(value);
+        } else if (isOid(oid, kOidCommonName, sizeof kOidCommonName)) {
+            commonNamesRead = commonNamesRead && text;
+            if (readsAsHostName(value))
+                commonNames.push_back(value);
+        }
     });
-    if (!ok)
+    if (!ok || !emailsRead)
         return false;
     bool hasDns = false;
     for (const GeneralNameRef &g : altNames)
         hasDns = hasDns || g.tag == generalname::kDns;
-    if (leaf && !hasDns)
+    if (leaf && !hasDns) {
+        if (!commonNamesRead)
+            return false;
         hostCommonNames = commonNames;
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "pki/x509/NameConstraints.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -96,16 +97,22 @@ std::string folded(DerSlice v)
     return out;
 }
 
-// Text values compare folded, other values as encoded.
-bool sameValue(DerSlice a, const Tlv &ta, DerSlice b, const Tlv &tb)
+// Text values compare folded; any other value (a postalAddress SEQUENCE) is
+// the same only in class, form, tag and content bytes. Text against a value
+// that is no text: nothing, as no comparison tells whether they name the same.
+std::optional<bool> sameValue(DerSlice a, const Tlv &ta, DerSlice b, const Tlv &tb)
 {
+    if (isStringValue(ta, a) != isStringValue(tb, b))
+        return std::nullopt;
     if (isString(ta) && isString(tb))
         return folded(a) == folded(b);
-    return ta.tag == tb.tag && ta.tagClass == tb.tagClass && a.n == b.n && sameText(a.p, b.p, a.n, false);
+    return ta.tag == tb.tag && ta.tagClass == tb.tagClass && ta.constructed == tb.constructed && a.n == b.n &&
+           sameText(a.p, b.p, a.n, false);
 }
 
-// Two RDNs with the same attributes in the same order.
-bool sameRdn(DerSlice a, DerSlice b)
+// Two RDNs with the same attributes in the same order; nothing when a value
+// pair cannot be compared.
+std::optional<bool> sameRdn(DerSlice a, DerSlice b)
 {
     DerCursor x{a.p, a.n}, y{b.p, b.n};
     while (x.n > 0 && y.n > 0) {
@@ -117,9 +124,10 @@ bool sameRdn(DerSlice a, DerSlice b)
         if (!ca.takeContent(0, 6, oidA) || !cb.takeContent(0, 6, oidB) || !oidA.equals(oidB) ||
             !ca.take(valA, ta) || !cb.take(valB, tb))
             return false;
-        if (!sameValue(DerSlice{valA.p + ta.headerLen, ta.dataLen}, ta, DerSlice{valB.p + tb.headerLen, tb.dataLen},
-                       tb))
-            return false;
+        const std::optional<bool> same = sameValue(DerSlice{valA.p + ta.headerLen, ta.dataLen}, ta,
+                                                   DerSlice{valB.p + tb.headerLen, tb.dataLen}, tb);
+        if (same != true)
+            return same;
     }
     return x.n == 0 && y.n == 0;
 }
@@ -131,8 +139,12 @@ NameCheck directoryWithin(DerSlice name, DerSlice base, bool &within)
     if (!readRdns(name, rdns) || !readRdns(base, baseRdns))
         return NameCheck::Malformed;
     within = baseRdns.size() <= rdns.size();
-    for (size_t i = 0; within && i < baseRdns.size(); ++i)
-        within = sameRdn(rdns[i], baseRdns[i]);
+    for (size_t i = 0; within && i < baseRdns.size(); ++i) {
+        const std::optional<bool> same = sameRdn(rdns[i], baseRdns[i]);
+        if (!same)
+            return NameCheck::Malformed;
+        within = *same;
+    }
     return NameCheck::Ok;
 }
 

@@ -1,5 +1,9 @@
 #include "pki/x509/NameDecoding.h"
 
+#include <optional>
+
+#include "pki/asn1/Der.h"
+
 namespace {
 
 // An OBJECT IDENTIFIER's content: base-128 subidentifiers, none padded with
@@ -22,13 +26,12 @@ bool takeOid(DerCursor &c)
     return c.peek(t) && !t.constructed && c.takeContent(0, 6, oid) && oidDecodes(oid);
 }
 
-// The string types an attribute of a Name is written in (BIT STRING for
-// x500UniqueIdentifier), primitive as DER has them.
-bool isAttributeValue(const Tlv &t, DerSlice content)
+// For the string types an attribute of a Name is written in (BIT STRING for
+// x500UniqueIdentifier): whether the content is one its type allows; nothing
+// for the other universal tags.
+std::optional<bool> stringContentFits(uint32_t tag, DerSlice content)
 {
-    if (t.tagClass != 0 || t.constructed)
-        return false;
-    switch (t.tag) {
+    switch (tag) {
     case 3: // BIT STRING: the unused-bits count, then the bits
         return content.n > 0 && content.p[0] < 8 && (content.n > 1 || content.p[0] == 0);
     case 12: // UTF8String
@@ -46,18 +49,44 @@ bool isAttributeValue(const Tlv &t, DerSlice content)
     case 30: // BMPString: two bytes a character
         return content.n % 2 == 0;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
-// One attribute: { type OBJECT IDENTIFIER, value } and nothing more.
+// One element as DER writes it: a string primitive with a content its type
+// allows, a SEQUENCE or SET constructed, a constructed content a run of such
+// elements.
+bool elementWellFormed(const Tlv &t, DerSlice content, int depth)
+{
+    if (t.tagClass == 0) {
+        if (const std::optional<bool> fits = stringContentFits(t.tag, content))
+            return !t.constructed && *fits;
+        if ((t.tag == 16 || t.tag == 17) && !t.constructed)
+            return false;
+    }
+    if (!t.constructed)
+        return true;
+    // No deeper than the decoder of certificates goes.
+    if (depth == Der::kMaxDepth)
+        return false;
+    DerCursor c{content.p, content.n};
+    while (c.n > 0) {
+        DerSlice e;
+        Tlv et;
+        if (!c.take(e, et) || !elementWellFormed(et, DerSlice{e.p + et.headerLen, et.dataLen}, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// One attribute: { type OBJECT IDENTIFIER, value ANY } and nothing more.
 bool attributeDecodes(DerSlice atv)
 {
     DerCursor c{atv.p, atv.n};
     DerSlice value;
     Tlv t;
-    return takeOid(c) && c.take(value, t) &&
-           isAttributeValue(t, DerSlice{value.p + t.headerLen, t.dataLen}) && c.n == 0;
+    return takeOid(c) && c.take(value, t) && elementWellFormed(t, DerSlice{value.p + t.headerLen, t.dataLen}, 0) &&
+           c.n == 0;
 }
 
 // An RDN's SET content: one attribute at least.
@@ -122,7 +151,7 @@ bool ediPartyDecodes(DerSlice content)
         if (tag == 0 && !c.at(2, 0))
             continue;
         if (!c.takeConstructed(2, tag, held) || !holdsOne(held, value, t) ||
-            !isAttributeValue(t, DerSlice{value.p + t.headerLen, t.dataLen}))
+            !isStringValue(t, DerSlice{value.p + t.headerLen, t.dataLen}))
             return false;
     }
     return c.n == 0;
@@ -160,6 +189,11 @@ bool generalNameDecodes(const Tlv &t, DerSlice content, generalname::Use use)
 }
 
 } // namespace
+
+bool isStringValue(const Tlv &t, DerSlice content)
+{
+    return t.tagClass == 0 && !t.constructed && stringContentFits(t.tag, content).value_or(false);
+}
 
 bool readRdns(DerSlice name, std::vector<DerSlice> &out)
 {

@@ -28,8 +28,13 @@ enum class Use { AltName, Subtree };
 // whole as their form; each is appended to out.
 bool readGeneralNames(DerSlice content, generalname::Use use, std::vector<GeneralNameRef> &out);
 
+// Whether an attribute value is one of the string types names are written in,
+// with a content its type allows.
+bool isStringValue(const Tlv &t, DerSlice content);
+
 // The RDNs of a Name element, each as its SET's content; false unless the
-// Name decodes whole: non-empty SETs of { OBJECT IDENTIFIER, string value }.
+// Name decodes whole: non-empty SETs of { OBJECT IDENTIFIER, value }, each
+// value one well-formed element (a string, or any other type written whole).
 bool readRdns(DerSlice name, std::vector<DerSlice> &out);
 
 // Calls f(oid, value content, value header) for every attribute of every RDN

@@ -77,6 +77,23 @@ inline const std::vector<Row> &rows()
         {"ipx_len", false, true, true},
         {"ip_san_len", false, true, true},
         {"oid_san_pad", false, true, true, false},
+        // Attribute values that are no strings (postalAddress and
+        // registeredAddress SEQUENCEs, a commonName or emailAddress made
+        // one): carried under any constraint, compared as encoded by a
+        // directoryName one, refused where they stand for a name matched as
+        // text (a leaf's only host name, an email) or do not decode whole.
+        {"postal_dns", true, true},
+        {"registered_dns", true, true},
+        {"postal_dir", true, true},
+        {"postal_dir_same", true, true},
+        {"postal_dir_case", false, true},
+        {"cn_seq_san", true, true},
+        {"cn_seq", false, true, true},
+        {"mail_seq", false, true, true},
+        {"dirx_postal_trunc", false, false, true},
+        {"dir_san_postal_trunc", false, false, true},
+        {"dirx_postal_deep", false, false, true},
+        {"dirx_postal_trail", false, true, true},
     };
     return r;
 }

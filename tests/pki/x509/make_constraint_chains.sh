@@ -24,7 +24,8 @@ cert() {
         o x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
             -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
     fi
-    o x509 -in "$1.pem" -outform DER -out "$1.der"
+    # The DER is the PEM's base64: no third openssl run a certificate.
+    sed '/^-----/d' "$1.pem" | base64 -d > "$1.der"
 }
 ca="basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign"
 server="basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth"
@@ -73,8 +74,18 @@ leaf uri_any uri_ca "/CN=uri" "subjectAltName=URI:https://allowed.test/"
 
 # Names that do not decode: the DER written here, one element spoiled as a
 # byte patch would spoil it. tlv <tag> <content>, in hex.
-tlv() { printf '%s%02x%s' "$1" $((${#2} / 2)) "$2"; }
-hx() { printf %s "$1" | od -An -tx1 | tr -d ' \n'; }
+tlv() {
+    n=$((${#2} / 2))
+    if [ $n -lt 128 ]; then
+        printf '%s%02x%s' "$1" $n "$2"
+    elif [ $n -lt 256 ]; then
+        printf '%s81%02x%s' "$1" $n "$2"
+    else
+        printf '%s82%04x%s' "$1" $n "$2"
+    fi
+}
+hx() { printf %s "$1" | od -An -v -tx1 | tr -d ' \n'; }
+unhex() { printf "$(printf '%s\n' "$1" | fold -w2 | while read -r b; do printf '\\%03o' "0x$b"; done)"; }
 # nameConstraints with one subtree: nc <a0 permitted | a1 excluded> <base GeneralName>
 nc() { printf 'nameConstraints=critical,DER:%s' "$(tlv 30 "$(tlv "$1" "$(tlv 30 "$2")")")"; }
 san() { printf 'subjectAltName=DER:%s' "$(tlv 30 "$1")"; }
@@ -126,3 +137,55 @@ leaf oid_san_pad dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowe
 # Well-formed names of every form openssl writes, under a dNSName constraint.
 leaf names_wellformed dns_ca "/C=XX/O=Good Org/CN=www.allowed.test/emailAddress=someone@other.test" \
     "subjectAltName=DNS:www.allowed.test,email:someone@other.test,URI:https://www.allowed.test/,IP:10.1.2.3,RID:1.2.3.4,otherName:1.3.6.1.4.1.311.20.2.3;UTF8:someone@allowed.test,dirName:good_sect\n[good_sect]\nC=XX\nO=Good Org"
+
+# Subjects holding values that are no strings. leaf_valued <name> <CA>
+# <subject, @ where the value stands> <value element> <extensions>: the leaf
+# made with a string as long as the value at @, that string replaced by the
+# value in the DER and the certificate signed again with its CA's key
+# (ecdsa-with-SHA256, as openssl signs with these keys).
+leaf_valued() {
+    len=$((${#4} / 2 - 2))
+    ph=$(printf "%${len}s" '' | tr ' ' P)
+    leaf "$1" "$2" "$(printf %s "$3" | sed "s/@/$ph/")" "$5"
+    h=$(od -An -v -tx1 "$1.der" | tr -d ' \n')
+    # certificate 30 82 <len>, then tbsCertificate 30 82 <len>
+    tbs=$(printf %s "$h" | cut -c9-$((16 + 2 * 0x$(printf %s "$h" | cut -c13-16))))
+    edited=$(printf %s "$tbs" | sed "s/..$(printf %02x $len)$(hx "$ph")/$4/")
+    if [ "$edited" = "$tbs" ]; then
+        echo "make_constraint_chains.sh: no placeholder in $1" >&2
+        exit 1
+    fi
+    unhex "$edited" > "$1.tbs"
+    o dgst -sha256 -sign "$2.key" -out "$1.sig" "$1.tbs"
+    unhex "$(tlv 30 "$edited"300a06082a8648ce3d040302"$(tlv 03 "00$(od -An -v -tx1 "$1.sig" | tr -d ' \n')")")" > "$1.der"
+    { echo '-----BEGIN CERTIFICATE-----'; base64 -w 64 "$1.der"; echo '-----END CERTIFICATE-----'; } > "$1.pem"
+}
+# postalAddress: SEQUENCE OF DirectoryString.
+postal_of() { tlv 30 "$(tlv 0c "$(hx '1 Main St')")$(tlv 0c "$(hx "$1")")"; }
+postal=$(postal_of 'Allowed Town')
+dns_leaf="subjectAltName=DNS:www.allowed.test"
+plain_leaf="keyUsage=critical,digitalSignature"
+ca_with dirp_postal_ca "$(nc a0 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$(tlv 30 "060355040a$(tlv 0c "$(hx 'Allowed Org')")")")$(tlv 31 "$(tlv 30 "0603550410$postal")")")")")"
+# The postalAddress attribute with an element after its value.
+ca_with dirx_postal_trail_ca "$(nc a1 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$(tlv 31 "$(tlv 30 "0603550410${postal}0500")")")")")"
+
+leaf_valued postal_dns dns_ca "/CN=www.allowed.test/postalAddress=@" "$postal" "$dns_leaf"
+leaf_valued registered_dns dns_ca "/CN=www.allowed.test/registeredAddress=@" "$postal" "$dns_leaf"
+leaf_valued postal_dir dir_ca "/O=Allowed Org/postalAddress=@/CN=dir" "$postal" "$plain_leaf"
+leaf_valued postal_dir_same dirp_postal_ca "/O=Allowed Org/postalAddress=@/CN=same" "$postal" "$plain_leaf"
+leaf_valued postal_dir_case dirp_postal_ca "/O=Allowed Org/postalAddress=@/CN=case" "$(postal_of 'ALLOWED TOWN')" "$plain_leaf"
+leaf_valued cn_seq_san dns_ca "/CN=@" "$(tlv 30 "$(tlv 0c "$(hx www.allowed.test)")")" "$dns_leaf"
+leaf_valued cn_seq dns_ca "/CN=@" "$(tlv 30 "$(tlv 0c "$(hx www.allowed.test)")")" "$plain_leaf"
+leaf_valued mail_seq dns_ca "/CN=www.allowed.test/emailAddress=@" "$(tlv 30 "$(tlv 16 "$(hx someone@allowed.test)")")" "$dns_leaf"
+# A postalAddress whose SEQUENCE holds 11 bytes, the string in it claiming
+# 12, in the leaf's directoryName and in an excluded subtree.
+postal_truncated=$(tlv 31 "$(tlv 30 "0603550410300b0c0c$(hx '1 Main St')")")
+ca_with dirx_postal_trunc_ca "$(nc a1 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$postal_truncated")")")"
+leaf dirx_postal_trunc dirx_postal_trunc_ca "/C=XX/O=Good Org/CN=trunc" "$plain_leaf"
+leaf dir_san_postal_trunc dirx_ca "/C=XX/O=Good Org/CN=san" "$(san "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$postal_truncated")")")"
+leaf dirx_postal_trail dirx_postal_trail_ca "/C=XX/O=Good Org/CN=trail" "$plain_leaf"
+# A postalAddress nested deeper than a certificate is decoded, in an excluded subtree.
+deep=$(tlv 0c 78)
+for _ in $(seq 70); do deep=$(tlv 30 "$deep"); done
+ca_with dirx_postal_deep_ca "$(nc a1 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$(tlv 31 "$(tlv 30 "0603550410$deep")")")")")"
+leaf dirx_postal_deep dirx_postal_deep_ca "/C=XX/O=Good Org/CN=deep" "$plain_leaf"
