@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/ScratchFolder.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -27,7 +28,8 @@ constexpr int kEntries = 1000;
 const std::string &certificatesPem()
 {
     static const std::string pem = [] {
-        const std::string path = "/tmp/zd_bench_keystores_1000.pem";
+        const benchcheck::ScratchFolder folder("zd_bench_keystores");
+        const std::string path = folder.file("1000.pem");
         const std::string script =
             "import datetime\n"
             "from cryptography import x509\n"

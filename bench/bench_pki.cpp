@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
+#include "bench/ScratchFolder.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -123,17 +125,18 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
 }
 
 // root, intermediate and leaf made once by the test fixture generator of the
-// source tree the program was built from.
+// source tree the program was built from, in a folder that goes at the end
+// (also when fixtureMissing ends the program).
 const std::string &fixtureDir()
 {
+    static const benchcheck::ScratchFolder folder("zdbench");
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/zdbenchXXXXXX";
-        if (!mkdtemp(tmpl))
-            fixtureMissing("no folder for the fixtures in /tmp");
-        const std::string cmd = "python3 " ZD_SOURCE_DIR "/tests/pki/x509/make_fixtures.py " + std::string(tmpl);
+        if (folder.path().empty())
+            fixtureMissing("no folder for the fixtures in " + std::filesystem::temp_directory_path().string());
+        const std::string cmd = "python3 " ZD_SOURCE_DIR "/tests/pki/x509/make_fixtures.py " + folder.path();
         if (std::system((cmd + " >/dev/null").c_str()) != 0)
             fixtureMissing("the fixture generator failed: " + cmd);
-        return std::string(tmpl);
+        return folder.path();
     }();
     return dir;
 }

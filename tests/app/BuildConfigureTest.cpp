@@ -27,9 +27,15 @@ TEST(Build, ConfigureFailsWithoutQtUnlessTheProgramIsSwitchedOff)
 
 // -O3 inlining finds what the -O1 test build does not (a FAT decoder that could
 // read past a short buffer, a value the optimizer cannot prove set): the
-// program's own sources and the device volume, compiled as tools/run.sh
-// compiles them and with warnings made errors, take seconds.
-TEST(Build, ReleaseBuildOfTheProgramAndTheDeviceVolumeHasNoWarnings)
+// program's own sources, the device volume and the stand-ins beneath them,
+// compiled as tools/run.sh compiles them and with warnings made errors. They
+// take most of a minute of CPU, so every kBuildParts-th object is a test of
+// its own, in a tree of its own, and ctest runs the parts side by side.
+constexpr int kBuildParts = 6;
+
+class ReleaseBuild : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReleaseBuild, ProgramDeviceVolumeAndStandInsHaveNoWarnings)
 {
     zdtest::TempDir dir;
     const std::string build = shellQuote(dir.file("build"));
@@ -37,11 +43,15 @@ TEST(Build, ReleaseBuildOfTheProgramAndTheDeviceVolumeHasNoWarnings)
                                     " -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_WERROR=ON",
                                 {}, Stderr::Merge);
     ASSERT_EQ(configure.status, 0) << configure.out;
-    auto made = runCommand("cd " + build + " && objects=$(ninja -t targets all | grep -E '^(app|devvol)/CMakeFiles/[^ ]*\\.o:' | "
-                           "cut -d: -f1) && [ -n \"$objects\" ] && ninja -j 4 $objects",
+    const std::string objects = "ninja -t targets all | grep -E '^((app|devvol)/CMakeFiles|platform/CMakeFiles/"
+                                "zd_(platform|codepages)\\.dir)/[^ ]*\\.o:' | cut -d: -f1 | awk 'NR % " +
+                                std::to_string(kBuildParts) + " == " + std::to_string(GetParam()) + "'";
+    auto made = runCommand("cd " + build + " && objects=$(" + objects + ") && [ -n \"$objects\" ] && ninja -j 4 $objects",
                            {}, Stderr::Merge);
     EXPECT_EQ(made.status, 0) << made.out;
     EXPECT_EQ(made.out.find("warning:"), std::string::npos) << made.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ReleaseBuild, ::testing::Range(0, kBuildParts));
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/platform/CpuFeatures.h"
@@ -99,66 +101,104 @@ TEST(ZandrelMp, OutputsMayAliasInputs)
 
 namespace {
 
-void appendModularPowers(std::string &lines)
+// A modulus and the operands raised under it: a base, an exponent of at most
+// 64 bytes and, for an odd modulus, a second exponent as long as the modulus.
+struct PowerOperands {
+    Bytes modulus, base, exponent, second;
+};
+
+// Three moduli of each size, two odd (through Montgomery) and one even, drawn
+// from one seeded sequence whatever part of it a test takes.
+std::vector<PowerOperands> powerOperands()
 {
+    std::vector<PowerOperands> all;
     uint32_t seed = 100;
     for (size_t bytes : {1u, 8u, 31u, 64u, 128u, 256u, 512u, 1024u}) {
         for (int round = 0; round < 3; ++round) {
-            Bytes mb = cryptotest::pseudoRandom(bytes, seed++);
-            mb.back() |= round == 2 ? 0 : 1; // odd moduli through Montgomery, one even
-            mb[0] |= 0x80;
-            mp_int g, x, p, r, s;
-            setHex(p, cryptotest::toHex(mb));
-            setHex(g, cryptotest::toHex(cryptotest::pseudoRandom(bytes + 3, seed++)));
-            setHex(x, cryptotest::toHex(cryptotest::pseudoRandom(bytes > 64 ? 64 : bytes, seed++)));
-            ASSERT_EQ(ZandrelMp::exptmod(g, x, p, r), MP_OKAY);
-            line(lines, "pow", {&g, &x, &p, &r});
-            // The short public exponents, odd (the last product leaves the plain result) and even.
-            for (const char *e : {"1", "2", "3", "10000", "10001", "ffffff", "1000001"}) {
-                mp_int small, out;
-                setHex(small, e);
-                ASSERT_EQ(ZandrelMp::exptmod(g, small, p, out), MP_OKAY);
-                line(lines, "pow", {&g, &small, &p, &out});
-            }
-            if (ZandrelMp::isOdd(p)) {
-                ASSERT_EQ(ZandrelMp::exptmodSecret(g, x, p, s), MP_OKAY);
-                EXPECT_EQ(hexOf(s), hexOf(r));
-                // Paired with a second power of the same size (the CRT form).
-                mp_int x2, s1, s2, r2;
-                setHex(x2, cryptotest::toHex(cryptotest::pseudoRandom(bytes, seed++)));
-                ASSERT_EQ(ZandrelMp::exptmodSecretPair(g, x, p, s1, r, x2, p, s2), MP_OKAY);
-                ASSERT_EQ(ZandrelMp::exptmod(r, x2, p, r2), MP_OKAY);
-                EXPECT_EQ(hexOf(s1), hexOf(s));
-                EXPECT_EQ(hexOf(s2), hexOf(r2));
-                // Two powers on one chain of squarings, exponents of unequal
-                // lengths, against the two powers multiplied.
-                mp_int product, r1, both;
-                ASSERT_EQ(ZandrelMp::exptmodProduct(g, x, r, x2, p, product), MP_OKAY);
-                ASSERT_EQ(ZandrelMp::mulmod(r, r2, p, both), MP_OKAY);
-                EXPECT_EQ(hexOf(product), hexOf(both));
-                ASSERT_EQ(ZandrelMp::exptmodProduct(g, x2, g, x, p, product), MP_OKAY);
-                ASSERT_EQ(ZandrelMp::exptmod(g, x2, p, r1), MP_OKAY);
-                ASSERT_EQ(ZandrelMp::mulmod(r1, r, p, both), MP_OKAY);
-                EXPECT_EQ(hexOf(product), hexOf(both));
-            }
+            PowerOperands c{cryptotest::pseudoRandom(bytes, seed++), {}, {}, {}};
+            c.modulus.back() |= round == 2 ? 0 : 1;
+            c.modulus[0] |= 0x80;
+            c.base = cryptotest::pseudoRandom(bytes + 3, seed++);
+            c.exponent = cryptotest::pseudoRandom(bytes > 64 ? 64 : bytes, seed++);
+            if (c.modulus.back() & 1)
+                c.second = cryptotest::pseudoRandom(bytes, seed++);
+            all.push_back(std::move(c));
         }
     }
+    return all;
 }
+
+void appendModularPowers(const PowerOperands &c, std::string &lines)
+{
+    mp_int g, x, p, r, s;
+    setHex(p, cryptotest::toHex(c.modulus));
+    setHex(g, cryptotest::toHex(c.base));
+    setHex(x, cryptotest::toHex(c.exponent));
+    ASSERT_EQ(ZandrelMp::exptmod(g, x, p, r), MP_OKAY);
+    line(lines, "pow", {&g, &x, &p, &r});
+    // The short public exponents, odd (the last product leaves the plain result) and even.
+    for (const char *e : {"1", "2", "3", "10000", "10001", "ffffff", "1000001"}) {
+        mp_int small, out;
+        setHex(small, e);
+        ASSERT_EQ(ZandrelMp::exptmod(g, small, p, out), MP_OKAY);
+        line(lines, "pow", {&g, &small, &p, &out});
+    }
+    if (!ZandrelMp::isOdd(p))
+        return;
+    ASSERT_EQ(ZandrelMp::exptmodSecret(g, x, p, s), MP_OKAY);
+    EXPECT_EQ(hexOf(s), hexOf(r));
+    // Paired with a second power of the same size (the CRT form).
+    mp_int x2, s1, s2, r2;
+    setHex(x2, cryptotest::toHex(c.second));
+    ASSERT_EQ(ZandrelMp::exptmodSecretPair(g, x, p, s1, r, x2, p, s2), MP_OKAY);
+    ASSERT_EQ(ZandrelMp::exptmod(r, x2, p, r2), MP_OKAY);
+    EXPECT_EQ(hexOf(s1), hexOf(s));
+    EXPECT_EQ(hexOf(s2), hexOf(r2));
+    // Two powers on one chain of squarings, exponents of unequal
+    // lengths, against the two powers multiplied.
+    mp_int product, r1, both;
+    ASSERT_EQ(ZandrelMp::exptmodProduct(g, x, r, x2, p, product), MP_OKAY);
+    ASSERT_EQ(ZandrelMp::mulmod(r, r2, p, both), MP_OKAY);
+    EXPECT_EQ(hexOf(product), hexOf(both));
+    ASSERT_EQ(ZandrelMp::exptmodProduct(g, x2, g, x, p, product), MP_OKAY);
+    ASSERT_EQ(ZandrelMp::exptmod(g, x2, p, r1), MP_OKAY);
+    ASSERT_EQ(ZandrelMp::mulmod(r1, r, p, both), MP_OKAY);
+    EXPECT_EQ(hexOf(product), hexOf(both));
+}
+
+struct PowerKernel {
+    const char *name;
+    uint32_t mask;
+};
+
+// A run of powerOperands(), from first to before last.
+struct PowerCases {
+    const char *name;
+    size_t first, last;
+};
+
+// Failures name the kernel and the run, not their bytes.
+void PrintTo(const PowerKernel &k, std::ostream *os) { *os << k.name; }
+void PrintTo(const PowerCases &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 
 // Under every Montgomery kernel the processor has: portable, MULX/ADX, AVX-512
-// IFMA, each with and without the AVX2 table reads.
-TEST(ZandrelMp, ModularPowersAgreeWithPython)
+// IFMA, each with and without the AVX2 table reads. Each kernel and run of
+// moduli is a test of its own, which ctest runs side by side: under the
+// sanitizers the portable kernel takes seconds for each 1024-byte modulus.
+class ZandrelMpPowers : public ::testing::TestWithParam<std::tuple<PowerKernel, PowerCases>> {};
+
+TEST_P(ZandrelMpPowers, AgreeWithPython)
 {
-    using namespace zandrel::crypto;
+    const auto &[kernel, cases] = GetParam();
+    const std::vector<PowerOperands> all = powerOperands();
+    ASSERT_LE(cases.last, all.size());
     std::string lines;
-    for (uint32_t mask : {0u, uint32_t(kCpuAvx2), uint32_t(kCpuBmi2 | kCpuAdx), uint32_t(kCpuBmi2 | kCpuAdx | kCpuAvx2),
-                          ~0u}) {
-        const uint32_t saved = zandrel::crypto::setCpuFeatureMask(mask);
-        appendModularPowers(lines);
-        zandrel::crypto::setCpuFeatureMask(saved);
-    }
+    const uint32_t saved = zandrel::crypto::setCpuFeatureMask(kernel.mask);
+    for (size_t i = cases.first; i < cases.last; ++i)
+        appendModularPowers(all[i], lines);
+    zandrel::crypto::setCpuFeatureMask(saved);
     mp_int zero, one, p, r;
     setHex(one, "1");
     setHex(p, "ffffffffffffffc5");
@@ -166,6 +206,21 @@ TEST(ZandrelMp, ModularPowersAgreeWithPython)
     line(lines, "pow", {&one, &zero, &p, &r});
     EXPECT_EQ(verifyWithPython(lines), "ok\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, ZandrelMpPowers,
+    ::testing::Combine(
+        ::testing::Values(PowerKernel{"Portable", 0u}, PowerKernel{"Avx2", uint32_t(zandrel::crypto::kCpuAvx2)},
+                          PowerKernel{"Mulx", uint32_t(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx)},
+                          PowerKernel{"MulxAvx2", uint32_t(zandrel::crypto::kCpuBmi2 | zandrel::crypto::kCpuAdx |
+                                                           zandrel::crypto::kCpuAvx2)},
+                          PowerKernel{"All", ~0u}),
+        // The last three moduli are those of 1024 bytes: two odd ones, then the even one.
+        ::testing::Values(PowerCases{"UpTo512Bytes", 0, 21}, PowerCases{"Of1024BytesFirst", 21, 22},
+                          PowerCases{"Of1024BytesOthers", 22, 24})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(ZandrelMp, RadixTextBothWays)
 {

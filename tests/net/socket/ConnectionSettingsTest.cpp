@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "net/socket/EnvironmentProxy.h"
 #include "net/socket/TcpSettings.h"
 #include "os/ZdRegistry.h"
 #include "tests/os/RecordingLog.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -74,12 +73,7 @@ class SystemProxy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zd_proxy_reg_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        setenv("ZANDREL_REGISTRY_DIR", m_dir.c_str(), 1);
+        setenv("ZANDREL_REGISTRY_DIR", m_dir.path().c_str(), 1);
         for (const char *v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
             unsetenv(v);
     }
@@ -88,7 +82,6 @@ protected:
         unsetenv("ZANDREL_REGISTRY_DIR");
         for (const char *v : {"http_proxy", "https_proxy", "no_proxy"})
             unsetenv(v);
-        std::filesystem::remove_all(m_dir);
     }
     void setRegistry(const char *server, const char *enable)
     {
@@ -100,7 +93,7 @@ protected:
         ZD_Registry::setStringValue(key, "ProxyEnable", enable);
         ZD_Registry::closeKey(key);
     }
-    std::filesystem::path m_dir;
+    zdtest::TempDir m_dir;
 };
 
 TEST_F(SystemProxy, PerSchemeRegistryValueIsKept)

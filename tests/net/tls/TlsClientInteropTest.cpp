@@ -478,13 +478,21 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
 // chain fails the handshake on its path checks; each chain that holds gets
 // as far as the host name, which none of their leaves names. (A leaf whose
 // own names do not decode is one s_server will not serve; the client's check
-// of those chains is TlsCertVerifier.ConstraintChainTable.)
-TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
+// of those chains is TlsCertVerifier.ConstraintChainTable.) Each row starts
+// its own s_server: every other row is a test of its own, and ctest runs the
+// two side by side.
+constexpr size_t kChainParts = 2;
+
+class TlsClientInteropChains : public TlsClientInterop, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TlsClientInteropChains, ConstraintChainsFromAServer)
 {
     namespace cc = constraintchains;
     const std::string d = cc::dir() + "/";
     tlstest::activateRootDers({cc::der("root")});
-    for (const cc::Row &r : cc::rows()) {
+    const std::vector<cc::Row> &rows = cc::rows();
+    for (size_t i = GetParam(); i < rows.size(); i += kChainParts) {
+        const cc::Row &r = rows[i];
         if (!r.peerServes)
             continue;
         SCOPED_TRACE(r.leaf);
@@ -508,6 +516,8 @@ TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
         EXPECT_EQ(log.hasError(cc::kUndecodable), r.undecodable) << errorsOf(log);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOtherRow, TlsClientInteropChains, ::testing::Range(size_t(0), kChainParts));
 
 // A certificate for the name localhost alone: the name asked for is the one
 // checked and sent as server_name, through the channel and through Socket2.

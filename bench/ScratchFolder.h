@@ -1,0 +1,41 @@
+// A fresh folder for a benchmark program's files, under the system's temporary
+// folder, removed with everything in it when the object ends. Held in a static,
+// it also goes when the program ends through std::exit.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace benchcheck {
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix)
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    // Empty when no folder could be made.
+    const std::string &path() const { return m_path; }
+    std::string file(std::string_view name) const { return m_path + "/" + std::string(name); }
+
+private:
+    std::string m_path;
+};
+
+} // namespace benchcheck
