@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -88,11 +90,26 @@ void fuzzJar(const StringBuffer &text)
 
 void fuzzCacheFile(const uint8_t *data, size_t size)
 {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzzcacheXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
+    // One cache root for every input, removed when the run ends.
+    static const struct CacheRoot {
+        std::string path;
+        CacheRoot()
+        {
+            const char *tmp = getenv("TMPDIR");
+            std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzzcacheXXXXXX";
+            if (mkdtemp(tmpl.data()))
+                path = tmpl;
+        }
+        ~CacheRoot()
+        {
+            std::error_code ec;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ec);
+        }
+    } scratch;
+    if (scratch.path.empty())
+        return;
+    const std::string &dir = scratch.path;
     ClsCache *cache = ClsCache::createNew();
     XString root(dir.c_str());
     cache->AddRoot(root);

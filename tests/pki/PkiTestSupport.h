@@ -32,12 +32,14 @@ inline std::string tempPath(const std::string &suffix)
     return std::string(path) + suffix;
 }
 
-inline std::string writeTemp(const Bytes &data, const std::string &suffix)
+inline std::string writeFile(const std::string &path, const Bytes &data)
 {
-    const std::string p = tempPath(suffix);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
-    return p;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+    return path;
 }
+
+// The caller removes the file.
+inline std::string writeTemp(const Bytes &data, const std::string &suffix) { return writeFile(tempPath(suffix), data); }
 
 inline Bytes readFile(const std::string &path)
 {

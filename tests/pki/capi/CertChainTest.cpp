@@ -111,9 +111,8 @@ TEST_F(CertChainTest, StatusBitsOfEachKindOfChain)
 TEST_F(CertChainTest, ABundleRootIsTrustedAndAForgedCopyIsNot)
 {
     const std::string bundle = folder.file("bundle.pem");
-    ASSERT_EQ(pkitest::shell("openssl x509 -inform DER -in '" + pkitest::writeTemp(ca.root, ".der") + "' -out '" +
-                             bundle + "'"),
-              0);
+    const std::string root = pkitest::writeFile(folder.file("root.der"), ca.root);
+    ASSERT_EQ(pkitest::shell("openssl x509 -inform DER -in '" + root + "' -out '" + bundle + "'"), 0);
     ::setenv("ZANDREL_CA_BUNDLE", bundle.c_str(), 1);
     EXPECT_EQ(chainOf(leaf).error, 0u);
 
