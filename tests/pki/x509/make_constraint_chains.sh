@@ -13,18 +13,18 @@ run() {
 cd "$1"
 o() { run openssl "$@"; }
 
-# cert <name> <subject> <issuer name> <extensions>: signs <name>.pem with the issuer's key.
+# cert <name> <subject> <issuer name> <extensions>: signs <name>.pem with the
+# issuer's key, made by req in one run (openssl x509 costs several times more).
 cert() {
-    printf '[x]\n%b\n' "$4" > "$1.ext"
+    printf '[req]\ndistinguished_name=dn\n[dn]\n[x]\n%b\n' "$4" > "$1.cnf"
     o ecparam -name prime256v1 -genkey -noout -out "$1.key"
-    o req -new -key "$1.key" -subj "$2" -out "$1.csr"
     if [ "$3" = self ]; then
-        o x509 -req -in "$1.csr" -signkey "$1.key" -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+        o req -new -x509 -key "$1.key" -subj "$2" -config "$1.cnf" -extensions x -days 10000 -out "$1.pem"
     else
-        o x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
-            -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+        o req -new -x509 -key "$1.key" -subj "$2" -config "$1.cnf" -extensions x -days 10000 -out "$1.pem" \
+            -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
     fi
-    # The DER is the PEM's base64: no third openssl run a certificate.
+    # The DER is the PEM's base64: no second openssl run a certificate.
     sed '/^-----/d' "$1.pem" | base64 -d > "$1.der"
 }
 ca="basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign"
