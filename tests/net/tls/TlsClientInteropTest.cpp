@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -474,17 +475,27 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
     EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
 }
 
+// The name-constraint table in two halves, a test each: every row starts an
+// s_server of its own.
+class ConstraintChainServer : public ::testing::TestWithParam<size_t> {
+protected:
+    void TearDown() override { tlstest::activateRootDers({}); }
+};
+
 // The chains of the name-constraint table served by s_server: each refused
 // chain fails the handshake on its path checks; each chain that holds gets
 // as far as the host name, which none of their leaves names. (A leaf whose
 // own names do not decode is one s_server will not serve; the client's check
 // of those chains is TlsCertVerifier.ConstraintChainTable.)
-TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
+TEST_P(ConstraintChainServer, ConstraintChainsFromAServer)
 {
     namespace cc = constraintchains;
     const std::string d = cc::dir() + "/";
     tlstest::activateRootDers({cc::der("root")});
-    for (const cc::Row &r : cc::rows()) {
+    const std::vector<cc::Row> &rows = cc::rows();
+    const size_t half = (rows.size() + 1) / 2;
+    for (size_t i = GetParam() * half; i < std::min(rows.size(), (GetParam() + 1) * half); ++i) {
+        const cc::Row &r = rows[i];
         if (!r.peerServes)
             continue;
         SCOPED_TRACE(r.leaf);
@@ -508,6 +519,9 @@ TEST_F(TlsClientInterop, ConstraintChainsFromAServer)
         EXPECT_EQ(log.hasError(cc::kUndecodable), r.undecodable) << errorsOf(log);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, ConstraintChainServer, ::testing::Values(0u, 1u),
+                         [](const auto &info) { return info.param == 0 ? "First" : "Second"; });
 
 // A certificate for the name localhost alone: the name asked for is the one
 // checked and sent as server_name, through the channel and through Socket2.
