@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "pki/x509/NameText.h"
+
 namespace {
 
 using namespace generalname;
@@ -78,34 +80,41 @@ bool ipWithin(DerSlice name, DerSlice base)
     return true;
 }
 
-bool isString(const Tlv &t)
-{
-    return t.tagClass == 0 && !t.constructed && (t.tag == 12 || t.tag == 19 || t.tag == 22);
-}
-
 // Lower case, no spaces at either end, runs of spaces as one.
-std::string folded(DerSlice v)
+std::string folded(const std::string &text)
 {
     std::string out;
-    for (uint32_t i = 0; i < v.n; ++i) {
-        if (v.p[i] == ' ' && (out.empty() || out.back() == ' '))
+    for (char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' '))
             continue;
-        out.push_back(lower(v.p[i]));
+        out.push_back(lower(static_cast<unsigned char>(c)));
     }
     if (!out.empty() && out.back() == ' ')
         out.pop_back();
     return out;
 }
 
-// Text values compare folded; any other value (a postalAddress SEQUENCE) is
-// the same only in class, form, tag and content bytes. Text against a value
-// that is no text: nothing, as no comparison tells whether they name the same.
+// A value of a string type read as text, folded; nothing for any other value.
+std::optional<std::string> foldedText(const Tlv &t, DerSlice v)
+{
+    if (t.tagClass != 0 || t.constructed)
+        return std::nullopt;
+    const std::optional<std::string> text = textOf(t.tag, v);
+    return text ? std::optional<std::string>(folded(*text)) : std::nullopt;
+}
+
+// Values of the types read as text compare as Unicode, folded, whatever type
+// each is written in; any other value (a NumericString, a postalAddress
+// SEQUENCE) is the same only in class, form, tag and content bytes. A string
+// against a value that is no string: nothing, as no comparison tells whether
+// they name the same.
 std::optional<bool> sameValue(DerSlice a, const Tlv &ta, DerSlice b, const Tlv &tb)
 {
     if (isStringValue(ta, a) != isStringValue(tb, b))
         return std::nullopt;
-    if (isString(ta) && isString(tb))
-        return folded(a) == folded(b);
+    const std::optional<std::string> textA = foldedText(ta, a), textB = foldedText(tb, b);
+    if (textA && textB)
+        return *textA == *textB;
     return ta.tag == tb.tag && ta.tagClass == tb.tagClass && ta.constructed == tb.constructed && a.n == b.n &&
            sameText(a.p, b.p, a.n, false);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pki/asn1/Der.h"
+#include "pki/x509/NameText.h"
 
 namespace {
 
@@ -27,27 +28,21 @@ bool takeOid(DerCursor &c)
 }
 
 // For the string types an attribute of a Name is written in (BIT STRING for
-// x500UniqueIdentifier): whether the content is one its type allows; nothing
-// for the other universal tags.
+// x500UniqueIdentifier): whether the content is one its type allows, a type
+// read as text holding only its characters; nothing for the other universal
+// tags.
 std::optional<bool> stringContentFits(uint32_t tag, DerSlice content)
 {
+    if (isTextType(tag))
+        return textOf(tag, content).has_value();
     switch (tag) {
     case 3: // BIT STRING: the unused-bits count, then the bits
         return content.n > 0 && content.p[0] < 8 && (content.n > 1 || content.p[0] == 0);
-    case 12: // UTF8String
     case 18: // NumericString
-    case 19: // PrintableString
-    case 20: // TeletexString
     case 21: // VideotexString
-    case 22: // IA5String
     case 25: // GraphicString
-    case 26: // VisibleString
     case 27: // GeneralString
         return true;
-    case 28: // UniversalString: four bytes a character
-        return content.n % 4 == 0;
-    case 30: // BMPString: two bytes a character
-        return content.n % 2 == 0;
     default:
         return std::nullopt;
     }

@@ -133,7 +133,8 @@ TEST(Pkcs7Verify, TheSignerCertificateCheckIsOnRequest)
 
 // The signer's chain is held to the same critical-extension and
 // name-constraint checks as any chain: each leaf of the table signs, its CA
-// travels in the message, the root is the one trusted root.
+// travels in the message, the root is the one trusted root. (openssl signs
+// with no leaf whose names it cannot read.)
 TEST(Pkcs7Verify, SignerChainsMeetTheirIssuersConstraints)
 {
     PKI_REQUIRE_PEER("openssl");
@@ -151,6 +152,8 @@ TEST(Pkcs7Verify, SignerChainsMeetTheirIssuersConstraints)
     }
     TrustedRoots::replaceAll(roots, quiet);
     for (const cc::Row &r : cc::rows()) {
+        if (!r.peerLoads)
+            continue;
         SCOPED_TRACE(r.leaf);
         const std::string leaf = d + r.leaf, signedFile = leaf + ".p7m";
         zdtest::mustRun("openssl cms -sign -binary -nodetach -in " + zdtest::shellQuote(d + "root.pem") +

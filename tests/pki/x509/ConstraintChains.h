@@ -21,6 +21,7 @@ struct Row {
     bool peerAgrees; // false where we fail closed on what OpenSSL processes
     bool undecodable = false; // refused because a name constraint or a name under one does not decode
     bool peerServes = true;   // false where the leaf's own names do not decode: openssl will not serve it
+    bool peerLoads = true;    // false where openssl will not read the leaf's names at all (nor serve or sign with it)
 };
 
 // The error the path checks log for an undecodable row.
@@ -94,6 +95,22 @@ inline const std::vector<Row> &rows()
         {"dir_san_postal_trunc", false, false, true},
         {"dirx_postal_deep", false, false, true},
         {"dirx_postal_trail", false, true, true},
+        // Names in BMPString, UniversalString, TeletexString (Latin-1) and
+        // VisibleString, their subtrees in UTF8String or PrintableString or
+        // the other way round: compared as Unicode (OpenSSL reads no
+        // VisibleString). Then values that are no characters of their type,
+        // in the leaf or in a subtree; OpenSSL reads an IA5String as Latin-1.
+        {"dirx_bmp", false, true},
+        {"dirx_univ", false, true},
+        {"dirx_t61", false, true},
+        {"dirx_visible", false, true, false, false, false},
+        {"dirp_bmp", true, true},
+        {"dirp_base_bmp", true, true},
+        {"dirx_bmp_odd", false, true, true, false, false},
+        {"dirx_bmp_lone", false, true, true, false, false},
+        {"dirx_univ_big", false, true, true, false, false},
+        {"dirx_ia5_high", false, false, true},
+        {"dirx_overlong", false, true, true},
     };
     return r;
 }
@@ -117,15 +134,17 @@ inline std::vector<unsigned char> der(const std::string &name)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-// openssl verify -purpose sslserver with the root alone trusted.
+// openssl verify -purpose sslserver with the root alone trusted; a leaf
+// openssl cannot read is refused.
 inline bool opensslVerifies(const Row &r)
 {
-    const std::string d = dir() + "/";
+    const std::string d = dir() + "/", leaf = d + r.leaf + ".pem";
     const zdtest::CommandResult res = zdtest::runCommand(
         "openssl verify -purpose sslserver -no-CApath -no-CAstore -CAfile " + zdtest::shellQuote(d + "root.pem") +
-            " -untrusted " + zdtest::shellQuote(d + r.leaf + ".ca.pem") + " " + zdtest::shellQuote(d + r.leaf + ".pem"),
+            " -untrusted " + zdtest::shellQuote(d + r.leaf + ".ca.pem") + " " + zdtest::shellQuote(leaf),
         {}, zdtest::Stderr::Merge);
-    EXPECT_TRUE(res.ok() || res.out.find(": verification failed") != std::string::npos) << res.out;
+    const std::string refusal = r.peerLoads ? ": verification failed" : "Could not read certificate file from " + leaf;
+    EXPECT_TRUE(res.ok() || res.out.find(refusal) != std::string::npos) << res.out;
     return res.ok();
 }
 

@@ -13,18 +13,18 @@ run() {
 cd "$1"
 o() { run openssl "$@"; }
 
-# cert <name> <subject> <issuer name> <extensions>: signs <name>.pem with the issuer's key.
+# cert <name> <subject> <issuer name> <extensions>: signs <name>.pem with the
+# issuer's key, made by req in one run (openssl x509 costs several times more).
 cert() {
-    printf '[x]\n%b\n' "$4" > "$1.ext"
+    printf '[req]\ndistinguished_name=dn\n[dn]\n[x]\n%b\n' "$4" > "$1.cnf"
     o ecparam -name prime256v1 -genkey -noout -out "$1.key"
-    o req -new -key "$1.key" -subj "$2" -out "$1.csr"
     if [ "$3" = self ]; then
-        o x509 -req -in "$1.csr" -signkey "$1.key" -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+        o req -new -x509 -key "$1.key" -subj "$2" -config "$1.cnf" -extensions x -days 10000 -out "$1.pem"
     else
-        o x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
-            -extfile "$1.ext" -extensions x -days 10000 -out "$1.pem"
+        o req -new -x509 -key "$1.key" -subj "$2" -config "$1.cnf" -extensions x -days 10000 -out "$1.pem" \
+            -CA "$3.pem" -CAkey "$3.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
     fi
-    # The DER is the PEM's base64: no third openssl run a certificate.
+    # The DER is the PEM's base64: no second openssl run a certificate.
     sed '/^-----/d' "$1.pem" | base64 -d > "$1.der"
 }
 ca="basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign"
@@ -189,3 +189,30 @@ deep=$(tlv 0c 78)
 for _ in $(seq 70); do deep=$(tlv 30 "$deep"); done
 ca_with dirx_postal_deep_ca "$(nc a1 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$(tlv 31 "$(tlv 30 "0603550410$deep")")")")")"
 leaf dirx_postal_deep dirx_postal_deep_ca "/C=XX/O=Good Org/CN=deep" "$plain_leaf"
+
+# Names written in the other string types: BMPString (UTF-16BE),
+# UniversalString (UTF-32BE), TeletexString (Latin-1), VisibleString, under
+# subtrees written in UTF8String or PrintableString, and the other way round.
+# u16|u32 <ASCII text>: its UTF-16BE or UTF-32BE, in hex.
+u16() { hx "$1" | sed 's/../00&/g'; }
+u32() { hx "$1" | sed 's/../000000&/g'; }
+ca_with dirx_print_ca "$(nc a1 "$(dir_name "$(tlv 13 "$(hx 'Evil Org')")")")"
+ca_with dirx_latin_ca "$(nc a1 "$(dir_name "$(tlv 0c "c389$(hx 'vil Org')")")")"
+ca_with dirp_bmp_ca "$(nc a0 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$(tlv 30 "060355040a$(tlv 1e "$(u16 'Allowed Org')")")")")")")"
+leaf_valued dirx_bmp dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1e "$(u16 'Evil Org')")" "$plain_leaf"
+leaf_valued dirx_univ dirx_print_ca "/C=XX/O=@/OU=Sub" "$(tlv 1c "$(u32 'EVIL  org')")" "$plain_leaf"
+leaf_valued dirx_t61 dirx_latin_ca "/C=XX/O=@/OU=Sub" "$(tlv 14 "c9$(hx 'vil Org')")" "$plain_leaf"
+leaf_valued dirx_visible dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1a "$(hx 'Evil Org')")" "$plain_leaf"
+leaf_valued dirp_bmp dir_ca "/O=@/CN=dir" "$(tlv 1e "$(u16 'Allowed Org')")" "$plain_leaf"
+leaf dirp_base_bmp dirp_bmp_ca "/O=Allowed Org/CN=dir" "$plain_leaf"
+# Values that are no characters of their type: a BMPString of odd length,
+# one ending in a high surrogate, a UniversalString above U+10FFFF, an
+# IA5String holding the UTF-8 of an E with an acute accent; in an excluded
+# subtree, a UTF8String with an overlong E.
+evil_units=$(u16 'Evil Org')
+leaf_valued dirx_bmp_odd dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1e "${evil_units%??}")" "$plain_leaf"
+leaf_valued dirx_bmp_lone dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1e "${evil_units}d800")" "$plain_leaf"
+leaf_valued dirx_univ_big dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1c "$(u32 'Evil Org')00110000")" "$plain_leaf"
+leaf_valued dirx_ia5_high dirx_latin_ca "/C=XX/O=@/OU=Sub" "$(tlv 16 "c389$(hx 'vil Org')")" "$plain_leaf"
+ca_with dirx_overlong_ca "$(nc a1 "$(dir_name "$(tlv 0c "c185$(hx 'vil Org')")")")"
+leaf dirx_overlong dirx_overlong_ca "$evil" "$plain_leaf"
