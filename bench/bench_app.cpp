@@ -9,7 +9,7 @@
 // counter "whole_run_ms". Each side's files are checked byte for byte before
 // it is timed.
 #include "bench/BenchCheck.h"
-#include "bench/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include "app/DeviceState.h"
 #include "app/LinkscoutManagerDlg.h"
@@ -234,7 +234,7 @@ int main(int argc, char **argv)
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The toolkit's runtime folder, for want of the caller's, goes with the program.
-    const benchcheck::ScratchFolder runtime("runtime-bench-app");
+    const zdtest::ScratchFolder runtime("runtime-bench-app");
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 0);
     setenv("LC_ALL", "en_US.UTF-8", 1);
     int status = benchcheck::runAll(argc, argv);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
-#include "bench/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -28,7 +28,7 @@ constexpr int kEntries = 1000;
 const std::string &certificatesPem()
 {
     static const std::string pem = [] {
-        const benchcheck::ScratchFolder folder("zd_bench_keystores");
+        const zdtest::ScratchFolder folder("zd_bench_keystores");
         const std::string path = folder.file("1000.pem");
         const std::string script =
             "import datetime\n"

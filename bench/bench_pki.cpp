@@ -21,7 +21,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
-#include "bench/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -129,7 +129,7 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
 // (also when fixtureMissing ends the program).
 const std::string &fixtureDir()
 {
-    static const benchcheck::ScratchFolder folder("zdbench");
+    static const zdtest::ScratchFolder folder("zdbench");
     static const std::string dir = [] {
         if (folder.path().empty())
             fixtureMissing("no folder for the fixtures in " + std::filesystem::temp_directory_path().string());

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include "http/url/UrlObject.h"
 #include "http/url/ZandrelUrl.h"
 #include "text/ZdCharset.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -91,25 +90,10 @@ void fuzzJar(const StringBuffer &text)
 void fuzzCacheFile(const uint8_t *data, size_t size)
 {
     // One cache root for every input, removed when the run ends.
-    static const struct CacheRoot {
-        std::string path;
-        CacheRoot()
-        {
-            const char *tmp = getenv("TMPDIR");
-            std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzzcacheXXXXXX";
-            if (mkdtemp(tmpl.data()))
-                path = tmpl;
-        }
-        ~CacheRoot()
-        {
-            std::error_code ec;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ec);
-        }
-    } scratch;
-    if (scratch.path.empty())
+    static const zdtest::ScratchFolder scratch("fuzzcache");
+    if (scratch.path().empty())
         return;
-    const std::string &dir = scratch.path;
+    const std::string &dir = scratch.path();
     ClsCache *cache = ClsCache::createNew();
     XString root(dir.c_str());
     cache->AddRoot(root);

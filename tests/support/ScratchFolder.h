@@ -1,6 +1,6 @@
-// A fresh folder for a benchmark program's files, under the system's temporary
-// folder, removed with everything in it when the object ends. Held in a static,
-// it also goes when the program ends through std::exit.
+// A fresh folder for a program's files (a benchmark's, a fuzz target's), under
+// the system's temporary folder, removed with everything in it when the object
+// ends. Held in a static, it also goes when the program ends through std::exit.
 #pragma once
 
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace benchcheck {
+namespace zdtest {
 
 class ScratchFolder {
 public:
@@ -38,4 +38,4 @@ private:
     std::string m_path;
 };
 
-} // namespace benchcheck
+} // namespace zdtest
