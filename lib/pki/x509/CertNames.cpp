@@ -1,8 +1,12 @@
 #include "pki/x509/CertNames.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "pki/x509/CertDerParts.h"
+#include "pki/x509/NameText.h"
 
 namespace {
 
@@ -13,12 +17,11 @@ const unsigned char kOidEmail[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0
 bool isOid(DerSlice oid, const unsigned char *want, uint32_t n) { return oid.n == n && std::memcmp(oid.p, want, n) == 0; }
 
 // Letters, digits, '-' and '_' in dot-separated labels, at least two of them.
-bool readsAsHostName(DerSlice cn)
+bool readsAsHostName(std::string_view cn)
 {
     bool dot = false;
     char prev = '.';
-    for (uint32_t i = 0; i < cn.n; ++i) {
-        const char ch = char(cn.p[i]);
+    for (const char ch : cn) {
         const bool word = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
                           ch == '-' || ch == '_';
         if (ch == '.' ? prev == '.' : !word)
@@ -44,18 +47,20 @@ bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
             return false;
     }
     // The attributes matched as names must hold text; any other value is
-    // only carried.
-    std::vector<DerSlice> commonNames;
+    // only carried. An email is taken only as an IA5String, as OpenSSL takes
+    // it; a common name is read as its characters.
+    std::vector<std::string> commonNames;
     bool emailsRead = true, commonNamesRead = true;
     const bool ok = forEachNameAttribute(subject, [&](DerSlice oid, DerSlice value, const Tlv &t) {
         const bool text = isStringValue(t, value);
         if (isOid(oid, kOidEmail, sizeof kOidEmail)) {
-            emailsRead = emailsRead && text;
+            emailsRead = emailsRead && text && t.tag == 22;
             subjectEmails.push_back(value);
         } else if (isOid(oid, kOidCommonName, sizeof kOidCommonName)) {
-            commonNamesRead = commonNamesRead && text;
-            if (readsAsHostName(value))
-                commonNames.push_back(value);
+            std::optional<std::string> cn = text ? textOf(t.tag, value) : std::nullopt;
+            commonNamesRead = commonNamesRead && cn;
+            if (cn && readsAsHostName(*cn))
+                commonNames.push_back(std::move(*cn));
         }
     });
     if (!ok || !emailsRead)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pki/x509/NameDecoding.h"
@@ -11,12 +12,12 @@ struct CertDerParts;
 
 // The subject, its alternative names, the emailAddress attributes of the
 // subject and, for a leaf without a dNSName, the common names that read as
-// host names (as TLS clients still match them).
+// host names (as TLS clients still match them), as UTF-8.
 struct CertNames {
     DerSlice subject; // the Name element whole
     std::vector<GeneralNameRef> altNames;
     std::vector<DerSlice> subjectEmails;
-    std::vector<DerSlice> hostCommonNames;
+    std::vector<std::string> hostCommonNames;
 
     // san: the subjectAltName value, empty for none. False when it or the
     // subject is malformed.

@@ -276,8 +276,8 @@ NameCheck NameConstraints::check(const CertNames &names) const
     for (DerSlice email : names.subjectEmails)
         if (r == NameCheck::Ok)
             r = checkOne(kRfc822, email);
-    for (DerSlice cn : names.hostCommonNames)
+    for (const std::string &cn : names.hostCommonNames)
         if (r == NameCheck::Ok)
-            r = checkOne(kDns, cn);
+            r = checkOne(kDns, DerSlice{reinterpret_cast<const unsigned char *>(cn.data()), uint32_t(cn.size())});
     return r;
 }

@@ -111,6 +111,15 @@ inline const std::vector<Row> &rows()
         {"dirx_univ_big", false, true, true, false, false},
         {"dirx_ia5_high", false, false, true},
         {"dirx_overlong", false, true, true},
+        // A leaf's only host name in a BMPString or UniversalString CN,
+        // matched as its text; subject emailAddress values in other types
+        // than IA5String, refused as OpenSSL refuses them.
+        {"dnsx_cn_bmp", false, true},
+        {"dnsx_cn_univ", false, true},
+        {"dnsp_cn_bmp", true, true},
+        {"dnsp_cn_bmp_outside", false, true},
+        {"mailx_email_utf8", false, true, true},
+        {"mailx_email_bmp", false, true, true},
     };
     return r;
 }

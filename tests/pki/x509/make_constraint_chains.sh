@@ -216,3 +216,13 @@ leaf_valued dirx_univ_big dirx_ca "/C=XX/O=@/OU=Sub" "$(tlv 1c "$(u32 'Evil Org'
 leaf_valued dirx_ia5_high dirx_latin_ca "/C=XX/O=@/OU=Sub" "$(tlv 16 "c389$(hx 'vil Org')")" "$plain_leaf"
 ca_with dirx_overlong_ca "$(nc a1 "$(dir_name "$(tlv 0c "c185$(hx 'vil Org')")")")"
 leaf dirx_overlong dirx_overlong_ca "$evil" "$plain_leaf"
+# Host names and emails of the subject in those types: a leaf's only host
+# name in a BMPString or UniversalString CN is read as its text; a subject
+# emailAddress that is no IA5String is refused, as OpenSSL refuses it.
+ca_with mailx_ca "nameConstraints=critical,excluded;email:bad.test"
+leaf_valued dnsx_cn_bmp excl_ca "/CN=@" "$(tlv 1e "$(u16 x.bad.test)")" "$plain_leaf"
+leaf_valued dnsx_cn_univ excl_ca "/CN=@" "$(tlv 1c "$(u32 x.bad.test)")" "$plain_leaf"
+leaf_valued dnsp_cn_bmp dns_ca "/CN=@" "$(tlv 1e "$(u16 www.allowed.test)")" "$plain_leaf"
+leaf_valued dnsp_cn_bmp_outside dns_ca "/CN=@" "$(tlv 1e "$(u16 www.evil.test)")" "$plain_leaf"
+leaf_valued mailx_email_utf8 mailx_ca "/CN=mail/emailAddress=@" "$(tlv 0c "$(hx someone@bad.test)")" "$plain_leaf"
+leaf_valued mailx_email_bmp mailx_ca "/CN=mail/emailAddress=@" "$(tlv 1e "$(u16 someone@bad.test)")" "$plain_leaf"
