@@ -10,6 +10,7 @@
 
 #include "platform/cryptoapi/CryptoStorage.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/win32/FolderLock.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WholeFile.h"
 
@@ -38,8 +39,6 @@ constexpr const char *kAsidePrefix = ".deleted.";
 constexpr const char *kFreshPrefix = ".new.";
 // A container holds files only; anything deeper was not put there by us.
 constexpr int kMaxDepth = 4;
-// Moving a new container into place again after a leftover was cleared from it.
-constexpr int kPlaceTries = 4;
 
 // The listing of a folder, or null; its descriptor closes with it.
 DIR *openFolder(int parentFd, const char *name, int flags)
@@ -124,27 +123,27 @@ uint32_t moveAside(const std::string &folder, const std::string &set)
     return 0;
 }
 
-// Renames a container made under a hidden name into its place: one step that
-// exactly one of several creators wins, as the rename fails while the place
-// holds a folder with entries (an empty leftover it replaces).
+// Renames a container made under a hidden name into its place. Creators and
+// deleters of a key set change its places under the set's lock, one at a
+// time, so a leftover seen is the one moved aside and exactly one of several
+// creators wins.
 uint32_t moveIntoPlace(const std::string &fresh, const std::string &folder, const std::string &set)
 {
-    uint32_t status = 0;
-    for (int tries = 0; tries < kPlaceTries; ++tries) {
-        if (::rename(fresh.c_str(), folder.c_str()) == 0)
-            return 0;
-        const int failure = errno;
-        status = errnoStatus();
-        if (failure != ENOTEMPTY && failure != EEXIST && failure != ENOTDIR)
-            return status;
-        const Standing standing = standingAt(folder);
-        if (standing == Standing::Container || standing == Standing::Foreign)
-            return NTE_EXISTS_CODE;
-        if (standing == Standing::Leftover)
-            if (uint32_t st = moveAside(folder, set); st && st != NTE_BAD_KEYSET_CODE)
-                return st;
+    win32::FolderLock lock(set);
+    if (!lock.held())
+        return errnoStatus();
+    switch (standingAt(folder)) {
+    case Standing::Container:
+    case Standing::Foreign:
+        return NTE_EXISTS_CODE;
+    case Standing::Leftover:
+        if (uint32_t st = moveAside(folder, set))
+            return st;
+        break;
+    case Standing::Nothing:
+        break;
     }
-    return status;
+    return ::rename(fresh.c_str(), folder.c_str()) == 0 ? 0 : errnoStatus();
 }
 
 // A container's files are ours alone; a key file that is missing is no key.
@@ -200,11 +199,17 @@ uint32_t createContainer(bool machine, const std::string &name)
 // it was no container.
 uint32_t deleteContainer(bool machine, const std::string &name)
 {
+    auto set = keySetFolder(machine);
     auto folder = containerFolder(machine, name);
-    const Standing standing = folder ? standingAt(*folder) : Standing::Nothing;
+    if (!set || !folder)
+        return NTE_BAD_KEYSET_CODE;
+    win32::FolderLock lock(*set);
+    if (!lock.held())
+        return errno == ENOENT ? NTE_BAD_KEYSET_CODE : errnoStatus();
+    const Standing standing = standingAt(*folder);
     if (standing != Standing::Container && standing != Standing::Leftover)
         return NTE_BAD_KEYSET_CODE;
-    const uint32_t st = moveAside(*folder, *keySetFolder(machine));
+    const uint32_t st = moveAside(*folder, *set);
     return standing == Standing::Leftover ? NTE_BAD_KEYSET_CODE : st;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/win32/WholeFile.h"
 
+#include "platform/win32/FolderLock.h"
 #include "platform/win32/LastError.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,27 +107,8 @@ int32_t writeValuesFile(const std::string &dir, const KeyValues &kv)
     return wholefile::replaceFile(dir + "/" + kValuesFile, encodeValues(kv), 0600);
 }
 
-// Holds the flock of a key directory, which serialises writers of its values.
-class KeyLock {
-public:
-    explicit KeyLock(const std::string &dir) : m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~KeyLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    KeyLock(const KeyLock &) = delete;
-    KeyLock &operator=(const KeyLock &) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+// The flock of a key directory serialises the writers of its values.
+using KeyLock = FolderLock;
 
 bool valuesFileExists(const std::string &dir)
 {
