@@ -56,7 +56,10 @@ function(zd_test_binary name dir)
     ZD_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ZD_BINARY_DIR="${PROJECT_BINARY_DIR}"
     ZD_PYTHON="/usr/bin/python3")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
+  # NO_PRETTY_VALUES: a parameterized test is named by its own name (or index)
+  # alone, not with the printed parameter, which for a struct is its bytes,
+  # addresses among them, and so changed from build to build.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}." NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
