@@ -10,6 +10,8 @@
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "pki/asn1/DerCursor.h"
+#include "pki/x509/CertDerParts.h"
+#include "pki/x509/CertNames.h"
 #include "pki/x509/ZandrelX509.h"
 
 namespace {
@@ -94,6 +96,16 @@ bool scanAltNames(ZandrelX509 &cert, const std::string &name, const unsigned cha
     return true;
 }
 
+// A CN read through a C string would end at a NUL it holds: such a CN,
+// or one that is no text, names no host.
+bool commonNamesAreHostText(ZandrelX509 &cert)
+{
+    DataBuffer der;
+    cert.getDer(der);
+    CertDerParts parts;
+    return parts.split(der.getData(), der.getSize()) && commonNamesAreText(parts.subject);
+}
+
 } // namespace
 
 bool TlsHostName::dnsNameMatches(const char *pattern, const char *host)
@@ -128,7 +140,7 @@ bool TlsHostName::certMatchesHost(ZandrelX509 &cert, const char *host, LogBase &
     if (!scan.matched && !scan.anyDns && !ipLen) {
         XString cn;
         LogNull quiet;
-        if (cert.getSubjectCN(cn, quiet) && dnsNameMatches(cn.getUtf8(), name.c_str()))
+        if (cert.getSubjectCN(cn, quiet) && commonNamesAreHostText(cert) && dnsNameMatches(cn.getUtf8(), name.c_str()))
             scan.matched = true;
     }
     if (!scan.matched) {

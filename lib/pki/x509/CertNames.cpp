@@ -32,7 +32,36 @@ bool readsAsHostName(std::string_view cn)
     return dot && prev != '.';
 }
 
+std::optional<std::string> valueText(const Tlv &t, DerSlice value)
+{
+    return isStringValue(t, value) ? textOf(t.tag, value) : std::nullopt;
+}
+
+// A common name as OpenSSL reads it for a host name: without the NULs that
+// end it; nothing when a NUL is left inside, or when it is no text.
+std::optional<std::string> commonNameText(const Tlv &t, DerSlice value)
+{
+    std::optional<std::string> cn = valueText(t, value);
+    while (cn && !cn->empty() && cn->back() == '\0')
+        cn->pop_back();
+    if (cn && cn->find('\0') != std::string::npos)
+        cn.reset();
+    return cn;
+}
+
 } // namespace
+
+bool commonNamesAreText(DerSlice subject)
+{
+    bool text = true;
+    const bool ok = forEachNameAttribute(subject, [&](DerSlice oid, DerSlice value, const Tlv &t) {
+        if (isOid(oid, kOidCommonName, sizeof kOidCommonName)) {
+            const std::optional<std::string> cn = valueText(t, value);
+            text = text && cn && cn->find('\0') == std::string::npos;
+        }
+    });
+    return ok && text;
+}
 
 bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
 {
@@ -57,7 +86,7 @@ bool CertNames::read(const CertDerParts &parts, DerSlice san, bool leaf)
             emailsRead = emailsRead && text && t.tag == 22;
             subjectEmails.push_back(value);
         } else if (isOid(oid, kOidCommonName, sizeof kOidCommonName)) {
-            std::optional<std::string> cn = text ? textOf(t.tag, value) : std::nullopt;
+            std::optional<std::string> cn = commonNameText(t, value);
             commonNamesRead = commonNamesRead && cn;
             if (cn && readsAsHostName(*cn))
                 commonNames.push_back(std::move(*cn));

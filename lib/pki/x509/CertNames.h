@@ -23,3 +23,7 @@ struct CertNames {
     // subject is malformed.
     bool read(const CertDerParts &parts, DerSlice san, bool leaf);
 };
+
+// Whether every common name of a subject Name element is text holding no
+// NUL: a TLS client matches no other as a host name.
+bool commonNamesAreText(DerSlice subject);

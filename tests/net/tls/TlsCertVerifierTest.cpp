@@ -269,18 +269,20 @@ TEST(TlsHostName, Patterns)
         EXPECT_EQ(TlsHostName::dnsNameMatches(r.pattern, r.host), r.match) << r.pattern << " " << r.host;
 }
 
-TEST(TlsHostName, CertificateNames)
+ZandrelX509 *loadCert(const Bytes &der)
 {
     LogNull quiet;
-    auto load = [&](const char *h) {
-        const Bytes der = hex(h);
-        ZandrelX509 *x = ZandrelX509::create();
-        x->addRef();
-        DataBuffer d;
-        d.append(der.data(), uint32_t(der.size()));
-        EXPECT_TRUE(x->loadX509Der(d, quiet));
-        return x;
-    };
+    ZandrelX509 *x = ZandrelX509::create();
+    x->addRef();
+    DataBuffer d;
+    d.append(der.data(), uint32_t(der.size()));
+    EXPECT_TRUE(x->loadX509Der(d, quiet));
+    return x;
+}
+
+TEST(TlsHostName, CertificateNames)
+{
+    auto load = [](const char *h) { return loadCert(hex(h)); };
     ZandrelX509 *leaf = load(ca::k_leaf), *cnOnly = load(ca::k_cn_only);
     const struct {
         ZandrelX509 *cert;
@@ -317,6 +319,21 @@ TEST(TlsHostName, CertificateNames)
     }
     leaf->release();
     cnOnly->release();
+}
+
+// A CN holding a NUL names no host, whatever text stands before the NUL.
+TEST(TlsHostName, CommonNameWithNul)
+{
+    namespace cc = constraintchains;
+    for (const char *name : {"dnsx_cn_nul", "dnsx_cn_nul_inner"}) {
+        ZandrelX509 *cert = loadCert(cc::der(name));
+        for (const char *host : {"x.bad.test", "x.bad.test.ok"}) {
+            RecordingLog log;
+            EXPECT_FALSE(TlsHostName::certMatchesHost(*cert, host, log)) << name << " " << host;
+            EXPECT_TRUE(log.hasError("The server certificate does not match the host name.")) << name;
+        }
+        cert->release();
+    }
 }
 
 } // namespace

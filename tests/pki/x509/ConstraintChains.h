@@ -116,6 +116,10 @@ inline const std::vector<Row> &rows()
         // than IA5String, refused as OpenSSL refuses them.
         {"dnsx_cn_bmp", false, true},
         {"dnsx_cn_univ", false, true},
+        // A CN with a NUL after its host name is matched without it; one
+        // with a NUL inside is refused, as OpenSSL refuses both.
+        {"dnsx_cn_nul", false, true},
+        {"dnsx_cn_nul_inner", false, true, true},
         {"dnsp_cn_bmp", true, true},
         {"dnsp_cn_bmp_outside", false, true},
         {"mailx_email_utf8", false, true, true},
