@@ -1,6 +1,7 @@
-// A fresh folder for a program's files (a benchmark's, a fuzz target's), under
-// the system's temporary folder, removed with everything in it when the object
-// ends. Held in a static, it also goes when the program ends through std::exit.
+// A fresh folder for a program's files (a benchmark's, a fuzz target's, a
+// test's through TempDir) under the system's temporary folder, removed with
+// everything in it when the object ends. Held in a static, it also goes when
+// the program ends through std::exit.
 #pragma once
 
 #include <stdlib.h>
@@ -23,9 +24,13 @@ public:
     }
     ~ScratchFolder()
     {
+        if (m_path.empty())
+            return;
         std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
+        // Tests take rights away from their own files; give them back to remove them.
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        std::filesystem::remove_all(m_path, ignored);
     }
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;

@@ -2,30 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <stdexcept>
 
 namespace zdtest {
 
-TempDir::TempDir()
+namespace {
+
+std::string folderPrefix()
 {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "zd";
     for (char &c : name)
         if (c == '/' || c == ' ')
             c = '_';
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zd-" + name.substr(0, 120) + "-XXXXXX")).string();
-    const char *made = mkdtemp(pattern.data());
-    if (!made)
-        throw std::runtime_error("cannot make a temporary folder " + pattern);
-    m_path = made;
+    return "zd-" + name.substr(0, 120) + "-";
 }
 
-TempDir::~TempDir()
+} // namespace
+
+TempDir::TempDir() : m_folder(folderPrefix()), m_path(m_folder.path())
 {
-    std::error_code ignored;
-    // Tests take rights away from their own files; give them back to remove them.
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
+    if (m_folder.path().empty())
+        throw std::runtime_error("cannot make a temporary folder for " + folderPrefix());
 }
 
 } // namespace zdtest

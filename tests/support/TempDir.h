@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace zdtest {
 
 class TempDir {
 public:
     // Under the system's temporary folder, named after the running test.
     TempDir();
-    ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
@@ -18,6 +19,7 @@ public:
     std::string file(std::string_view name) const { return (m_path / name).string(); }
 
 private:
+    ScratchFolder m_folder;
     std::filesystem::path m_path;
 };
 

@@ -47,9 +47,8 @@ bool CaseMapping::lowerUtf8(std::string &text)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     for (size_t at = 0; at < text.size();) {
         uint32_t cp;
-        const uint32_t n = utf8codec::decode(p + at, text.size() - at, cp);
-        // The six-byte surrogate form is no UTF-8 of its own.
-        if (n == 0 || n == 6)
+        const uint32_t n = utf8codec::decodeStandard(p + at, text.size() - at, cp);
+        if (n == 0)
             return false;
         at += n;
         if (cp < 0x10000)

@@ -75,6 +75,14 @@ inline uint32_t decode(const unsigned char *p, size_t avail, uint32_t &cp)
     return 4;
 }
 
+// decode() for standard UTF-8 alone, where the six-byte surrogate form is
+// ill-formed too (names, host names).
+inline uint32_t decodeStandard(const unsigned char *p, size_t avail, uint32_t &cp)
+{
+    const uint32_t used = decode(p, avail, cp);
+    return used == 6 ? 0 : used;
+}
+
 inline uint32_t load32le(const unsigned char *p)
 {
     return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

@@ -45,11 +45,8 @@ uint32_t pairAt(const unsigned char *p, uint32_t left, uint32_t &cp)
 uint32_t characterAt(Form form, const unsigned char *p, uint32_t left, uint32_t &cp)
 {
     switch (form) {
-    case Form::Utf8: {
-        // The six-byte surrogate pair form the library reads is no UTF-8 here.
-        const uint32_t used = utf8codec::decode(p, left, cp);
-        return used == 6 ? 0 : used;
-    }
+    case Form::Utf8:
+        return utf8codec::decodeStandard(p, left, cp);
     case Form::Ascii:
         cp = p[0];
         return cp < 0x80 ? 1 : 0;
