@@ -44,7 +44,10 @@ protected:
         run("cd '" + d + "' && openssl req -new -newkey rsa:1024 -nodes -keyout leaf.key -subj '/CN=Leaf' -out leaf.csr && "
             "for ca in alpha beta; do openssl x509 -req -in leaf.csr -CA $ca.pem -CAkey $ca.key -set_serial 0x1234 "
             "-days 30 -out leaf-$ca.pem || exit 1; done");
-        make("carol", "/CN=Carol/O=Acme/OU=Dev/L=Austin/ST=Texas/C=US/emailAddress=Carol@Example.com");
+        // A serial of its own: openssl prints a random one without the zero byte
+        // its DER form leads with when the top bit is set, which the store keeps.
+        make("carol", "/CN=Carol/O=Acme/OU=Dev/L=Austin/ST=Texas/C=US/emailAddress=Carol@Example.com",
+             "-set_serial 0x5EC0DE5EC0DE");
         make("dave", "/CN=Dave/O=acme", "-addext 'subjectAltName=email:dave@example.com' "
                                          "-addext 'extendedKeyUsage=serverAuth'");
         make("erin", "/CN=Erin/O=Acme", "-addext 'subjectAltName=email: erin@example.com'");
