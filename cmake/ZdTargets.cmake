@@ -50,7 +50,7 @@ function(zd_test_binary name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zd_test_support GTest::gtest GTest::gmock GTest::gtest_main zd_options)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zd_test_support GTest::gtest GTest::gmock zd_options)
   target_compile_definitions(${name} PRIVATE
     ZD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZD_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -20,6 +20,19 @@ prune_builds=${ZD_PRUNE_BUILDS:-0}
 # on eight cores (a whole run takes about ten minutes there), more on fewer
 # (ZD_SUITE_SECONDS).
 suite_seconds=${ZD_SUITE_SECONDS:-$((3600 * 8 / (jobs < 8 ? jobs : 8)))}
+# Rows that no peer of this machine can check (a suite its library was built
+# without) are skipped by their tests, which name them in this file; the run
+# ends by listing them, however it ends.
+mkdir -p build
+export ZD_PEER_SKIPS=$PWD/build/peer-skips.txt
+: >"$ZD_PEER_SKIPS"
+report_peer_skips() {
+  local rows
+  rows=$(sort -u "$ZD_PEER_SKIPS")
+  echo "Peer rows not checked on this machine: $(printf '%s' "$rows" | grep -c '^' || true)"
+  [ -z "$rows" ] || printf '%s\n' "$rows" | sed 's/^/  /'
+}
+trap report_peer_skips EXIT
 # In the foreground, so that Ctrl+C still reaches the step.
 bounded() { timeout --foreground --kill-after=60 "$@"; }
 

@@ -1,0 +1,75 @@
+#include "tests/support/PeerAbilities.h"
+
+#include <sstream>
+
+#include "tests/support/Command.h"
+
+namespace zdtest {
+
+namespace {
+
+// OpenSSL's error lines read "<thread>:error:<code>:<library>:<function>:<reason>:<file>:<line>:";
+// the reason is the peer's words, the rest its address.
+std::string opensslReason(const std::string &out)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(":error:");
+        if (at == std::string::npos)
+            continue;
+        size_t from = at + 7;
+        for (int field = 0; field < 3 && from != std::string::npos; ++field)
+            from = line.find(':', from) + 1;
+        if (from == 0 || from >= line.size())
+            return line;
+        return line.substr(from, line.find(':', from) - from);
+    }
+    const size_t end = out.find_last_not_of("\r\n ");
+    return end == std::string::npos ? "no answer" : out.substr(0, end + 1);
+}
+
+// `openssl ciphers` prints the suites as one colon-separated line; TLS 1.3
+// ones (named TLS_...) come with any cipher string and do not count.
+bool listsTls12Suite(const std::string &out)
+{
+    std::istringstream names(out.substr(0, out.find('\n')));
+    for (std::string name; std::getline(names, name, ':');)
+        if (!name.empty() && name.compare(0, 4, "TLS_") != 0)
+            return true;
+    return false;
+}
+
+bool listsWord(const std::string &listing, const std::string &word)
+{
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, word.size(), word) == 0 &&
+            (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+PeerAbility opensslCipherSuite(const std::string &cipher, const std::string &version, const std::string &program)
+{
+    const std::string command = program + " ciphers -s " + version + " " + shellQuote(cipher);
+    const CommandResult r = runCommand(command, {}, Stderr::Merge);
+    if (r.ok() && listsTls12Suite(r.out))
+        return {true, {}};
+    return {false, "openssl ciphers -s " + version + " " + cipher + ": " + opensslReason(r.out)};
+}
+
+PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &suite, const std::string &program)
+{
+    const std::string command = program + " --list --priority " + shellQuote(priority);
+    const CommandResult r = runCommand(command, {}, Stderr::Merge);
+    if (r.ok() && listsWord(r.out, suite))
+        return {true, {}};
+    std::string said = r.ok() ? suite + " is not listed" : r.out;
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+        said.pop_back();
+    return {false, "gnutls-cli --list --priority " + priority + ": " + said};
+}
+
+} // namespace zdtest

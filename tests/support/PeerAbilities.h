@@ -1,0 +1,25 @@
+#pragma once
+// What a peer program can do on this machine, asked of the peer itself (under
+// the tests' own policies) before a row that needs it: nothing of ours takes
+// part, so a row is skipped only for what the peer cannot do at all.
+#include <string>
+
+namespace zdtest {
+
+struct PeerAbility {
+    bool can = false;
+    std::string words;  // when it cannot: the command and what the peer said
+};
+
+// Whether openssl offers a suite of the cipher string at the version (e.g.
+// "-tls1_2"; TLS 1.3 suites do not count): `openssl ciphers -s`. program is
+// the openssl to ask.
+PeerAbility opensslCipherSuite(const std::string &cipher, const std::string &version,
+                               const std::string &program = "openssl");
+
+// Whether GnuTLS lists the suite (its own name, e.g. "TLS_DHE_RSA_AES_128_CBC_SHA1")
+// under the priority string: `gnutls-cli --list --priority`.
+PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &suite,
+                              const std::string &program = "gnutls-cli");
+
+} // namespace zdtest
