@@ -1,14 +1,21 @@
-// The probes that decide whether a peer row can run here, and the record of
-// the rows that cannot: a peer that lacks a suite, one that has it.
+// The probes that decide whether a peer row can run here, the peer a TLS row
+// then runs against, and the record of the rows that cannot: a peer that
+// lacks a suite, one that has it.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/net/tls/TlsRowPeer.h"
+#include "tests/support/Command.h"
 #include "tests/support/PeerAbilities.h"
 #include "tests/support/PeerRows.h"
 #include "tests/support/TempDir.h"
@@ -18,20 +25,46 @@ namespace {
 using zdtest::gnutlsCipherSuite;
 using zdtest::opensslCipherSuite;
 
-// An openssl that answers for finite-field DH suites as one built without them does.
-std::string opensslWithoutDhe(const zdtest::TempDir &dir)
+// An openssl in a folder of its own that answers for finite-field DH suites
+// as one built without them does, or lists them as one built with them; any
+// other question goes to the machine's openssl.
+std::string opensslAnsweringDhe(const zdtest::TempDir &dir, bool has)
 {
-    const std::string path = dir.file("openssl");
+    static const std::string real = [] {
+        std::string path = zdtest::mustRun("command -v openssl");
+        return path.erase(path.find_last_not_of('\n') + 1);
+    }();
+    const std::string folder = dir.file(has ? "with-dhe" : "without-dhe"), path = folder + "/openssl";
+    std::filesystem::create_directory(folder);
     std::ofstream(path) << "#!/bin/sh\n"
-                           "for a in \"$@\"; do case $a in DHE-*)\n"
-                           "  echo 'Error in cipher list' >&2\n"
-                           "  echo '80CBCA8F1E7F0000:error:0A0000B9:SSL routines:SSL_CTX_set_cipher_list:no cipher "
-                           "match:../ssl/ssl_lib.c:2741:' >&2\n"
-                           "  exit 1;; esac; done\n"
-                           "exec openssl \"$@\"\n";
+                           "for a in \"$@\"; do case $a in DHE-*)\n" +
+                               std::string(has ? "  echo \"$a\"; exit 0;; esac; done\n"
+                                               : "  echo 'Error in cipher list' >&2\n"
+                                                 "  echo '80CBCA8F1E7F0000:error:0A0000B9:SSL routines:SSL_CTX_set_"
+                                                 "cipher_list:no cipher match:../ssl/ssl_lib.c:2741:' >&2\n"
+                                                 "  exit 1;; esac; done\n") +
+                               "exec " + real + " \"$@\"\n";
     chmod(path.c_str(), 0755);
     return path;
 }
+
+// The value of an environment variable while a scope lasts.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : m_name(name)
+    {
+        if (const char *was = std::getenv(name))
+            m_was = was;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { m_was ? setenv(m_name, m_was->c_str(), 1) : unsetenv(m_name); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_was;
+};
 
 std::string readAll(const std::string &path)
 {
@@ -43,7 +76,7 @@ std::string readAll(const std::string &path)
 TEST(PeerAbilities, OpensslNamesTheSuitesItLacks)
 {
     zdtest::TempDir dir;
-    const std::string without = opensslWithoutDhe(dir);
+    const std::string without = opensslAnsweringDhe(dir, false);
 
     EXPECT_TRUE(opensslCipherSuite("ECDHE-RSA-AES128-GCM-SHA256", "-tls1_2").can);
     EXPECT_TRUE(opensslCipherSuite("ECDHE-RSA-AES128-GCM-SHA256", "-tls1_2", without).can);
@@ -71,25 +104,60 @@ TEST(PeerRows, SkippedRowsAreNamedAndAnEmptyTableFails)
 {
     zdtest::TempDir dir;
     const std::string record = dir.file("skips.txt");
-    const char *before = std::getenv("ZD_PEER_SKIPS");
-    const std::string kept = before ? before : "";
-    setenv("ZD_PEER_SKIPS", record.c_str(), 1);
     {
-        zdtest::PeerRows rows;
-        rows.skip("TLS 1.2 DHE-RSA", "openssl ciphers: no cipher\nmatch");
-        rows.ran();
-    }
-    EXPECT_NONFATAL_FAILURE(
+        const ScopedEnv skips("ZD_PEER_SKIPS", record);
         {
             zdtest::PeerRows rows;
-            rows.skip("TLS 1.1 DHE-RSA", "no cipher match");
-        },
-        "no row of this table could be checked");
-    before ? setenv("ZD_PEER_SKIPS", kept.c_str(), 1) : unsetenv("ZD_PEER_SKIPS");
+            rows.skip("TLS 1.2 DHE-RSA", "openssl ciphers: no cipher\nmatch");
+            rows.ran();
+        }
+        EXPECT_NONFATAL_FAILURE(
+            {
+                zdtest::PeerRows rows;
+                rows.skip("TLS 1.1 DHE-RSA", "no cipher match");
+            },
+            "no row of this table could be checked");
+    }
 
     EXPECT_EQ(readAll(record),
               "PeerRows.SkippedRowsAreNamedAndAnEmptyTableFails | TLS 1.2 DHE-RSA | openssl ciphers: no cipher match\n"
               "PeerRows.SkippedRowsAreNamedAndAnEmptyTableFails | TLS 1.1 DHE-RSA | no cipher match\n");
+}
+
+// A TLS row runs against the openssl first on PATH when it has the suite, as
+// on a machine built with DHE; against GnuTLS when that openssl answers as one
+// built without it; and is skipped with both peers' words when neither can.
+TEST(PeerRows, TlsRowsRunAgainstOpensslFirstThenGnutls)
+{
+    using tlstest::RowPeer;
+    zdtest::TempDir dir;
+    const std::string record = dir.file("skips.txt");
+    const ScopedEnv skips("ZD_PEER_SKIPS", record);
+    const std::vector<std::string> dhe = {"-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384", "-dhparam", "dh.pem"};
+    const tlstest::GnutlsForm gnutls = {
+        "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
+        "TLS_DHE_RSA_AES_256_GCM_SHA384"};
+    const tlstest::GnutlsForm gnutlsWithout = {"NORMAL:-KX-ALL:+ECDHE-RSA", "TLS_DHE_RSA_AES_256_GCM_SHA384"};
+    const std::string path = std::getenv("PATH");
+    zdtest::PeerRows table;
+    {
+        const ScopedEnv withDhe("PATH", std::filesystem::path(opensslAnsweringDhe(dir, true)).parent_path().string() +
+                                            ":" + path);
+        EXPECT_EQ(tlstest::rowPeer(table, "dhe", dhe, gnutls), RowPeer::Openssl);
+    }
+    const ScopedEnv withoutDhe("PATH", std::filesystem::path(opensslAnsweringDhe(dir, false)).parent_path().string() +
+                                           ":" + path);
+    EXPECT_EQ(tlstest::rowPeer(table, "dhe", dhe, gnutls), RowPeer::Gnutls);
+    EXPECT_EQ(tlstest::rowPeer(table, "ecdhe", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", gnutls),
+              RowPeer::Openssl);
+    EXPECT_EQ(tlstest::rowPeer(table, "defaults", "-tls1_2"), RowPeer::Openssl);
+    EXPECT_EQ(tlstest::rowPeer(table, "dhe alone", dhe), RowPeer::None);
+    EXPECT_EQ(tlstest::rowPeer(table, "dhe nowhere", dhe, gnutlsWithout), RowPeer::None);
+    const std::string test = "PeerRows.TlsRowsRunAgainstOpensslFirstThenGnutls | ";
+    const std::string opensslSaid = "openssl ciphers -s -tls1_2 DHE-RSA-AES256-GCM-SHA384: no cipher match";
+    EXPECT_EQ(readAll(record), test + "dhe alone | " + opensslSaid + "\n" + test + "dhe nowhere | " + opensslSaid +
+                                   "; gnutls-cli --list --priority NORMAL:-KX-ALL:+ECDHE-RSA: "
+                                   "TLS_DHE_RSA_AES_256_GCM_SHA384 is not listed\n");
 }
 
 } // namespace

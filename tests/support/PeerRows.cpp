@@ -49,6 +49,13 @@ PeerRows::~PeerRows()
         ADD_FAILURE() << "no row of this table could be checked against a peer on this machine";
 }
 
+void PeerRows::ranAgainst(const std::string &row, const std::string &peer, const std::string &why)
+{
+    ++m_ran;
+    std::cout << "[ PEER      ] " << m_test << " | " << oneLine(row) << " | against " << peer << ": " << oneLine(why)
+              << "\n";
+}
+
 void PeerRows::skip(const std::string &row, const std::string &peerWords)
 {
     ++m_skipped;

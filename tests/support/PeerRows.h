@@ -3,7 +3,8 @@
 // peer can check on this machine (a suite its library was built without) is
 // skipped, named with the peer's own words: printed in the test's output and,
 // when ZD_PEER_SKIPS names a file, appended to it as one line. A table that
-// could run none of its rows fails its test.
+// could run none of its rows fails its test. A row checked against another
+// peer than the one it is written for is named in the output too.
 #include <string>
 
 namespace zdtest {
@@ -16,6 +17,8 @@ public:
     PeerRows &operator=(const PeerRows &) = delete;
 
     void ran() { ++m_ran; }
+    // Ran against peer, because the row's own peer said why it cannot.
+    void ranAgainst(const std::string &row, const std::string &peer, const std::string &why);
     void skip(const std::string &row, const std::string &peerWords);
 
 private:

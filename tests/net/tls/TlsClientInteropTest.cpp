@@ -1,6 +1,7 @@
-// Our client against OpenSSL's s_server on 127.0.0.1: one row per version
-// and suite family, then the certificate checks that must fail closed. The
-// test CA, its certificates and the DH group are made by the fixture.
+// Our client against OpenSSL's s_server on 127.0.0.1 (or GnuTLS's gnutls-serv
+// where this machine's openssl lacks a suite): one row per version and suite
+// family, then the certificate checks that must fail closed. The test CA, its
+// certificates and the DH group are made by the fixture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,10 +29,12 @@
 #include "tests/net/NetnsSandbox.h"
 #include "tests/net/PeerProcess.h"
 #include "tests/net/tls/TlsPkiSuite.h"
+#include "tests/net/tls/TlsRowPeer.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/pki/x509/ConstraintChains.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -102,6 +105,14 @@ protected:
         return ok;
     }
 
+    // Our client's first line against s_server with the options: "<version> <suite> page" when the status page
+    // came, "... no page" when not; then our errors, or why the server did not start.
+    std::string againstOpensslServer(const std::string &cert, const std::vector<std::string> &opts);
+    // The same against gnutls-serv --http with the priority string (and the fixture's DH group, as s_server's
+    // -dhparam). GnuTLS listens on every address it has, so it runs in a network namespace whose only
+    // interface is loopback. allowed: our client's AllowedCiphers.
+    std::string againstGnutlsServer(const std::string &cert, const std::string &priority, const char *allowed = "");
+
     static Bytes s_caDer;
 };
 
@@ -123,12 +134,55 @@ std::string negotiated(_clsTls &s)
     return std::string(v.getUtf8()) + " " + c.getUtf8();
 }
 
+std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+std::string TlsClientInterop::againstOpensslServer(const std::string &cert, const std::vector<std::string> &opts)
+{
+    PeerProcess peer;
+    int port = 0;
+    if (!startServer(peer, port, cert, opts))
+        return "openssl s_server did not start: " + peer.stderrText();
+    _clsTls settings;
+    SocketParams sp(nullptr);
+    RecordingLog log;
+    const std::string page = fetch(port, "localhost", settings, sp, log);
+    return negotiated(settings) + (page.find("HTTP/1.0 200 ok") != std::string::npos ? " page" : " no page") + "\n" +
+           errorsOf(log);
+}
+
+std::string TlsClientInterop::againstGnutlsServer(const std::string &cert, const std::string &priority,
+                                                  const char *allowed)
+{
+    const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
+        PeerProcess peer;
+        const int port = PeerProcess::freePort();
+        if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
+                         s_dir->file(cert + ".pem"), "--x509keyfile", s_dir->file(cert + ".key"), "--dhparams",
+                         s_dir->file("dh2048.pem"), "--priority", priority}) ||
+            !PeerProcess::waitListening(port))
+            return std::string("gnutls-serv did not start: ") + peer.stderrText();
+        tlstest::activateRootDers({s_caDer});
+        _clsTls settings;
+        XString allowedCiphers(allowed);
+        settings.put_AllowedCiphers(allowedCiphers);
+        SocketParams sp(nullptr);
+        RecordingLog log;
+        const std::string page = fetch(port, "localhost", settings, sp, log);
+        return negotiated(settings) + (page.find("HTTP/1.0 200 OK") != std::string::npos ? " page" : " no page") +
+               "\n" + errorsOf(log);
+    });
+    return res.ran ? res.output : "the network namespace did not come up: " + res.error;
+}
+
+// Each row is written for s_server; a DHE row also for gnutls-serv, which runs
+// it where this machine's openssl is built without DHE (TlsRowPeer.h).
 TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
 {
     struct Row {
         const char *cert;
         std::vector<std::string> opts;
         const char *want;
+        tlstest::GnutlsForm gnutls = {};
     };
     const std::string dh = s_dir->file("dh2048.pem");
     const Row rows[] = {
@@ -141,16 +195,22 @@ TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
         {"rsa", {"-tls1_2", "-cipher", "AES256-SHA256"}, "TLS 1.2 TLS_RSA_WITH_AES_256_CBC_SHA256"},
         {"rsa", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, "TLS 1.2 TLS_RSA_WITH_AES_128_GCM_SHA256"},
         {"rsa", {"-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384", "-dhparam", dh},
-         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384"},
+         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384",
+         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
+          "TLS_DHE_RSA_AES_256_GCM_SHA384"}},
         {"rsa", {"-tls1_2", "-cipher", "DHE-RSA-CHACHA20-POLY1305", "-dhparam", dh},
-         "TLS 1.2 TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+         "TLS 1.2 TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305:-MAC-ALL:+AEAD",
+          "TLS_DHE_RSA_CHACHA20_POLY1305"}},
         {"ec", {"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0"},
          "TLS 1.2 TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA"},
         {"ec", {"-tls1_2", "-cipher", "ECDHE-ECDSA-CHACHA20-POLY1305:@SECLEVEL=0"},
          "TLS 1.2 TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256"},
         {"rsa", {"-tls1_1", "-cipher", "ECDHE-RSA-AES128-SHA:@SECLEVEL=0"}, "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
         {"rsa", {"-tls1_1", "-cipher", "DHE-RSA-AES128-SHA:@SECLEVEL=0", "-dhparam", dh},
-         "TLS 1.1 TLS_DHE_RSA_WITH_AES_128_CBC_SHA"},
+         "TLS 1.1 TLS_DHE_RSA_WITH_AES_128_CBC_SHA",
+         {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+          "TLS_DHE_RSA_AES_128_CBC_SHA1"}},
         {"rsa", {"-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, "TLS 1.0 TLS_RSA_WITH_AES_128_CBC_SHA"},
         {"rsa", {"-tls1", "-cipher", "ECDHE-RSA-AES256-SHA:@SECLEVEL=0"}, "TLS 1.0 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
         // A CertificateRequest answered with an empty chain; a flight cut into 512-byte records.
@@ -163,17 +223,16 @@ TEST_F(TlsClientInterop, VersionsAndSuiteFamilies)
                  "-cert2", s_dir->file("rsa.pem"), "-key2", s_dir->file("rsa.key")},
          "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
     };
+    zdtest::PeerRows table;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.want);
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, r.cert, r.opts)) << "openssl s_server did not start: " << peer.stderrText();
-        _clsTls settings;
-        SocketParams sp(nullptr);
-        RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
-        EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log);
-        EXPECT_EQ(negotiated(settings), r.want);
+        std::string said;
+        switch (tlstest::rowPeer(table, r.want, r.opts, r.gnutls)) {
+        case tlstest::RowPeer::Openssl: said = againstOpensslServer(r.cert, r.opts); break;
+        case tlstest::RowPeer::Gnutls: said = againstGnutlsServer(r.cert, r.gnutls.priority); break;
+        case tlstest::RowPeer::None: continue;
+        }
+        EXPECT_EQ(firstLine(said), std::string(r.want) + " page") << said;
     }
 }
 
@@ -375,8 +434,6 @@ TEST_F(TlsClientInterop, SpoiledServerRecords)
     }
 }
 
-// GnuTLS listens on every address it has, so it runs in a network namespace
-// whose only interface is loopback.
 TEST_F(TlsClientInterop, GnutlsServer)
 {
     struct Row {
@@ -403,27 +460,9 @@ TEST_F(TlsClientInterop, GnutlsServer)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.priority) + " " + r.allowed);
-        const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
-            PeerProcess peer;
-            const int port = PeerProcess::freePort();
-            if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
-                             s_dir->file("rsa.pem"), "--x509keyfile", s_dir->file("rsa.key"), "--priority",
-                             r.priority}) ||
-                !PeerProcess::waitListening(port))
-                return std::string("gnutls-serv did not start: ") + peer.stderrText();
-            tlstest::activateRootDers({s_caDer});
-            _clsTls settings;
-            XString allowed(r.allowed);
-            settings.put_AllowedCiphers(allowed);
-            SocketParams sp(nullptr);
-            RecordingLog log;
-            const std::string page = fetch(port, "localhost", settings, sp, log);
-            return negotiated(settings) + (page.find("HTTP/1.0 200 OK") != std::string::npos ? " page" : " no page") +
-                   "\n" + errorsOf(log);
-        });
-        ASSERT_TRUE(res.ran) << res.error;
+        const std::string said = againstGnutlsServer("rsa", r.priority, r.allowed);
         const std::string want = *r.want ? std::string(r.want) + " page" : "  no page";
-        EXPECT_EQ(res.output.substr(0, res.output.find('\n')), want) << res.output;
+        EXPECT_EQ(firstLine(said), want) << said;
     }
 }
 

@@ -2,7 +2,8 @@
 // 127.0.0.1: one row per version and suite family. The peer verifies our
 // chain against the fixture's CA and the host name, sends a line and prints
 // what we answer; the row passes when the answer arrived and the peer names
-// the version and suite expected.
+// the version and suite expected. A row for s_client whose suite this
+// machine's openssl lacks runs against gnutls-cli (TlsRowPeer.h).
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,10 +28,12 @@
 #include "net/tls/TlsSettings.h"
 #include "pki/api/SharedCertChain.h"
 #include "tests/net/PeerProcess.h"
+#include "tests/net/tls/TlsRowPeer.h"
 #include "tests/net/tls/TlsServerChain.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/os/RecordingLog.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerRows.h"
 #include "tests/support/TempDir.h"
 #include "text/ZdStringTable.h"
 
@@ -171,12 +175,54 @@ std::string errorsOf(const RecordingLog &log)
     return all;
 }
 
+std::string opensslClient(const std::string &ca, const std::string &options)
+{
+    return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
+           ca + " " + options;
+}
+
+std::string gnutlsClient(const std::string &ca, const std::string &priority)
+{
+    return "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --priority " + shellQuote(priority) +
+           " 127.0.0.1";
+}
+
 struct Row {
     const char *peer;     // "openssl" or "gnutls"
     const char *options;  // version and suite options of the peer
     const char *peerSays; // what the peer prints for the version and suite
     const char *weSay;    // our negotiated version and suite
+    // An openssl row's suite for gnutls-cli, where this machine's openssl lacks it, and what gnutls-cli then prints.
+    tlstest::GnutlsForm gnutls = {};
+    const char *gnutlsSays = nullptr;
 };
+
+// DHE-RSA-AES128-SHA at TLS 1.0 in GnuTLS's words.
+const tlstest::GnutlsForm kDheTls10 = {
+    "NORMAL:-VERS-ALL:+VERS-TLS1.0:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+    "TLS_DHE_RSA_AES_128_CBC_SHA1"};
+
+// A row's client command and what the client must print, for the peer the row
+// runs against; none when no peer here can run it.
+struct RowClient {
+    std::string command;
+    const char *says;
+    bool openssl;
+};
+
+std::optional<RowClient> rowClient(zdtest::PeerRows &table, const std::string &ca, const Row &r)
+{
+    if (std::string(r.peer) == "gnutls") {
+        table.ran();
+        return RowClient{gnutlsClient(ca, r.options), r.peerSays, false};
+    }
+    switch (tlstest::rowPeer(table, r.weSay, r.options, r.gnutls)) {
+    case tlstest::RowPeer::Openssl: return RowClient{opensslClient(ca, r.options), r.peerSays, true};
+    case tlstest::RowPeer::Gnutls: return RowClient{gnutlsClient(ca, r.gnutls.priority), r.gnutlsSays, false};
+    case tlstest::RowPeer::None: break;
+    }
+    return std::nullopt;
+}
 
 TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 {
@@ -190,7 +236,10 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
         {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA -groups P-521", "Ciphersuite: ECDHE-RSA-AES128-SHA",
          "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
         {"openssl", "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", "Ciphersuite: DHE-RSA-AES256-GCM-SHA384",
-         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384"},
+         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384",
+         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
+          "TLS_DHE_RSA_AES_256_GCM_SHA384"},
+         "(TLS1.2-X.509)-(DHE-CUSTOM2048)-(RSA-SHA256)-(AES-256-GCM)"},
         {"openssl", "-tls1_2 -cipher AES128-SHA256", "Ciphersuite: AES128-SHA256",
          "TLS 1.2 TLS_RSA_WITH_AES_128_CBC_SHA256"},
         {"openssl", "-tls1_2 -cipher AES256-GCM-SHA384", "Ciphersuite: AES256-GCM-SHA384",
@@ -198,7 +247,8 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
         {"openssl", "-tls1_1 -cipher ECDHE-RSA-AES256-SHA:@SECLEVEL=0", "Protocol version: TLSv1.1",
          "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
         {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Protocol version: TLSv1",
-         "TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA"},
+         "TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA", kDheTls10,
+         "(TLS1.0-X.509)-(DHE-CUSTOM2048)-(AES-128-CBC)-(SHA1)"},
         // Clients that would take TLS 1.3 get TLS 1.2 and our preferred suite.
         {"openssl", "", "Protocol version: TLSv1.2", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
         {"gnutls", "NORMAL", "(TLS1.2-X.509)", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
@@ -213,26 +263,25 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
          "(TLS1.1-X.509)", "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
     };
+    for (const char *program : {"openssl", "gnutls-cli"})
+        ASSERT_FALSE(PeerProcess::findProgram(program).empty())
+            << program << " is not installed (tools/setup-debian.sh)";
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
+    zdtest::PeerRows table;
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.peer) + " " + r.options);
-        const bool openssl = std::string(r.peer) == "openssl";
-        ASSERT_FALSE(PeerProcess::findProgram(openssl ? "openssl" : "gnutls-cli").empty())
-            << r.peer << " is not installed (tools/setup-debian.sh)";
-        // The line, then an open standard input until the test stops the peer.
-        const std::string client =
-            openssl ? "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost "
-                      "-CAfile " + ca + " " + r.options
-                    : "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --priority '" +
-                          std::string(r.options) + "' 127.0.0.1";
+        const std::optional<RowClient> client = rowClient(table, ca, r);
+        if (!client)
+            continue;
         const std::string out = s_dir->file("peer.out");
         _clsTls settings;
         RecordingLog log;
-        serve("(printf 'ping\\n'; sleep 30) | " + client, out, settings, log);
+        // The line, then an open standard input until the test stops the peer.
+        serve("(printf 'ping\\n'; sleep 30) | " + client->command, out, settings, log);
         const std::string said = readFile(out);
         EXPECT_NE(said.find("pong from our server"), std::string::npos) << said << errorsOf(log);
-        EXPECT_NE(said.find(r.peerSays), std::string::npos) << said;
-        if (openssl) {
+        EXPECT_NE(said.find(client->says), std::string::npos) << said;
+        if (client->openssl) {
             EXPECT_NE(said.find("Verification: OK"), std::string::npos) << said;
         }
         XString v, c;
@@ -247,17 +296,29 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 // until the client's delayed acknowledgement (or our close) lets it go.
 TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
 {
-    const char *rows[] = {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "-tls1_2 -cipher AES128-SHA256",
-                          "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0"};
+    struct FirstRow {
+        const char *options; // s_client's
+        tlstest::GnutlsForm gnutls = {};
+    };
+    const FirstRow rows[] = {{"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"},
+                             {"-tls1_2 -cipher AES128-SHA256"},
+                             {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", kDheTls10}};
     const std::string ca = shellQuote(s_dir->file("ca.pem")), out = s_dir->file("peer.out");
-    for (const char *options : rows) {
-        SCOPED_TRACE(options);
+    zdtest::PeerRows table;
+    for (const FirstRow &r : rows) {
+        SCOPED_TRACE(r.options);
+        std::string client;
+        switch (tlstest::rowPeer(table, r.options, r.options, r.gnutls)) {
+        case tlstest::RowPeer::Openssl: client = opensslClient(ca, r.options); break;
+        case tlstest::RowPeer::Gnutls: client = gnutlsClient(ca, r.gnutls.priority); break;
+        case tlstest::RowPeer::None: continue;
+        }
         _clsTls settings;
         RecordingLog log;
         int unsent = -1;
         // The client sends nothing after its Finished.
-        serve("sleep 30 | openssl s_client -connect 127.0.0.1:PORT -brief -CAfile " + ca + " " + options, out,
-              settings, log, [&unsent](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
+        serve("sleep 30 | " + client, out, settings, log,
+              [&unsent](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
                   answer(tls, ep, sp, l);
                   ASSERT_EQ(ioctl(ep.getSocketNoLock()->getSocketHandle(), SIOCOUTQNSD, &unsent), 0);
               });
@@ -272,24 +333,40 @@ TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
 TEST_F(TlsServerInterop, ExtendedMasterSecret)
 {
     struct Row {
-        const char *client;
+        const char *client; // s_client's options, or gnutls-cli's priority string
         const char *peerSays;
         bool ems;
+        tlstest::GnutlsForm gnutls = {}; // where this machine's openssl lacks the suite
+        const char *gnutlsSays = nullptr;
     };
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
     const std::string openssl = "openssl s_client -connect 127.0.0.1:PORT -verify_return_error -CAfile " + ca + " ";
-    const std::string gnutls = "gnutls-cli -p PORT --x509cafile " + ca + " --verify-hostname localhost --priority ";
     const Row rows[] = {
         {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes", true},
         {"-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes", true},
-        {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", true},
+        {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", true, kDheTls10,
+         "- Options: extended master secret"},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret", true},
         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)", false},
     };
+    zdtest::PeerRows table;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.client);
-        const bool isGnutls = std::string(r.client).rfind("NORMAL", 0) == 0;
-        const std::string client = isGnutls ? gnutls + "'" + r.client + "' 127.0.0.1" : openssl + r.client;
+        std::string client;
+        const char *peerSays = r.peerSays;
+        if (std::string(r.client).rfind("NORMAL", 0) == 0) {
+            table.ran();
+            client = gnutlsClient(ca, r.client);
+        } else {
+            switch (tlstest::rowPeer(table, r.client, r.client, r.gnutls)) {
+            case tlstest::RowPeer::Openssl: client = openssl + r.client; break;
+            case tlstest::RowPeer::Gnutls:
+                client = gnutlsClient(ca, r.gnutls.priority);
+                peerSays = r.gnutlsSays;
+                break;
+            case tlstest::RowPeer::None: continue;
+            }
+        }
         const std::string out = s_dir->file("peer.out");
         _clsTls settings;
         RecordingLog log;
@@ -301,15 +378,9 @@ TEST_F(TlsServerInterop, ExtendedMasterSecret)
               });
         const std::string said = readFile(out);
         EXPECT_NE(said.find("pong from our server"), std::string::npos) << said << errorsOf(log);
-        EXPECT_NE(said.find(r.peerSays), std::string::npos) << said;
+        EXPECT_NE(said.find(peerSays), std::string::npos) << said;
         EXPECT_EQ(ems, r.ems);
     }
-}
-
-std::string opensslClient(const std::string &ca, const std::string &options)
-{
-    return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
-           ca + " " + options;
 }
 
 // Client certificates against our acceptable CA names: the chain must reach
