@@ -1,23 +1,6 @@
 #include "pki/x509/NameDecoding.h"
 
-#include <optional>
-
-#include "pki/asn1/Der.h"
-#include "pki/x509/NameText.h"
-
 namespace {
-
-// An OBJECT IDENTIFIER's content: base-128 subidentifiers, none padded with
-// a leading 0x80, the last one ended.
-bool oidDecodes(DerSlice oid)
-{
-    if (oid.n == 0 || (oid.p[oid.n - 1] & 0x80))
-        return false;
-    for (uint32_t i = 0; i < oid.n; ++i)
-        if (oid.p[i] == 0x80 && (i == 0 || !(oid.p[i - 1] & 0x80)))
-            return false;
-    return true;
-}
 
 // The next element as an OBJECT IDENTIFIER that decodes.
 bool takeOid(DerCursor &c)
@@ -27,60 +10,13 @@ bool takeOid(DerCursor &c)
     return c.peek(t) && !t.constructed && c.takeContent(0, 6, oid) && oidDecodes(oid);
 }
 
-// For the string types an attribute of a Name is written in (BIT STRING for
-// x500UniqueIdentifier): whether the content is one its type allows, a type
-// read as text holding only its characters; nothing for the other universal
-// tags.
-std::optional<bool> stringContentFits(uint32_t tag, DerSlice content)
-{
-    if (isTextType(tag))
-        return textOf(tag, content).has_value();
-    switch (tag) {
-    case 3: // BIT STRING: the unused-bits count, then the bits
-        return content.n > 0 && content.p[0] < 8 && (content.n > 1 || content.p[0] == 0);
-    case 18: // NumericString
-    case 21: // VideotexString
-    case 25: // GraphicString
-    case 27: // GeneralString
-        return true;
-    default:
-        return std::nullopt;
-    }
-}
-
-// One element as DER writes it: a string primitive with a content its type
-// allows, a SEQUENCE or SET constructed, a constructed content a run of such
-// elements.
-bool elementWellFormed(const Tlv &t, DerSlice content, int depth)
-{
-    if (t.tagClass == 0) {
-        if (const std::optional<bool> fits = stringContentFits(t.tag, content))
-            return !t.constructed && *fits;
-        if ((t.tag == 16 || t.tag == 17) && !t.constructed)
-            return false;
-    }
-    if (!t.constructed)
-        return true;
-    // No deeper than the decoder of certificates goes.
-    if (depth == Der::kMaxDepth)
-        return false;
-    DerCursor c{content.p, content.n};
-    while (c.n > 0) {
-        DerSlice e;
-        Tlv et;
-        if (!c.take(e, et) || !elementWellFormed(et, DerSlice{e.p + et.headerLen, et.dataLen}, depth + 1))
-            return false;
-    }
-    return true;
-}
-
 // One attribute: { type OBJECT IDENTIFIER, value ANY } and nothing more.
 bool attributeDecodes(DerSlice atv)
 {
     DerCursor c{atv.p, atv.n};
     DerSlice value;
     Tlv t;
-    return takeOid(c) && c.take(value, t) && elementWellFormed(t, DerSlice{value.p + t.headerLen, t.dataLen}, 0) &&
+    return takeOid(c) && c.take(value, t) && isAttributeValue(t, DerSlice{value.p + t.headerLen, t.dataLen}) &&
            c.n == 0;
 }
 
@@ -184,11 +120,6 @@ bool generalNameDecodes(const Tlv &t, DerSlice content, generalname::Use use)
 }
 
 } // namespace
-
-bool isStringValue(const Tlv &t, DerSlice content)
-{
-    return t.tagClass == 0 && !t.constructed && stringContentFits(t.tag, content).value_or(false);
-}
 
 bool readRdns(DerSlice name, std::vector<DerSlice> &out)
 {

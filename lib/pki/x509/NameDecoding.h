@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pki/asn1/DerCursor.h"
+#include "pki/x509/AttributeValue.h"
 
 // One GeneralName: its context tag and content (for a directoryName, the
 // Name element whole).
@@ -28,13 +29,9 @@ enum class Use { AltName, Subtree };
 // whole as their form; each is appended to out.
 bool readGeneralNames(DerSlice content, generalname::Use use, std::vector<GeneralNameRef> &out);
 
-// Whether an attribute value is one of the string types names are written in,
-// with a content its type allows.
-bool isStringValue(const Tlv &t, DerSlice content);
-
 // The RDNs of a Name element, each as its SET's content; false unless the
 // Name decodes whole: non-empty SETs of { OBJECT IDENTIFIER, value }, each
-// value one well-formed element (a string, or any other type written whole).
+// value a string or a SEQUENCE or SET that is DER at every depth.
 bool readRdns(DerSlice name, std::vector<DerSlice> &out);
 
 // Calls f(oid, value content, value header) for every attribute of every RDN

@@ -95,6 +95,17 @@ inline const std::vector<Row> &rows()
         {"dir_san_postal_trunc", false, false, true},
         {"dirx_postal_deep", false, false, true},
         {"dirx_postal_trail", false, true, true},
+        // Values neither a string nor a SEQUENCE, or not DER at some depth,
+        // do not decode under a constraint (OpenSSL loads no leaf of them but
+        // the SEQUENCE, whose content it does not read); elements of other
+        // types and classes, well-formed, pass inside a postalAddress.
+        {"o_int_empty", false, true, true, false, false},
+        {"o_null_full", false, true, true, false, false},
+        {"o_oid_open", false, true, true, false, false},
+        {"o_int", false, true, true, false, false},
+        {"o_octets", false, true, true, false, false},
+        {"o_seq_int_empty", false, false, true},
+        {"postal_mixed_dns", true, true},
         // Names in BMPString, UniversalString, TeletexString (Latin-1) and
         // VisibleString, their subtrees in UTF8String or PrintableString or
         // the other way round: compared as Unicode (OpenSSL reads no

@@ -138,19 +138,17 @@ leaf oid_san_pad dns_ca "/CN=www.allowed.test" "$(san "$(tlv 82 "$(hx www.allowe
 leaf names_wellformed dns_ca "/C=XX/O=Good Org/CN=www.allowed.test/emailAddress=someone@other.test" \
     "subjectAltName=DNS:www.allowed.test,email:someone@other.test,URI:https://www.allowed.test/,IP:10.1.2.3,RID:1.2.3.4,otherName:1.3.6.1.4.1.311.20.2.3;UTF8:someone@allowed.test,dirName:good_sect\n[good_sect]\nC=XX\nO=Good Org"
 
-# Subjects holding values that are no strings. leaf_valued <name> <CA>
-# <subject, @ where the value stands> <value element> <extensions>: the leaf
-# made with a string as long as the value at @, that string replaced by the
-# value in the DER and the certificate signed again with its CA's key
-# (ecdsa-with-SHA256, as openssl signs with these keys).
-leaf_valued() {
-    len=$((${#4} / 2 - 2))
-    ph=$(printf "%${len}s" '' | tr ' ' P)
-    leaf "$1" "$2" "$(printf %s "$3" | sed "s/@/$ph/")" "$5"
+# Subjects holding values that are no strings. leaf_swapped <name> <CA>
+# <subject> <element of it, hex> <element of the same size> <extensions>: the
+# leaf made with that subject, the one element replaced by the other in the
+# DER and the certificate signed again with its CA's key (ecdsa-with-SHA256,
+# as openssl signs with these keys).
+leaf_swapped() {
+    leaf "$1" "$2" "$3" "$6"
     h=$(od -An -v -tx1 "$1.der" | tr -d ' \n')
     # certificate 30 82 <len>, then tbsCertificate 30 82 <len>
     tbs=$(printf %s "$h" | cut -c9-$((16 + 2 * 0x$(printf %s "$h" | cut -c13-16))))
-    edited=$(printf %s "$tbs" | sed "s/..$(printf %02x $len)$(hx "$ph")/$4/")
+    edited=$(printf %s "$tbs" | sed "s/$4/$5/")
     if [ "$edited" = "$tbs" ]; then
         echo "make_constraint_chains.sh: no placeholder in $1" >&2
         exit 1
@@ -159,6 +157,20 @@ leaf_valued() {
     o dgst -sha256 -sign "$2.key" -out "$1.sig" "$1.tbs"
     unhex "$(tlv 30 "$edited"300a06082a8648ce3d040302"$(tlv 03 "00$(od -An -v -tx1 "$1.sig" | tr -d ' \n')")")" > "$1.der"
     { echo '-----BEGIN CERTIFICATE-----'; base64 -w 64 "$1.der"; echo '-----END CERTIFICATE-----'; } > "$1.pem"
+}
+# leaf_valued <name> <CA> <subject, @ where the value stands> <value element>
+# <extensions>: a string as long as the value at @, swapped for it.
+leaf_valued() {
+    len=$((${#4} / 2 - 2))
+    ph=$(printf "%${len}s" '' | tr ' ' P)
+    leaf_swapped "$1" "$2" "$(printf %s "$3" | sed "s/@/$ph/")" "..$(printf %02x $len)$(hx "$ph")" "$4" "$5"
+}
+# leaf_rdns <name> <CA> <the subject's RDN SETs, hex> <extensions>: for a
+# value too short to stand in for (two bytes), the subject written whole in
+# place of one CN as long.
+leaf_rdns() {
+    ph=$(printf "%$((${#3} / 2 - 11))s" '' | tr ' ' P)
+    leaf_swapped "$1" "$2" "/CN=$ph" "$(tlv 31 "$(tlv 30 "0603550403$(tlv 0c "$(hx "$ph")")")")" "$3" "$4"
 }
 # postalAddress: SEQUENCE OF DirectoryString.
 postal_of() { tlv 30 "$(tlv 0c "$(hx '1 Main St')")$(tlv 0c "$(hx "$1")")"; }
@@ -189,6 +201,19 @@ deep=$(tlv 0c 78)
 for _ in $(seq 70); do deep=$(tlv 30 "$deep"); done
 ca_with dirx_postal_deep_ca "$(nc a1 "$(tlv a4 "$(tlv 30 "$(tlv 31 "$c_xx")$(tlv 31 "$(tlv 30 "0603550410$deep")")")")")"
 leaf dirx_postal_deep dirx_postal_deep_ca "/C=XX/O=Good Org/CN=deep" "$plain_leaf"
+# An O value of a type no name is written in, or not DER: an INTEGER with no
+# content, a NULL with some, an OBJECT IDENTIFIER left open, a well-formed
+# INTEGER and OCTET STRING, a SEQUENCE holding an empty INTEGER; then a
+# postalAddress holding well-formed elements of other types and classes.
+cn_www=$(tlv 31 "$(tlv 30 "0603550403$(tlv 0c "$(hx www.allowed.test)")")")
+leaf_rdns o_int_empty dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a0200)")" "$dns_leaf"
+leaf_valued o_null_full dns_ca "/CN=www.allowed.test/O=@" 050100 "$dns_leaf"
+leaf_valued o_oid_open dns_ca "/CN=www.allowed.test/O=@" 06022a86 "$dns_leaf"
+leaf_valued o_int dns_ca "/CN=www.allowed.test/O=@" 020105 "$dns_leaf"
+leaf_valued o_octets dns_ca "/CN=www.allowed.test/O=@" "$(tlv 04 "$(hx 'Good Org')")" "$dns_leaf"
+leaf_valued o_seq_int_empty dns_ca "/CN=www.allowed.test/O=@" 30020200 "$dns_leaf"
+mixed="$(tlv 0c "$(hx '1 Main St')")0101ff02020080050006032a0304$(tlv 17 "$(hx 260101000000Z)")800101$(tlv a1 "$(tlv 13 5858)")4000"
+leaf_valued postal_mixed_dns dns_ca "/CN=www.allowed.test/postalAddress=@" "$(tlv 30 "$mixed")" "$dns_leaf"
 
 # Names written in the other string types: BMPString (UTF-16BE),
 # UniversalString (UTF-32BE), TeletexString (Latin-1), VisibleString, under
