@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "LoopbackServer.h"
 #include "PairedTiming.h"
 #include "core/containers/ExtPtrArray.h"
@@ -360,4 +361,4 @@ BENCHMARK(BM_HandshakeFullDhe2048)->Iterations(20)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServerHandshakeDhe2048)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()
