@@ -2,6 +2,8 @@
 // side checks its result against the reference before its timed loop, and a
 // mismatch skips the benchmark with an error, prints a FAILED line and makes
 // the program exit non-zero, as any other benchmark that ends with an error does.
+// Every benchmark program runs through start and runRegistered (or runAll),
+// so its peers read the tests' own policies and its errors set its exit code.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/platform/CpuFeatures.h"
+#include "tests/support/PeerPolicy.h"
 
 namespace benchcheck {
 
@@ -61,20 +64,27 @@ private:
     benchmark::BenchmarkReporter *display;  // the library's own, which it keeps
 };
 
-// Runs the registered benchmarks; 1 when any pair's outputs differed or any
-// benchmark ended with an error.
+// Before any benchmark is registered or run: the peers' own policies (a
+// machine's crypto policy would decide which rows run), the CPU features of
+// our kernels and the flags. False when a flag is not known.
 // ZD_BENCH_CPU_FEATURES (a number, e.g. 0 or 0x440) keeps only those of our
 // kernels' CPU features (core/platform/CpuFeatures.h): 0 runs the portable code,
 // 0x440 the MULX/ADX big-integer kernels without AVX-512.
-inline int runAll(int argc, char **argv)
+inline bool start(int &argc, char **argv)
 {
+    zdtest::usePeerPolicies();
     if (const char *keep = std::getenv("ZD_BENCH_CPU_FEATURES"); keep && *keep) {
         zandrel::crypto::setCpuFeatureMask(uint32_t(std::strtoul(keep, nullptr, 0)));
         std::fprintf(stderr, "CPU features of our kernels masked to %s\n", keep);
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// Runs the registered benchmarks; 1 when any pair's outputs differed or any
+// benchmark ended with an error.
+inline int runRegistered()
+{
     ErrorCountingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -89,6 +99,8 @@ inline int runAll(int argc, char **argv)
     }
     return 0;
 }
+
+inline int runAll(int argc, char **argv) { return start(argc, argv) ? runRegistered() : 1; }
 
 } // namespace benchcheck
 

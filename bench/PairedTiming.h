@@ -40,12 +40,16 @@ inline void reportMedianRatio(benchmark::State &state, std::vector<double> &rati
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
+// A side that fails (state.SkipWithError) ends the loop: the library allows
+// no further pause or resume of a failed benchmark.
 template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
 {
     std::vector<double> ratios;
     bool oursFirst = true;
     for (auto _ : state) {
         ratios.push_back(pairRatio(oursFirst, ours, peer));
+        if (state.error_occurred())
+            break;
         oursFirst = !oursFirst;
     }
     reportMedianRatio(state, ratios);
@@ -63,6 +67,8 @@ void timePairedPrepared(benchmark::State &state, Prepare &&prepare, Ours &&ours,
         prepare();
         state.ResumeTiming();
         ratios.push_back(pairRatio(oursFirst, ours, peer));
+        if (state.error_occurred())
+            break;
         oursFirst = !oursFirst;
     }
     reportMedianRatio(state, ratios);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -120,4 +121,4 @@ void BM_StoreSearch_Open(benchmark::State &state)
 // Argument: 0 common name, 1 subject key identifier, 2 serial number.
 BENCHMARK(BM_StoreSearch_FirstOpen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSearch_Open)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

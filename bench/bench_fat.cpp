@@ -227,7 +227,8 @@ int main(int argc, char **argv)
         return readToStdout(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10)));
     if (argc == 4 && std::string(argv[1]) == "--list-child")
         return listToStdout(argv[2]);
-    benchmark::Initialize(&argc, argv);
+    if (!benchcheck::start(argc, argv))
+        return 1;
     std::vector<std::string> folders;
     std::vector<Expect> expects;
     std::string loopDevice;
@@ -288,16 +289,10 @@ int main(int argc, char **argv)
         add("List5000/fat", fatList, 0, ListNames, names);
         add("List5000/mdir", mdir, 0, ListNames, names);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = benchcheck::runRegistered();
     if (!loopDevice.empty())
         shell("losetup -d " + loopDevice);
     for (const std::string &folder : folders)
         std::filesystem::remove_all(folder);
-    if (benchcheck::failures() != 0) {
-        std::fprintf(stderr, "FAILED: %d benchmark(s) produced output that differs from the expected\n",
-                     benchcheck::failures().load());
-        return 1;
-    }
-    return 0;
+    return status;
 }

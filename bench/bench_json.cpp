@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -249,10 +250,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_json: the two parsers built different documents\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchcheck::runAll(argc, argv);
 }

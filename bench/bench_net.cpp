@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/BenchCheck.h"
 #include "LoopbackServer.h"
 #include "core/log/LogBase.h"
 #include "net/socket/LoggedSocket2.h"
@@ -204,4 +205,4 @@ BENCHMARK(BM_Upload_LoggedSocket2)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_Upload_Curl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ConnectClose_ZandrelSocket)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ConnectClose_Blocking)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

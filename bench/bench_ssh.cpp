@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchCheck.h"
 #include "LoopbackServer.h"
 #include "PairedTiming.h"
 #include "core/log/LogBase.h"
@@ -26,6 +27,7 @@
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/net/ssh/SshdPeer.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerPolicy.h"
 
 namespace {
 
@@ -93,9 +95,10 @@ int32_t openTunnel(Server &srv, SshTransport &t, const char *cipher, int port, L
     return t.openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(port), 32768, fail, rp, sp, log);
 }
 
+// With the tests' own client configuration: the machine's may switch off the row's key exchange.
 std::string sshCommand(Server &srv, const std::string &cipher, const std::string &mac, int port)
 {
-    return "ssh -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " +
+    return "ssh -F " + zdtest::shellQuote(zdtest::sshClientConfig()) + " -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " +
            srv.keyPath + " -c " + cipher + (mac.empty() ? "" : " -m " + mac) + " -p " + std::to_string(srv.sshd.port()) +
            " -W 127.0.0.1:" + std::to_string(port) + " " + SshdPeer::kUser + "@127.0.0.1";
 }
@@ -198,4 +201,4 @@ BENCHMARK(BM_PairedSshThroughput_Aes256CtrSha1)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_PairedSshSetup_Curve25519)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_PairedSshSetup_EcdhP256)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_PairedSshSetup_GexSha256Aes256)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

@@ -13,12 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "LoopbackServer.h"
 #include "PairedTiming.h"
 #include "core/containers/ExtPtrArray.h"
@@ -35,6 +37,7 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerAbilities.h"
 
 namespace {
 
@@ -340,14 +343,34 @@ void BM_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CB
 constexpr const char *kEcdheSuite = "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", *kEcdheCipher = "ECDHE-RSA-AES128-GCM-SHA256";
 void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false, kEcdheSuite, kEcdheCipher); }
 void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true, kEcdheSuite, kEcdheCipher); }
+constexpr const char *kDheCipher = "DHE-RSA-AES128-GCM-SHA256";
 // DHE with the 2048-bit group libssl picks for an RSA-2048 key; no target.
 void BM_HandshakeFullDhe2048(benchmark::State &s)
 {
-    Handshakes(s, false, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", "DHE-RSA-AES128-GCM-SHA256");
+    Handshakes(s, false, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", kDheCipher);
 }
 
 void BM_ServerHandshakeEcdheRsa(benchmark::State &s) { ServerHandshakes(s, "ECDHE-RSA-AES128-GCM-SHA256"); }
-void BM_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, "DHE-RSA-AES128-GCM-SHA256"); }
+void BM_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, kDheCipher); }
+
+// Both sides of the DHE rows are libssl's: a libssl built without the suites
+// cannot run them at all, which is said rather than failed.
+void registerDheRows()
+{
+    const zdtest::PeerAbility dhe = zdtest::opensslCipherSuite(kDheCipher, "-tls1_2");
+    if (!dhe.can) {
+        std::fprintf(stderr, "Not measured on this machine: the DHE handshakes (%s)\n", dhe.words.c_str());
+        return;
+    }
+    benchmark::RegisterBenchmark("BM_HandshakeFullDhe2048", BM_HandshakeFullDhe2048)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ServerHandshakeDhe2048", BM_ServerHandshakeDhe2048)
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
 } // namespace
 
@@ -356,8 +379,13 @@ BENCHMARK(BM_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HandshakeFullDhe2048)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ServerHandshakeDhe2048)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The peers' policies first: the DHE probe asks openssl under them.
+int main(int argc, char **argv)
+{
+    if (!benchcheck::start(argc, argv))
+        return 1;
+    registerDheRows();
+    return benchcheck::runRegistered();
+}

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/log/LogBase.h"
 #include "core/strings/ParseEngine.h"
 #include "core/strings/StringBuffer.h"
@@ -209,4 +210,4 @@ BENCHMARK(LibxmlSerialize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(CursorMetaScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainMetaScan)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHCHECK_MAIN()

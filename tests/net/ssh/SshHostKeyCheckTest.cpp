@@ -10,6 +10,7 @@
 
 #include "tests/net/ssh/SshTestSupport.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerPolicy.h"
 
 namespace {
 
@@ -91,10 +92,11 @@ TEST(SshHostKeyCheck, AcceptNewWritesALineOpensshAccepts)
     }
     EXPECT_EQ(readFile(file), sshd.knownHostsLine("ed25519") + "\n");
     // The line stands for OpenSSH's strict check; authentication then fails (no key given).
+    // The client's own configuration: the machine's and the user's may set other algorithms.
     const zdtest::CommandResult r = zdtest::runCommand(
-        "ssh -o UserKnownHostsFile=" + file + " -o StrictHostKeyChecking=yes -o BatchMode=yes " +
-            "-o PreferredAuthentications=publickey -o IdentityFile=/dev/null -p " + std::to_string(sshd.port()) + " " +
-            SshdPeer::kUser + "@127.0.0.1 true",
+        "ssh -F " + zdtest::shellQuote(zdtest::sshClientConfig()) + " -o UserKnownHostsFile=" + file +
+            " -o StrictHostKeyChecking=yes -o BatchMode=yes -o PreferredAuthentications=publickey" +
+            " -o IdentityFile=/dev/null -p " + std::to_string(sshd.port()) + " " + SshdPeer::kUser + "@127.0.0.1 true",
         {}, zdtest::Stderr::Merge);
     EXPECT_EQ(r.out.find("Host key verification failed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
