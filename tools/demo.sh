@@ -77,8 +77,7 @@ unmount_device() {
   ! mountpoint -q "$D/mnt" || fusermount -u "$D/mnt" 2>/dev/null || true
 }
 clean_up_with finish
-# mktemp ignores the signals: a folder that it has made, the clean-up knows.
-D=$(trap '' INT TERM HUP; mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
+make_own_folder D linkscout-demo || exit 1
 # The program's runtime folder, unless the session has one: without it the
 # toolkit says so and leaves a folder of its own in $TMPDIR.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
