@@ -26,6 +26,16 @@ clean_up() {
   exit
 }
 
+# hold_clean_up ... release_clean_up: a step that starts something and then
+# records it for the clean-up (a folder and its name, a process and its PID)
+# runs between them. A signal meanwhile waits, its status kept, and takes
+# effect at the release, once the clean-up knows what the step started.
+hold_clean_up() { clean_up_held=yes; }
+release_clean_up() {
+  clean_up_held=''
+  [ -z "$clean_up_signalled" ] || clean_up "$clean_up_signalled"
+}
+
 # While the clean-up is held, the first signal's status waits for its end.
 clean_up_on_signal() {
   if [ -n "$clean_up_held" ]; then
@@ -36,15 +46,15 @@ clean_up_on_signal() {
 }
 
 # make_own_folder VARIABLE NAME: makes a new folder of mode 0700 in TMPDIR whose
-# name begins with NAME, and sets VARIABLE to it. A signal meanwhile takes
-# effect once VARIABLE is set, so the clean-up knows every folder made here and
-# no other; mkdir ignores the signals, so its status says whether it made one.
-# The name is the shell's own: a command substitution around the maker would
-# leave a window between the folder and the variable, and bash can spin for
-# good in one that a signal interrupts.
+# name begins with NAME, and sets VARIABLE to it, the clean-up held meanwhile,
+# so that it knows every folder made here and no other; mkdir ignores the
+# signals, so its status says whether it made one. The name is the shell's
+# own: a command substitution around the maker would leave a window between
+# the folder and the variable, and bash can hang in one that a signal
+# interrupts.
 make_own_folder() {
   local variable=$1 name tries
-  clean_up_held=yes
+  hold_clean_up
   for ((tries = 100; tries > 0; tries--)); do
     name="${TMPDIR:-/tmp}/$2.$$-$RANDOM$RANDOM"
     if env --ignore-signal=INT,TERM,HUP mkdir -m 700 -- "$name" 2>/dev/null; then
@@ -54,8 +64,7 @@ make_own_folder() {
     # Taken already (mkdir does not follow a link there): another name.
     [ -e "$name" ] || [ -L "$name" ] || break
   done
-  clean_up_held=''
-  [ -z "$clean_up_signalled" ] || clean_up "$clean_up_signalled"
+  release_clean_up
   [ -n "${!variable}" ] && return 0
   echo "$(basename "$0"): cannot make a folder in ${TMPDIR:-/tmp}" >&2
   return 1

@@ -70,8 +70,10 @@ if ! has_display; then
        "(Xvfb, display $DISPLAY), where its window cannot be seen; end it with Ctrl+C." >&2
 fi
 # In the background, so that a signal reaches the traps at once.
+hold_clean_up
 "$program" "$@" &
 program_pid=$!
+release_clean_up
 status=0
 wait "$program_pid" || status=$?
 program_pid=''
