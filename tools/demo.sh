@@ -77,8 +77,7 @@ unmount_device() {
   ! mountpoint -q "$D/mnt" || fusermount -u "$D/mnt" 2>/dev/null || true
 }
 clean_up_with finish
-# mktemp ignores the signals: a folder that it has made, the clean-up knows.
-D=$(trap '' INT TERM HUP; mktemp -d "${TMPDIR:-/tmp}/linkscout-demo.XXXXXX")
+make_own_folder D linkscout-demo || exit 1
 # The program's runtime folder, unless the session has one: without it the
 # toolkit says so and leaves a folder of its own in $TMPDIR.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -109,9 +108,11 @@ JSON
 
 # The server takes a free port and writes it into $D/port once it listens; it
 # runs in a session of its own, so Ctrl+C reaches only the program.
+hold_clean_up
 setsid python3 tests/fixtures/update/update_server.py "$D/config.json" "$D/port" "$D/requests.log" 86400 \
   </dev/null >"$D/server.log" 2>&1 &
 server_pid=$!
+release_clean_up
 for _ in $(seq 150); do [ -s "$D/port" ] && break; sleep 0.1; done
 [ -s "$D/port" ] || { echo "demo: the update server did not start:" >&2; cat "$D/server.log" >&2; exit 1; }
 port=$(cat "$D/port")
@@ -121,8 +122,10 @@ mkfs.fat -C "$D/device.img" 8192 >/dev/null
 mmd -i "$D/device.img" ::/Linkscou ::/Linkscou/App ::/Linkscou/DB ::/Linkscou/Image ::/Linkscou/Font
 { printf 100; head -c 1021 /dev/zero; } >"$D/AppVer.txt"
 mcopy -i "$D/device.img" "$D/AppVer.txt" ::/Linkscou/App/AppVer.txt
+hold_clean_up
 setsid fusefat -f -o rw+ "$D/device.img" "$D/mnt" </dev/null >"$D/fusefat.log" 2>&1 &
 fusefat_pid=$!
+release_clean_up
 for _ in $(seq 150); do mountpoint -q "$D/mnt" && break; sleep 0.1; done
 if ! mountpoint -q "$D/mnt"; then
   echo "demo: fusefat could not mount the device image (FUSE needs /dev/fuse):" >&2
@@ -193,8 +196,10 @@ else
        "$server, a device image mounted at $D/mnt. Choose Korea or Japan and press Download."
 fi
 # In the background, so that a signal reaches the traps at once.
+hold_clean_up
 LINKSCOUT_SERVER="$server" LINKSCOUT_DRIVES="$drives" tools/start.sh "$program" "$@" &
 program_pid=$!
+release_clean_up
 if [ -n "$driven" ] && ! drive; then
   exit 1
 fi

@@ -59,8 +59,7 @@ finish() {
   return "$1"
 }
 clean_up_with finish
-# mktemp ignores the signals: a folder that it has made, the clean-up knows.
-folder=$(trap '' INT TERM HUP; mktemp -d "${TMPDIR:-/tmp}/linkscout-start.XXXXXX")
+make_own_folder folder linkscout-start || exit 1
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$folder/runtime"
   export XDG_RUNTIME_DIR="$folder/runtime"
@@ -71,8 +70,10 @@ if ! has_display; then
        "(Xvfb, display $DISPLAY), where its window cannot be seen; end it with Ctrl+C." >&2
 fi
 # In the background, so that a signal reaches the traps at once.
+hold_clean_up
 "$program" "$@" &
 program_pid=$!
+release_clean_up
 status=0
 wait "$program_pid" || status=$?
 program_pid=''

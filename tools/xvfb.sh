@@ -6,7 +6,8 @@
 # an authority cookie in FOLDER, and exports DISPLAY and XAUTHORITY; xvfb_stop
 # ends it (within a bound), and Xvfb removes its lock and socket as it goes. The
 # caller removes FOLDER. Xvfb runs in a session of its own, so a Ctrl+C reaches
-# it only through xvfb_stop, after the program it serves.
+# it only through xvfb_stop, after the program it serves. The script sources
+# tools/clean_up.sh too: Xvfb starts with its clean-up held.
 . "$(dirname "${BASH_SOURCE[0]}")/stop_process.sh"
 xvfb_pid=''
 
@@ -17,9 +18,11 @@ xvfb_start() {
   # One cookie for whatever display number Xvfb takes: an entry of the family
   # "any address" with an empty display number (2-byte big-endian lengths).
   { printf '\377\377\000\000\000\000\000\022MIT-MAGIC-COOKIE-1\000\020'; head -c 16 /dev/urandom; } >"$folder/Xauthority"
+  hold_clean_up
   setsid Xvfb -displayfd 3 -nolisten tcp -auth "$folder/Xauthority" -screen 0 1280x1024x24 \
     3>"$folder/number" </dev/null >"$folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
+  release_clean_up
   local tries
   for ((tries = 100; tries > 0; tries--)); do
     grep -q '^[0-9][0-9]*$' "$folder/number" 2>/dev/null && break

@@ -191,13 +191,12 @@ echo $host > '"$PWD"'/host; exit 3')";
     EXPECT_NE(runCommand("curl -s --max-time 5 http://" + host.out.substr(0, host.out.size() - 1) + "/").status, 0);
 }
 
-// Rounds of the race below; ZD_DEMO_SIGNAL_ROUNDS asks for more (the hang it
-// guards against came in about one round of eight).
-int signalRounds()
+// Rounds of a race: the setting KNOB asks for more, or fewer, than the default.
+int roundsOf(const char *knob, int byDefault)
 {
-    const char *asked = std::getenv("ZD_DEMO_SIGNAL_ROUNDS");
+    const char *asked = std::getenv(knob);
     const int n = asked ? std::atoi(asked) : 0;
-    return n > 0 ? n : 20;
+    return n > 0 ? n : byDefault;
 }
 
 // The real program, ended from outside as a closed terminal ends it: SIGTERM to
@@ -207,7 +206,9 @@ int signalRounds()
 TEST(DemoScript, CleansUpWhenTheProgramIsEnded)
 {
     zdtest::TempDir dir;
-    const int rounds = signalRounds();
+    // ZD_DEMO_SIGNAL_ROUNDS: the hang this guards against came in about one
+    // round of eight.
+    const int rounds = roundsOf("ZD_DEMO_SIGNAL_ROUNDS", 20);
     const std::string script = "cd " + shellQuote(dir.path().string()) + "\nrounds=" + std::to_string(rounds) +
                                kSignalHelpers + R"sh(
 left() {
@@ -392,9 +393,84 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"DemoHangUpThenTerm", true, nullptr, "HUP", "TERM", 143},
         SignalCase{"StartCtrlCThenTerm", false, nullptr, "INT", "TERM", 130},
         SignalCase{"StartHangUpThenCtrlC", false, nullptr, "HUP", "INT", 143},
-        SignalCase{"DemoAtItsFolder", true, "mktemp", "INT", nullptr, 130},
+        SignalCase{"DemoAtItsFolder", true, "mkdir", "INT", nullptr, 130},
         SignalCase{"DemoAtItsImage", true, "mkfs.fat", "TERM", nullptr, 143},
-        SignalCase{"StartAtItsFolder", false, "mktemp", "HUP", nullptr, 143}),
+        SignalCase{"StartAtItsFolder", false, "mkdir", "HUP", nullptr, 143}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FolderSignalCase {
+    const char *name;
+    const char *environment;  // offscreen, so that the script's folder is its first step
+    const char *folder;       // the start of its name
+    const char *signal;
+    int status;
+};
+
+void PrintTo(const FolderSignalCase &c, std::ostream *os) { *os << c.name; }
+
+class SignalledAsItsFolderAppears : public ::testing::TestWithParam<FolderSignalCase> {};
+
+// The signal a Ctrl+C typed as the script starts sends to its group, landing
+// the moment the real mkdir has made the script's folder: round after round the
+// script ends with the signal's status and leaves nothing, and never hangs. Bash
+// drops a SIGINT that comes as a command ends normally (and, far more rarely,
+// a SIGTERM there) and goes on; the next one still ends it.
+TEST_P(SignalledAsItsFolderAppears, EndsAndLeavesNothing)
+{
+    const FolderSignalCase &c = GetParam();
+    zdtest::TempDir dir;
+    // ZD_FOLDER_SIGNAL_ROUNDS: the hang came in about one round of twenty.
+    const int rounds = roundsOf("ZD_FOLDER_SIGNAL_ROUNDS", 40);
+    const std::string script = "set -m\ncd " + shellQuote(dir.path().string()) + "\nrounds=" +
+                               std::to_string(rounds) + " folder=" + c.folder + " signal=" + c.signal +
+                               " status=" + std::to_string(c.status) + kSignalHelpers + R"sh(
+shopt -s nullglob
+for ((round = 1; round <= rounds; round++)); do
+  )sh" + bareEnv(dir, c.environment) + kStart + R"sh( sleep 300 >out 2>&1 &
+  group=$!
+  for ((tries = 200000; tries > 0; tries--)); do
+    made=($folder.*/)
+    ((${#made[@]} == 0)) || break
+  done
+  kill -s $signal -- -$group
+  ((${#made[@]})) || echo "round $round: no folder appeared"
+  for ((sent = 1; sent < 4; sent++)); do
+    await_end $group 3 && break
+    kill -s $signal -- -$group
+  done
+  if ! await_end $group 30; then
+    echo "round $round: the script did not end within 30 seconds of its last $signal"
+    ps -o pid,stat,pcpu,args $(pgrep -g $group)
+    end_all $group
+    break
+  fi
+  wait $group
+  ended=$?
+  faults=$(left_behind $group out; [ $ended = $status ] || echo "exit status $ended")
+  if [ -n "$faults" ]; then
+    echo "round $round: $faults"
+    pgrep -a -g $group
+    cat out
+    end_all $group
+    break
+  fi
+  rm -f out
+done
+echo "rounds: $((round - 1)) of $rounds"
+)sh";
+    auto r = runCommand(bounded(60 * rounds, "bash"), script, Stderr::Merge);
+    EXPECT_EQ(r.out, "rounds: " + std::to_string(rounds) + " of " + std::to_string(rounds) + "\n");
+    EXPECT_EQ(leftovers(dir, {"out"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SignalledAsItsFolderAppears,
+    ::testing::Values(FolderSignalCase{"DemoCtrlC", "QT_QPA_PLATFORM=offscreen", "linkscout-demo", "INT", 130},
+                      FolderSignalCase{"DemoTerm", "QT_QPA_PLATFORM=offscreen", "linkscout-demo", "TERM", 143},
+                      FolderSignalCase{"StartCtrlC", "QT_QPA_PLATFORM=offscreen LINKSCOUT_SERVER=10.1.2.3",
+                                       "linkscout-start", "INT", 130},
+                      FolderSignalCase{"StartHangUp", "QT_QPA_PLATFORM=offscreen LINKSCOUT_SERVER=10.1.2.3",
+                                       "linkscout-start", "HUP", 143}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
