@@ -175,10 +175,11 @@ std::string errorsOf(const RecordingLog &log)
     return all;
 }
 
-std::string opensslClient(const std::string &ca, const std::string &options)
+// brief: s_client's short report; the long one also tells the session's options.
+std::string opensslClient(const std::string &ca, const std::string &options, bool brief = true)
 {
-    return "openssl s_client -connect 127.0.0.1:PORT -brief -verify_return_error -verify_hostname localhost -CAfile " +
-           ca + " " + options;
+    return std::string("openssl s_client -connect 127.0.0.1:PORT") + (brief ? " -brief" : "") +
+           " -verify_return_error -verify_hostname localhost -CAfile " + ca + " " + options;
 }
 
 std::string gnutlsClient(const std::string &ca, const std::string &priority)
@@ -202,6 +203,15 @@ const tlstest::GnutlsForm kDheTls10 = {
     "NORMAL:-VERS-ALL:+VERS-TLS1.0:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
     "TLS_DHE_RSA_AES_128_CBC_SHA1"};
 
+// The client side of a row of the tables below.
+struct ClientRow {
+    const char *peer;     // "openssl" or "gnutls"
+    const char *options;  // s_client's options, or gnutls-cli's priority string
+    const char *peerSays; // what the client prints for the row
+    tlstest::GnutlsForm gnutls;
+    const char *gnutlsSays;
+};
+
 // A row's client command and what the client must print, for the peer the row
 // runs against; none when no peer here can run it.
 struct RowClient {
@@ -210,14 +220,15 @@ struct RowClient {
     bool openssl;
 };
 
-std::optional<RowClient> rowClient(zdtest::PeerRows &table, const std::string &ca, const Row &r)
+std::optional<RowClient> rowClient(zdtest::PeerRows &table, const std::string &ca, const ClientRow &r,
+                                   bool brief = true)
 {
     if (std::string(r.peer) == "gnutls") {
         table.ran();
         return RowClient{gnutlsClient(ca, r.options), r.peerSays, false};
     }
-    switch (tlstest::rowPeer(table, r.weSay, r.options, r.gnutls)) {
-    case tlstest::RowPeer::Openssl: return RowClient{opensslClient(ca, r.options), r.peerSays, true};
+    switch (tlstest::rowPeer(table, r.options, r.options, r.gnutls)) {
+    case tlstest::RowPeer::Openssl: return RowClient{opensslClient(ca, r.options, brief), r.peerSays, true};
     case tlstest::RowPeer::Gnutls: return RowClient{gnutlsClient(ca, r.gnutls.priority), r.gnutlsSays, false};
     case tlstest::RowPeer::None: break;
     }
@@ -270,7 +281,7 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
     zdtest::PeerRows table;
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.peer) + " " + r.options);
-        const std::optional<RowClient> client = rowClient(table, ca, r);
+        const std::optional<RowClient> client = rowClient(table, ca, {r.peer, r.options, r.peerSays, r.gnutls, r.gnutlsSays});
         if (!client)
             continue;
         const std::string out = s_dir->file("peer.out");
@@ -296,28 +307,22 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 // until the client's delayed acknowledgement (or our close) lets it go.
 TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
 {
-    struct FirstRow {
-        const char *options; // s_client's
-        tlstest::GnutlsForm gnutls = {};
-    };
-    const FirstRow rows[] = {{"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"},
-                             {"-tls1_2 -cipher AES128-SHA256"},
-                             {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", kDheTls10}};
+    // Only the answer is looked for: nothing more for the client to say.
+    const ClientRow rows[] = {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "", {}, ""},
+                              {"openssl", "-tls1_2 -cipher AES128-SHA256", "", {}, ""},
+                              {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "", kDheTls10, ""}};
     const std::string ca = shellQuote(s_dir->file("ca.pem")), out = s_dir->file("peer.out");
     zdtest::PeerRows table;
-    for (const FirstRow &r : rows) {
+    for (const ClientRow &r : rows) {
         SCOPED_TRACE(r.options);
-        std::string client;
-        switch (tlstest::rowPeer(table, r.options, r.options, r.gnutls)) {
-        case tlstest::RowPeer::Openssl: client = opensslClient(ca, r.options); break;
-        case tlstest::RowPeer::Gnutls: client = gnutlsClient(ca, r.gnutls.priority); break;
-        case tlstest::RowPeer::None: continue;
-        }
+        const std::optional<RowClient> client = rowClient(table, ca, r);
+        if (!client)
+            continue;
         _clsTls settings;
         RecordingLog log;
         int unsent = -1;
         // The client sends nothing after its Finished.
-        serve("sleep 30 | " + client, out, settings, log,
+        serve("sleep 30 | " + client->command, out, settings, log,
               [&unsent](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
                   answer(tls, ep, sp, l);
                   ASSERT_EQ(ioctl(ep.getSocketNoLock()->getSocketHandle(), SIOCOUTQNSD, &unsent), 0);
@@ -333,52 +338,38 @@ TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
 TEST_F(TlsServerInterop, ExtendedMasterSecret)
 {
     struct Row {
-        const char *client; // s_client's options, or gnutls-cli's priority string
-        const char *peerSays;
+        ClientRow client;
         bool ems;
-        tlstest::GnutlsForm gnutls = {}; // where this machine's openssl lacks the suite
-        const char *gnutlsSays = nullptr;
     };
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
-    const std::string openssl = "openssl s_client -connect 127.0.0.1:PORT -verify_return_error -CAfile " + ca + " ";
     const Row rows[] = {
-        {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes", true},
-        {"-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes", true},
-        {"-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", true, kDheTls10,
-         "- Options: extended master secret"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret", true},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)", false},
+        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes", {}, ""}, true},
+        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes", {}, ""}, true},
+        {{"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", kDheTls10,
+          "- Options: extended master secret"},
+         true},
+        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret", {}, ""}, true},
+        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)", {}, ""}, false},
     };
     zdtest::PeerRows table;
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.client);
-        std::string client;
-        const char *peerSays = r.peerSays;
-        if (std::string(r.client).rfind("NORMAL", 0) == 0) {
-            table.ran();
-            client = gnutlsClient(ca, r.client);
-        } else {
-            switch (tlstest::rowPeer(table, r.client, r.client, r.gnutls)) {
-            case tlstest::RowPeer::Openssl: client = openssl + r.client; break;
-            case tlstest::RowPeer::Gnutls:
-                client = gnutlsClient(ca, r.gnutls.priority);
-                peerSays = r.gnutlsSays;
-                break;
-            case tlstest::RowPeer::None: continue;
-            }
-        }
+        SCOPED_TRACE(r.client.options);
+        // s_client's long report, which tells whether the session hash was used.
+        const std::optional<RowClient> client = rowClient(table, ca, r.client, false);
+        if (!client)
+            continue;
         const std::string out = s_dir->file("peer.out");
         _clsTls settings;
         RecordingLog log;
         bool ems = !r.ems;
-        serve("(printf 'ping\\n'; sleep 30) | " + client, out, settings, log,
+        serve("(printf 'ping\\n'; sleep 30) | " + client->command, out, settings, log,
               [&](TlsProtocol &tls, TlsEndpoint &ep, SocketParams &sp, RecordingLog &l) {
                   ems = tls.m_extendedMasterSecret;
                   pingPong(tls, ep, sp, l);
               });
         const std::string said = readFile(out);
         EXPECT_NE(said.find("pong from our server"), std::string::npos) << said << errorsOf(log);
-        EXPECT_NE(said.find(peerSays), std::string::npos) << said;
+        EXPECT_NE(said.find(client->says), std::string::npos) << said;
         EXPECT_EQ(ems, r.ems);
     }
 }
