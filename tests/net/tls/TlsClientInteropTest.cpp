@@ -81,6 +81,24 @@ protected:
         return std::string(reinterpret_cast<const char *>(page.getData()), page.getSize());
     }
 
+    // What s_server, started with the options, served our client through the settings: the status page (""
+    // when the connection failed) and s_server's standard error. A server that does not start fails the test.
+    struct Served {
+        std::string page, serverSaid;
+    };
+    Served fetchFromServer(const std::string &cert, const std::vector<std::string> &opts, _clsTls &settings,
+                           SocketParams &sp, RecordingLog &log, const char *host = "localhost")
+    {
+        PeerProcess peer;
+        int port = 0;
+        if (!startServer(peer, port, cert, opts)) {
+            ADD_FAILURE() << "openssl s_server did not start: " << peer.stderrText();
+            return {};
+        }
+        std::string page = fetch(port, host, settings, sp, log);
+        return {std::move(page), peer.stderrText()};
+    }
+
     // A full handshake with localhost whose session is kept; false when it failed.
     static bool firstSession(int port, _clsTls &settings, TlsSessionInfo &session, RecordingLog &log)
     {
@@ -106,7 +124,7 @@ protected:
     }
 
     // Our client's first line against s_server with the options: "<version> <suite> page" when the status page
-    // came, "... no page" when not; then our errors, or why the server did not start.
+    // came, "... no page" when not; then our errors.
     std::string againstOpensslServer(const std::string &cert, const std::vector<std::string> &opts);
     // The same against gnutls-serv --http with the priority string (and the fixture's DH group, as s_server's
     // -dhparam). GnuTLS listens on every address it has, so it runs in a network namespace whose only
@@ -138,14 +156,10 @@ std::string firstLine(const std::string &text) { return text.substr(0, text.find
 
 std::string TlsClientInterop::againstOpensslServer(const std::string &cert, const std::vector<std::string> &opts)
 {
-    PeerProcess peer;
-    int port = 0;
-    if (!startServer(peer, port, cert, opts))
-        return "openssl s_server did not start: " + peer.stderrText();
     _clsTls settings;
     SocketParams sp(nullptr);
     RecordingLog log;
-    const std::string page = fetch(port, "localhost", settings, sp, log);
+    const std::string page = fetchFromServer(cert, opts, settings, sp, log).page;
     return negotiated(settings) + (page.find("HTTP/1.0 200 ok") != std::string::npos ? " page" : " no page") + "\n" +
            errorsOf(log);
 }
@@ -242,28 +256,24 @@ TEST_F(TlsClientInterop, ClientCertificate)
 {
     for (const char *version : {"-tls1_2", "-tls1_1"}) {
         SCOPED_TRACE(version);
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, "rsa",
-                                {version, "-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}))
-            << peer.stderrText();
         _clsTls settings;
         XString pem(s_dir->file("client.both.pem").c_str()), pw;
         ASSERT_TRUE(settings.SetSslClientCertPem(pem, pw));
         SocketParams sp(nullptr);
         RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
-        EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << peer.stderrText();
-        EXPECT_NE(page.find("Test Client"), std::string::npos) << page;
+        const Served served = fetchFromServer(
+            "rsa", {version, "-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}, settings,
+            sp, log);
+        EXPECT_NE(served.page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << served.serverSaid;
+        EXPECT_NE(served.page.find("Test Client"), std::string::npos) << served.page;
     }
     // Without a certificate the server refuses the empty Certificate.
-    PeerProcess peer;
-    int port = 0;
-    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}));
     _clsTls settings;
     SocketParams sp(nullptr);
     RecordingLog log;
-    EXPECT_EQ(fetch(port, "localhost", settings, sp, log), "");
+    const std::string page =
+        fetchFromServer("rsa", {"-tls1_2", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}, settings, sp, log).page;
+    EXPECT_EQ(page, "");
 }
 
 // A client key that only a key container holds. Marked not exportable, it
@@ -289,18 +299,14 @@ TEST_F(TlsClientInterop, ClientKeyHeldByAKeyContainer)
         ASSERT_TRUE(cert.LinkPrivateKey(container, false, true));
         ASSERT_EQ(cert.get_PrivateKeyExportable(), r.exportable);
 
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, "rsa",
-                                {"-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}))
-            << peer.stderrText();
         _clsTls settings;
         ASSERT_TRUE(settings.SetSslClientCert(&cert));
         SocketParams sp(nullptr);
         RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
-        EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << peer.stderrText();
-        EXPECT_NE(page.find("Test Client"), std::string::npos) << page;
+        const Served served = fetchFromServer(
+            "rsa", {"-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}, settings, sp, log);
+        EXPECT_NE(served.page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log) << served.serverSaid;
+        EXPECT_NE(served.page.find("Test Client"), std::string::npos) << served.page;
         EXPECT_EQ(negotiated(settings).substr(0, 7), r.version);
     }
 }
@@ -321,14 +327,11 @@ TEST_F(TlsClientInterop, ClientCertificateWithoutItsKey)
                         {{"-cipher", "ALL:@SECLEVEL=0", "-Verify", "1", "-CAfile", s_dir->file("ca.pem")}, false}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.connects);
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, "rsa", r.opts)) << peer.stderrText();
         _clsTls settings;
         ASSERT_TRUE(settings.SetSslClientCert(&cert));
         SocketParams sp(nullptr);
         RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
+        const std::string page = fetchFromServer("rsa", r.opts, settings, sp, log).page;
         if (r.connects) {
             EXPECT_NE(page.find("HTTP/1.0 200 ok"), std::string::npos) << errorsOf(log);
             EXPECT_EQ(negotiated(settings).substr(0, 7), "TLS 1.2");
@@ -352,15 +355,12 @@ TEST_F(TlsClientInterop, PinSet)
     pin.erase(pin.find_last_not_of("\n") + 1);
     for (const bool right : {true, false}) {
         SCOPED_TRACE(right ? "right pin" : "wrong pin");
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
         _clsTls settings;
         XString pins(("sha256, base64, " + (right ? pin : "AAAA" + pin.substr(4))).c_str());
         settings.put_TlsPinSet(pins);
         SocketParams sp(nullptr);
         RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
+        const std::string page = fetchFromServer("rsa", {"-tls1_2"}, settings, sp, log).page;
         EXPECT_EQ(page.find("200 ok") != std::string::npos, right) << errorsOf(log);
         if (!right) {
             EXPECT_EQ(sp.m_connectFailReason, 104);
@@ -376,15 +376,13 @@ TEST_F(TlsClientInterop, VersionFloor)
     for (const char *setting : {"TLS 1.0 or higher", "TLS 1.1 or higher"}) {
         SCOPED_TRACE(setting);
         const bool accepted = std::string(setting) == "TLS 1.0 or higher";
-        PeerProcess peer;
-        int port = 0;
-        ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1", "-cipher", "ALL:@SECLEVEL=0"})) << peer.stderrText();
         _clsTls settings;
         XString v(setting);
         settings.put_TlsProtocol(v);
         SocketParams sp(nullptr);
         RecordingLog log;
-        const std::string page = fetch(port, "localhost", settings, sp, log);
+        const std::string page =
+            fetchFromServer("rsa", {"-tls1", "-cipher", "ALL:@SECLEVEL=0"}, settings, sp, log).page;
         EXPECT_EQ(page.find("200 ok") != std::string::npos, accepted) << errorsOf(log);
         if (!accepted) {
             EXPECT_EQ(sp.m_connectFailReason, 107);
@@ -496,21 +494,17 @@ TEST_F(TlsClientInterop, CertificateChecksFailClosed)
         EXPECT_EQ(sp.m_connectFailReason, 106);
         EXPECT_FALSE(ch.isConnected(log));
         // Asked for, the caller gets through without checks.
-        PeerProcess again;
-        ASSERT_TRUE(startServer(again, port, r.cert, {"-tls1_2"})) << again.stderrText();
         _clsTls lax;
         lax.put_RequireSslCertVerify(false);
         SocketParams sp2(nullptr);
-        EXPECT_NE(fetch(port, r.host, lax, sp2, log).find("200 ok"), std::string::npos);
+        EXPECT_NE(fetchFromServer(r.cert, {"-tls1_2"}, lax, sp2, log, r.host).page.find("200 ok"), std::string::npos);
     }
     // The IP literal that is among the SANs passes.
-    PeerProcess peer;
-    int port = 0;
-    ASSERT_TRUE(startServer(peer, port, "rsa", {"-tls1_2"})) << peer.stderrText();
     _clsTls settings;
     SocketParams sp(nullptr);
     RecordingLog log;
-    EXPECT_NE(fetch(port, "127.0.0.1", settings, sp, log).find("200 ok"), std::string::npos);
+    EXPECT_NE(fetchFromServer("rsa", {"-tls1_2"}, settings, sp, log, "127.0.0.1").page.find("200 ok"),
+              std::string::npos);
 }
 
 // The chains of the name-constraint table served by s_server: each refused
