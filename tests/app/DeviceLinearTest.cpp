@@ -52,6 +52,15 @@ protected:
 
     std::filesystem::path onDevice(const std::string &relative) const { return device->mountPoint() / relative; }
 
+    // The message boxes the dialog shows as it starts on the mounted device, which is when it runs the check.
+    static std::vector<std::wstring> boxesShownAtStart()
+    {
+        MessageBoxRecorder boxes;
+        CLinkscoutManagerDlg dialog;
+        EXPECT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
+        return boxes.texts();
+    }
+
     static std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
     const std::string font = randomBytes(20000, 7);
@@ -65,10 +74,7 @@ TEST_F(DeviceLinear, ContiguousFilesShowNothing)
     device->addFile("/Linkscou/Font/Font.100", font);
     device->addFile("/Linkscou/Image/IconRes.100", icons);
     mount();
-    MessageBoxRecorder boxes;
-    CLinkscoutManagerDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(boxesShownAtStart().empty());
 }
 
 TEST_F(DeviceLinear, FragmentedFontIsCopiedAnewIntoOneRun)
@@ -77,15 +83,10 @@ TEST_F(DeviceLinear, FragmentedFontIsCopiedAnewIntoOneRun)
     device->addFile("/Linkscou/Image/IconRes.100", icons);
     ASSERT_FALSE(oneRun(device->clusters("/Linkscou/Font/Font.100")));
     mount();
-    {
-        MessageBoxRecorder boxes;
-        CLinkscoutManagerDlg dialog;
-        ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-        EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
-                                                            L"Before org file is removed."}));
-        EXPECT_EQ(readAll(onDevice("Linkscou/Font/Font.100")), font);
-        EXPECT_FALSE(std::filesystem::exists(onDevice("Linear.tmp")));
-    }
+    EXPECT_EQ(boxesShownAtStart(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
+                                                              L"Before org file is removed."}));
+    EXPECT_EQ(readAll(onDevice("Linkscou/Font/Font.100")), font);
+    EXPECT_FALSE(std::filesystem::exists(onDevice("Linear.tmp")));
     device->unmount();
     EXPECT_TRUE(oneRun(device->clusters("/Linkscou/Font/Font.100"))) << device->clusters("/Linkscou/Font/Font.100");
     EXPECT_TRUE(device->consistent());
@@ -99,13 +100,8 @@ TEST_F(DeviceLinear, StaleTemporaryFileIsRewrittenAndTheVolumeStaysClean)
     device->addFile("/Linkscou/Image/IconRes.100", icons);
     device->addFile("/Linear.tmp", randomBytes(30000, 9));
     mount();
-    {
-        MessageBoxRecorder boxes;
-        CLinkscoutManagerDlg dialog;
-        ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-        EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
-                                                            L"Before org file is removed."}));
-    }
+    EXPECT_EQ(boxesShownAtStart(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
+                                                              L"Before org file is removed."}));
     device->unmount();
     EXPECT_TRUE(device->consistent());
     EXPECT_TRUE(oneRun(device->clusters("/Linkscou/Font/Font.100"))) << device->clusters("/Linkscou/Font/Font.100");
@@ -118,11 +114,8 @@ TEST_F(DeviceLinear, MissingFontLeavesTheIconsChecked)
 {
     addFragmented(*device, "/Linkscou/Image/IconRes.100", icons);
     mount();
-    MessageBoxRecorder boxes;
-    CLinkscoutManagerDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-    EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Image/IconRes.100 is not linear.",
-                                                        L"Before org file is removed."}));
+    EXPECT_EQ(boxesShownAtStart(), (std::vector<std::wstring>{L"0:/Linkscou/Image/IconRes.100 is not linear.",
+                                                              L"Before org file is removed."}));
 }
 
 // A file shorter than one sector has nothing to compare and is never copied.
@@ -130,10 +123,7 @@ TEST_F(DeviceLinear, FileOfLessThanASectorPasses)
 {
     device->addFile("/Linkscou/Font/Font.100", randomBytes(300, 3));
     mount();
-    MessageBoxRecorder boxes;
-    CLinkscoutManagerDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(boxesShownAtStart().empty());
 }
 
 // The temporary file cannot be made (a folder holds its name): the original stays.
@@ -142,13 +132,11 @@ TEST_F(DeviceLinear, FailedCopyKeepsTheOriginal)
     addFragmented(*device, "/Linkscou/Font/Font.100", font);
     device->addFolder("/Linear.tmp");
     mount();
-    MessageBoxRecorder boxes;
-    CLinkscoutManagerDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
-    ASSERT_GE(boxes.texts().size(), 2u);
-    EXPECT_EQ(boxes.texts()[0], L"0:/Linkscou/Font/Font.100 is not linear.");
-    EXPECT_EQ(boxes.texts()[1], L"0:/Linkscou/Font/Font.100 could not be copied; the original is kept.");
-    EXPECT_EQ(std::count(boxes.texts().begin(), boxes.texts().end(), L"Before org file is removed."), 0);
+    const std::vector<std::wstring> boxes = boxesShownAtStart();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], L"0:/Linkscou/Font/Font.100 is not linear.");
+    EXPECT_EQ(boxes[1], L"0:/Linkscou/Font/Font.100 could not be copied; the original is kept.");
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), L"Before org file is removed."), 0);
     EXPECT_EQ(readAll(onDevice("Linkscou/Font/Font.100")), font);
 }
 
@@ -220,14 +208,12 @@ TEST_P(DeviceLinearSize, CountsWholeSectorsWhateverTheTail)
         device->addFile("/Linkscou/Font/Font.100", content);
     ASSERT_EQ(oneRun(device->clusters("/Linkscou/Font/Font.100")), !c.fragmented);
     mount();
-    MessageBoxRecorder boxes;
-    CLinkscoutManagerDlg dialog;
-    ASSERT_TRUE(dialog.Create(IDD_LINKSCOUTMANAGER_DIALOG));
+    const std::vector<std::wstring> boxes = boxesShownAtStart();
     if (c.fragmented)
-        EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
-                                                            L"Before org file is removed."}));
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"0:/Linkscou/Font/Font.100 is not linear.",
+                                                    L"Before org file is removed."}));
     else
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().size() << " boxes";
+        EXPECT_TRUE(boxes.empty()) << boxes.size() << " boxes";
 }
 
 constexpr size_t kWhole = 20 * 512;
