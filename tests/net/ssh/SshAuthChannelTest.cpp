@@ -68,6 +68,16 @@ int32_t loggedInChannel(SshClient &c, SshdPeer &sshd, int port)
     return c.t->openDirectTcpChannel("127.0.0.1", static_cast<uint32_t>(port), 32768, fail, rp, c.sp, c.log);
 }
 
+// The key exchanges sshd's log tells of.
+size_t keyExchangesIn(const std::string &sshdLog)
+{
+    size_t n = 0;
+    for (size_t at = sshdLog.find("SSH2_MSG_KEXINIT received"); at != std::string::npos;
+         at = sshdLog.find("SSH2_MSG_KEXINIT received", at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 TEST(SshAuth, PasswordAndWrongPassword)
@@ -246,11 +256,7 @@ TEST(SshChannels, ServerRekeysUnderLoad)
     ASSERT_TRUE(echo(c, ch, data, back)) << c.errors() << sshd.log();
     EXPECT_EQ(sha256Of(back), sha256Of(data));
     const std::string log = sshd.log();
-    size_t rekeys = 0;
-    for (size_t at = log.find("SSH2_MSG_KEXINIT received"); at != std::string::npos;
-         at = log.find("SSH2_MSG_KEXINIT received", at + 1))
-        ++rekeys;
-    EXPECT_GE(rekeys, 3u) << log;
+    EXPECT_GE(keyExchangesIn(log), 3u) << log;
     // And one the client starts in the middle of a transfer.
     ASSERT_TRUE(sendOnChannel(*c.t, ch, data.getData(), 100000, c.sp, c.log));
     EXPECT_TRUE(c.t->reKey(c.sp, c.log)) << c.errors();
@@ -310,15 +316,6 @@ DataBuffer mixedData(uint32_t size)
     }
     d.shorten(d.getSize() - size);
     return d;
-}
-
-size_t keyExchangesIn(const std::string &sshdLog)
-{
-    size_t n = 0;
-    for (size_t at = sshdLog.find("SSH2_MSG_KEXINIT received"); at != std::string::npos;
-         at = sshdLog.find("SSH2_MSG_KEXINIT received", at + 1))
-        ++n;
-    return n;
 }
 
 } // namespace
