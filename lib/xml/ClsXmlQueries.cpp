@@ -183,11 +183,7 @@ bool ClsXml::NewChild2(XString &tag, XString &content)
 
 ClsXml *ClsXml::getChildWithTag(const char *tagPath)
 {
-    XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return nullptr;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return handleOrNull(resolveTagPath(path, log()));
+    return findChild(tagPath);
 }
 
 bool ClsXml::hasChildWithTag(const char *tag)

@@ -30,22 +30,22 @@ TreeNode *ClsXml::splitTagPath(TreeNode *start, StringBuffer &path, StringBuffer
     return resolveTagPath(path, log);
 }
 
+TreeNode *ClsXml::resolveTrimmedTagPath(const char *tagPath, LogBase &log)
+{
+    StringBuffer path = xmlargs::trimmed(tagPath);
+    return resolveTagPath(path, log);
+}
+
 ClsXml *ClsXml::findChild(const char *tagPath)
 {
     XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return nullptr;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return handleOrNull(resolveTagPath(path, log()));
+    return frame.ok() ? handleOrNull(resolveTrimmedTagPath(tagPath, log())) : nullptr;
 }
 
 bool ClsXml::moveToChildWithTag(const char *tagPath)
 {
     XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return false;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return moveTo(resolveTagPath(path, log()));
+    return frame.ok() && moveTo(resolveTrimmedTagPath(tagPath, log()));
 }
 
 int32_t ClsXml::numChildrenHavingTag(const char *tagPath)
@@ -184,8 +184,7 @@ bool ClsXml::ChildContentMatches(XString &tagPath, XString &pattern, bool caseSe
     XmlMethodFrame frame(*this, "ChildContentMatches");
     if (!frame.ok())
         return false;
-    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8());
-    const TreeNode *node = resolveTagPath(path, log());
+    const TreeNode *node = resolveTrimmedTagPath(tagPath.getUtf8(), log());
     return node && node->contentMatches(pattern.getUtf8(), caseSensitive);
 }
 
