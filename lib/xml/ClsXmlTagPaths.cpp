@@ -89,31 +89,28 @@ bool ClsXml::childContentEquals(const char *tag, const char *text)
     return child && compareStrings(child->getContent(), text) == 0;
 }
 
+TreeNode *ClsXml::pathUpdateTarget(XString &path, bool create)
+{
+    StringBuffer command;
+    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
+    if (!node)
+        logSuccessFailure(false);
+    return node;
+}
+
 bool ClsXml::UpdateAt(XString &path, bool create, XString &content)
 {
     XmlMethodFrame frame(*this, "UpdateAt");
-    if (!frame.ok())
-        return false;
-    StringBuffer command;
-    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
-    if (!node) {
-        logSuccessFailure(false);
-        return false;
-    }
-    return node->setContent(content.getUtf8());
+    TreeNode *node = frame.ok() ? pathUpdateTarget(path, create) : nullptr;
+    return node && node->setContent(content.getUtf8());
 }
 
 bool ClsXml::UpdateAttrAt(XString &path, bool create, XString &name, XString &value)
 {
     XmlMethodFrame frame(*this, "UpdateAttrAt");
-    if (!frame.ok())
+    TreeNode *node = frame.ok() ? pathUpdateTarget(path, create) : nullptr;
+    if (!node)
         return false;
-    StringBuffer command;
-    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
-    if (!node) {
-        logSuccessFailure(false);
-        return false;
-    }
     const StringBuffer &n = name.getUtf8Sb();
     const StringBuffer &v = value.getUtf8Sb();
     node->updateAttribute(n.getString(), n.getSize(), v.getString(), v.getSize(), false, false);
