@@ -322,6 +322,10 @@ private:
     bool loggedFileLoad(XString &path, bool autoTrim);
     // Applies one step of a path; null when it fails.
     TreeNode *pathStep(TreeNode *node, const char *seg, uint32_t len, bool create, LogBase &log);
+    // resolveTagPath on a caller's path, surrounding whitespace ignored.
+    TreeNode *resolveTrimmedTagPath(const char *tagPath, LogBase &log);
+    // The element a path update writes to; a path that leads nowhere fails the method.
+    TreeNode *pathUpdateTarget(XString &path, bool create);
 
     uint32_t m_handleTag = kHandleTag;
     TreeNode *m_tree = nullptr;

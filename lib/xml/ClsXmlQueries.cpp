@@ -11,6 +11,23 @@
 #include "xml/TreeNode.h"
 #include "xml/XmlMethodFrame.h"
 
+namespace {
+
+// A quiet read under the method's frame, handed out as UTF-8. out is cleared
+// once the frame opened; a caller that wants it empty on a failed frame too
+// clears it first.
+template <class Read> bool readText(ClsXml &xml, const char *method, XString &out, Read read)
+{
+    XmlMethodFrame frame(xml, method);
+    if (!frame.ok())
+        return false;
+    out.clear();
+    StringBuffer text;
+    return read(text) && out.setFromSbUtf8(text);
+}
+
+} // namespace
+
 // --- Finding children ---
 
 ClsXml *ClsXml::GetChildWithTag(XString &tagPath)
@@ -106,41 +123,27 @@ bool ClsXml::TagContent(XString &tag, XString &out)
 bool ClsXml::GetChildContent(XString &path, XString &out)
 {
     out.clear();
-    XmlMethodFrame frame(*this, "GetChildContent");
-    if (!frame.ok())
-        return false;
-    StringBuffer content;
-    return getChildContent(path.getUtf8(), content) && out.setFromSbUtf8(content);
+    return readText(*this, "GetChildContent", out,
+                    [&](StringBuffer &content) { return getChildContent(path.getUtf8(), content); });
 }
 
 bool ClsXml::GetAttrValue(XString &name, XString &out)
 {
     out.clear();
-    XmlMethodFrame frame(*this, "GetAttrValue");
-    if (!frame.ok())
-        return false;
-    StringBuffer value;
-    return getAttrValue(name.getUtf8(), value) && out.setFromSbUtf8(value);
+    return readText(*this, "GetAttrValue", out,
+                    [&](StringBuffer &value) { return getAttrValue(name.getUtf8(), value); });
 }
 
 bool ClsXml::GetAttributeValue(int32_t index, XString &out)
 {
-    XmlMethodFrame frame(*this, "GetAttributeValue");
-    if (!frame.ok())
-        return false;
-    out.clear();
-    StringBuffer value;
-    return getAttributeValueAt(index, value) && out.setFromSbUtf8(value);
+    return readText(*this, "GetAttributeValue", out,
+                    [&](StringBuffer &value) { return getAttributeValueAt(index, value); });
 }
 
 bool ClsXml::GetAttributeName(int32_t index, XString &out)
 {
-    XmlMethodFrame frame(*this, "GetAttributeName");
-    if (!frame.ok())
-        return false;
-    out.clear();
-    StringBuffer name;
-    return getAttributeNameAt(index, name) && out.setFromSbUtf8(name);
+    return readText(*this, "GetAttributeName", out,
+                    [&](StringBuffer &name) { return getAttributeNameAt(index, name); });
 }
 
 int32_t ClsXml::GetAttrValueInt(XString &name)
@@ -180,11 +183,7 @@ bool ClsXml::NewChild2(XString &tag, XString &content)
 
 ClsXml *ClsXml::getChildWithTag(const char *tagPath)
 {
-    XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return nullptr;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return handleOrNull(resolveTagPath(path, log()));
+    return findChild(tagPath);
 }
 
 bool ClsXml::hasChildWithTag(const char *tag)

@@ -30,22 +30,22 @@ TreeNode *ClsXml::splitTagPath(TreeNode *start, StringBuffer &path, StringBuffer
     return resolveTagPath(path, log);
 }
 
+TreeNode *ClsXml::resolveTrimmedTagPath(const char *tagPath, LogBase &log)
+{
+    StringBuffer path = xmlargs::trimmed(tagPath);
+    return resolveTagPath(path, log);
+}
+
 ClsXml *ClsXml::findChild(const char *tagPath)
 {
     XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return nullptr;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return handleOrNull(resolveTagPath(path, log()));
+    return frame.ok() ? handleOrNull(resolveTrimmedTagPath(tagPath, log())) : nullptr;
 }
 
 bool ClsXml::moveToChildWithTag(const char *tagPath)
 {
     XmlQuietFrame frame(*this);
-    if (!frame.ok())
-        return false;
-    StringBuffer path = xmlargs::trimmed(tagPath);
-    return moveTo(resolveTagPath(path, log()));
+    return frame.ok() && moveTo(resolveTrimmedTagPath(tagPath, log()));
 }
 
 int32_t ClsXml::numChildrenHavingTag(const char *tagPath)
@@ -89,31 +89,28 @@ bool ClsXml::childContentEquals(const char *tag, const char *text)
     return child && compareStrings(child->getContent(), text) == 0;
 }
 
+TreeNode *ClsXml::pathUpdateTarget(XString &path, bool create)
+{
+    StringBuffer command;
+    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
+    if (!node)
+        logSuccessFailure(false);
+    return node;
+}
+
 bool ClsXml::UpdateAt(XString &path, bool create, XString &content)
 {
     XmlMethodFrame frame(*this, "UpdateAt");
-    if (!frame.ok())
-        return false;
-    StringBuffer command;
-    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
-    if (!node) {
-        logSuccessFailure(false);
-        return false;
-    }
-    return node->setContent(content.getUtf8());
+    TreeNode *node = frame.ok() ? pathUpdateTarget(path, create) : nullptr;
+    return node && node->setContent(content.getUtf8());
 }
 
 bool ClsXml::UpdateAttrAt(XString &path, bool create, XString &name, XString &value)
 {
     XmlMethodFrame frame(*this, "UpdateAttrAt");
-    if (!frame.ok())
+    TreeNode *node = frame.ok() ? pathUpdateTarget(path, create) : nullptr;
+    if (!node)
         return false;
-    StringBuffer command;
-    TreeNode *node = navigatePath(path.getUtf8(), false, create, command, log());
-    if (!node) {
-        logSuccessFailure(false);
-        return false;
-    }
     const StringBuffer &n = name.getUtf8Sb();
     const StringBuffer &v = value.getUtf8Sb();
     node->updateAttribute(n.getString(), n.getSize(), v.getString(), v.getSize(), false, false);
@@ -184,8 +181,7 @@ bool ClsXml::ChildContentMatches(XString &tagPath, XString &pattern, bool caseSe
     XmlMethodFrame frame(*this, "ChildContentMatches");
     if (!frame.ok())
         return false;
-    StringBuffer path = xmlargs::trimmed(tagPath.getUtf8());
-    const TreeNode *node = resolveTagPath(path, log());
+    const TreeNode *node = resolveTrimmedTagPath(tagPath.getUtf8(), log());
     return node && node->contentMatches(pattern.getUtf8(), caseSensitive);
 }
 

@@ -229,6 +229,14 @@ int redirectTarget(HttpResult &result, const StringBuffer &requestUrl, bool foll
     return 1;
 }
 
+// The URL loops resolve a redirect against the URL they asked for.
+int urlRedirectTarget(HttpResult &result, const UrlObject &url, bool follow, UrlObject &next, ProgressMonitor *pm,
+                      LogBase &log)
+{
+    return redirectTarget(result, url.url, follow, "Failed to get redirect URL.", "Redirect URL is invalid.", next, pm,
+                          log);
+}
+
 // The connection for the redirect target; the old connection's value goes
 // along only within one origin.
 HttpConnection *redirectConnection(HttpConnPool &pool, HttpConnection *from, const StringBuffer &fromHost,
@@ -483,9 +491,7 @@ bool HttpRequestLoops::a_httpDownload(HttpConnection *conn, HttpConnPool &pool, 
         if (step != AuthStep::Stands)
             return true;
         UrlObject next;
-        StringBuffer requestUrl(url.url);
-        const int target = redirectTarget(result, requestUrl, control.FollowRedirects != 0,
-                                          "Failed to get redirect URL.", "Redirect URL is invalid.", next, pm, log);
+        const int target = urlRedirectTarget(result, url, control.FollowRedirects != 0, next, pm, log);
         if (target <= 0)
             return target == 0;
         if (redirects + 1 >= kMaxRequestsAlongChain)
@@ -530,10 +536,8 @@ bool HttpRequestLoops::a_quickReq(HttpConnection *conn, HttpConnPool &pool, UrlO
         if (step != AuthStep::Stands)
             return true;
         UrlObject next;
-        StringBuffer requestUrl(url.url);
         const int target =
-            redirectTarget(result, requestUrl, control.FollowRedirects && !lowerVerb.equals("head"),
-                           "Failed to get redirect URL.", "Redirect URL is invalid.", next, pm, log);
+            urlRedirectTarget(result, url, control.FollowRedirects && !lowerVerb.equals("head"), next, pm, log);
         if (target < 0)
             return false;
         if (target > 0 && redirects >= kQuickMaxRedirects) {

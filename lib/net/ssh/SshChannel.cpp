@@ -65,13 +65,7 @@ void SshChannelInfo::setFromChannel(const SshChannel &c)
     serverInitialWindowSize = c.serverInitialWindowSize;
     clientWinSize = c.clientWinSize;
     serverWinSize = c.serverWinSize;
-    receivedEof = c.receivedEof;
-    receivedClose = c.receivedClose;
-    sentEof = c.sentEof;
-    sentClose = c.sentClose;
-    disconnected = c.disconnected;
-    receivedExitStatus = c.receivedExitStatus;
-    receivedExitSignal = c.receivedExitSignal;
+    static_cast<SshChannelEndFlags &>(*this) = c;
 }
 
 ChannelPool::~ChannelPool()

@@ -12,7 +12,19 @@
 
 class LogBase;
 
-class SshChannel {
+// What each side has said of a channel's end (EOF, CLOSE, the exit) and whether
+// the connection dropped; a channel and its snapshot carry the same flags.
+struct SshChannelEndFlags {
+    bool receivedEof = false;
+    bool receivedClose = false;
+    bool sentEof = false;
+    bool sentClose = false;
+    bool disconnected = false;
+    bool receivedExitStatus = false;
+    bool receivedExitSignal = false;
+};
+
+class SshChannel : public SshChannelEndFlags {
 public:
     static constexpr uint32_t kDefaultWindow = 0x200000;
     static constexpr uint32_t kAdjustThreshold = 0x20000;
@@ -42,13 +54,6 @@ public:
     uint32_t serverWinSize = 0;
     DataBuffer dataPickup;
     DataBuffer exDataPickup;
-    bool receivedEof = false;
-    bool receivedClose = false;
-    bool sentEof = false;
-    bool sentClose = false;
-    bool disconnected = false;
-    bool receivedExitStatus = false;
-    bool receivedExitSignal = false;
     uint32_t exitStatus = 0;
     StringBuffer exitSignalName;
     bool coreDumped = false;
@@ -64,7 +69,7 @@ private:
 };
 
 // A value snapshot of a channel's numbers, sizes and flags.
-class SshChannelInfo {
+class SshChannelInfo : public SshChannelEndFlags {
 public:
     virtual ~SshChannelInfo() = default;
     void setFromChannel(const SshChannel &channel);
@@ -76,13 +81,6 @@ public:
     uint32_t serverInitialWindowSize = 0;
     uint32_t clientWinSize = SshChannel::kDefaultWindow;
     uint32_t serverWinSize = 0;
-    bool receivedEof = false;
-    bool receivedClose = false;
-    bool sentEof = false;
-    bool sentClose = false;
-    bool disconnected = false;
-    bool receivedExitStatus = false;
-    bool receivedExitSignal = false;
 };
 
 class ChannelPool : public ZandrelCritSec {

@@ -455,10 +455,7 @@ bool TlsProtocol::clientHandshake2(bool renegotiating, TlsEndpoint &ep, _clsTls 
         firstCerts->addRef();
     releaseHandshakeMessages();
     m_serverCertificates = firstCerts;
-    m_handshakeMessages.clearData();
-    m_certVerifyTranscriptLen = 0;
-    m_finishedTranscriptLen = 0;
-    m_clientKxTranscriptLen = 0;
+    clearTranscript();
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_handshakeComplete = false;

@@ -63,6 +63,14 @@ public:
     void setCurrentWriteParams(TlsSecurityParams *params);
     void setCurrentReadParams(TlsSecurityParams *params);
     void releaseHandshakeMessages();
+    // An empty transcript, with no message's end marked in it.
+    void clearTranscript()
+    {
+        m_handshakeMessages.clearData();
+        m_certVerifyTranscriptLen = 0;
+        m_finishedTranscriptLen = 0;
+        m_clientKxTranscriptLen = 0;
+    }
 
     // Receives each whole handshake message (type, body); false stops the record.
     using HandshakeDispatch = std::function<bool(int32_t type, const unsigned char *body, uint32_t len)>;

@@ -71,10 +71,7 @@ bool TlsProtocol::serverHandshake(bool renegotiate, bool clientStarted, _clsTls 
     if (&settings != m_tlsSettings)
         m_tlsSettings->copyTlsSettings(settings);
     const bool ok = serverHandshake2(renegotiate, renegotiate && !clientStarted, ep, settings, timeoutMs, sp, log);
-    m_handshakeMessages.clearData();
-    m_certVerifyTranscriptLen = 0;
-    m_finishedTranscriptLen = 0;
-    m_clientKxTranscriptLen = 0;
+    clearTranscript();
     return ok;
 }
 
@@ -105,12 +102,8 @@ bool TlsProtocol::serverHandshake2(bool renegotiate, bool sendHelloRequest, TlsE
     m_alertDescription = 0;
     releaseHandshakeMessages();
     // A ClientHello already queued (a renegotiation the client started) keeps its transcript bytes.
-    if (headMessageType() != kTlsHsClientHello) {
-        m_handshakeMessages.clearData();
-        m_certVerifyTranscriptLen = 0;
-        m_finishedTranscriptLen = 0;
-        m_clientKxTranscriptLen = 0;
-    }
+    if (headMessageType() != kTlsHsClientHello)
+        clearTranscript();
     m_closeNotifyReceived = false;
     m_ccsReceived = false;
     m_extendedMasterSecret = false;
