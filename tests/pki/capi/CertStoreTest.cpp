@@ -23,7 +23,9 @@ protected:
     void SetUp() override
     {
         PKI_REQUIRE_PEER("openssl");
-        alice = capitest::makeCert(folder, "alice", "/CN=Alice/O=Acme");
+        // A serial with its top bit set, so that its DER content leads with the
+        // sign byte openssl does not print.
+        alice = capitest::makeCert(folder, "alice", "/CN=Alice/O=Acme", "-set_serial 0x8A5EC0DE5EC0DE");
         bob = capitest::makeCert(folder, "bob", "/CN=Bob/O=Acme");
         ASSERT_FALSE(alice.empty());
         ASSERT_FALSE(bob.empty());
@@ -191,7 +193,8 @@ TEST_F(CertStoreTest, ContextCarriesTheCertificateFields)
         mine += digits[c->pCertInfo->SerialNumber.pbData[i] >> 4];
         mine += digits[c->pCertInfo->SerialNumber.pbData[i] & 15];
     }
-    EXPECT_EQ(mine, serialHex) << "serial bytes are kept least significant first";
+    EXPECT_EQ(serialHex, "8A5EC0DE5EC0DE");
+    EXPECT_EQ(mine, "00" + serialHex) << "serial bytes are kept least significant first, with the sign byte";
     EXPECT_STREQ(c->pCertInfo->SubjectPublicKeyInfo.Algorithm.pszObjId, "1.2.840.113549.1.1.1");
     EXPECT_EQ(c->pCertInfo->dwVersion, 2u);
     EXPECT_GT(c->pCertInfo->cExtension, 0u);
