@@ -109,6 +109,13 @@ void DataBuffer::adopt(unsigned char *block, uint32_t size, uint32_t capacity, b
     m_borrowed = borrowed;
 }
 
+void DataBuffer::adoptBlockOf(const DataBuffer &other)
+{
+    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
+    // A secret keeps its protection in its new home.
+    m_secure = m_secure || other.m_secure;
+}
+
 bool DataBuffer::reallocate(uint32_t n)
 {
     if (n == 0)
@@ -250,9 +257,7 @@ bool DataBuffer::takeDb(DataBuffer &other)
         return true;
     }
     releaseBlock();
-    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
-    // A secret keeps its protection in its new home.
-    m_secure = m_secure || other.m_secure;
+    adoptBlockOf(other);
     other.forgetData();
     return true;
 }
@@ -275,8 +280,7 @@ bool DataBuffer::exchangeData(DataBuffer &other)
     wipeIfSecure();
     unsigned char *oldBlock = m_borrowed ? nullptr : m_data;
     uint32_t oldCapacity = m_borrowed ? 0 : m_capacity;
-    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
-    m_secure = m_secure || other.m_secure;
+    adoptBlockOf(other);
     other.adopt(oldBlock, 0, oldCapacity, false);
     return true;
 }
