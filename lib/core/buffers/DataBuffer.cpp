@@ -1,6 +1,7 @@
 // Storage, growth, ownership and the core operations of DataBuffer.
 #include "core/buffers/DataBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -525,18 +526,11 @@ bool DataBuffer::appendRangeExact(const DataBuffer &other, uint32_t start, uint3
 
 bool DataBuffer::appendMaybeReversed(const void *bytes, uint32_t n, bool reversed)
 {
-    if (!reversed)
-        return append(bytes, n);
-    if (!checkMagic())
+    const uint32_t start = m_size;
+    if (!append(bytes, n))
         return false;
-    if (!bytes || n == 0)
-        return true;
-    const unsigned char *src = static_cast<const unsigned char *>(bytes);
-    if (!growFor(n, src))
-        return false;
-    for (uint32_t i = 0; i < n; ++i)
-        m_data[m_size + i] = src[n - 1 - i];
-    m_size += n;
+    if (reversed)
+        std::reverse(m_data + start, m_data + m_size);
     return true;
 }
 
