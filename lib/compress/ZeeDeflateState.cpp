@@ -126,6 +126,19 @@ inline uint32_t ZeeDeflateState::insertString(uint32_t pos)
     return head;
 }
 
+inline ZeeDeflateState::Refill ZeeDeflateState::refillAndHash(int32_t flush, uint32_t &head)
+{
+    if (m_lookahead < kMinLookahead) {
+        fillWindow();
+        if (m_lookahead < kMinLookahead && flush == kNoFlush)
+            return Refill::NeedInput;
+        if (m_lookahead == 0)
+            return Refill::Drained;
+    }
+    head = m_lookahead >= kMinMatch ? insertString(m_strStart) : 0;
+    return Refill::Ready;
+}
+
 void ZeeDeflateState::slideWindow()
 {
     std::memcpy(m_window, m_window + kWSize, kWSize);
@@ -233,17 +246,9 @@ int32_t ZeeDeflateState::deflateStored(int32_t flush)
 
 int32_t ZeeDeflateState::deflateFast(int32_t flush)
 {
-    for (;;) {
-        if (m_lookahead < kMinLookahead) {
-            fillWindow();
-            if (m_lookahead < kMinLookahead && flush == kNoFlush)
-                return kNeedMore;
-            if (m_lookahead == 0)
-                break;
-        }
-        uint32_t head = 0;
-        if (m_lookahead >= kMinMatch)
-            head = insertString(m_strStart);
+    uint32_t head;
+    Refill refill;
+    while ((refill = refillAndHash(flush, head)) == Refill::Ready) {
         if (head != 0 && m_strStart - head <= kMaxDist)
             m_matchLength = longestMatch(head);
         bool endBlock;
@@ -270,22 +275,16 @@ int32_t ZeeDeflateState::deflateFast(int32_t flush)
         if (endBlock && flushCurrentBlock(false))
             return kNeedMore;
     }
+    if (refill == Refill::NeedInput)
+        return kNeedMore;
     return finishBlock(flush);
 }
 
 int32_t ZeeDeflateState::deflateSlow(int32_t flush)
 {
-    for (;;) {
-        if (m_lookahead < kMinLookahead) {
-            fillWindow();
-            if (m_lookahead < kMinLookahead && flush == kNoFlush)
-                return kNeedMore;
-            if (m_lookahead == 0)
-                break;
-        }
-        uint32_t head = 0;
-        if (m_lookahead >= kMinMatch)
-            head = insertString(m_strStart);
+    uint32_t head;
+    Refill refill;
+    while ((refill = refillAndHash(flush, head)) == Refill::Ready) {
         m_prevLength = m_matchLength;
         m_prevMatch = m_matchStart;
         m_matchLength = kMinMatch - 1;
@@ -322,6 +321,8 @@ int32_t ZeeDeflateState::deflateSlow(int32_t flush)
             --m_lookahead;
         }
     }
+    if (refill == Refill::NeedInput)
+        return kNeedMore;
     if (m_matchAvailable) {
         tallyLiteral(m_window[m_strStart - 1]);
         m_matchAvailable = 0;

@@ -68,6 +68,10 @@ private:
     uint32_t longestMatch(uint32_t curMatch);
     inline void updateHash(uint8_t c) { m_insH = ((m_insH << 5) ^ c) & kHashMask; }
     inline uint32_t insertString(uint32_t pos);
+    // The start of every round of deflateFast and deflateSlow: the lookahead topped up
+    // and the string at strStart hashed (head: its chain's previous position, 0 for none).
+    enum class Refill { Ready, NeedInput, Drained };
+    inline Refill refillAndHash(int32_t flush, uint32_t &head);
     // Ends the current block; true when the routine must return for output room.
     bool flushCurrentBlock(bool last);
     // The end of a routine's input: the block goes out, last on kFinish, and the routine's result.

@@ -1,6 +1,7 @@
 // Storage, growth, ownership and the core operations of DataBuffer.
 #include "core/buffers/DataBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -107,6 +108,13 @@ void DataBuffer::adopt(unsigned char *block, uint32_t size, uint32_t capacity, b
     m_size = size;
     m_capacity = capacity;
     m_borrowed = borrowed;
+}
+
+void DataBuffer::adoptBlockOf(const DataBuffer &other)
+{
+    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
+    // A secret keeps its protection in its new home.
+    m_secure = m_secure || other.m_secure;
 }
 
 bool DataBuffer::reallocate(uint32_t n)
@@ -250,9 +258,7 @@ bool DataBuffer::takeDb(DataBuffer &other)
         return true;
     }
     releaseBlock();
-    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
-    // A secret keeps its protection in its new home.
-    m_secure = m_secure || other.m_secure;
+    adoptBlockOf(other);
     other.forgetData();
     return true;
 }
@@ -275,8 +281,7 @@ bool DataBuffer::exchangeData(DataBuffer &other)
     wipeIfSecure();
     unsigned char *oldBlock = m_borrowed ? nullptr : m_data;
     uint32_t oldCapacity = m_borrowed ? 0 : m_capacity;
-    adopt(other.m_data, other.m_size, other.m_capacity, other.m_borrowed);
-    m_secure = m_secure || other.m_secure;
+    adoptBlockOf(other);
     other.adopt(oldBlock, 0, oldCapacity, false);
     return true;
 }
@@ -521,18 +526,11 @@ bool DataBuffer::appendRangeExact(const DataBuffer &other, uint32_t start, uint3
 
 bool DataBuffer::appendMaybeReversed(const void *bytes, uint32_t n, bool reversed)
 {
-    if (!reversed)
-        return append(bytes, n);
-    if (!checkMagic())
+    const uint32_t start = m_size;
+    if (!append(bytes, n))
         return false;
-    if (!bytes || n == 0)
-        return true;
-    const unsigned char *src = static_cast<const unsigned char *>(bytes);
-    if (!growFor(n, src))
-        return false;
-    for (uint32_t i = 0; i < n; ++i)
-        m_data[m_size + i] = src[n - 1 - i];
-    m_size += n;
+    if (reversed)
+        std::reverse(m_data + start, m_data + m_size);
     return true;
 }
 

@@ -279,6 +279,8 @@ private:
     void wipeIfSecure();
     void releaseBlock();
     void adopt(unsigned char *block, uint32_t size, uint32_t capacity, bool borrowed);
+    // The other's block, which the other must then give up; its protection comes along.
+    void adoptBlockOf(const DataBuffer &other);
     // Cuts after the first (or last) unit v, which becomes a zero; an odd last byte goes.
     bool chopAtUtf16Char(uint16_t v, bool last);
 

@@ -200,7 +200,16 @@ bool _zdCrypt::streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &
 
 bool _zdCrypt::encryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log)
 {
-    int mode = settings.m_cipherMode;
+    return cryptAll(true, settings, in, out, log);
+}
+
+bool _zdCrypt::decryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log)
+{
+    return cryptAll(false, settings, in, out, log);
+}
+
+bool _zdCrypt::cryptAll(bool encrypting, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log)
+{
     if (in.getSize() == 0 && !settings.isAeadMode())
         return true;
     if (m_algorithmId == kCipherNone)
@@ -209,33 +218,41 @@ bool _zdCrypt::encryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &
     if (!ctx)
         return false;
     if (m_blockSize < 2)
-        return streamAll(true, ctx.get(), settings, in, out, log);
+        return streamAll(encrypting, ctx.get(), settings, in, out, log);
+    return encrypting ? encryptBlocksAll(ctx.get(), settings, in, out, log)
+                      : decryptBlocksAll(ctx.get(), settings, in, out, log);
+}
+
+bool _zdCrypt::encryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
+                                LogBase &log)
+{
+    int mode = settings.m_cipherMode;
     InputRestorer restore(in);
     uint32_t outStart = out.getSize();
     if (!padInput(settings, in))
         return false;
     ctx->loadIv(m_blockSize, settings);
-    if (!initCrypt(true, settings, ctx.get(), log))
+    if (!initCrypt(true, settings, ctx, log))
         return false;
-    if (mode == kModeGcm && !gcm_encrypt_setup(ctx.get(), settings, log)) {
+    if (mode == kModeGcm && !gcm_encrypt_setup(ctx, settings, log)) {
         log.logError("gcm_encrypt_setup failed.");
         return false;
     }
-    if (mode == kModeChaChaPoly && !aead_encrypt_setup(ctx.get(), settings, log)) {
+    if (mode == kModeChaChaPoly && !aead_encrypt_setup(ctx, settings, log)) {
         log.logError("aead_encrypt_setup failed.");
         return false;
     }
     if ((in.getSize() || settings.isAeadMode()) &&
-        !encryptSegment(ctx.get(), settings, in.getData(), in.getSize(), out, log)) {
+        !encryptSegment(ctx, settings, in.getData(), in.getSize(), out, log)) {
         log.logError("encrypt segment failed.");
         return false;
     }
-    if (mode == kModeGcm && !gcm_encrypt_finalize(ctx.get(), settings, log)) {
+    if (mode == kModeGcm && !gcm_encrypt_finalize(ctx, settings, log)) {
         log.logError("gcm_encrypt_finalize failed.");
         return false;
     }
     if (mode == kModeChaChaPoly) {
-        if (!aead_encrypt_finalize(ctx.get(), settings, log)) {
+        if (!aead_encrypt_finalize(ctx, settings, log)) {
             log.logError("aead_encrypt_finalize failed.");
             return false;
         }
@@ -246,20 +263,12 @@ bool _zdCrypt::encryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &
     return true;
 }
 
-bool _zdCrypt::decryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log)
+bool _zdCrypt::decryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
+                                LogBase &log)
 {
     int mode = settings.m_cipherMode;
-    if (in.getSize() == 0 && !settings.isAeadMode())
-        return true;
-    if (m_algorithmId == kCipherNone)
-        return out.appendDb(in);
-    std::unique_ptr<_zdCryptContext> ctx(new (std::nothrow) _zdCryptContext());
-    if (!ctx)
-        return false;
-    if (m_blockSize < 2)
-        return streamAll(false, ctx.get(), settings, in, out, log);
     ctx->loadIv(m_blockSize, settings);
-    if (!initCrypt(false, settings, ctx.get(), log)) {
+    if (!initCrypt(false, settings, ctx, log)) {
         log.logError("initCrypt failed.");
         return false;
     }
@@ -267,16 +276,16 @@ bool _zdCrypt::decryptAll(_zdSymSettings &settings, DataBuffer &in, DataBuffer &
     uint32_t outStart = out.getSize();
     if (settings.isCfbOrOfb() && !appendPadding(in, 3, m_blockSize))
         return false;
-    if (mode == kModeGcm && !gcm_decrypt_setup(ctx.get(), settings, log))
+    if (mode == kModeGcm && !gcm_decrypt_setup(ctx, settings, log))
         return false;
     bool ok = true;
     if ((in.getSize() || settings.isAeadMode()) &&
-        !decryptSegment(ctx.get(), settings, in.getData(), in.getSize(), out, log)) {
+        !decryptSegment(ctx, settings, in.getData(), in.getSize(), out, log)) {
         log.logError("decryptSegment failed.");
         ok = false;
     }
     if (mode == kModeGcm)
-        return gcm_decrypt_finalize(ctx.get(), settings, log) && ok;
+        return gcm_decrypt_finalize(ctx, settings, log) && ok;
     if (settings.isCfbOrOfb()) {
         uint32_t produced = out.getSize() - outStart;
         if (produced > restore.size())

@@ -120,6 +120,13 @@ private:
     bool padInput(_zdSymSettings &settings, DataBuffer &in);
     bool streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
                    LogBase &log);
+    // The one-shot path of both directions: empty input, no cipher and the stream
+    // ciphers are handled alike; the block ciphers go on in the direction's own part.
+    bool cryptAll(bool encrypting, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out, LogBase &log);
+    bool encryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
+                          LogBase &log);
+    bool decryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
+                          LogBase &log);
     // Removes the checked padding from the bytes of out after start; on bad
     // padding those bytes are wiped and dropped.
     bool unpadOutput(_zdSymSettings &settings, DataBuffer &out, uint32_t start, LogBase &log);

@@ -9,11 +9,9 @@
 bool ReadUntilMatchSrc::readNToStream(ReadUntilMatchSrc &src, uint64_t n, ClsStream &stream, uint32_t chunk,
                                       uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading N bytes.");
+    DataBufferView *view = pendingView(src, "No buffer for reading N bytes.", log);
+    if (!view)
         return false;
-    }
     if (const uint32_t k = view->getViewSize()) {
         if (n < k) {
             const bool ok = stream.writeToSink(view->getViewData(), uint32_t(n), params, log);
@@ -59,11 +57,9 @@ bool ReadUntilMatchSrc::readNToStream(ReadUntilMatchSrc &src, uint64_t n, ClsStr
 bool ReadUntilMatchSrc::readToEndToStream(ReadUntilMatchSrc &src, ClsStream &stream, uint32_t chunk, uint32_t waitMs,
                                           _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading stream to end.");
+    DataBufferView *view = pendingView(src, "No buffer for reading stream to end.", log);
+    if (!view)
         return false;
-    }
     const uint32_t k = view->getViewSize();
     const bool ok = k == 0 || stream.writeToSink(view->getViewData(), k, params, log);
     view->clear();

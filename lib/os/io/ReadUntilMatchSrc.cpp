@@ -33,6 +33,14 @@ void giveBack(DataBufferView &view, DataBuffer &out)
 
 } // namespace
 
+DataBufferView *ReadUntilMatchSrc::pendingView(ReadUntilMatchSrc &src, const char *missingText, LogBase &log)
+{
+    DataBufferView *view = src.getPendingBuffer();
+    if (!view)
+        log.logError(missingText);
+    return view;
+}
+
 uint32_t ReadUntilMatchSrc::mapWait(uint32_t waitMs)
 {
     if (waitMs == 0)
@@ -43,11 +51,9 @@ uint32_t ReadUntilMatchSrc::mapWait(uint32_t waitMs)
 bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
                                   _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading bytes.");
+    DataBufferView *view = pendingView(src, "No buffer for reading bytes.", log);
+    if (!view)
         return false;
-    }
     if (const uint32_t k = view->getViewSize()) {
         if (!out.append(view->getViewData(), k))
             return false;
@@ -62,11 +68,9 @@ bool ReadUntilMatchSrc::readBytes(ReadUntilMatchSrc &src, DataBuffer &out, uint3
 bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffer &out, uint32_t chunk,
                                    uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading N bytes.");
+    DataBufferView *view = pendingView(src, "No buffer for reading N bytes.", log);
+    if (!view)
         return false;
-    }
     if (const uint32_t k = view->getViewSize()) {
         if (n < k) {
             out.append(view->getViewData(), n);
@@ -109,11 +113,9 @@ bool ReadUntilMatchSrc::readNBytes(ReadUntilMatchSrc &src, uint32_t n, DataBuffe
 bool ReadUntilMatchSrc::readToEnd(ReadUntilMatchSrc &src, DataBuffer &out, uint32_t chunk, uint32_t waitMs,
                                   _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading N bytes.");
+    DataBufferView *view = pendingView(src, "No buffer for reading N bytes.", log);
+    if (!view)
         return false;
-    }
     if (!out.append(view->getViewData(), view->getViewSize()))
         return false;
     view->clear();
@@ -129,11 +131,9 @@ bool ReadUntilMatchSrc::readUntilMatch(ReadUntilMatchSrc &src, const unsigned ch
                                        const unsigned char *b, uint32_t bLen, DataBuffer &out, uint64_t maxBytes,
                                        uint32_t chunk, uint32_t waitMs, _zdIoParams &params, LogBase &log)
 {
-    DataBufferView *view = src.getPendingBuffer();
-    if (!view) {
-        log.logError("No buffer for reading until match.");
+    DataBufferView *view = pendingView(src, "No buffer for reading until match.", log);
+    if (!view)
         return false;
-    }
     out.clearData();
     params.m_readLimitReached = false;
     // Buffer sizes are 32-bit: below this cap they cannot wrap.

@@ -48,4 +48,8 @@ public:
                               uint32_t waitMs, _zdIoParams &params, LogBase &log);
     static bool readToEndToStream(ReadUntilMatchSrc &src, ClsStream &stream, uint32_t chunk, uint32_t waitMs,
                                   _zdIoParams &params, LogBase &log);
+
+private:
+    // The source's pending view; null, with missingText logged, for a source without one.
+    static DataBufferView *pendingView(ReadUntilMatchSrc &src, const char *missingText, LogBase &log);
 };
