@@ -246,7 +246,7 @@ int32_t ZeeDeflateState::deflateStored(int32_t flush)
 
 int32_t ZeeDeflateState::deflateFast(int32_t flush)
 {
-    uint32_t head;
+    uint32_t head = 0;
     Refill refill;
     while ((refill = refillAndHash(flush, head)) == Refill::Ready) {
         if (head != 0 && m_strStart - head <= kMaxDist)
@@ -282,7 +282,7 @@ int32_t ZeeDeflateState::deflateFast(int32_t flush)
 
 int32_t ZeeDeflateState::deflateSlow(int32_t flush)
 {
-    uint32_t head;
+    uint32_t head = 0;
     Refill refill;
     while ((refill = refillAndHash(flush, head)) == Refill::Ready) {
         m_prevLength = m_matchLength;
