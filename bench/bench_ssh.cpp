@@ -98,8 +98,9 @@ int32_t openTunnel(Server &srv, SshTransport &t, const char *cipher, int port, L
 // With the tests' own client configuration: the machine's may switch off the row's key exchange.
 std::string sshCommand(Server &srv, const std::string &cipher, const std::string &mac, int port)
 {
-    return "ssh -F " + zdtest::shellQuote(zdtest::sshClientConfig()) + " -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " +
-           srv.keyPath + " -c " + cipher + (mac.empty() ? "" : " -m " + mac) + " -p " + std::to_string(srv.sshd.port()) +
+    return "ssh -F " + zdtest::shellQuote(zdtest::sshClientConfig()) +
+           " -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -i " + srv.keyPath +
+           " -c " + cipher + (mac.empty() ? "" : " -m " + mac) + " -p " + std::to_string(srv.sshd.port()) +
            " -W 127.0.0.1:" + std::to_string(port) + " " + SshdPeer::kUser + "@127.0.0.1";
 }
 

@@ -2,12 +2,11 @@
 // Shared pieces of the application tests: environment settings for one test,
 // a recorder in place of the message box, and device folders on disk.
 #include "platform/mfc/MessageBox.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,7 @@ void PrintTo(const CString &text, std::ostream *os);
 
 namespace apptest {
 
-// Sets (or, with nullopt, clears) environment variables for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::initializer_list<std::pair<const char *, std::optional<std::string>>> settings);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
+using zdtest::ScopedEnv;
 
 // Records AfxMessageBox calls and answers IDOK at once; an action may run
 // inside the box, where the modal loop would let other messages run.

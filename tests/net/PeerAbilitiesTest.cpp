@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/PeerAbilities.h"
 #include "tests/support/PeerRows.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -48,23 +48,7 @@ std::string opensslAnsweringDhe(const zdtest::TempDir &dir, bool has)
     return path;
 }
 
-// The value of an environment variable while a scope lasts.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::string &value) : m_name(name)
-    {
-        if (const char *was = std::getenv(name))
-            m_was = was;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { m_was ? setenv(m_name, m_was->c_str(), 1) : unsetenv(m_name); }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_was;
-};
+std::string folderOf(const std::string &path) { return std::filesystem::path(path).parent_path().string(); }
 
 std::string readAll(const std::string &path)
 {
@@ -105,7 +89,7 @@ TEST(PeerRows, SkippedRowsAreNamedAndAnEmptyTableFails)
     zdtest::TempDir dir;
     const std::string record = dir.file("skips.txt");
     {
-        const ScopedEnv skips("ZD_PEER_SKIPS", record);
+        const zdtest::ScopedEnv skips({{"ZD_PEER_SKIPS", record}});
         {
             zdtest::PeerRows rows;
             rows.skip("TLS 1.2 DHE-RSA", "openssl ciphers: no cipher\nmatch");
@@ -132,7 +116,7 @@ TEST(PeerRows, TlsRowsRunAgainstOpensslFirstThenGnutls)
     using tlstest::RowPeer;
     zdtest::TempDir dir;
     const std::string record = dir.file("skips.txt");
-    const ScopedEnv skips("ZD_PEER_SKIPS", record);
+    const zdtest::ScopedEnv skips({{"ZD_PEER_SKIPS", record}});
     const std::vector<std::string> dhe = {"-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384", "-dhparam", "dh.pem"};
     const tlstest::GnutlsForm gnutls = {
         "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
@@ -141,12 +125,10 @@ TEST(PeerRows, TlsRowsRunAgainstOpensslFirstThenGnutls)
     const std::string path = std::getenv("PATH");
     zdtest::PeerRows table;
     {
-        const ScopedEnv withDhe("PATH", std::filesystem::path(opensslAnsweringDhe(dir, true)).parent_path().string() +
-                                            ":" + path);
+        const zdtest::ScopedEnv withDhe({{"PATH", folderOf(opensslAnsweringDhe(dir, true)) + ":" + path}});
         EXPECT_EQ(tlstest::rowPeer(table, "dhe", dhe, gnutls), RowPeer::Openssl);
     }
-    const ScopedEnv withoutDhe("PATH", std::filesystem::path(opensslAnsweringDhe(dir, false)).parent_path().string() +
-                                           ":" + path);
+    const zdtest::ScopedEnv withoutDhe({{"PATH", folderOf(opensslAnsweringDhe(dir, false)) + ":" + path}});
     EXPECT_EQ(tlstest::rowPeer(table, "dhe", dhe, gnutls), RowPeer::Gnutls);
     EXPECT_EQ(tlstest::rowPeer(table, "ecdhe", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", gnutls),
               RowPeer::Openssl);

@@ -1,6 +1,7 @@
 #include "tests/support/PeerAbilities.h"
 
 #include <sstream>
+#include <vector>
 
 #include "tests/support/Command.h"
 
@@ -14,18 +15,15 @@ std::string opensslReason(const std::string &out)
 {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(":error:");
-        if (at == std::string::npos)
+        if (line.find(":error:") == std::string::npos)
             continue;
-        size_t from = at + 7;
-        for (int field = 0; field < 3 && from != std::string::npos; ++field)
-            from = line.find(':', from) + 1;
-        if (from == 0 || from >= line.size())
-            return line;
-        return line.substr(from, line.find(':', from) - from);
+        std::istringstream parts(line);
+        std::vector<std::string> fields;
+        for (std::string field; std::getline(parts, field, ':');)
+            fields.push_back(field);
+        return fields.size() > 5 ? fields[5] : line;
     }
-    const size_t end = out.find_last_not_of("\r\n ");
-    return end == std::string::npos ? "no answer" : out.substr(0, end + 1);
+    return out.empty() ? "no answer" : out;
 }
 
 // `openssl ciphers` prints the suites as one colon-separated line; TLS 1.3
@@ -66,10 +64,7 @@ PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &su
     const CommandResult r = runCommand(command, {}, Stderr::Merge);
     if (r.ok() && listsWord(r.out, suite))
         return {true, {}};
-    std::string said = r.ok() ? suite + " is not listed" : r.out;
-    while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
-        said.pop_back();
-    return {false, "gnutls-cli --list --priority " + priority + ": " + said};
+    return {false, "gnutls-cli --list --priority " + priority + ": " + (r.ok() ? suite + " is not listed" : r.out)};
 }
 
 } // namespace zdtest

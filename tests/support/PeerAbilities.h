@@ -8,7 +8,7 @@ namespace zdtest {
 
 struct PeerAbility {
     bool can = false;
-    std::string words;  // when it cannot: the command and what the peer said
+    std::string words;  // when it cannot: the command and what the peer said (PeerRows makes it one line)
 };
 
 // Whether openssl offers a suite of the cipher string at the version (e.g.

@@ -188,16 +188,6 @@ std::string gnutlsClient(const std::string &ca, const std::string &priority)
            " 127.0.0.1";
 }
 
-struct Row {
-    const char *peer;     // "openssl" or "gnutls"
-    const char *options;  // version and suite options of the peer
-    const char *peerSays; // what the peer prints for the version and suite
-    const char *weSay;    // our negotiated version and suite
-    // An openssl row's suite for gnutls-cli, where this machine's openssl lacks it, and what gnutls-cli then prints.
-    tlstest::GnutlsForm gnutls = {};
-    const char *gnutlsSays = nullptr;
-};
-
 // DHE-RSA-AES128-SHA at TLS 1.0 in GnuTLS's words.
 const tlstest::GnutlsForm kDheTls10 = {
     "NORMAL:-VERS-ALL:+VERS-TLS1.0:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
@@ -208,8 +198,9 @@ struct ClientRow {
     const char *peer;     // "openssl" or "gnutls"
     const char *options;  // s_client's options, or gnutls-cli's priority string
     const char *peerSays; // what the client prints for the row
-    tlstest::GnutlsForm gnutls;
-    const char *gnutlsSays;
+    // An s_client row's suite for gnutls-cli, where this machine's openssl lacks it, and what gnutls-cli then prints.
+    tlstest::GnutlsForm gnutls = {};
+    const char *gnutlsSays = "";
 };
 
 // A row's client command and what the client must print, for the peer the row
@@ -237,42 +228,52 @@ std::optional<RowClient> rowClient(zdtest::PeerRows &table, const std::string &c
 
 TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 {
+    struct Row {
+        const char *weSay; // our negotiated version and suite
+        ClientRow client;
+    };
     const Row rows[] = {
-        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Ciphersuite: ECDHE-RSA-AES128-GCM-SHA256",
-         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
-        {"openssl", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", "Ciphersuite: ECDHE-RSA-CHACHA20-POLY1305",
-         "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
-        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384 -groups P-384",
-         "Ciphersuite: ECDHE-RSA-AES256-GCM-SHA384", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"},
-        {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA -groups P-521", "Ciphersuite: ECDHE-RSA-AES128-SHA",
-         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
-        {"openssl", "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", "Ciphersuite: DHE-RSA-AES256-GCM-SHA384",
-         "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384",
-         {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
-          "TLS_DHE_RSA_AES_256_GCM_SHA384"},
-         "(TLS1.2-X.509)-(DHE-CUSTOM2048)-(RSA-SHA256)-(AES-256-GCM)"},
-        {"openssl", "-tls1_2 -cipher AES128-SHA256", "Ciphersuite: AES128-SHA256",
-         "TLS 1.2 TLS_RSA_WITH_AES_128_CBC_SHA256"},
-        {"openssl", "-tls1_2 -cipher AES256-GCM-SHA384", "Ciphersuite: AES256-GCM-SHA384",
-         "TLS 1.2 TLS_RSA_WITH_AES_256_GCM_SHA384"},
-        {"openssl", "-tls1_1 -cipher ECDHE-RSA-AES256-SHA:@SECLEVEL=0", "Protocol version: TLSv1.1",
-         "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
-        {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Protocol version: TLSv1",
-         "TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA", kDheTls10,
-         "(TLS1.0-X.509)-(DHE-CUSTOM2048)-(AES-128-CBC)-(SHA1)"},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
+         {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Ciphersuite: ECDHE-RSA-AES128-GCM-SHA256"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+         {"openssl", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", "Ciphersuite: ECDHE-RSA-CHACHA20-POLY1305"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384",
+         {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384 -groups P-384",
+          "Ciphersuite: ECDHE-RSA-AES256-GCM-SHA384"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA",
+         {"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-SHA -groups P-521", "Ciphersuite: ECDHE-RSA-AES128-SHA"}},
+        {"TLS 1.2 TLS_DHE_RSA_WITH_AES_256_GCM_SHA384",
+         {"openssl", "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", "Ciphersuite: DHE-RSA-AES256-GCM-SHA384",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
+           "TLS_DHE_RSA_AES_256_GCM_SHA384"},
+          "(TLS1.2-X.509)-(DHE-CUSTOM2048)-(RSA-SHA256)-(AES-256-GCM)"}},
+        {"TLS 1.2 TLS_RSA_WITH_AES_128_CBC_SHA256",
+         {"openssl", "-tls1_2 -cipher AES128-SHA256", "Ciphersuite: AES128-SHA256"}},
+        {"TLS 1.2 TLS_RSA_WITH_AES_256_GCM_SHA384",
+         {"openssl", "-tls1_2 -cipher AES256-GCM-SHA384", "Ciphersuite: AES256-GCM-SHA384"}},
+        {"TLS 1.1 TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA",
+         {"openssl", "-tls1_1 -cipher ECDHE-RSA-AES256-SHA:@SECLEVEL=0", "Protocol version: TLSv1.1"}},
+        {"TLS 1.0 TLS_DHE_RSA_WITH_AES_128_CBC_SHA",
+         {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Protocol version: TLSv1", kDheTls10,
+          "(TLS1.0-X.509)-(DHE-CUSTOM2048)-(AES-128-CBC)-(SHA1)"}},
         // Clients that would take TLS 1.3 get TLS 1.2 and our preferred suite.
-        {"openssl", "", "Protocol version: TLSv1.2", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
-        {"gnutls", "NORMAL", "(TLS1.2-X.509)", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
-        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
-         "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
-        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
-         "(CHACHA20-POLY1305)", "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
-        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
-         "(AES-256-CBC)-(SHA1)", "TLS 1.2 TLS_DHE_RSA_WITH_AES_256_CBC_SHA"},
-        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1",
-         "(3DES-CBC)-(SHA1)", "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
-        {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
-         "(TLS1.1-X.509)", "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", {"openssl", "", "Protocol version: TLSv1.2"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", {"gnutls", "NORMAL", "(TLS1.2-X.509)"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
+         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
+          "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
+          "(CHACHA20-POLY1305)"}},
+        {"TLS 1.2 TLS_DHE_RSA_WITH_AES_256_CBC_SHA",
+         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
+          "(AES-256-CBC)-(SHA1)"}},
+        {"TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA",
+         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1",
+          "(3DES-CBC)-(SHA1)"}},
+        {"TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA",
+         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+          "(TLS1.1-X.509)"}},
     };
     for (const char *program : {"openssl", "gnutls-cli"})
         ASSERT_FALSE(PeerProcess::findProgram(program).empty())
@@ -280,8 +281,8 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
     zdtest::PeerRows table;
     for (const Row &r : rows) {
-        SCOPED_TRACE(std::string(r.peer) + " " + r.options);
-        const std::optional<RowClient> client = rowClient(table, ca, {r.peer, r.options, r.peerSays, r.gnutls, r.gnutlsSays});
+        SCOPED_TRACE(std::string(r.client.peer) + " " + r.client.options);
+        const std::optional<RowClient> client = rowClient(table, ca, r.client);
         if (!client)
             continue;
         const std::string out = s_dir->file("peer.out");
@@ -308,9 +309,9 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
 TEST_F(TlsServerInterop, FirstAnswerLeavesAtOnce)
 {
     // Only the answer is looked for: nothing more for the client to say.
-    const ClientRow rows[] = {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "", {}, ""},
-                              {"openssl", "-tls1_2 -cipher AES128-SHA256", "", {}, ""},
-                              {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "", kDheTls10, ""}};
+    const ClientRow rows[] = {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", ""},
+                              {"openssl", "-tls1_2 -cipher AES128-SHA256", ""},
+                              {"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "", kDheTls10}};
     const std::string ca = shellQuote(s_dir->file("ca.pem")), out = s_dir->file("peer.out");
     zdtest::PeerRows table;
     for (const ClientRow &r : rows) {
@@ -343,13 +344,13 @@ TEST_F(TlsServerInterop, ExtendedMasterSecret)
     };
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
     const Row rows[] = {
-        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes", {}, ""}, true},
-        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes", {}, ""}, true},
+        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "Extended master secret: yes"}, true},
+        {{"openssl", "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "Extended master secret: yes"}, true},
         {{"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", kDheTls10,
           "- Options: extended master secret"},
          true},
-        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret", {}, ""}, true},
-        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)", {}, ""}, false},
+        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret"}, true},
+        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)"}, false},
     };
     zdtest::PeerRows table;
     for (const Row &r : rows) {
