@@ -142,32 +142,39 @@ leaf names_wellformed dns_ca "/C=XX/O=Good Org/CN=www.allowed.test/emailAddress=
 # <subject> <element of it, hex> <element of the same size> <extensions>: the
 # leaf made with that subject, the one element replaced by the other in the
 # DER and the certificate signed again with its CA's key (ecdsa-with-SHA256,
-# as openssl signs with these keys).
+# as openssl signs with these keys). The element must stand in the hex just
+# once: a second place (in a random serial or key) would be swapped instead.
 leaf_swapped() {
     leaf "$1" "$2" "$3" "$6"
     h=$(od -An -v -tx1 "$1.der" | tr -d ' \n')
     # certificate 30 82 <len>, then tbsCertificate 30 82 <len>
     tbs=$(printf %s "$h" | cut -c9-$((16 + 2 * 0x$(printf %s "$h" | cut -c13-16))))
-    edited=$(printf %s "$tbs" | sed "s/$4/$5/")
-    if [ "$edited" = "$tbs" ]; then
-        echo "make_constraint_chains.sh: no placeholder in $1" >&2
+    places=$(printf '%s\n' "$tbs" | grep -o "$4" | wc -l)
+    if [ "$places" -ne 1 ]; then
+        echo "make_constraint_chains.sh: the placeholder stands $places times in $1" >&2
         exit 1
     fi
+    edited=$(printf %s "$tbs" | sed "s/$4/$5/")
     unhex "$edited" > "$1.tbs"
     o dgst -sha256 -sign "$2.key" -out "$1.sig" "$1.tbs"
     unhex "$(tlv 30 "$edited"300a06082a8648ce3d040302"$(tlv 03 "00$(od -An -v -tx1 "$1.sig" | tr -d ' \n')")")" > "$1.der"
     { echo '-----BEGIN CERTIFICATE-----'; base64 -w 64 "$1.der"; echo '-----END CERTIFICATE-----'; } > "$1.pem"
 }
 # leaf_valued <name> <CA> <subject, @ where the value stands> <value element>
-# <extensions>: a string as long as the value at @, swapped for it.
+# <extensions>: a string as long as the value at @, swapped for it; a value
+# of fewer than five bytes takes leaf_rdns, as its placeholder would be too
+# short to be the only one of its kind.
 leaf_valued() {
     len=$((${#4} / 2 - 2))
+    if [ "$len" -lt 3 ]; then
+        echo "make_constraint_chains.sh: the value of $1 is too short for a placeholder" >&2
+        exit 1
+    fi
     ph=$(printf "%${len}s" '' | tr ' ' P)
     leaf_swapped "$1" "$2" "$(printf %s "$3" | sed "s/@/$ph/")" "..$(printf %02x $len)$(hx "$ph")" "$4" "$5"
 }
 # leaf_rdns <name> <CA> <the subject's RDN SETs, hex> <extensions>: for a
-# value too short to stand in for (two bytes), the subject written whole in
-# place of one CN as long.
+# short value, the subject written whole in place of one CN as long.
 leaf_rdns() {
     ph=$(printf "%$((${#3} / 2 - 11))s" '' | tr ' ' P)
     leaf_swapped "$1" "$2" "/CN=$ph" "$(tlv 31 "$(tlv 30 "0603550403$(tlv 0c "$(hx "$ph")")")")" "$3" "$4"
@@ -207,11 +214,11 @@ leaf dirx_postal_deep dirx_postal_deep_ca "/C=XX/O=Good Org/CN=deep" "$plain_lea
 # postalAddress holding well-formed elements of other types and classes.
 cn_www=$(tlv 31 "$(tlv 30 "0603550403$(tlv 0c "$(hx www.allowed.test)")")")
 leaf_rdns o_int_empty dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a0200)")" "$dns_leaf"
-leaf_valued o_null_full dns_ca "/CN=www.allowed.test/O=@" 050100 "$dns_leaf"
-leaf_valued o_oid_open dns_ca "/CN=www.allowed.test/O=@" 06022a86 "$dns_leaf"
-leaf_valued o_int dns_ca "/CN=www.allowed.test/O=@" 020105 "$dns_leaf"
+leaf_rdns o_null_full dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a050100)")" "$dns_leaf"
+leaf_rdns o_oid_open dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a06022a86)")" "$dns_leaf"
+leaf_rdns o_int dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a020105)")" "$dns_leaf"
 leaf_valued o_octets dns_ca "/CN=www.allowed.test/O=@" "$(tlv 04 "$(hx 'Good Org')")" "$dns_leaf"
-leaf_valued o_seq_int_empty dns_ca "/CN=www.allowed.test/O=@" 30020200 "$dns_leaf"
+leaf_rdns o_seq_int_empty dns_ca "$cn_www$(tlv 31 "$(tlv 30 060355040a30020200)")" "$dns_leaf"
 mixed="$(tlv 0c "$(hx '1 Main St')")0101ff02020080050006032a0304$(tlv 17 "$(hx 260101000000Z)")800101$(tlv a1 "$(tlv 13 5858)")4000"
 leaf_valued postal_mixed_dns dns_ca "/CN=www.allowed.test/postalAddress=@" "$(tlv 30 "$mixed")" "$dns_leaf"
 
