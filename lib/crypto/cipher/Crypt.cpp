@@ -124,14 +124,28 @@ bool _zdCrypt::runSegment(bool encrypting, _zdCryptContext *ctx, _zdSymSettings 
     }
 }
 
+bool _zdCrypt::zeroFillLastBlock(_zdSymSettings &settings, DataBuffer &in, LogBase &log)
+{
+    // The older Blowfish runs its blocks in ECB whatever the mode: the fill of a
+    // partial block would be enciphered with it and cut away as ciphertext.
+    if (isOldBlowfish() && settings.isCfbOrOfb() && in.getSize() % m_blockSize != 0) {
+        log.logError("Blowfish (cipher id 3) always runs ECB: in CFB or OFB mode the data must be a multiple "
+                     "of 8 bytes.");
+        log.logDataUint32("numBytes", in.getSize());
+        return false;
+    }
+    return appendPadding(in, 3, m_blockSize);
+}
+
 // Pads in place for a padded mode (old-Blowfish rule included), or zero-fills
-// CFB/OFB input to a whole block. False when random padding cannot be had.
-bool _zdCrypt::padInput(_zdSymSettings &settings, DataBuffer &in)
+// CFB/OFB input to a whole block. False when random padding cannot be had, or
+// when the cipher cannot take a partial block in CFB/OFB (logged).
+bool _zdCrypt::padInput(_zdSymSettings &settings, DataBuffer &in, LogBase &log)
 {
     if (settings.isAeadMode())
         return true;
     if (settings.isCfbOrOfb())
-        return appendPadding(in, 3, m_blockSize);
+        return zeroFillLastBlock(settings, in, log);
     if (!usesPadding(settings))
         return true;
     int scheme = settings.m_paddingScheme;
@@ -229,7 +243,7 @@ bool _zdCrypt::encryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, 
     int mode = settings.m_cipherMode;
     InputRestorer restore(in);
     uint32_t outStart = out.getSize();
-    if (!padInput(settings, in))
+    if (!padInput(settings, in, log))
         return false;
     ctx->loadIv(m_blockSize, settings);
     if (!initCrypt(true, settings, ctx, log))
@@ -274,7 +288,7 @@ bool _zdCrypt::decryptBlocksAll(_zdCryptContext *ctx, _zdSymSettings &settings, 
     }
     InputRestorer restore(in);
     uint32_t outStart = out.getSize();
-    if (settings.isCfbOrOfb() && !appendPadding(in, 3, m_blockSize))
+    if (settings.isCfbOrOfb() && !zeroFillLastBlock(settings, in, log))
         return false;
     if (mode == kModeGcm && !gcm_decrypt_setup(ctx, settings, log))
         return false;

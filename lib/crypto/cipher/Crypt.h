@@ -117,7 +117,12 @@ private:
     bool isOldBlowfish() const { return m_algorithmId == kCipherOldBlowfish; }
     bool runSegment(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, const unsigned char *bytes,
                     uint32_t length, DataBuffer &out, LogBase &log);
-    bool padInput(_zdSymSettings &settings, DataBuffer &in);
+    bool padInput(_zdSymSettings &settings, DataBuffer &in, LogBase &log);
+    // CFB/OFB: zero-fills the input to a whole block for the block routine (the
+    // caller cuts the fill from the output again). Every road of both directions
+    // fills through here. The older Blowfish (id 3), which runs ECB in every mode,
+    // cannot take a partial block: false, logged, before anything is appended.
+    bool zeroFillLastBlock(_zdSymSettings &settings, DataBuffer &in, LogBase &log);
     bool streamAll(bool encrypting, _zdCryptContext *ctx, _zdSymSettings &settings, DataBuffer &in, DataBuffer &out,
                    LogBase &log);
     // The one-shot path of both directions: empty input, no cipher and the stream

@@ -110,7 +110,7 @@ bool _zdCrypt::encryptFinalChunk(_zdCryptContext *ctx, _zdSymSettings &settings,
     if (m_algorithmId == kCipherNone)
         return out.appendDb(in);
     uint32_t inSize = in.getSize(), outStart = out.getSize();
-    if (m_blockSize > 1 && !padInput(settings, in))
+    if (m_blockSize > 1 && !padInput(settings, in, log))
         return false;
     bool ok = encryptSegment(ctx, settings, in.getData(), in.getSize(), out, log);
     if (ok && mode == kModeGcm && !gcm_encrypt_finalize(ctx, settings, log)) {
@@ -173,7 +173,7 @@ bool _zdCrypt::decryptFinalChunk(_zdCryptContext *ctx, _zdSymSettings &settings,
     if (m_algorithmId == kCipherNone)
         return out.appendDb(in);
     uint32_t inSize = in.getSize(), outStart = out.getSize();
-    if (settings.isCfbOrOfb() && m_blockSize > 1 && !appendPadding(in, 3, m_blockSize))
+    if (settings.isCfbOrOfb() && m_blockSize > 1 && !zeroFillLastBlock(settings, in, log))
         return false;
     bool ok = decryptSegment(ctx, settings, in.getData(), in.getSize(), out, log);
     if (in.getSize() > inSize)

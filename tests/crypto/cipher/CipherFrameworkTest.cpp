@@ -365,3 +365,135 @@ TEST(CipherFramework, OldBlowfishIsBlowfishWithSwappedHalves)
         EXPECT_EQ(toHex(runCipher(old, a.data, false).data), toHex(plain));
     }
 }
+
+namespace {
+
+// The chunk road as a stream drives it: one context, initCrypt once, the
+// input in pieces of `piece` bytes, the last piece marked final. emitted
+// holds what the calls before the last one produced.
+CipherResult runChunks(const CipherCase &c, const Bytes &input, bool encrypt, size_t piece, Bytes *emitted = nullptr)
+{
+    CipherResult r;
+    _zdCrypt *crypt = _zdCrypt::createNewCrypt(c.cipherId);
+    _zdSymSettings s;
+    applyCase(c, s);
+    _zdCryptContext ctx;
+    ctx.loadIv(crypt->m_blockSize, s);
+    DataBuffer out;
+    RecordingLog log;
+    r.ok = crypt->initCrypt(encrypt, s, &ctx, log);
+    for (size_t at = 0; r.ok && at < input.size(); at += piece) {
+        size_t n = input.size() - at < piece ? input.size() - at : piece;
+        bool final = at + n == input.size();
+        if (final && emitted)
+            emitted->assign(out.getData(), out.getData() + out.getSize());
+        DataBuffer in;
+        in.append(input.data() + at, uint32_t(n));
+        r.ok = encrypt ? crypt->encryptChunk(&ctx, s, final, in, out, log)
+                       : crypt->decryptChunk(&ctx, s, final, in, out, log);
+    }
+    r.data.assign(out.getData(), out.getData() + out.getSize());
+    r.lastError = log.errors;
+    ZandrelObject::deleteObject(crypt);
+    return r;
+}
+
+} // namespace
+
+// The older Blowfish runs ECB whatever the mode, so in CFB and OFB it cannot
+// take the zero-filled last partial block of those modes (cutting the fill
+// off again would cut ciphertext): a length that is not a multiple of 8 is
+// refused on every road and in both directions, under every padding scheme,
+// never reported as success; whole blocks keep the bytes they always had.
+TEST(CipherFramework, OldBlowfishInCfbOrOfbRefusesAPartialBlock)
+{
+    const std::string kRefusal =
+        "Blowfish (cipher id 3) always runs ECB: in CFB or OFB mode the data must be a multiple of 8 bytes.";
+    // Recorded before the refusal was added: 'A', 'B', ... under sixteen key
+    // bytes 0x11, in both modes and under every padding scheme alike.
+    const std::string kWhole8 = "673d83552f1902c8", kWhole16 = "673d83552f1902c8d4da97127377b818";
+    enum Road { OneShot, Chunks, Source, TrickledSource };
+    const char *kRoadNames[] = {"encryptAll", "encryptChunk", "encryptSourceToOutput",
+                                "encryptSourceToOutput in reads of 3"};
+    auto caseFor = [](int cipherId, int mode, int padding) {
+        CipherCase c;
+        c.cipherId = cipherId;
+        c.mode = mode;
+        c.padding = padding;
+        c.key = Bytes(16, 0x11);
+        c.iv = Bytes(cipherId == 2 ? 16 : 8, 0x22);
+        return c;
+    };
+    auto letters = [](size_t len) {
+        Bytes b(len);
+        for (size_t i = 0; i < len; ++i)
+            b[i] = uint8_t('A' + i);
+        return b;
+    };
+    auto runOn = [](int road, const CipherCase &c, const Bytes &input, bool encrypt, Bytes *emitted) {
+        switch (road) {
+        case OneShot: return runCipher(c, input, encrypt);
+        case Chunks: return runChunks(c, input, encrypt, 5, emitted);
+        case Source: return runStream(c, input, encrypt);
+        default: return runStream(c, input, encrypt, 3);
+        }
+    };
+    // The recorded bytes are the older Blowfish's ECB.
+    ASSERT_EQ(toHex(runCipher(caseFor(3, kModeEcb, 3), letters(16), true).data), kWhole16);
+    for (int road : {OneShot, Chunks, Source, TrickledSource})
+        for (int mode : {kModeCfb, kModeOfb})
+            for (int padding : {0, 1, 2, 3, 4})
+                for (size_t len : {7u, 8u, 9u, 16u, 17u}) {
+                    CipherCase c = caseFor(3, mode, padding);
+                    Bytes plain = letters(len);
+                    std::string label = std::string(kRoadNames[road]) + " mode " + std::to_string(mode) +
+                                        " padding " + std::to_string(padding) + " len " + std::to_string(len);
+                    Bytes emitted;
+                    auto enc = runOn(road, c, plain, true, &emitted);
+                    if (len % 8 == 0) {
+                        ASSERT_TRUE(enc.ok) << label << ": " << enc.lastError;
+                        EXPECT_EQ(toHex(enc.data), len == 8 ? kWhole8 : kWhole16) << label;
+                        auto dec = runOn(road, c, enc.data, false, nullptr);
+                        ASSERT_TRUE(dec.ok) << label << ": " << dec.lastError;
+                        EXPECT_EQ(toHex(dec.data), toHex(plain)) << label;
+                        continue;
+                    }
+                    EXPECT_FALSE(enc.ok) << label << " gave " << toHex(enc.data);
+                    EXPECT_NE(enc.lastError.find(kRefusal), std::string::npos) << label << ": " << enc.lastError;
+                    // Only the final chunk can be partial: what came out before it is
+                    // whole blocks of true ciphertext, and the refused chunk adds nothing.
+                    EXPECT_EQ(enc.data.size() % 8, 0u) << label;
+                    EXPECT_LT(enc.data.size(), len) << label;
+                    EXPECT_EQ(toHex(enc.data), kWhole16.substr(0, 2 * enc.data.size())) << label;
+                    if (road == OneShot || road == Source) {
+                        EXPECT_TRUE(enc.data.empty()) << label;
+                    }
+                    if (road == Chunks) {
+                        EXPECT_EQ(toHex(enc.data), toHex(emitted)) << label;
+                    }
+                    // Such a ciphertext cannot have come from us: decryption refuses it too.
+                    auto dec = runOn(road, c, plain, false, nullptr);
+                    EXPECT_FALSE(dec.ok) << label << " gave " << toHex(dec.data);
+                    EXPECT_NE(dec.lastError.find(kRefusal), std::string::npos) << label << ": " << dec.lastError;
+                    EXPECT_EQ(dec.data.size() % 8, 0u) << label;
+                }
+    // The issue's own row.
+    auto issue = runCipher(caseFor(3, kModeCfb, 3), Bytes(7, 0x41), true);
+    EXPECT_FALSE(issue.ok);
+    EXPECT_TRUE(issue.data.empty());
+    // The ciphers that do run CFB and OFB still take any length.
+    for (int cipherId : {6, 2})
+        for (int road : {OneShot, Chunks, TrickledSource})
+            for (int mode : {kModeCfb, kModeOfb})
+                for (size_t len : {7u, 9u, 17u}) {
+                    CipherCase c = caseFor(cipherId, mode, 3);
+                    std::string label = "id " + std::to_string(cipherId) + " " + kRoadNames[road] + " mode " +
+                                        std::to_string(mode) + " len " + std::to_string(len);
+                    auto enc = runOn(road, c, letters(len), true, nullptr);
+                    ASSERT_TRUE(enc.ok) << label << ": " << enc.lastError;
+                    EXPECT_EQ(enc.data.size(), len) << label;
+                    auto dec = runOn(road, c, enc.data, false, nullptr);
+                    ASSERT_TRUE(dec.ok) << label << ": " << dec.lastError;
+                    EXPECT_EQ(toHex(dec.data), toHex(letters(len))) << label;
+                }
+}
