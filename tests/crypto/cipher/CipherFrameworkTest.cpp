@@ -477,7 +477,7 @@ TEST(CipherFramework, OldBlowfishInCfbOrOfbRefusesAPartialBlock)
                     EXPECT_NE(dec.lastError.find(kRefusal), std::string::npos) << label << ": " << dec.lastError;
                     EXPECT_EQ(dec.data.size() % 8, 0u) << label;
                 }
-    // The issue's own row.
+    // Seven bytes of 0x41 under padding scheme 3: once encrypted "successfully" to bytes that never decrypted back.
     auto issue = runCipher(caseFor(3, kModeCfb, 3), Bytes(7, 0x41), true);
     EXPECT_FALSE(issue.ok);
     EXPECT_TRUE(issue.data.empty());
