@@ -95,6 +95,17 @@ TEST(PeerAbilities, GnutlsNamesTheSuitesItLacks)
     EXPECT_FALSE(gnutlsCipherSuite("NORMAL:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+SHA1", "").can);
 }
 
+TEST(PeerAbilities, OpensshNamesTheAlgorithmsItLacks)
+{
+    EXPECT_TRUE(zdtest::opensshAlgorithm("Ciphers", "aes128-ctr").can);
+    EXPECT_TRUE(zdtest::opensshAlgorithm("KexAlgorithms", "curve25519-sha256").can);
+    const zdtest::PeerAbility none = zdtest::opensshAlgorithm("Ciphers", "no-such-cipher");
+    EXPECT_FALSE(none.can);
+    EXPECT_EQ(none.words, "ssh -Q Ciphers: no-such-cipher is not listed");
+    // A name of another list is not this list's.
+    EXPECT_FALSE(zdtest::opensshAlgorithm("MACs", "aes128-ctr").can);
+}
+
 // Skipped rows go to the file ZD_PEER_SKIPS names, one line each; a table
 // that ran none of its rows fails.
 TEST(PeerRows, SkippedRowsAreNamedAndAnEmptyTableFails)

@@ -84,4 +84,14 @@ PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &su
     return {false, "gnutls-cli --list --priority " + priority + ": " + (r.ok() ? lacks : gnutlsReason(r.out))};
 }
 
+PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program)
+{
+    const CommandResult r = runCommand(program + " -Q " + shellQuote(option), {}, Stderr::Merge);
+    std::istringstream lines(r.out);
+    for (std::string line; r.ok() && std::getline(lines, line);)
+        if (line == name)
+            return {true, {}};
+    return {false, "ssh -Q " + option + ": " + (r.ok() ? name + " is not listed" : r.out)};
+}
+
 } // namespace zdtest

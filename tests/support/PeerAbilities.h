@@ -23,4 +23,9 @@ PeerAbility opensslCipherSuite(const std::string &cipher, const std::string &ver
 PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &suite,
                               const std::string &program = "gnutls-cli");
 
+// Whether OpenSSH lists the algorithm under the configuration option
+// (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms): `ssh -Q <option>`. The
+// client and sshd come from one build.
+PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program = "ssh");
+
 } // namespace zdtest
