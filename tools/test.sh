@@ -26,18 +26,14 @@ suite_seconds=${ZD_SUITE_SECONDS:-$((3600 * 8 / (jobs < 8 ? jobs : 8)))}
 mkdir -p build
 export ZD_PEER_SKIPS=$PWD/build/peer-skips.txt
 : >"$ZD_PEER_SKIPS"
-report_peer_skips() {
-  local rows
-  rows=$(sort -u "$ZD_PEER_SKIPS")
-  echo "Peer rows not checked on this machine: $(printf '%s' "$rows" | grep -c '^' || true)"
-  [ -z "$rows" ] || printf '%s\n' "$rows" | sed 's/^/  /'
-}
+source tools/peer_skips.sh
 trap report_peer_skips EXIT
 # In the foreground, so that Ctrl+C still reaches the step.
 bounded() { timeout --foreground --kill-after=60 "$@"; }
 
 # The layer order first: it takes a second and needs no build.
 bounded 300 python3 tools/check_layers_test.py
+bounded 300 python3 tools/peer_skips_test.py
 bounded 300 python3 tools/check_layers.py
 
 # Builds one tree and runs the whole suite in it. Peer servers (KDC, proxies,

@@ -25,28 +25,37 @@ namespace {
 using zdtest::gnutlsCipherSuite;
 using zdtest::opensslCipherSuite;
 
-// An openssl in a folder of its own that answers for finite-field DH suites
-// as one built without them does, or lists them as one built with them; any
-// other question goes to the machine's openssl.
-std::string opensslAnsweringDhe(const zdtest::TempDir &dir, bool has)
+// A peer program (openssl or gnutls-cli) in a folder of its own, with the
+// other when both are made, that answers for finite-field DH suites as one
+// built without them does, or lists them as one built with them; any other
+// question goes to the machine's program.
+std::string peerAnsweringDhe(const zdtest::TempDir &dir, const std::string &program, bool has)
 {
-    static const std::string real = [] {
-        std::string path = zdtest::mustRun("command -v openssl");
-        return path.erase(path.find_last_not_of('\n') + 1);
-    }();
-    const std::string folder = dir.file(has ? "with-dhe" : "without-dhe"), path = folder + "/openssl";
+    struct Answers {
+        const char *asks, *has, *lacks;
+    };
+    const Answers openssl = {"DHE-*", "  echo \"$a\"; exit 0;;\n",
+                             "  echo 'Error in cipher list' >&2\n"
+                             "  echo '80CBCA8F1E7F0000:error:0A0000B9:SSL routines:SSL_CTX_set_"
+                             "cipher_list:no cipher match:../ssl/ssl_lib.c:2741:' >&2\n"
+                             "  exit 1;;\n"};
+    // GnuTLS built without DHE does not know the name in a priority string.
+    const Answers gnutls = {"*+DHE-RSA*",
+                            "  printf 'Cipher suites for %s\\nTLS_DHE_RSA_AES_256_CBC_SHA1\\t0x00, 0x39\\tTLS1.0\\n"
+                            "TLS_DHE_RSA_AES_256_GCM_SHA384\\t0x00, 0x9f\\tTLS1.2\\n' \"$a\"; exit 0;;\n",
+                            "  printf 'Cipher suites for %s\\n' \"$a\"; echo 'Syntax error at: +DHE-RSA' >&2; exit 1;;\n"};
+    const Answers &answers = program == "openssl" ? openssl : gnutls;
+    std::string real = zdtest::mustRun("command -v " + program);
+    real.erase(real.find_last_not_of('\n') + 1);
+    const std::string folder = dir.file(has ? "with-dhe" : "without-dhe"), path = folder + "/" + program;
     std::filesystem::create_directory(folder);
-    std::ofstream(path) << "#!/bin/sh\n"
-                           "for a in \"$@\"; do case $a in DHE-*)\n" +
-                               std::string(has ? "  echo \"$a\"; exit 0;; esac; done\n"
-                                               : "  echo 'Error in cipher list' >&2\n"
-                                                 "  echo '80CBCA8F1E7F0000:error:0A0000B9:SSL routines:SSL_CTX_set_"
-                                                 "cipher_list:no cipher match:../ssl/ssl_lib.c:2741:' >&2\n"
-                                                 "  exit 1;; esac; done\n") +
-                               "exec " + real + " \"$@\"\n";
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do case $a in " + std::string(answers.asks) + ")\n" +
+                               (has ? answers.has : answers.lacks) + "esac; done\nexec " + real + " \"$@\"\n";
     chmod(path.c_str(), 0755);
     return path;
 }
+
+std::string opensslAnsweringDhe(const zdtest::TempDir &dir, bool has) { return peerAnsweringDhe(dir, "openssl", has); }
 
 std::string folderOf(const std::string &path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -80,6 +89,21 @@ TEST(PeerAbilities, GnutlsNamesTheSuitesItLacks)
     const zdtest::PeerAbility bad = gnutlsCipherSuite("NORMAL:+NO-SUCH-THING", "TLS_DHE_RSA_AES_128_CBC_SHA1");
     EXPECT_FALSE(bad.can);
     EXPECT_NE(bad.words.find("NO-SUCH-THING"), std::string::npos) << bad.words;
+    EXPECT_EQ(bad.words.find("Cipher suites for"), std::string::npos) << bad.words;
+    // No suite named: any suite of the priority string will do.
+    EXPECT_TRUE(gnutlsCipherSuite("NORMAL:-VERS-ALL:+VERS-TLS1.2", "").can);
+    EXPECT_FALSE(gnutlsCipherSuite("NORMAL:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+SHA1", "").can);
+}
+
+TEST(PeerAbilities, OpensshNamesTheAlgorithmsItLacks)
+{
+    EXPECT_TRUE(zdtest::opensshAlgorithm("Ciphers", "aes128-ctr").can);
+    EXPECT_TRUE(zdtest::opensshAlgorithm("KexAlgorithms", "curve25519-sha256").can);
+    const zdtest::PeerAbility none = zdtest::opensshAlgorithm("Ciphers", "no-such-cipher");
+    EXPECT_FALSE(none.can);
+    EXPECT_EQ(none.words, "ssh -Q Ciphers: no-such-cipher is not listed");
+    // A name of another list is not this list's.
+    EXPECT_FALSE(zdtest::opensshAlgorithm("MACs", "aes128-ctr").can);
 }
 
 // Skipped rows go to the file ZD_PEER_SKIPS names, one line each; a table
@@ -140,6 +164,46 @@ TEST(PeerRows, TlsRowsRunAgainstOpensslFirstThenGnutls)
     EXPECT_EQ(readAll(record), test + "dhe alone | " + opensslSaid + "\n" + test + "dhe nowhere | " + opensslSaid +
                                    "; gnutls-cli --list --priority NORMAL:-KX-ALL:+ECDHE-RSA: "
                                    "TLS_DHE_RSA_AES_256_GCM_SHA384 is not listed\n");
+}
+
+// A row written for GnuTLS alone asks GnuTLS, as an openssl row asks openssl:
+// against a gnutls-cli built without DHE the DHE rows are skipped with its
+// words, against one built with it they run, and a row that GnuTLS can do
+// runs whatever the other rows' fate.
+TEST(PeerRows, GnutlsRowsAskGnutls)
+{
+    using tlstest::RowPeer;
+    zdtest::TempDir dir;
+    const std::string record = dir.file("skips.txt");
+    const zdtest::ScopedEnv skips({{"ZD_PEER_SKIPS", record}});
+    const tlstest::GnutlsForm dhe = {
+        "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
+        "TLS_DHE_RSA_AES_256_CBC_SHA1"};
+    const tlstest::GnutlsForm ecdhe = {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
+                                       "TLS_ECDHE_RSA_AES_128_GCM_SHA256"};
+    const std::vector<std::string> opensslDhe = {"-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384"};
+    const tlstest::GnutlsForm gnutlsDhe = {
+        "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-GCM:-MAC-ALL:+AEAD",
+        "TLS_DHE_RSA_AES_256_GCM_SHA384"};
+    const std::string path = std::getenv("PATH");
+    zdtest::PeerRows table;
+    {
+        const zdtest::ScopedEnv withDhe({{"PATH", folderOf(peerAnsweringDhe(dir, "gnutls-cli", true)) + ":" + path}});
+        EXPECT_EQ(tlstest::gnutlsRowPeer(table, "dhe", dhe), RowPeer::Gnutls);
+    }
+    peerAnsweringDhe(dir, "openssl", false);
+    const zdtest::ScopedEnv withoutDhe(
+        {{"PATH", folderOf(peerAnsweringDhe(dir, "gnutls-cli", false)) + ":" + path}});
+    EXPECT_EQ(tlstest::gnutlsRowPeer(table, "dhe", dhe), RowPeer::None);
+    EXPECT_EQ(tlstest::gnutlsRowPeer(table, "ecdhe", ecdhe), RowPeer::Gnutls);
+    EXPECT_EQ(tlstest::gnutlsRowPeer(table, "any suite", {"NORMAL:-VERS-ALL:+VERS-TLS1.2", ""}), RowPeer::Gnutls);
+    EXPECT_EQ(tlstest::rowPeer(table, "openssl dhe", opensslDhe, gnutlsDhe), RowPeer::None);
+    const std::string test = "PeerRows.GnutlsRowsAskGnutls | ";
+    EXPECT_EQ(readAll(record),
+              test + "dhe | gnutls-cli --list --priority " + dhe.priority + ": Syntax error at: +DHE-RSA\n" + test +
+                  "openssl dhe | openssl ciphers -s -tls1_2 DHE-RSA-AES256-GCM-SHA384: no cipher match; "
+                  "gnutls-cli --list --priority " +
+                  gnutlsDhe.priority + ": Syntax error at: +DHE-RSA\n");
 }
 
 } // namespace

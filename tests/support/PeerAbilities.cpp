@@ -37,14 +37,30 @@ bool listsTls12Suite(const std::string &out)
     return false;
 }
 
-bool listsWord(const std::string &listing, const std::string &word)
+// `gnutls-cli --list` prints one suite a line, its name first; an empty suite
+// stands for any.
+bool listsSuite(const std::string &listing, const std::string &suite)
 {
+    const std::string word = suite.empty() ? "TLS_" : suite;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);)
         if (line.compare(0, word.size(), word) == 0 &&
-            (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t'))
+            (suite.empty() || line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t'))
             return true;
     return false;
+}
+
+// gnutls-cli heads its listing "Cipher suites for <priority>" (on standard
+// output, so before or after its error): the error, such as "Syntax error at:
+// +DHE-RSA", is the peer's words.
+std::string gnutlsReason(const std::string &out)
+{
+    std::istringstream lines(out);
+    std::string words;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.compare(0, 18, "Cipher suites for ") != 0)
+            words += (words.empty() ? "" : "\n") + line;
+    return words.empty() ? "no answer" : words;
 }
 
 } // namespace
@@ -62,9 +78,20 @@ PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &su
 {
     const std::string command = program + " --list --priority " + shellQuote(priority);
     const CommandResult r = runCommand(command, {}, Stderr::Merge);
-    if (r.ok() && listsWord(r.out, suite))
+    if (r.ok() && listsSuite(r.out, suite))
         return {true, {}};
-    return {false, "gnutls-cli --list --priority " + priority + ": " + (r.ok() ? suite + " is not listed" : r.out)};
+    const std::string lacks = suite.empty() ? "no suite is listed" : suite + " is not listed";
+    return {false, "gnutls-cli --list --priority " + priority + ": " + (r.ok() ? lacks : gnutlsReason(r.out))};
+}
+
+PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program)
+{
+    const CommandResult r = runCommand(program + " -Q " + shellQuote(option), {}, Stderr::Merge);
+    std::istringstream lines(r.out);
+    for (std::string line; r.ok() && std::getline(lines, line);)
+        if (line == name)
+            return {true, {}};
+    return {false, "ssh -Q " + option + ": " + (r.ok() ? name + " is not listed" : r.out)};
 }
 
 } // namespace zdtest

@@ -18,8 +18,14 @@ PeerAbility opensslCipherSuite(const std::string &cipher, const std::string &ver
                                const std::string &program = "openssl");
 
 // Whether GnuTLS lists the suite (its own name, e.g. "TLS_DHE_RSA_AES_128_CBC_SHA1")
-// under the priority string: `gnutls-cli --list --priority`.
+// under the priority string: `gnutls-cli --list --priority`. An empty suite:
+// whether it takes the priority string and lists any suite under it.
 PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &suite,
                               const std::string &program = "gnutls-cli");
+
+// Whether OpenSSH lists the algorithm under the configuration option
+// (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms): `ssh -Q <option>`. The
+// client and sshd come from one build.
+PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program = "ssh");
 
 } // namespace zdtest

@@ -123,10 +123,9 @@ BackgroundFixture::BackgroundFixture() = default;
 BackgroundFixture::~BackgroundFixture()
 {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
         // A peer that does not stop within five seconds is killed, so a
         // stuck child server can never hold the test.
-        if (wait(5) == -1 && m_pid > 0) {
+        if (stop(5) == -1 && m_pid > 0) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
@@ -159,6 +158,13 @@ bool BackgroundFixture::start(const std::string &script, const std::string &mode
         ::usleep(100000);
     }
     return false;
+}
+
+int BackgroundFixture::stop(int seconds)
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGTERM);
+    return wait(seconds);
 }
 
 int BackgroundFixture::wait(int seconds)

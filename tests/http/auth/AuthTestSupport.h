@@ -58,6 +58,8 @@ public:
     std::string path(const std::string &name) const { return m_dir.file(name); }
     // Waits up to the given seconds for it to end; its exit code, or -1.
     int wait(int seconds);
+    // Sends it SIGTERM and waits as wait() does.
+    int stop(int seconds);
 
 private:
     int m_pid = -1;

@@ -221,8 +221,11 @@ TEST(SshHostileServer, AlteredPacketsAfterNewKeysEndTheConnection)
     for (const char *mac : {"hmac-sha1", "hmac-sha1-96", "hmac-md5", "hmac-sha2-256", "hmac-sha2-512"})
         rows.push_back({"Ciphers aes128-ctr", std::string("MACs ") + mac});
     rows.push_back({"Ciphers aes256-cbc", "MACs hmac-sha2-256"});
+    zdtest::PeerRows table;
     for (const auto &config : rows) {
         SCOPED_TRACE(config.back());
+        if (!sshdRowRuns(table, config.front() + " " + config.back(), config))
+            continue;
         SshdPeer sshd;
         ASSERT_EQ(sshd.start({"ed25519"}, config), "");
         PeerProcess relay;

@@ -25,8 +25,11 @@ std::string cipherLine(const std::string &cipher, const std::string &mac)
     return "kex: client->server cipher: " + cipher + " MAC: " + mac + " compression: none";
 }
 
-void runRow(const Row &row)
+// A row whose algorithms this machine's OpenSSH lacks is skipped (PeerRows.h).
+void runRow(zdtest::PeerRows &table, const Row &row)
 {
+    if (!sshdRowRuns(table, row.logged[0], row.config))
+        return;
     SshdPeer sshd;
     const std::string error = sshd.start({row.keyType}, row.config);
     ASSERT_EQ(error, "");
@@ -46,14 +49,15 @@ TEST(SshTransportSetup, KeyExchanges)
                                  "ecdh-sha2-nistp384",                   "ecdh-sha2-nistp521",
                                  "diffie-hellman-group-exchange-sha1",   "diffie-hellman-group14-sha1",
                                  "diffie-hellman-group1-sha1"};
+    zdtest::PeerRows table;
     for (const char *kex : kexes) {
         SCOPED_TRACE(kex);
-        runRow({"ed25519", {std::string("KexAlgorithms ") + kex, "Ciphers aes128-ctr"},
+        runRow(table, {"ed25519", {std::string("KexAlgorithms ") + kex, "Ciphers aes128-ctr"},
                 {std::string("kex: algorithm: ") + kex}});
     }
     // The 4096-bit group: aes256 asks for 256 bits of strength.
     SCOPED_TRACE("4096-bit group exchange");
-    runRow({"ed25519",
+    runRow(table, {"ed25519",
             {"KexAlgorithms diffie-hellman-group-exchange-sha256", "Ciphers aes256-ctr"},
             {"kex: algorithm: diffie-hellman-group-exchange-sha256", "SSH2_MSG_KEX_DH_GEX_REQUEST received"}});
 }
@@ -68,9 +72,10 @@ TEST(SshTransportSetup, HostKeyAlgorithms)
         {"rsa", {"HostKeyAlgorithms ssh-rsa"}, {"kex: host key algorithm: ssh-rsa"}},
         {"dsa", {"HostKeyAlgorithms ssh-dss"}, {"kex: host key algorithm: ssh-dss"}},
     };
+    zdtest::PeerRows table;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.logged[0]);
-        runRow(row);
+        runRow(table, row);
     }
 }
 
@@ -92,9 +97,10 @@ TEST(SshTransportSetup, CiphersAndMacs)
     rows.push_back({"ed25519",
                     {"KexAlgorithms diffie-hellman-group14-sha1", "Ciphers aes256-ctr", "MACs hmac-sha2-512"},
                     {cipherLine("aes256-ctr", "hmac-sha2-512")}});
+    zdtest::PeerRows table;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.logged[0]);
-        runRow(row);
+        runRow(table, row);
     }
 }
 
@@ -123,9 +129,10 @@ TEST(SshTransportSetup, StrongestAlgorithmsFirst)
         {"ed25519", {"KexAlgorithms ecdh-sha2-nistp256,ecdh-sha2-nistp521"}, {"kex: algorithm: ecdh-sha2-nistp521"}},
         {"ed25519", {"Compression yes"}, {"compression: none"}},
     };
+    zdtest::PeerRows table;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.logged[0]);
-        runRow(row);
+        runRow(table, row);
     }
 }
 

@@ -4,12 +4,35 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerAbilities.h"
+
+bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vector<std::string> &config)
+{
+    for (const std::string &line : config) {
+        std::istringstream words(line);
+        std::string option, names;
+        words >> option >> names;
+        if (option != "KexAlgorithms" && option != "Ciphers" && option != "MACs" && option != "HostKeyAlgorithms")
+            continue;
+        std::istringstream list(names);
+        for (std::string name; std::getline(list, name, ',');) {
+            const zdtest::PeerAbility openssh = zdtest::opensshAlgorithm(option, name);
+            if (!openssh.can) {
+                table.skip(row, openssh.words);
+                return false;
+            }
+        }
+    }
+    table.ran();
+    return true;
+}
 
 namespace {
 

@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "tests/net/PeerProcess.h"
+#include "tests/support/PeerRows.h"
 #include "tests/support/TempDir.h"
 
 class _zdPublicKey;
+
+// Whether this machine's OpenSSH has every algorithm that the sshd config
+// lines of a row name (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms;
+// asked with ssh -Q). Records in table that the row runs, or that it is
+// skipped with OpenSSH's words.
+bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vector<std::string> &config);
 
 class SshdPeer {
 public:

@@ -432,33 +432,44 @@ TEST_F(TlsClientInterop, SpoiledServerRecords)
     }
 }
 
+// Rows written for gnutls-serv alone, each asked of GnuTLS first (TlsRowPeer.h).
 TEST_F(TlsClientInterop, GnutlsServer)
 {
     struct Row {
-        const char *priority;
+        tlstest::GnutlsForm gnutls;
         const char *want; // empty: no handshake
         const char *allowed = "";
     };
     const Row rows[] = {
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS_ECDHE_RSA_AES_128_GCM_SHA256"},
+         "TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305", "TLS_ECDHE_RSA_CHACHA20_POLY1305"},
          "TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+          "TLS_RSA_AES_256_CBC_SHA1"},
          "TLS 1.2 TLS_RSA_WITH_AES_256_CBC_SHA"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+          "TLS_RSA_3DES_EDE_CBC_SHA1"},
          "TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
         // RC4 only when named: the default offer leaves it out.
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+          "TLS_RSA_ARCFOUR_128_SHA1"},
          "TLS 1.2 TLS_RSA_WITH_RC4_128_SHA", "RC4"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+MD5:-KX-ALL:+RSA",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+MD5:-KX-ALL:+RSA",
+          "TLS_RSA_ARCFOUR_128_MD5"},
          "TLS 1.2 TLS_RSA_WITH_RC4_128_MD5", "RC4"},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA", ""},
-        {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+ARCFOUR-128:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+          "TLS_RSA_ARCFOUR_128_SHA1"},
+         ""},
+        {{"NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1", "TLS_ECDHE_RSA_AES_128_CBC_SHA1"},
          "TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
     };
+    zdtest::PeerRows table;
     for (const Row &r : rows) {
-        SCOPED_TRACE(std::string(r.priority) + " " + r.allowed);
-        const std::string said = againstGnutlsServer("rsa", r.priority, r.allowed);
+        SCOPED_TRACE(r.gnutls.priority + " " + r.allowed);
+        if (tlstest::gnutlsRowPeer(table, r.gnutls.priority + " " + r.allowed, r.gnutls) == tlstest::RowPeer::None)
+            continue;
+        const std::string said = againstGnutlsServer("rsa", r.gnutls.priority, r.allowed);
         const std::string want = *r.want ? std::string(r.want) + " page" : "  no page";
         EXPECT_EQ(firstLine(said), want) << said;
     }
@@ -630,8 +641,11 @@ TEST_F(TlsClientInterop, ExtendedMasterSecretWithOpenssl)
         {"-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"},
         {"-tls1", "-cipher", "ECDHE-RSA-AES256-SHA:@SECLEVEL=0"},
     };
+    zdtest::PeerRows table;
     for (const std::vector<std::string> &opts : rows) {
         SCOPED_TRACE(opts[0] + " " + opts[2]);
+        if (tlstest::rowPeer(table, opts[0] + " " + opts[2], opts) == tlstest::RowPeer::None)
+            continue;
         PeerProcess peer;
         int port = 0;
         ASSERT_TRUE(startServer(peer, port, "rsa", opts)) << peer.stderrText();
@@ -650,11 +664,24 @@ TEST_F(TlsClientInterop, ExtendedMasterSecretWithOpenssl)
 // a legacy session resumes as one, and never as an extended one.
 TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
 {
+    struct Row {
+        const char *priority, *want;
+    };
+    const Row rows[] = {{"NORMAL:-VERS-ALL:+VERS-TLS1.2", "ems resumed refused\n"},
+                        {"NORMAL:-VERS-ALL:+VERS-TLS1.1", "ems resumed refused\n"},
+                        {"NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "legacy resumed refused\n"}};
+    zdtest::PeerRows table;
+    std::vector<std::string> priorities;
+    std::string want;
+    for (const Row &r : rows)
+        if (tlstest::gnutlsRowPeer(table, r.priority, {r.priority, ""}) != tlstest::RowPeer::None) {
+            priorities.push_back(r.priority);
+            want += r.want;
+        }
     const NetnsResult res = runInNetns("127.0.0.1 localhost\n", {}, [&] {
         std::string said;
         tlstest::activateRootDers({s_caDer});
-        for (const char *priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.2", "NORMAL:-VERS-ALL:+VERS-TLS1.1",
-                                     "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH"}) {
+        for (const std::string &priority : priorities) {
             PeerProcess peer;
             const int port = PeerProcess::freePort();
             if (!peer.start({"gnutls-serv", "--http", "--port", std::to_string(port), "--x509certfile",
@@ -677,7 +704,7 @@ TEST_F(TlsClientInterop, ExtendedMasterSecretWithGnutls)
         return said;
     });
     ASSERT_TRUE(res.ran) << res.error;
-    EXPECT_EQ(res.output, "ems resumed refused\nems resumed refused\nlegacy resumed refused\n");
+    EXPECT_EQ(res.output, want);
 }
 
 // s_server renegotiates when "r" arrives on its standard input (a pipe the

@@ -57,4 +57,15 @@ RowPeer rowPeer(zdtest::PeerRows &table, const std::string &row, const std::stri
     return rowPeer(table, row, words, gnutls);
 }
 
+RowPeer gnutlsRowPeer(zdtest::PeerRows &table, const std::string &row, const GnutlsForm &gnutls)
+{
+    const zdtest::PeerAbility gnutlsCan = zdtest::gnutlsCipherSuite(gnutls.priority, gnutls.suite);
+    if (!gnutlsCan.can) {
+        table.skip(row, gnutlsCan.words);
+        return RowPeer::None;
+    }
+    table.ran();
+    return RowPeer::Gnutls;
+}
+
 } // namespace tlstest

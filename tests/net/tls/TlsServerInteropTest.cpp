@@ -2,8 +2,9 @@
 // 127.0.0.1: one row per version and suite family. The peer verifies our
 // chain against the fixture's CA and the host name, sends a line and prints
 // what we answer; the row passes when the answer arrived and the peer names
-// the version and suite expected. A row for s_client whose suite this
-// machine's openssl lacks runs against gnutls-cli (TlsRowPeer.h).
+// the version and suite expected. Each row's peer is asked first; a row for
+// s_client whose suite this machine's openssl lacks runs against gnutls-cli
+// (TlsRowPeer.h).
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -196,11 +197,11 @@ const tlstest::GnutlsForm kDheTls10 = {
 // The client side of a row of the tables below.
 struct ClientRow {
     const char *peer;     // "openssl" or "gnutls"
-    const char *options;  // s_client's options, or gnutls-cli's priority string
+    const char *options;  // s_client's options (an openssl row)
     const char *peerSays; // what the client prints for the row
-    // An s_client row's suite for gnutls-cli, where this machine's openssl lacks it, and what gnutls-cli then prints.
+    // A gnutls row itself; an s_client row's suite for gnutls-cli, where this machine's openssl lacks it.
     tlstest::GnutlsForm gnutls = {};
-    const char *gnutlsSays = "";
+    const char *gnutlsSays = ""; // what gnutls-cli then prints for an s_client row
 };
 
 // A row's client command and what the client must print, for the peer the row
@@ -215,8 +216,9 @@ std::optional<RowClient> rowClient(zdtest::PeerRows &table, const std::string &c
                                    bool brief = true)
 {
     if (std::string(r.peer) == "gnutls") {
-        table.ran();
-        return RowClient{gnutlsClient(ca, r.options), r.peerSays, false};
+        if (tlstest::gnutlsRowPeer(table, r.gnutls.priority, r.gnutls) == tlstest::RowPeer::None)
+            return std::nullopt;
+        return RowClient{gnutlsClient(ca, r.gnutls.priority), r.peerSays, false};
     }
     switch (tlstest::rowPeer(table, r.options, r.options, r.gnutls)) {
     case tlstest::RowPeer::Openssl: return RowClient{opensslClient(ca, r.options, brief), r.peerSays, true};
@@ -258,22 +260,27 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
           "(TLS1.0-X.509)-(DHE-CUSTOM2048)-(AES-128-CBC)-(SHA1)"}},
         // Clients that would take TLS 1.3 get TLS 1.2 and our preferred suite.
         {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", {"openssl", "", "Protocol version: TLSv1.2"}},
-        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", {"gnutls", "NORMAL", "(TLS1.2-X.509)"}},
+        {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", {"gnutls", "", "(TLS1.2-X.509)", {"NORMAL", ""}}},
         {"TLS 1.2 TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
-         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
-          "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)"}},
+         {"gnutls", "", "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA256)-(AES-128-GCM)",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-GCM",
+           "TLS_ECDHE_RSA_AES_128_GCM_SHA256"}}},
         {"TLS 1.2 TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
-         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
-          "(CHACHA20-POLY1305)"}},
+         {"gnutls", "", "(CHACHA20-POLY1305)",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
+           "TLS_ECDHE_RSA_CHACHA20_POLY1305"}}},
         {"TLS 1.2 TLS_DHE_RSA_WITH_AES_256_CBC_SHA",
-         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
-          "(AES-256-CBC)-(SHA1)"}},
+         {"gnutls", "", "(AES-256-CBC)-(SHA1)",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1",
+           "TLS_DHE_RSA_AES_256_CBC_SHA1"}}},
         {"TLS 1.2 TLS_RSA_WITH_3DES_EDE_CBC_SHA",
-         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1",
-          "(3DES-CBC)-(SHA1)"}},
+         {"gnutls", "", "(3DES-CBC)-(SHA1)",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-CIPHER-ALL:+3DES-CBC:-MAC-ALL:+SHA1",
+           "TLS_RSA_3DES_EDE_CBC_SHA1"}}},
         {"TLS 1.1 TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA",
-         {"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
-          "(TLS1.1-X.509)"}},
+         {"gnutls", "", "(TLS1.1-X.509)",
+          {"NORMAL:-VERS-ALL:+VERS-TLS1.1:-KX-ALL:+ECDHE-RSA:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1",
+           "TLS_ECDHE_RSA_AES_128_CBC_SHA1"}}},
     };
     for (const char *program : {"openssl", "gnutls-cli"})
         ASSERT_FALSE(PeerProcess::findProgram(program).empty())
@@ -281,7 +288,7 @@ TEST_F(TlsServerInterop, VersionsAndSuiteFamilies)
     const std::string ca = shellQuote(s_dir->file("ca.pem"));
     zdtest::PeerRows table;
     for (const Row &r : rows) {
-        SCOPED_TRACE(std::string(r.client.peer) + " " + r.client.options);
+        SCOPED_TRACE(std::string(r.client.peer) + " " + r.client.options + r.client.gnutls.priority);
         const std::optional<RowClient> client = rowClient(table, ca, r.client);
         if (!client)
             continue;
@@ -349,12 +356,12 @@ TEST_F(TlsServerInterop, ExtendedMasterSecret)
         {{"openssl", "-tls1 -cipher DHE-RSA-AES128-SHA:@SECLEVEL=0", "Extended master secret: yes", kDheTls10,
           "- Options: extended master secret"},
          true},
-        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2", "extended master secret"}, true},
-        {{"gnutls", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", "(TLS1.2-X.509)"}, false},
+        {{"gnutls", "", "extended master secret", {"NORMAL:-VERS-ALL:+VERS-TLS1.2", ""}}, true},
+        {{"gnutls", "", "(TLS1.2-X.509)", {"NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", ""}}, false},
     };
     zdtest::PeerRows table;
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.client.options);
+        SCOPED_TRACE(std::string(r.client.options) + r.client.gnutls.priority);
         // s_client's long report, which tells whether the session hash was used.
         const std::optional<RowClient> client = rowClient(table, ca, r.client, false);
         if (!client)
@@ -396,8 +403,11 @@ TEST_F(TlsServerInterop, ClientCertificates)
         {"a client of another CA", "-tls1_2 -cert " + shellQuote(s_dir->file("stranger.pem")) + " -key " +
                                        shellQuote(s_dir->file("stranger.key")), false},
     };
+    zdtest::PeerRows table;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
+        if (tlstest::rowPeer(table, r.what, r.options) == tlstest::RowPeer::None)
+            continue;
         _clsTls settings;
         RecordingLog log;
         SocketParams sp(nullptr);
