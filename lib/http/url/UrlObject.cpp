@@ -2,6 +2,7 @@
 
 #include "core/log/LogBase.h"
 #include "http/url/ZandrelUrl.h"
+#include "net/socket/PortNumber.h"
 
 UrlObject::~UrlObject() { password.secureClear(); }
 
@@ -50,6 +51,12 @@ bool UrlObject::urlObject_loadUrl(const char *text, LogBase &log)
         tls = 1;
     if (host.isEmpty()) {
         log.logError("No domain in URL");
+        log.logDataSb("url", url);
+        return false;
+    }
+    // The socket takes 16 bits; a larger port must not reach it as another one.
+    if (port > kMaxPortNumber) {
+        log.logError("Port out of range");
         log.logDataSb("url", url);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
 #include "core/strings/CStrings.h"
+#include "net/socket/PortNumber.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ bool ZandrelUrl::crackUrl(const char *url, StringBuffer &host, int32_t &port, St
     if (colon) {
         if (colon - a != 1) {
             host.appendN(a, uint32_t(colon - a));
-            int32_t p = parseDecimal(colon + 1);
+            // Past 65535 the port is kept out of range, for the loader to refuse.
+            const int32_t p = parsePortDigits(colon + 1);
             if (p > 0)
                 port = p;
         }

@@ -10,6 +10,7 @@
 #include "core/platform/Psdk.h"
 #include "http/auth/ClsNtlm.h"
 #include "text/mime/MimeParser.h"
+#include "net/socket/PortNumber.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/ZandrelSocket.h"
@@ -353,6 +354,9 @@ bool HttpProxyClient::httpProxyConnect(bool forTls, ZandrelSocket &sock, StringB
         log.logError("No HTTP proxy hostname and/or port");
         return false;
     }
+    // A proxy could read a larger port in the request line as another one.
+    if (!checkPortInRange(targetPort, "targetPort", log))
+        return false;
     bool credentialsSent = false;
     if (isAsciiNoCase(method, "ntlm") && !user.isEmpty()) {
         XString domain;

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/log/LogBase.h"
-#include "core/strings/CStrings.h"
 #include "net/socket/EnvironmentProxy.h"
+#include "net/socket/PortNumber.h"
 #include "os/ZdRegistry.h"
 
 _clsHttpProxyClient *_clsHttpProxyClient::createNew() { return new (std::nothrow) _clsHttpProxyClient(); }
@@ -77,7 +77,10 @@ void _clsHttpProxyClient::setHttpProxyFromText(const char *text)
     const int32_t colon = sb.indexOf(":");
     m_port = 80;
     if (colon >= 0) {
-        const int32_t p = parseDecimal(sb.getString() + colon + 1);
+        // Blanks may stand before the port; past 65535 it stays out of range for the connect to refuse.
+        StringBuffer portText(sb.getString() + colon + 1);
+        portText.trimWhitespace();
+        const int32_t p = parsePortDigits(portText.getString());
         if (p > 0)
             m_port = p;
         sb.shortenTo(static_cast<uint32_t>(colon));

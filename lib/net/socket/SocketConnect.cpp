@@ -14,6 +14,7 @@
 #include "net/socket/HostnameResolve.h"
 #include "net/socket/HostnameResolveIpv6.h"
 #include "net/socket/IpAddressText.h"
+#include "net/socket/PortNumber.h"
 #include "net/socket/SocketErrors.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/SocketSys.h"
@@ -88,6 +89,9 @@ bool ZandrelSocket::connectSocket(StringBuffer &host, int32_t port, _clsTcp &set
     LogContextExitor ctx(log, "connectSocket");
     logTarget("domainOrIpAddress", host, port, settings, log);
     sp.m_connectFailReason = 0;
+    // Every road (direct, proxy, SOCKS, SSH) connects here; htons would narrow a larger port.
+    if (!checkPortInRange(port, "port", log))
+        return false;
     StringBuffer target;
     hostPortText(host, port, target);
     fireInfo(sp, "SocketConnect", target.getString());

@@ -8,6 +8,7 @@
 #include "core/strings/XString.h"
 #include "net/socket/HostnameResolve.h"
 #include "net/socket/IpAddressText.h"
+#include "net/socket/PortNumber.h"
 #include "net/socket/SocketParams.h"
 #include "net/socket/TcpSettings.h"
 #include "net/socket/ZandrelSocket.h"
@@ -82,6 +83,9 @@ bool SocksClient::Socks4Connect(ZandrelSocket &sock, StringBuffer &targetHost, i
         log.logError("No SOCKS4 hostname and/or port");
         return false;
     }
+    // The request carries the target port in 16 bits.
+    if (!checkPortInRange(targetPort, "targetPort", log))
+        return false;
     XString ip;
     if (!resolveTargetIpv4(sock, targetHost, static_cast<uint32_t>(settings.get_ConnectTimeoutMs()), sp, log, ip)) {
         log.logError("DNS lookup of target hostname failed. (for SOCKS4)");
@@ -164,6 +168,8 @@ bool SocksClient::Socks5Connect(ZandrelSocket &sock, StringBuffer &targetHost, i
         log.logDataSb("ipAddress3", target);
         return false;
     }
+    if (!checkPortInRange(targetPort, "targetPort", log))
+        return false;
     if (!connectToServer(sock, socksHost, socksPort, settings, sp, log, "Failed to connect to SOCKS5 server."))
         return false;
     if (socks5Handshake(sock, target, numeric, addr, targetPort, settings, timeoutMs, sp, log))

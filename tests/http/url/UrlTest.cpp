@@ -186,6 +186,46 @@ TEST(Url, LoadingAUrlObject)
     EXPECT_FALSE(text.containsSubstring("Pw"));
 }
 
+// The port is read digit by digit and stops past 65535, so no number wraps
+// into another port; such a URL is refused, while no digits or 0 keep the default.
+TEST(Url, PortsPastTheRangeAreRefused)
+{
+    const struct {
+        const char *url;
+        int32_t port;  // 0: refused with "Port out of range"
+    } rows[] = {{"http://h.example:65535/x", 65535},
+                {"https://h.example:1/", 1},
+                {"http://h.example:/x", 80},
+                {"https://h.example:/x", 443},
+                {"http://h.example:0/x", 80},
+                {"http://h.example:000080/x", 80},
+                {"http://h.example:x/", 80},
+                {"http://[::1]:65535/", 65535},
+                {"http://h.example:65536/x", 0},
+                {"http://h.example:73727/x", 0},
+                {"http://h.example:99999999/x", 0},
+                {"http://h.example:4294975487/x", 0},
+                {"https://[::1]:139263/", 0},
+                {"http://h.example:18446744073709559807", 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.url);
+        _zdLogger log;
+        UrlObject u;
+        EXPECT_EQ(u.urlObject_loadUrl(r.url, log), r.port != 0);
+        const std::string text = authtest::logText(log);
+        EXPECT_EQ(text.find("Port out of range") != std::string::npos, r.port == 0) << text;
+        if (r.port) {
+            EXPECT_EQ(u.port, r.port);
+        }
+    }
+    // A relative reference keeps the base's port, and the result is refused in turn.
+    _zdLogger log;
+    StringBuffer resolved;
+    ZandrelUrl::resolveRelativeUrl("http://h.example:73727/a", "b", resolved, log);
+    UrlObject u;
+    EXPECT_FALSE(u.urlObject_loadUrl(resolved.getString(), log));
+}
+
 TEST(Url, SmallHelpers)
 {
     StringBuffer out;

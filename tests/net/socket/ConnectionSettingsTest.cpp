@@ -66,7 +66,11 @@ TEST_P(ProxyText, HostAndPort)
 INSTANTIATE_TEST_SUITE_P(Texts, ProxyText,
                          ::testing::Values(ProxyTextCase{"proxy", "proxy", 80}, ProxyTextCase{"proxy:0", "proxy", 80},
                                            ProxyTextCase{"proxy: 3128", "proxy", 3128},
-                                           ProxyTextCase{"proxy:-5", "proxy", 80}));
+                                           ProxyTextCase{"proxy:-5", "proxy", 80},
+                                           ProxyTextCase{"proxy:65535", "proxy", 65535},
+                                           // Past 65535 the port stays out of range instead of wrapping.
+                                           ProxyTextCase{"proxy:73727", "proxy", 65536},
+                                           ProxyTextCase{"proxy:4294975487", "proxy", 65536}));
 
 // Each test gets its own registry folder and a clean proxy environment.
 class SystemProxy : public ::testing::Test {
