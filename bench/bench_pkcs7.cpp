@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "bench/PairedTiming.h"
 #include "bench/PeakMemory.h"
 #include "core/buffers/DataBuffer.h"
@@ -43,7 +44,8 @@ std::string readAll(const std::string &path)
     return ss.str();
 }
 
-// One RSA-2048 key and its self-signed certificate, for both sides.
+// One RSA-2048 key and its self-signed certificate, for both sides, made in
+// the run's scratch folder.
 struct Identity {
     std::string certPem, keyPem, certDer, keyDer;
     X509 *x509 = nullptr;
@@ -52,10 +54,7 @@ struct Identity {
 
     Identity()
     {
-        char dir[] = "/tmp/zdbenchp7XXXXXX";
-        if (!mkdtemp(dir))
-            return;
-        const std::string d = dir;
+        const std::string d = benchcheck::scratchDir();
         const std::string cmd = "cd " + d +
                                 " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 30"
                                 " -subj /CN=bench >/dev/null 2>&1 && openssl x509 -in c.pem -outform DER -out c.der"
@@ -66,7 +65,6 @@ struct Identity {
         keyPem = readAll(d + "/k.pem");
         certDer = readAll(d + "/c.der");
         keyDer = readAll(d + "/k.der");
-        std::system(("rm -rf " + d).c_str());
         BIO *b = BIO_new_mem_buf(certPem.data(), int(certPem.size()));
         x509 = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
         BIO_free(b);
@@ -89,6 +87,12 @@ Identity &identity()
 {
     static Identity id;
     return id;
+}
+
+bool identityReady(benchmark::State &state)
+{
+    const Identity &id = identity();
+    return benchcheck::check(state, id.x509 && id.pkey && id.cert, "openssl did not make the key and certificate");
 }
 
 // Content of n pseudo-random bytes (the same every run).
@@ -166,6 +170,8 @@ bool peerVerify(const std::string &sig, const DataBuffer &data)
 
 void BM_VerifyDetached1GiB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kGiB);
     const std::string sig = opensslSign(data, true);
     Sources sources;
@@ -212,6 +218,8 @@ size_t peerEnvelope(const DataBuffer &data)
 
 void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kGiB);
     DataBuffer ours;
     const bool built = oursEnvelope(data, ours);
@@ -230,6 +238,8 @@ void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
 
 void BM_LoadOpaque100MB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kLoadSize);
     const std::string sig = opensslSign(data, false);
     DataBuffer der;
