@@ -30,6 +30,18 @@ inline const zdtest::ScratchFolder &scratchFolder()
 inline const std::string &scratchDir() { return scratchFolder().path(); }
 inline std::string scratchPath(std::string_view name) { return scratchFolder().file(name); }
 
+// A fresh folder inside the scratch folder, for a row that needs one of its
+// own. The program ends (exit 1, the scratch folder removed) when none can be made.
+inline std::string scratchSubfolder(std::string_view prefix)
+{
+    std::string pattern = scratchPath(std::string(prefix) + "XXXXXX");
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "FAILED: cannot make a folder in %s: %s\n", scratchDir().c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    return pattern;
+}
+
 // Makes the scratch folder; false, with the reason on stderr, when TMPDIR
 // names no folder or the folder cannot be made there.
 inline bool makeScratch()
@@ -46,7 +58,12 @@ inline bool makeScratch()
         std::fprintf(stderr, "FAILED: cannot make a scratch folder in %s: %s\n", base.c_str(), std::strerror(errno));
         return false;
     }
-    ::setenv("TMPDIR", scratchFolder().path().c_str(), 1);
+    // Peers that run as another user (sshd reading the test account's keys)
+    // must pass through it to their own folders, as through /tmp.
+    std::error_code ignored;
+    std::filesystem::permissions(scratchDir(), std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add, ignored);
+    ::setenv("TMPDIR", scratchDir().c_str(), 1);
     return true;
 }
 
