@@ -50,6 +50,13 @@ chmod 711 "$work" "$scratch"
 passed=0 failed=0
 pass() { passed=$((passed + 1)); echo "ok: $*"; }
 fail() { failed=$((failed + 1)); echo "FAILED: $*" >&2; [ -f "$log" ] && tail -n 20 "$log" >&2; return 0; }
+
+# A file named under a fixed /tmp would escape the check below.
+if grep -nE '"/tmp/' bench/*.cpp bench/*.h >"$log"; then
+  fail "benchmarks name files under a fixed /tmp instead of their scratch folder (bench/BenchScratch.h)"
+else
+  pass "no benchmark names a file under a fixed /tmp"
+fi
 # Runs a program with TMPDIR set to $1, its output in $log; prints its exit status.
 run() {
   local tmpdir=$1 status=0
