@@ -1,6 +1,7 @@
 // PKCS#7 beside OpenSSL's CMS in one run: verifying a detached SHA-256
 // signature over 1 GiB (CMS_verify), enveloping 1 GiB with AES-256-CBC for
-// one RSA recipient (CMS_encrypt and i2d_CMS_bio), and loading a 100 MB
+// one RSA recipient (CMS_encrypt and i2d_CMS_bio; OpenSSL must open ours to
+// the content), and loading a 100 MB
 // opaque SignedData (d2i_CMS_bio), with the load's peak memory over the
 // content size as a counter.
 #include <benchmark/benchmark.h>
@@ -216,6 +217,24 @@ size_t peerEnvelope(const DataBuffer &data)
     return n;
 }
 
+// OpenSSL opens the envelope with the recipient's key: its text is the content.
+bool opensslOpens(const DataBuffer &envelope, const DataBuffer &data)
+{
+    BIO *in = BIO_new_mem_buf(envelope.getData(), int(envelope.getSize()));
+    CMS_ContentInfo *cms = d2i_CMS_bio(in, nullptr);
+    BIO *out = BIO_new(BIO_s_mem());
+    bool same = cms && CMS_decrypt(cms, identity().pkey, identity().x509, nullptr, out, CMS_BINARY) == 1;
+    if (same) {
+        char *p = nullptr;
+        const long n = BIO_get_mem_data(out, &p);
+        same = benchcheck::sameBytes(p, size_t(n), data.getData(), data.getSize());
+    }
+    BIO_free(out);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    return same;
+}
+
 void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
 {
     if (!identityReady(state))
@@ -227,7 +246,8 @@ void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
     // Both hold the whole ciphertext (1 GiB plus one block of padding) and a recipient.
     const bool similar = built && peer > data.getSize() && ours.getSize() > data.getSize() &&
                          (ours.getSize() > peer ? ours.getSize() - peer : peer - ours.getSize()) < 4096;
-    if (!benchcheck::check(state, similar, "both envelopes hold the whole content"))
+    if (!benchcheck::check(state, similar, "both envelopes hold the whole content") ||
+        !benchcheck::check(state, opensslOpens(ours, data), "OpenSSL opens our envelope to the content"))
         return;
     ours.freeData();
     bool ok = true;
