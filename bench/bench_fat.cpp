@@ -2,7 +2,7 @@
 // this program run as a child reads a 64 MiB file in 4 KiB, 64 KiB and 1 MiB requests
 // to its standard output (as mcopy -i img ::file - does) or lists a directory of
 // 5,000 long names (as mdir does). The image lies once on disk, in the run's
-// scratch folder ($TMPDIR, default /tmp: the "/tmp/" rows), where our raw reads
+// scratch folder ($TMPDIR, default /tmp; its rows keep their names, /tmp/...), where our raw reads
 // bypass the page cache with O_DIRECT and both sides are also measured with the
 // image evicted from the cache before each run, and once on tmpfs (/dev/shm),
 // where both sides read memory, and once through a loop device on the disk
