@@ -3,7 +3,8 @@
 // mismatch skips the benchmark with an error, prints a FAILED line and makes
 // the program exit non-zero, as any other benchmark that ends with an error does.
 // Every benchmark program runs through start and runRegistered (or runAll),
-// so its peers read the tests' own policies and its errors set its exit code.
+// so its peers read the tests' own policies, its files go to its scratch
+// folder (bench/BenchScratch.h) and its errors set its exit code.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScratch.h"
 #include "core/platform/CpuFeatures.h"
 #include "tests/support/PeerPolicy.h"
 
@@ -26,16 +28,19 @@ inline std::atomic<int> &failures()
     return count;
 }
 
-// False (and the benchmark marked failed) unless ok.
-inline bool check(benchmark::State &state, bool ok, const std::string &what)
+// False (and the benchmark marked failed) unless ok. Cheap when ok, for
+// checks inside the timed loop.
+inline bool check(benchmark::State &state, bool ok, const char *what)
 {
     if (ok)
         return true;
     failures().fetch_add(1);
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    state.SkipWithError(what.c_str());
+    std::fprintf(stderr, "FAILED: %s\n", what);
+    state.SkipWithError(what);
     return false;
 }
+
+inline bool check(benchmark::State &state, bool ok, const std::string &what) { return check(state, ok, what.c_str()); }
 
 inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
 {
@@ -66,7 +71,8 @@ private:
 
 // Before any benchmark is registered or run: the peers' own policies (a
 // machine's crypto policy would decide which rows run), the CPU features of
-// our kernels and the flags. False when a flag is not known.
+// our kernels, the flags and the scratch folder. False when a flag is not
+// known or TMPDIR names no folder.
 // ZD_BENCH_CPU_FEATURES (a number, e.g. 0 or 0x440) keeps only those of our
 // kernels' CPU features (core/platform/CpuFeatures.h): 0 runs the portable code,
 // 0x440 the MULX/ADX big-integer kernels without AVX-512.
@@ -78,7 +84,7 @@ inline bool start(int &argc, char **argv)
         std::fprintf(stderr, "CPU features of our kernels masked to %s\n", keep);
     }
     benchmark::Initialize(&argc, argv);
-    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv) && makeScratch();
 }
 
 // Runs the registered benchmarks; 1 when any pair's outputs differed or any

@@ -23,6 +23,7 @@
 
 #include "api/ZdHttp.h"
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "bench/NginxPeerProcess.h"
 #include "bench/PairedTiming.h"
 
@@ -42,24 +43,16 @@ std::string readFile(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// nginx_peer.py over a folder that serves the 1 GiB file; stopped at exit.
+// nginx_peer.py over a folder of the run's scratch folder that serves the
+// 1 GiB file; stopped at exit, before the scratch folder goes.
 class Nginx {
 public:
     Nginx()
     {
-        char tmpl[] = "/tmp/benchapiXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        m_dir = d ? d : "";
-        if (m_dir.empty() || !run("mkdir -p " + m_dir + "/w/htdocs"))
-            return;
-        m_process.start(m_dir + "/w", m_dir + "/port", 1800);
+        if (run("mkdir -p " + m_dir + "/w/htdocs"))
+            m_process.start(m_dir + "/w", m_dir + "/port", 1800);
     }
-    ~Nginx()
-    {
-        m_process.stop();
-        if (!m_dir.empty())
-            run("rm -rf " + m_dir);
-    }
+    ~Nginx() { m_process.stop(); }
     Nginx(const Nginx &) = delete;
     Nginx &operator=(const Nginx &) = delete;
 
@@ -82,7 +75,7 @@ public:
 private:
     std::string bigFile() const { return m_dir + "/w/htdocs/big.bin"; }
 
-    std::string m_dir;
+    const std::string m_dir = benchcheck::scratchDir();
     bool m_bigMade = false;
     NginxPeerProcess m_process;
 };

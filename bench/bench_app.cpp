@@ -66,7 +66,7 @@ class Bench {
 public:
     Bench()
         : m_files(courseFiles()), m_server("bench-app"), m_device("bench-app", "Linkscou", 100, 256 * 1024),
-          m_registry(std::filesystem::path(ZD_BINARY_DIR) / ("bench-app-registry-" + std::to_string(::getpid())))
+          m_registry(benchcheck::scratchPath("registry"))
     {
         m_server.describe({{"Korea", "KOR"}}, {{"KOR", m_files}});
         if (!m_device.mount() || !m_server.start(3600)) {
@@ -75,11 +75,12 @@ public:
         }
         m_firmware = std::make_unique<apptest::SimulatedFirmware>(
             m_device.image(), m_device.mailboxOffset(), apptest::SimulatedFirmware::Mode::GoodReply, 1, std::array<uint8_t, 3>{117, 8, 30});
-        std::filesystem::create_directories(m_registry);
+        std::error_code ec;
+        std::filesystem::create_directories(m_registry, ec);
         setenv("LINKSCOUT_DRIVES", m_device.driveEntry('E').c_str(), 1);
         setenv("LINKSCOUT_SERVER", m_server.hostPort().c_str(), 1);
         setenv("ZANDREL_REGISTRY_DIR", m_registry.c_str(), 1);
-        std::filesystem::create_directories(folder());
+        std::filesystem::create_directories(folder(), ec);
         writeCurlLoop();
         m_dialog = std::make_unique<CLinkscoutManagerDlg>();
         m_dialog->Create(IDD_LINKSCOUTMANAGER_DIALOG);
@@ -91,7 +92,6 @@ public:
         m_firmware.reset();
         m_device.unmount();
         m_server.stop();
-        std::filesystem::remove_all(m_registry);
     }
 
     const std::string &why() const { return m_why; }
@@ -100,8 +100,9 @@ public:
     // The course files removed, and a fresh mount for the next run.
     bool clear()
     {
+        std::error_code ec;
         for (const auto &f : m_files)
-            std::filesystem::remove(folder() / f.name);
+            std::filesystem::remove(folder() / f.name, ec);
         m_device.unmount();
         return m_device.mount();
     }

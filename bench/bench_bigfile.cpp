@@ -16,6 +16,7 @@
 #include "api/ZdBigFileAccess.h"
 #include "api/ZdByteData.h"
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "bench/PairedTiming.h"
 
 namespace {
@@ -25,25 +26,15 @@ constexpr int kChunk = 1 << 20;
 
 bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
 
-// The 1 GiB file in a folder of its own, read once so the page cache holds it;
-// removed at exit.
+// The 1 GiB file in the run's scratch folder (removed with it), read once so
+// the page cache holds it.
 class BigFile {
 public:
     BigFile()
+        : m_path(benchcheck::scratchPath("big.bin")),
+          m_ok(run("head -c " + std::to_string(kFileSize) + " /dev/urandom > " + m_path) &&
+               run("dd if=" + m_path + " of=/dev/null bs=1M status=none"))
     {
-        char tmpl[] = "/tmp/benchbigfileXXXXXX";
-        const char *d = mkdtemp(tmpl);
-        if (!d)
-            return;
-        m_dir = d;
-        m_path = m_dir + "/big.bin";
-        m_ok = run("head -c " + std::to_string(kFileSize) + " /dev/urandom > " + m_path) &&
-               run("dd if=" + m_path + " of=/dev/null bs=1M status=none");
-    }
-    ~BigFile()
-    {
-        if (!m_dir.empty())
-            run("rm -rf " + m_dir);
     }
     BigFile(const BigFile &) = delete;
     BigFile &operator=(const BigFile &) = delete;
@@ -60,8 +51,8 @@ public:
     }
 
 private:
-    std::string m_dir, m_path;
-    bool m_ok = false;
+    const std::string m_path;
+    const bool m_ok;
 };
 
 BigFile &bigFile()

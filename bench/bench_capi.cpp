@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -28,14 +29,14 @@ struct Text : XString {
 };
 
 // A crypto folder whose user MY store holds kCerts certificates of one key,
-// CN=Cert0 ... CN=Cert499, serials 1000 ... 1499; made once per run.
+// CN=Cert0 ... CN=Cert499, serials 1000 ... 1499; made once per run in the
+// scratch folder. ok is false when openssl or the store failed.
 struct StoreFolder {
-    std::string dir;
+    const std::string dir = benchcheck::scratchDir();
     std::string lastSkiBase64;
+    bool ok = false;
     StoreFolder()
     {
-        char tmpl[] = "/tmp/zdbenchcapiXXXXXX";
-        dir = mkdtemp(tmpl);
         ::setenv("ZANDREL_CRYPTO_DIR", (dir + "/crypto").c_str(), 1);
         ::setenv("ZANDREL_CA_BUNDLE", "", 1);
         const std::string script =
@@ -45,19 +46,22 @@ struct StoreFolder {
             "-addext \"subjectKeyIdentifier=$(printf '%040x' $i)\" -outform DER -out c$i.der 2>/dev/null || exit 1; done";
         if (std::system(script.c_str()) != 0) {
             std::fprintf(stderr, "openssl could not make the certificates\n");
-            std::exit(1);
+            return;
         }
         const std::wstring my = L"MY";
         capi::HCERTSTORE s = capi::CertOpenStore(capi::CERT_STORE_PROV_SYSTEM_W, 0, 0,
                                                  capi::CERT_SYSTEM_STORE_CURRENT_USER, my.c_str());
-        for (int i = 0; i < kCerts; ++i) {
+        int added = 0;
+        for (int i = 0; s && i < kCerts; ++i) {
             DataBuffer der;
             LogNull log;
-            der.loadFile((dir + "/c" + std::to_string(i) + ".der").c_str(), &log);
-            capi::CertAddEncodedCertificateToStore(s, 1, der.getData(), der.getSize(),
-                                                   capi::CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+            added += der.loadFile((dir + "/c" + std::to_string(i) + ".der").c_str(), &log) &&
+                     capi::CertAddEncodedCertificateToStore(s, 1, der.getData(), der.getSize(),
+                                                            capi::CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
         }
-        capi::CertCloseStore(s, 0);
+        if (s)
+            capi::CertCloseStore(s, 0);
+        ok = added == kCerts;
         char hex[41];
         std::snprintf(hex, sizeof hex, "%040x", kCerts - 1);
         DataBuffer ski;
@@ -66,7 +70,6 @@ struct StoreFolder {
         ski.encodeDb("base64", b64);
         lastSkiBase64 = b64.getString();
     }
-    ~StoreFolder() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
 StoreFolder &folder()
@@ -92,27 +95,36 @@ MsCertificate *search(CertificateStore &s, int kind, LogBase &log)
     }
 }
 
+bool storeReady(benchmark::State &state)
+{
+    return benchcheck::check(state, folder().ok, "the store of 500 certificates could not be made");
+}
+
 void BM_StoreSearch_FirstOpen(benchmark::State &state)
 {
-    folder();
+    if (!storeReady(state))
+        return;
     LogNull log;
     for (auto _ : state) {
         std::unique_ptr<CertificateStore> s(CertificateStore::openUserMyStore(true, log));
-        std::unique_ptr<MsCertificate> found(search(*s, int(state.range(0)), log));
-        if (!found)
-            state.SkipWithError("not found");
+        std::unique_ptr<MsCertificate> found(s ? search(*s, int(state.range(0)), log) : nullptr);
+        if (!benchcheck::check(state, found != nullptr, "the certificate was not found"))
+            break;
     }
 }
 
 void BM_StoreSearch_Open(benchmark::State &state)
 {
-    folder();
+    if (!storeReady(state))
+        return;
     LogNull log;
     std::unique_ptr<CertificateStore> s(CertificateStore::openUserMyStore(true, log));
+    if (!benchcheck::check(state, s != nullptr, "the store did not open"))
+        return;
     for (auto _ : state) {
         std::unique_ptr<MsCertificate> found(search(*s, int(state.range(0)), log));
-        if (!found)
-            state.SkipWithError("not found");
+        if (!benchcheck::check(state, found != nullptr, "the certificate was not found"))
+            break;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "bench/PairedTiming.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -49,7 +50,7 @@ DataBuffer bufferOf(const std::string &s)
 }
 
 // A CA, an intermediate and a leaf with an RSA-2048 key, as OpenSSL objects,
-// and the PFX and the encrypted key both sides read.
+// and the PFX and the encrypted key both sides read, made in the run's scratch folder.
 struct Material {
     EVP_PKEY *key = nullptr;
     X509 *leaf = nullptr;
@@ -58,10 +59,7 @@ struct Material {
 
     Material()
     {
-        char dir[] = "/tmp/zdbenchp12XXXXXX";
-        if (!mkdtemp(dir))
-            return;
-        const std::string d = dir;
+        const std::string d = benchcheck::scratchDir();
         const std::string cmd =
             "cd " + d +
             " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj /CN=CA"
@@ -86,7 +84,6 @@ struct Material {
             sk_X509_push(cas, readPem<X509>(d + "/int.pem", PEM_read_bio_X509));
             sk_X509_push(cas, readPem<X509>(d + "/ca.pem", PEM_read_bio_X509));
         }
-        std::system(("rm -rf " + d).c_str());
     }
 
     template <class T, class Reader> static T *readPem(const std::string &path, Reader reader)

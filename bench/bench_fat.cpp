@@ -1,14 +1,16 @@
 // The FAT module beside mtools on the same FAT32 image, both as whole processes:
 // this program run as a child reads a 64 MiB file in 4 KiB, 64 KiB and 1 MiB requests
 // to its standard output (as mcopy -i img ::file - does) or lists a directory of
-// 5,000 long names (as mdir does). The image lies once on ext4 (/tmp), where our
-// raw reads bypass the page cache with O_DIRECT and both sides are also measured
-// with the image evicted from the cache before each run, and once on tmpfs
-// (/dev/shm), where both sides read memory, and once through a loop device on
-// the ext4 image (when loop devices can be attached), cold as on ext4. The
-// image is written back to disk before any timed read, and each side's output
-// is checked before timing.
+// 5,000 long names (as mdir does). The image lies once on disk, in the run's
+// scratch folder ($TMPDIR, default /tmp; its rows keep their names, /tmp/...), where our raw reads
+// bypass the page cache with O_DIRECT and both sides are also measured with the
+// image evicted from the cache before each run, and once on tmpfs (/dev/shm),
+// where both sides read memory, and once through a loop device on the disk
+// image (when loop devices can be attached), cold as on disk. The image is
+// written back to disk before any timed read, and each side's output is
+// checked before timing. Both folders go when the program ends, on every road.
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "devvol/fat/Fat.h"
 #include "devvol/rawvol/DeviceSectorDriver.h"
 #include "devvol/rawvol/RawVolume.h"
@@ -42,7 +44,9 @@ int shell(const std::string &command)
 bool buildImage(const std::string &folder, const std::string &image)
 {
     std::string names = folder + "/names";
-    std::filesystem::create_directories(names);
+    std::error_code ec;
+    if (!std::filesystem::create_directories(names, ec))
+        return false;
     // The number leads so that every name has its own short-name stem: mcopy tries
     // numbered short names one by one, which takes minutes for 5,000 shared stems.
     char name[64];
@@ -129,7 +133,8 @@ int listToStdout(const std::string &image)
 
 std::string selfCommand(const std::string &mode, const std::string &image, uint32_t request)
 {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::error_code ec;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     return "'" + self + "' " + mode + " " + image + " " + std::to_string(request);
 }
 
@@ -149,7 +154,7 @@ std::string fileText(const std::string &path)
 // A loop device over the image, or empty when none can be attached.
 std::string attachLoop(const std::string &image)
 {
-    std::string out = std::filesystem::temp_directory_path().string() + "/bench-fat-loop-" + std::to_string(getpid());
+    std::string out = benchcheck::scratchPath("loop-device");
     std::string device;
     if (shell("losetup -f --show " + image + " >" + out + " 2>/dev/null") == 0) {
         device = fileText(out);
@@ -229,6 +234,13 @@ int main(int argc, char **argv)
         return listToStdout(argv[2]);
     if (!benchcheck::start(argc, argv))
         return 1;
+    // The disk folder inside the scratch folder, the tmpfs one beside it under
+    // /dev/shm; both removed with everything in them when main returns.
+    const zdtest::ScratchFolder shm("zd-bench-fat-", "/dev/shm");
+    if (shm.path().empty()) {
+        std::fprintf(stderr, "FAILED: cannot make a folder in /dev/shm\n");
+        return 1;
+    }
     std::vector<std::string> folders;
     std::vector<Expect> expects;
     std::string loopDevice;
@@ -236,7 +248,8 @@ int main(int argc, char **argv)
     expects.reserve(6);
     for (const char *where : {"/tmp", "/dev/shm", "loop"}) {
         const bool loop = std::string(where) == "loop";
-        std::string folder = loop ? folders.front() : std::string(where) + "/bench-fat-" + std::to_string(getpid());
+        const bool onDisk = std::string(where) == "/tmp";
+        std::string folder = loop ? folders.front() : onDisk ? benchcheck::scratchPath("disk") : shm.path();
         std::string image = loop ? loopDevice : folder + "/fat32.img";
         if (loop) {
             loopDevice = attachLoop(diskImage);
@@ -246,14 +259,14 @@ int main(int argc, char **argv)
             }
             image = loopDevice;
         } else if (!buildImage(folder, image)) {
-            std::fprintf(stderr, "could not build %s\n", image.c_str());
+            std::fprintf(stderr, "FAILED: could not build %s\n", image.c_str());
             return 1;
         }
         // Written back now, so that no timed read pays for the image's dirty pages.
         evictFromCache(image);
         if (!loop)
             folders.push_back(folder);
-        if (std::string(where) == "/tmp")
+        if (onDisk)
             diskImage = image;
         expects.push_back({folder, fileText(folder + "/big.bin"), 0});
         const Expect &file = expects.back();
@@ -292,7 +305,5 @@ int main(int argc, char **argv)
     const int status = benchcheck::runRegistered();
     if (!loopDevice.empty())
         shell("losetup -d " + loopDevice);
-    for (const std::string &folder : folders)
-        std::filesystem::remove_all(folder);
     return status;
 }

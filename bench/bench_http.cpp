@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "core/log/LogBase.h"
 #include "core/platform/Psdk.h"
 #include "http/cookies/CookieMgr.h"
@@ -54,12 +55,7 @@ std::string eightBitHead()
     return h;
 }
 
-std::string tempDir()
-{
-    char tmpl[] = "/tmp/benchhttpXXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+std::string tempDir() { return benchcheck::scratchSubfolder("http"); }
 
 // One "name: value" line per field, as loaded.
 std::string headDigest(const std::string &text)

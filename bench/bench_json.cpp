@@ -80,9 +80,11 @@ void BM_Parse_Ours(benchmark::State &state)
         DataBuffer bytes;
         bytes.append(doc.data(), uint32_t(doc.size()));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(obj->loadJson(bytes, log));
+        const bool ok = obj->loadJson(bytes, log);
         state.PauseTiming();
         obj->release();
+        if (!benchcheck::check(state, ok, "a timed parse of ours failed"))
+            break;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
@@ -94,9 +96,11 @@ void BM_Parse_RapidJson(benchmark::State &state)
     for (auto _ : state) {
         rapidjson::Document *d = new rapidjson::Document();
         d->Parse(doc.data(), doc.size());
-        benchmark::DoNotOptimize(d->HasParseError());
+        const bool ok = !d->HasParseError();
         state.PauseTiming();
         delete d;
+        if (!benchcheck::check(state, ok, "a timed parse of RapidJSON's failed"))
+            break;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
@@ -157,8 +161,7 @@ void pairedParse(benchmark::State &state, bool insitu)
                  ok;
         });
     freeBoth();
-    if (!ok)
-        state.SkipWithError("a parse failed");
+    benchcheck::check(state, ok, "a timed parse failed");
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
 }
 
@@ -177,10 +180,16 @@ void BM_Emit_Ours(benchmark::State &state)
     ClsJsonObject *obj = ClsJsonObject::createNewCls();
     DataBuffer bytes;
     bytes.append(doc.data(), uint32_t(doc.size()));
-    obj->loadJson(bytes, log);
+    StringBuffer first;
+    if (!benchcheck::check(state, obj->loadJson(bytes, log) && obj->emitToSb(first, log), "our emit failed")) {
+        obj->release();
+        return;
+    }
     for (auto _ : state) {
         StringBuffer out;
-        benchmark::DoNotOptimize(obj->emitToSb(out, log));
+        if (!benchcheck::check(state, obj->emitToSb(out, log) && out.getSize() == first.getSize(),
+                               "a timed emit of ours differs"))
+            break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
     obj->release();
@@ -191,10 +200,13 @@ void BM_Emit_RapidJson(benchmark::State &state)
     const std::string &doc = document();
     rapidjson::Document d;
     d.Parse(doc.data(), doc.size());
+    if (!benchcheck::check(state, !d.HasParseError(), "RapidJSON's parse failed"))
+        return;
     for (auto _ : state) {
         rapidjson::StringBuffer out;
         rapidjson::Writer<rapidjson::StringBuffer> writer(out);
-        benchmark::DoNotOptimize(d.Accept(writer));
+        if (!benchcheck::check(state, d.Accept(writer) && out.GetSize() > 0, "a timed emit of RapidJSON's failed"))
+            break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
 }
@@ -246,9 +258,11 @@ BENCHMARK(BM_UpdateString_ExistingPaths)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    if (!benchcheck::start(argc, argv))
+        return 1;
     if (!sameDocument()) {
-        std::fprintf(stderr, "bench_json: the two parsers built different documents\n");
+        std::fprintf(stderr, "FAILED: bench_json: the two parsers built different documents\n");
         return 1;
     }
-    return benchcheck::runAll(argc, argv);
+    return benchcheck::runRegistered();
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
-#include "tests/support/ScratchFolder.h"
+#include "bench/BenchScratch.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
@@ -24,12 +24,12 @@ namespace {
 
 constexpr int kEntries = 1000;
 
-// 1,000 distinct certificates (one key, serials 1..1000) as one PEM text, made once with python3-cryptography.
+// 1,000 distinct certificates (one key, serials 1..1000) as one PEM text, made once with
+// python3-cryptography in the run's scratch folder; empty when that failed.
 const std::string &certificatesPem()
 {
     static const std::string pem = [] {
-        const zdtest::ScratchFolder folder("zd_bench_keystores");
-        const std::string path = folder.file("1000.pem");
+        const std::string path = benchcheck::scratchPath("1000.pem");
         const std::string script =
             "import datetime\n"
             "from cryptography import x509\n"
@@ -119,15 +119,22 @@ void BM_JksLoad1000(benchmark::State &state)
 }
 BENCHMARK(BM_JksLoad1000)->Unit(benchmark::kMillisecond);
 
+// Written as loaded: the same size every time, and the first image loads back whole.
 void BM_JksSave1000(benchmark::State &state)
 {
     LogNull quiet;
     XString pw("changeit");
-    ClsJavaKeyStore store;
-    store.loadJksBinary(pw, jksImage(), quiet);
+    ClsJavaKeyStore store, back;
+    DataBuffer first;
+    const bool ok = store.loadJksBinary(pw, jksImage(), quiet) && store.jksToDb(pw, first, quiet) &&
+                    back.loadJksBinary(pw, first, quiet) && back.get_NumTrustedCerts() == kEntries;
+    if (!benchcheck::check(state, ok, "the written key store loads back with 1,000 entries"))
+        return;
     for (auto _ : state) {
         DataBuffer out;
-        benchmark::DoNotOptimize(store.jksToDb(pw, out, quiet));
+        if (!benchcheck::check(state, store.jksToDb(pw, out, quiet) && out.getSize() == first.getSize(),
+                               "every write is the same size"))
+            break;
     }
 }
 BENCHMARK(BM_JksSave1000)->Unit(benchmark::kMillisecond);
@@ -145,14 +152,22 @@ void BM_VaultLoad1000(benchmark::State &state)
 }
 BENCHMARK(BM_VaultLoad1000)->Unit(benchmark::kMillisecond);
 
+// Written as loaded: the same text every time, and the first loads back whole.
 void BM_VaultSave1000(benchmark::State &state)
 {
     LogNull quiet;
-    CertMgr *vault = CertMgr::create();
-    vault->loadXml(vaultXml(), quiet);
-    for (auto _ : state) {
-        XString out;
-        benchmark::DoNotOptimize(vault->getXml(out, quiet));
+    CertMgr *vault = CertMgr::create(), *back = CertMgr::create();
+    XString first;
+    const bool ok = vault->loadXml(vaultXml(), quiet) && vault->getXml(first, quiet) &&
+                    back->loadXml(StringBuffer(first.getUtf8()), quiet) && back->getNumCerts() == kEntries;
+    back->release();
+    if (benchcheck::check(state, ok, "the written vault loads back with 1,000 certificates")) {
+        for (auto _ : state) {
+            XString out;
+            if (!benchcheck::check(state, vault->getXml(out, quiet) && out.getSizeUtf8() == first.getSizeUtf8(),
+                                   "every write is the same size"))
+                break;
+        }
     }
     vault->release();
 }

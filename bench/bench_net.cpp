@@ -1,6 +1,7 @@
 // Loopback transfers through the logged socket beside curl against the same
 // in-process HTTP server, and connect/close cycles beside a plain blocking
-// connect/close loop, in the same run.
+// connect/close loop, in the same run. Every transfer must move all its
+// bytes and be answered 200, or the row ends with an error.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -23,6 +24,7 @@
 #include "net/socket/ZandrelSocket.h"
 #include "net/tls/TlsSettings.h"
 #include "os/io/OutputNull.h"
+#include "tests/support/Command.h"
 
 namespace {
 
@@ -68,32 +70,50 @@ benchpeer::LoopbackServer &server()
     return s;
 }
 
+// The 1 GiB to upload, in the run's scratch folder (removed with it); empty
+// when it could not be written.
 const std::string &uploadFile()
 {
     static const std::string path = [] {
-        char tmpl[] = "/tmp/zd_bench_upload_XXXXXX";
-        const int fd = mkstemp(tmpl);
+        const std::string p = benchcheck::scratchPath("upload.bin");
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // Real bytes, so both sides read the file through the page cache alike.
         static char block[1 << 20];
         std::memset(block, 'u', sizeof block);
-        for (uint64_t done = 0; done < kGiB; done += sizeof block)
-            if (write(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block))
-                break;
-        close(fd);
-        std::atexit([] { unlink(uploadFile().c_str()); });
-        return std::string(tmpl);
+        uint64_t done = 0;
+        while (fd >= 0 && done < kGiB && write(fd, block, sizeof block) == static_cast<ssize_t>(sizeof block))
+            done += sizeof block;
+        if (fd >= 0 && close(fd) != 0)
+            done = 0;
+        return done == kGiB ? p : std::string();
     }();
     return path;
 }
 
-void runCurl(benchmark::State &state, const std::string &args)
+bool uploadReady(benchmark::State &state)
 {
-    const std::string cmd = "curl -s -o /dev/null " + args + " http://127.0.0.1:" + std::to_string(server().port()) + "/x";
+    return benchcheck::check(state, !uploadFile().empty(), "the 1 GiB upload file could not be written");
+}
+
+// curl's transfer, which must move all kGiB bytes and be answered 200.
+void runCurl(benchmark::State &state, const std::string &args, const char *counted)
+{
+    const std::string cmd = "curl -sS -o /dev/null -w '%{http_code} %{" + std::string(counted) + "}' " + args +
+                            " http://127.0.0.1:" + std::to_string(server().port()) + "/x";
+    const std::string expected = "200 " + std::to_string(kGiB);
     for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0)
-            state.SkipWithError("curl failed");
+        const zdtest::CommandResult r = zdtest::runCommand(cmd);
+        if (!benchcheck::check(state, r.ok() && r.out == expected, "curl's transfer failed: " + r.out))
+            break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
+}
+
+// The server's answer head says 200.
+bool isOk(const DataBuffer &head)
+{
+    static const char kOk[] = "HTTP/1.1 200 ";
+    return head.getSize() >= sizeof kOk - 1 && std::memcmp(head.getData(), kOk, sizeof kOk - 1) == 0;
 }
 
 // One HTTP exchange's connection to the loopback server.
@@ -124,17 +144,20 @@ void BM_Download_LoggedSocket2(benchmark::State &state)
         DataBuffer header;
         x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, header, kMaxHead, 30000, x.sp, x.log);
         OutputNull sink;
-        if (!x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log))
-            state.SkipWithError("download failed");
+        const bool ok = x.ls.readNToOutput(kGiB, sink, false, false, 30000, x.sp, x.log);
         x.ls.close(false, false, 100, x.log, nullptr);
+        if (!benchcheck::check(state, ok && isOk(header), "our download failed"))
+            break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
 }
 
-void BM_Download_Curl(benchmark::State &state) { runCurl(state, ""); }
+void BM_Download_Curl(benchmark::State &state) { runCurl(state, "", "size_download"); }
 
 void BM_Upload_LoggedSocket2(benchmark::State &state)
 {
+    if (!uploadReady(state))
+        return;
     const std::string &path = uploadFile();
     for (auto _ : state) {
         Exchange x;
@@ -145,16 +168,21 @@ void BM_Upload_LoggedSocket2(benchmark::State &state)
         req.append("\r\n\r\n");
         x.ls.sendSb(req, 0, 30000, x.settings, x.log, x.sp);
         XString xp(path.c_str());
-        if (!x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp))
-            state.SkipWithError("upload failed");
+        const bool sent = x.ls.sendFile(xp, 0, 0, 30000, x.settings, x.log, x.sp);
         DataBuffer answer;
         x.ls.readUntilEitherMatch("\r\n\r\n", nullptr, answer, kMaxHead, 30000, x.sp, x.log);
         x.ls.close(false, false, 100, x.log, nullptr);
+        if (!benchcheck::check(state, sent && isOk(answer), "our upload failed"))
+            break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kGiB));
 }
 
-void BM_Upload_Curl(benchmark::State &state) { runCurl(state, "-T " + uploadFile()); }
+void BM_Upload_Curl(benchmark::State &state)
+{
+    if (uploadReady(state))
+        runCurl(state, "-T " + zdtest::shellQuote(uploadFile()), "size_upload");
+}
 
 constexpr int kCycles = 10000;
 

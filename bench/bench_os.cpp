@@ -3,7 +3,8 @@
 // scanning a tree of 20,000 files (the file-list scanner, nftw), reading a file
 // through a file source (std::ifstream) and parsing RFC 822 dates (strptime).
 // Before timing, each side's copy, file count, bytes read or parsed fields are
-// checked against the expected ones.
+// checked against the expected ones, and every timed call must succeed.
+// The files lie in the run's scratch folder (bench/BenchScratch.h).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "core/log/LogBase.h"
 #include "core/strings/XString.h"
 #include "os/fs/FileList2.h"
@@ -36,49 +38,41 @@ const int64_t kCopySize = int64_t(256) << 20;
 const int kTreeDirs = 100;
 const int kFilesPerDir = 200;
 
-// The scratch folder of this run, removed when the program ends.
-struct Scratch {
-    Scratch() : root(fs::temp_directory_path() / ("zdbench_os_" + std::to_string(::getpid())))
-    {
-        fs::create_directories(root);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path root;
-};
+fs::path scratch() { return benchcheck::scratchDir(); }
 
-Scratch &scratch()
-{
-    static Scratch s;
-    return s;
-}
-
+// The source of the copies and reads, in the run's scratch folder; empty when
+// it could not be written whole.
 const std::string &bigFile()
 {
     static const std::string path = [] {
-        std::string p = (scratch().root / "big.bin").string();
+        std::string p = (scratch() / "big.bin").string();
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = char(i * 131 + (i >> 9));
         std::ofstream f(p, std::ios::binary);
-        for (int64_t done = 0; done < kCopySize; done += int64_t(block.size()))
+        for (int64_t done = 0; done < kCopySize && f; done += int64_t(block.size()))
             f.write(block.data(), std::streamsize(block.size()));
-        return p;
+        f.close();
+        return f ? p : std::string();
     }();
     return path;
 }
 
+bool bigFileReady(benchmark::State &state)
+{
+    return benchcheck::check(state, !bigFile().empty(), "the 256 MiB source file could not be written");
+}
+
+// kTreeDirs folders of kFilesPerDir files each; the scans check the count.
 const std::string &tree()
 {
     static const std::string path = [] {
-        fs::path root = scratch().root / "tree";
-        for (int d = 0; d < kTreeDirs; ++d) {
+        fs::path root = scratch() / "tree";
+        std::error_code ec;
+        for (int d = 0; d < kTreeDirs && !ec; ++d) {
             fs::path dir = root / std::string("d").append(std::to_string(d));
-            fs::create_directories(dir);
-            for (int f = 0; f < kFilesPerDir; ++f)
+            fs::create_directories(dir, ec);
+            for (int f = 0; f < kFilesPerDir && !ec; ++f)
                 std::ofstream(dir / std::string("f").append(std::to_string(f)).append(".txt")) << "x";
         }
         return root.string();
@@ -86,7 +80,7 @@ const std::string &tree()
     return path;
 }
 
-std::string copyTarget() { return (scratch().root / "copy.bin").string(); }
+std::string copyTarget() { return (scratch() / "copy.bin").string(); }
 
 std::vector<char> fileBytes(const std::string &path, int64_t limit)
 {
@@ -128,13 +122,15 @@ bool peerCopy()
 
 template <bool (*Copy)()> void copyRun(benchmark::State &state)
 {
+    if (!bigFileReady(state))
+        return;
     std::error_code ec;
     fs::remove(copyTarget(), ec);
     if (!benchcheck::check(state, Copy(), "copy failed") || !copyMatches(state))
         return;
     for (auto _ : state)
-        if (!Copy())
-            state.SkipWithError("copy failed");
+        if (!benchcheck::check(state, Copy(), "a timed copy failed"))
+            break;
     state.SetBytesProcessed(int64_t(state.iterations()) * kCopySize);
 }
 
@@ -175,8 +171,13 @@ template <int (*Scan)()> void scanRun(benchmark::State &state)
                            "found " + std::to_string(found) + " entries"))
         return;
     int count = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         count = Scan();
+        if (count != found) {
+            benchcheck::check(state, false, "a timed scan found " + std::to_string(count) + " entries");
+            break;
+        }
+    }
     state.counters["entries"] = count;
 }
 
@@ -221,12 +222,15 @@ int64_t peerRead(std::vector<char> *keep)
 
 template <int64_t (*Read)(std::vector<char> *)> void readRun(benchmark::State &state)
 {
+    if (!bigFileReady(state))
+        return;
     std::vector<char> got;
     Read(&got);
     if (!benchcheck::check(state, got == fileBytes(bigFile(), kReadSize), "the bytes read differ from the file"))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Read(nullptr));
+        if (!benchcheck::check(state, Read(nullptr) == kReadSize, "a timed read came short"))
+            break;
     state.SetBytesProcessed(int64_t(state.iterations()) * kReadSize);
 }
 

@@ -1,6 +1,7 @@
 // PKCS#7 beside OpenSSL's CMS in one run: verifying a detached SHA-256
 // signature over 1 GiB (CMS_verify), enveloping 1 GiB with AES-256-CBC for
-// one RSA recipient (CMS_encrypt and i2d_CMS_bio), and loading a 100 MB
+// one RSA recipient (CMS_encrypt and i2d_CMS_bio; OpenSSL must open ours to
+// the content), and loading a 100 MB
 // opaque SignedData (d2i_CMS_bio), with the load's peak memory over the
 // content size as a counter.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchScratch.h"
 #include "bench/PairedTiming.h"
 #include "bench/PeakMemory.h"
 #include "core/buffers/DataBuffer.h"
@@ -43,7 +45,8 @@ std::string readAll(const std::string &path)
     return ss.str();
 }
 
-// One RSA-2048 key and its self-signed certificate, for both sides.
+// One RSA-2048 key and its self-signed certificate, for both sides, made in
+// the run's scratch folder.
 struct Identity {
     std::string certPem, keyPem, certDer, keyDer;
     X509 *x509 = nullptr;
@@ -52,10 +55,7 @@ struct Identity {
 
     Identity()
     {
-        char dir[] = "/tmp/zdbenchp7XXXXXX";
-        if (!mkdtemp(dir))
-            return;
-        const std::string d = dir;
+        const std::string d = benchcheck::scratchDir();
         const std::string cmd = "cd " + d +
                                 " && openssl req -x509 -newkey rsa:2048 -nodes -keyout k.pem -out c.pem -days 30"
                                 " -subj /CN=bench >/dev/null 2>&1 && openssl x509 -in c.pem -outform DER -out c.der"
@@ -66,7 +66,6 @@ struct Identity {
         keyPem = readAll(d + "/k.pem");
         certDer = readAll(d + "/c.der");
         keyDer = readAll(d + "/k.der");
-        std::system(("rm -rf " + d).c_str());
         BIO *b = BIO_new_mem_buf(certPem.data(), int(certPem.size()));
         x509 = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
         BIO_free(b);
@@ -89,6 +88,12 @@ Identity &identity()
 {
     static Identity id;
     return id;
+}
+
+bool identityReady(benchmark::State &state)
+{
+    const Identity &id = identity();
+    return benchcheck::check(state, id.x509 && id.pkey && id.cert, "openssl did not make the key and certificate");
 }
 
 // Content of n pseudo-random bytes (the same every run).
@@ -166,6 +171,8 @@ bool peerVerify(const std::string &sig, const DataBuffer &data)
 
 void BM_VerifyDetached1GiB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kGiB);
     const std::string sig = opensslSign(data, true);
     Sources sources;
@@ -210,8 +217,28 @@ size_t peerEnvelope(const DataBuffer &data)
     return n;
 }
 
+// OpenSSL opens the envelope with the recipient's key: its text is the content.
+bool opensslOpens(const DataBuffer &envelope, const DataBuffer &data)
+{
+    BIO *in = BIO_new_mem_buf(envelope.getData(), int(envelope.getSize()));
+    CMS_ContentInfo *cms = d2i_CMS_bio(in, nullptr);
+    BIO *out = BIO_new(BIO_s_mem());
+    bool same = cms && CMS_decrypt(cms, identity().pkey, identity().x509, nullptr, out, CMS_BINARY) == 1;
+    if (same) {
+        char *p = nullptr;
+        const long n = BIO_get_mem_data(out, &p);
+        same = benchcheck::sameBytes(p, size_t(n), data.getData(), data.getSize());
+    }
+    BIO_free(out);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    return same;
+}
+
 void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kGiB);
     DataBuffer ours;
     const bool built = oursEnvelope(data, ours);
@@ -219,7 +246,8 @@ void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
     // Both hold the whole ciphertext (1 GiB plus one block of padding) and a recipient.
     const bool similar = built && peer > data.getSize() && ours.getSize() > data.getSize() &&
                          (ours.getSize() > peer ? ours.getSize() - peer : peer - ours.getSize()) < 4096;
-    if (!benchcheck::check(state, similar, "both envelopes hold the whole content"))
+    if (!benchcheck::check(state, similar, "both envelopes hold the whole content") ||
+        !benchcheck::check(state, opensslOpens(ours, data), "OpenSSL opens our envelope to the content"))
         return;
     ours.freeData();
     bool ok = true;
@@ -230,6 +258,8 @@ void BM_EnvelopeAes256_1GiB_Paired(benchmark::State &state)
 
 void BM_LoadOpaque100MB_Paired(benchmark::State &state)
 {
+    if (!identityReady(state))
+        return;
     const DataBuffer &data = content(kLoadSize);
     const std::string sig = opensslSign(data, false);
     DataBuffer der;

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,7 +20,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
-#include "tests/support/ScratchFolder.h"
+#include "bench/BenchScratch.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/containers/ExtPtrArray.h"
 #include "core/log/LogBase.h"
@@ -125,18 +124,15 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
 }
 
 // root, intermediate and leaf made once by the test fixture generator of the
-// source tree the program was built from, in a folder that goes at the end
-// (also when fixtureMissing ends the program).
+// source tree the program was built from, in the run's scratch folder, which
+// goes at the end (also when fixtureMissing ends the program).
 const std::string &fixtureDir()
 {
-    static const zdtest::ScratchFolder folder("zdbench");
     static const std::string dir = [] {
-        if (folder.path().empty())
-            fixtureMissing("no folder for the fixtures in " + std::filesystem::temp_directory_path().string());
-        const std::string cmd = "python3 " ZD_SOURCE_DIR "/tests/pki/x509/make_fixtures.py " + folder.path();
+        const std::string cmd = "python3 " ZD_SOURCE_DIR "/tests/pki/x509/make_fixtures.py " + benchcheck::scratchDir();
         if (std::system((cmd + " >/dev/null").c_str()) != 0)
             fixtureMissing("the fixture generator failed: " + cmd);
-        return folder.path();
+        return benchcheck::scratchDir();
     }();
     return dir;
 }

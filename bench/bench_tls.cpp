@@ -5,6 +5,8 @@
 // handshakes of our client against libssl's client, both with the same in-process libssl server; and
 // full ECDHE-RSA and DHE-RSA handshakes of libssl's client against our server
 // and against libssl's server. The "ratio" counter of each pair is our time over libssl's.
+// Every connection must complete its handshake (resumed where asked) and its
+// server must answer that all the client's bytes came, or the row ends with an error.
 #include <benchmark/benchmark.h>
 
 #include <openssl/err.h>
@@ -44,28 +46,38 @@ namespace {
 constexpr uint64_t kBulkBytes = 256ull << 20;
 constexpr uint32_t kChunk = 1u << 20;
 
-// A server key and certificate made by OpenSSL once for the run.
+// A server key, its certificate and DH parameters made by OpenSSL once for
+// the run, in the scratch folder (removed with it); ok is false, with
+// openssl's words on stderr, when any step failed.
 struct Pki {
-    std::string dir;
+    bool ok = false;
     Pki()
     {
-        char tmpl[] = "/tmp/bench_tls_XXXXXX";
-        dir = mkdtemp(tmpl);
-        zdtest::mustRun("set -e; cd " + zdtest::shellQuote(dir) + R"SH(
-openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -days 2 -subj "/CN=localhost" 2>/dev/null
+        const zdtest::CommandResult made =
+            zdtest::runCommand("set -e; cd " + zdtest::shellQuote(benchcheck::scratchDir()) + R"SH(
+openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -days 2 -subj "/CN=localhost"
 openssl x509 -in rsa.pem -outform DER -out rsa.der
 openssl pkcs8 -topk8 -nocrypt -in rsa.key -outform DER -out rsa.key.der
-openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh2048.pem 2>/dev/null
-)SH");
+openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh2048.pem
+)SH",
+                               {}, zdtest::Stderr::Merge);
+        ok = made.ok();
+        if (!ok)
+            std::fprintf(stderr, "openssl could not make the server's key, certificate or DH parameters:\n%s\n",
+                         made.out.c_str());
     }
-    ~Pki() { zdtest::runCommand("rm -rf " + zdtest::shellQuote(dir)); }
-    std::string file(const char *name) const { return dir + "/" + name; }
+    std::string file(const char *name) const { return benchcheck::scratchPath(name); }
 };
 
 Pki &pki()
 {
     static Pki p;
     return p;
+}
+
+bool pkiReady(benchmark::State &state)
+{
+    return benchcheck::check(state, pki().ok, "openssl did not make the server's key and certificate");
 }
 
 std::string readFile(const std::string &path)
@@ -112,8 +124,8 @@ SSL_CTX *libsslServerCtx()
     return ctx;
 }
 
-// Reads the client's bytes to the announced end and answers one byte. The
-// loopback server closes the descriptor.
+// Reads the client's bytes to the announced end and answers one byte: 'k'
+// when all of them came, 'n' when not. The loopback server closes the descriptor.
 void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
 {
     SSL *ssl = SSL_new(ctx);
@@ -124,7 +136,7 @@ void libsslSink(SSL_CTX *ctx, int fd, uint64_t expect)
         int n;
         while (got < expect && (n = SSL_read(ssl, buf, sizeof buf)) > 0)
             got += uint64_t(n);
-        SSL_write(ssl, "k", 1);
+        SSL_write(ssl, got == expect ? "k" : "n", 1);
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);
@@ -147,7 +159,8 @@ void ourSink(SharedCertChain *chain, int fd, uint64_t expect)
             total += got.getSize();
             got.clearData();
         }
-        tls.sendAppData(reinterpret_cast<const unsigned char *>("k"), 1, ep, false, 10000, sp, log);
+        tls.sendAppData(reinterpret_cast<const unsigned char *>(total == expect ? "k" : "n"), 1, ep, false, 10000,
+                        sp, log);
     }
     ep.terminateConnection(300, nullptr, log);
 }
@@ -175,16 +188,20 @@ struct OurClient {
         StringBuffer host("127.0.0.1");
         return ch.connectImplicitSsl(host, port, settings, 10000, sp, log);
     }
-    void sendAll(uint64_t bytes)
+    // True when the server answered that all the bytes came.
+    bool sendAll(uint64_t bytes)
     {
         const std::string &d = bulkData();
-        for (uint64_t at = 0; at < bytes; at += kChunk) {
+        bool sentAll = true;
+        for (uint64_t at = 0; at < bytes && sentAll; at += kChunk) {
             uint32_t sent = 0;
-            ch.sendBytes(reinterpret_cast<const unsigned char *>(d.data()), kChunk, false, 10000, sent, log, sp);
+            sentAll = ch.sendBytes(reinterpret_cast<const unsigned char *>(d.data()), kChunk, false, 10000, sent, log,
+                                   sp);
         }
         DataBuffer ack;
         bool reneg = false, end = false;
         ch.scReceiveBytes(ack, 10000, false, reneg, sp, log, end);
+        return sentAll && ack.getSize() == 1 && ack.getData()[0] == 'k';
     }
 };
 
@@ -226,18 +243,22 @@ struct LibsslClient {
             SSL_set_session(ssl, resume);
         return SSL_connect(ssl) == 1;
     }
-    void sendAll(uint64_t bytes)
+    // True when the server answered that all the bytes came.
+    bool sendAll(uint64_t bytes)
     {
         const std::string &d = bulkData();
-        for (uint64_t at = 0; at < bytes; at += kChunk)
-            SSL_write(ssl, d.data(), int(kChunk));
-        char ack;
-        SSL_read(ssl, &ack, 1);
+        bool sentAll = true;
+        for (uint64_t at = 0; at < bytes && sentAll; at += kChunk)
+            sentAll = SSL_write(ssl, d.data(), int(kChunk)) == int(kChunk);
+        char ack = 0;
+        return sentAll && SSL_read(ssl, &ack, 1) == 1 && ack == 'k';
     }
 };
 
 void Bulk(benchmark::State &state, const char *ourSuite, const char *libsslCipher)
 {
+    if (!pkiReady(state))
+        return;
     SharedCertChain *chain = ourServerChain();
     SSL_CTX *ctx = libsslServerCtx();
     benchpeer::LoopbackServer ours(4, [chain](int fd) { ourSink(chain, fd, kBulkBytes); });
@@ -246,17 +267,13 @@ void Bulk(benchmark::State &state, const char *ourSuite, const char *libsslCiphe
         state,
         [&] {
             OurClient c;
-            if (c.connect(ours.port(), ourSuite))
-                c.sendAll(kBulkBytes);
-            else
-                state.SkipWithError("our handshake failed");
+            benchcheck::check(state, c.connect(ours.port(), ourSuite) && c.sendAll(kBulkBytes),
+                              "our client's handshake or bulk failed");
         },
         [&] {
             LibsslClient c;
-            if (c.connect(theirs.port(), libsslCipher))
-                c.sendAll(kBulkBytes);
-            else
-                state.SkipWithError("libssl's handshake failed");
+            benchcheck::check(state, c.connect(theirs.port(), libsslCipher) && c.sendAll(kBulkBytes),
+                              "libssl's client's handshake or bulk failed");
         });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBulkBytes) * 2);
     SSL_CTX_free(ctx);
@@ -266,6 +283,8 @@ void Bulk(benchmark::State &state, const char *ourSuite, const char *libsslCiphe
 // Handshakes of both clients against one libssl server; each connection ends at once.
 void Handshakes(benchmark::State &state, bool resumed, const char *suite, const char *cipher)
 {
+    if (!pkiReady(state))
+        return;
     SSL_CTX *ctx = libsslServerCtx();
     SSL_CTX_set_dh_auto(ctx, 1);
     benchpeer::LoopbackServer server(16, [ctx](int fd) { libsslSink(ctx, fd, 0); });
@@ -273,13 +292,16 @@ void Handshakes(benchmark::State &state, bool resumed, const char *suite, const 
     SSL_SESSION *theirSession = nullptr;
     if (resumed) {
         OurClient first;
-        first.connect(server.port(), suite);
+        const bool oursUp = first.connect(server.port(), suite);
         first.ch.saveSessionInfo(ourSession);
-        first.sendAll(0);
         LibsslClient l;
-        l.connect(server.port(), cipher);
-        l.sendAll(0);
-        theirSession = SSL_get1_session(l.ssl);
+        const bool theirsUp = oursUp && first.sendAll(0) && l.connect(server.port(), cipher) && l.sendAll(0);
+        theirSession = l.ssl ? SSL_get1_session(l.ssl) : nullptr;
+        if (!benchcheck::check(state, theirsUp && theirSession, "the first handshakes to resume failed")) {
+            SSL_SESSION_free(theirSession);
+            SSL_CTX_free(ctx);
+            return;
+        }
     }
     // Each pair's connections are closed untimed, before the next pair: the
     // time is the connect, the handshake and the first answer.
@@ -292,15 +314,16 @@ void Handshakes(benchmark::State &state, bool resumed, const char *suite, const 
             theirs = std::make_unique<LibsslClient>();
         },
         [&] {
-            if (!ours->connect(server.port(), suite, resumed ? &ourSession : nullptr) ||
-                ours->ch.isSessionResumed() != resumed)
-                state.SkipWithError("our handshake failed or was not resumed");
-            ours->sendAll(0);
+            benchcheck::check(state,
+                              ours->connect(server.port(), suite, resumed ? &ourSession : nullptr) &&
+                                  ours->ch.isSessionResumed() == resumed && ours->sendAll(0),
+                              "our handshake failed or was not resumed");
         },
         [&] {
-            if (!theirs->connect(server.port(), cipher, theirSession) || bool(SSL_session_reused(theirs->ssl)) != resumed)
-                state.SkipWithError("libssl's handshake failed or was not resumed");
-            theirs->sendAll(0);
+            benchcheck::check(state,
+                              theirs->connect(server.port(), cipher, theirSession) &&
+                                  bool(SSL_session_reused(theirs->ssl)) == resumed && theirs->sendAll(0),
+                              "libssl's handshake failed or was not resumed");
         });
     ours.reset();
     theirs.reset();
@@ -312,6 +335,8 @@ void Handshakes(benchmark::State &state, bool resumed, const char *suite, const 
 // Handshakes of one libssl client against our server and against libssl's.
 void ServerHandshakes(benchmark::State &state, const char *cipher)
 {
+    if (!pkiReady(state))
+        return;
     SharedCertChain *chain = ourServerChain();
     SSL_CTX *ctx = libsslServerCtx();
     benchpeer::LoopbackServer ours(16, [chain](int fd) { ourSink(chain, fd, 0); });
@@ -320,15 +345,13 @@ void ServerHandshakes(benchmark::State &state, const char *cipher)
         state,
         [&] {
             LibsslClient c;
-            if (!c.connect(ours.port(), cipher))
-                state.SkipWithError("the handshake with our server failed");
-            c.sendAll(0);
+            benchcheck::check(state, c.connect(ours.port(), cipher) && c.sendAll(0),
+                              "the handshake with our server failed");
         },
         [&] {
             LibsslClient c;
-            if (!c.connect(theirs.port(), cipher))
-                state.SkipWithError("the handshake with libssl's server failed");
-            c.sendAll(0);
+            benchcheck::check(state, c.connect(theirs.port(), cipher) && c.sendAll(0),
+                              "the handshake with libssl's server failed");
         });
     SSL_CTX_free(ctx);
     chain->release();

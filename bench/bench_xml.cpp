@@ -1,6 +1,8 @@
 // The XML parser and serializer beside libxml2 (xmlReadMemory, xmlDocDumpMemory)
 // on the same generated documents, and the text cursor's meta-tag scan beside
-// a plain strcasestr/memchr loop, in one run. Counters report the heap the
+// a plain strcasestr/memchr loop, in one run. Every parse must hold all the
+// document's elements, every serialization must read back whole and every
+// scan must find every tag, or the row ends with an error. Counters report the heap the
 // parsed tree holds and the parse's peak resident memory above the input as a
 // multiple of its size (peak_x_input, ours and libxml2's on their own rows).
 #include <benchmark/benchmark.h>
@@ -65,6 +67,25 @@ void setSize(benchmark::State &state, Shape shape)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document(shape).size()));
 }
 
+// The elements under the root of each document.
+int32_t expectedChildren(Shape shape) { return shape == kFlat ? 1000000 : shape == kAttributes ? 200000 : 100; }
+
+// Our tree holds every element under its root.
+bool oursComplete(ClsXml &xml, Shape shape) { return xml.getNumChildren() == expectedChildren(shape); }
+
+// libxml2's document holds every element under its root.
+bool libxmlComplete(xmlDocPtr d, Shape shape)
+{
+    const xmlNodePtr root = d ? xmlDocGetRootElement(d) : nullptr;
+    return root && xmlChildElementCount(root) == static_cast<unsigned long>(expectedChildren(shape));
+}
+
+std::string shapeName(Shape shape)
+{
+    return shape == kFlat ? "flat document" : shape == kAttributes ? "attribute-heavy document" : "large-text document";
+}
+
+// Each iteration's tree is checked untimed, where it is freed.
 void ZandrelParse(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
@@ -72,21 +93,33 @@ void ZandrelParse(benchmark::State &state)
     text.appendN(document(shape).data(), uint32_t(document(shape).size()));
     LogNull log;
     ClsXml *probe = ClsXml::create();
+    bool ok = false;
     state.counters["peak_x_input"] =
-        benchcheck::peakAboveBytes([&] { probe->loadXml(text, true, log); }) / double(text.getSize());
+        benchcheck::peakAboveBytes([&] { ok = probe->loadXml(text, true, log); }) / double(text.getSize());
+    ok = ok && oursComplete(*probe, shape);
     ClsBase::releaseIfValid(probe);
+    if (!benchcheck::check(state, ok, "our parse of the " + shapeName(shape) + " lost elements or failed"))
+        return;
     long treeKb = 0;
     for (auto _ : state) {
         ClsXml *xml = ClsXml::create();
         const long before = heapKb();
-        benchmark::DoNotOptimize(xml->loadXml(text, true, log));
+        ok = xml->loadXml(text, true, log);
         treeKb = heapKb() - before;
         state.PauseTiming();
+        ok = ok && oursComplete(*xml, shape);
         ClsBase::releaseIfValid(xml);
+        if (!benchcheck::check(state, ok, "a timed parse of ours failed"))
+            break;
         state.ResumeTiming();
     }
     state.counters["tree_MB"] = double(treeKb) / 1024;
     setSize(state, shape);
+}
+
+xmlDocPtr libxmlRead(const std::string &doc, int options)
+{
+    return xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, options);
 }
 
 void LibxmlParse(benchmark::State &state)
@@ -94,24 +127,38 @@ void LibxmlParse(benchmark::State &state)
     const Shape shape = Shape(state.range(0));
     const std::string &doc = document(shape);
     xmlDocPtr probe = nullptr;
-    state.counters["peak_x_input"] = benchcheck::peakAboveBytes([&] {
-        probe = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
-    }) / double(doc.size());
+    state.counters["peak_x_input"] =
+        benchcheck::peakAboveBytes([&] { probe = libxmlRead(doc, XML_PARSE_HUGE); }) / double(doc.size());
+    const bool ok = libxmlComplete(probe, shape);
     xmlFreeDoc(probe);
+    if (!benchcheck::check(state, ok, "libxml2's parse of the " + shapeName(shape) + " lost elements or failed"))
+        return;
     long treeKb = 0;
     for (auto _ : state) {
         const long before = heapKb();
-        xmlDocPtr d = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
+        xmlDocPtr d = libxmlRead(doc, XML_PARSE_HUGE);
         treeKb = heapKb() - before;
-        benchmark::DoNotOptimize(d);
         state.PauseTiming();
+        const bool complete = libxmlComplete(d, shape);
         xmlFreeDoc(d);
+        if (!benchcheck::check(state, complete, "a timed parse of libxml2's failed"))
+            break;
         state.ResumeTiming();
     }
     state.counters["tree_MB"] = double(treeKb) / 1024;
     setSize(state, shape);
 }
 
+// A serialization holds the whole document when libxml2 reads every element back from it.
+bool serializedWhole(const char *text, size_t size, Shape shape)
+{
+    xmlDocPtr d = xmlReadMemory(text, int(size), "out.xml", nullptr, XML_PARSE_HUGE);
+    const bool ok = libxmlComplete(d, shape);
+    xmlFreeDoc(d);
+    return ok;
+}
+
+// The first output is read back whole; every later one has its size.
 void ZandrelSerialize(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
@@ -119,11 +166,16 @@ void ZandrelSerialize(benchmark::State &state)
     text.appendN(document(shape).data(), uint32_t(document(shape).size()));
     LogNull log;
     ClsXml *xml = ClsXml::create();
-    xml->loadXml(text, true, log);
-    for (auto _ : state) {
-        StringBuffer out;
-        xml->getXml(true, out, log);
-        benchmark::DoNotOptimize(out.getSize());
+    StringBuffer first;
+    const bool ok = xml->loadXml(text, true, log) && xml->getXml(true, first, log) &&
+                    serializedWhole(first.getString(), first.getSize(), shape);
+    if (benchcheck::check(state, ok, "our serialization of the " + shapeName(shape) + " does not read back whole")) {
+        for (auto _ : state) {
+            StringBuffer out;
+            if (!benchcheck::check(state, xml->getXml(true, out, log) && out.getSize() == first.getSize(),
+                                   "a timed serialization of ours differs"))
+                break;
+        }
     }
     ClsBase::releaseIfValid(xml);
     setSize(state, shape);
@@ -132,14 +184,23 @@ void ZandrelSerialize(benchmark::State &state)
 void LibxmlSerialize(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
-    const std::string &doc = document(shape);
-    xmlDocPtr d = xmlReadMemory(doc.data(), int(doc.size()), "bench.xml", nullptr, XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
-    for (auto _ : state) {
-        xmlChar *mem = nullptr;
-        int size = 0;
-        xmlDocDumpMemory(d, &mem, &size);
-        benchmark::DoNotOptimize(size);
-        xmlFree(mem);
+    xmlDocPtr d = libxmlRead(document(shape), XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    xmlChar *mem = nullptr;
+    int first = 0;
+    if (d)
+        xmlDocDumpMemory(d, &mem, &first);
+    const bool ok = mem && serializedWhole(reinterpret_cast<const char *>(mem), size_t(first), shape);
+    xmlFree(mem);
+    if (benchcheck::check(state, ok, "libxml2's serialization of the " + shapeName(shape) + " does not read back whole")) {
+        for (auto _ : state) {
+            mem = nullptr;
+            int size = 0;
+            xmlDocDumpMemory(d, &mem, &size);
+            const bool same = mem && size == first;
+            xmlFree(mem);
+            if (!benchcheck::check(state, same, "a timed serialization of libxml2's differs"))
+                break;
+        }
     }
     xmlFreeDoc(d);
     setSize(state, shape);
@@ -162,6 +223,24 @@ const std::string &htmlBody()
     return s;
 }
 
+// The meta tags in the body, as both scans must find them.
+size_t metaTags()
+{
+    static const size_t count = [] {
+        size_t n = 0;
+        for (size_t at = htmlBody().find("<META"); at != std::string::npos; at = htmlBody().find("<META", at + 1))
+            ++n;
+        return n;
+    }();
+    return count;
+}
+
+bool foundAll(benchmark::State &state, size_t found, const char *scan)
+{
+    return found == metaTags() ||
+           benchcheck::check(state, false, std::string(scan) + " found " + std::to_string(found) + " meta tags");
+}
+
 void CursorMetaScan(benchmark::State &state)
 {
     ParseEngine cursor(htmlBody().c_str());
@@ -175,7 +254,8 @@ void CursorMetaScan(benchmark::State &state)
             cursor.nextChar();
             ++found;
         }
-        benchmark::DoNotOptimize(found);
+        if (!foundAll(state, found, "the cursor"))
+            break;
         state.counters["tags"] = double(found);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(htmlBody().size()));
@@ -195,7 +275,8 @@ void PlainMetaScan(benchmark::State &state)
             p = end + 1;
             ++found;
         }
-        benchmark::DoNotOptimize(found);
+        if (!foundAll(state, found, "the plain scan"))
+            break;
         state.counters["tags"] = double(found);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));

@@ -6,12 +6,16 @@
 # ZD_BENCH_CPU_FEATURES keeps only those CPU features for our kernels (0: the
 # portable code; 0x440: MULX/ADX without AVX-512); OPENSSL_ia32cap masks the peer's.
 # ZD_BENCH_ARGS go to every benchmark program (e.g. --benchmark_repetitions=5).
-# Exits non-zero when a benchmark fails, e.g. when a pair's outputs differ.
+# Before the runs, tools/bench_check.sh checks the programs themselves (they
+# clean up after themselves, and a failing peer fails them with exit 1);
+# ZD_BENCH_BUILD_ONLY=1 only builds. Exits non-zero when a benchmark fails,
+# e.g. when a pair's outputs differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${ZD_BUILD_JOBS:-6}"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_TESTS=OFF -DZD_APP=ON -DZD_BENCH=ON >/dev/null
 cmake --build build/bench -j "$jobs"
+[ "${ZD_BENCH_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 if [ "${ZD_BENCH_NO_SHA_EXT:-0}" = 1 ]; then
   # Bit 29 of the second capability word is the SHA extensions.
@@ -51,6 +55,7 @@ self_check() {
   [ "$status" -eq 0 ] || { echo "bench_pki fails outside its build folder (status $status)" >&2; return 1; }
 }
 self_check || exit 1
+ZD_BENCH_BUILT=1 tools/bench_check.sh || exit 1
 
 status=0
 for b in build/bench/bench/bench_*; do

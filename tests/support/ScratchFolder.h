@@ -1,7 +1,7 @@
 // A fresh folder for a program's files (a benchmark's, a fuzz target's, a
-// test's through TempDir) under the system's temporary folder, removed with
-// everything in it when the object ends. Held in a static, it also goes when
-// the program ends through std::exit.
+// test's through TempDir) under the system's temporary folder ($TMPDIR, else
+// /tmp) or a folder given, removed with everything in it when the object ends.
+// Held in a static, it also goes when the program ends through std::exit.
 #pragma once
 
 #include <stdlib.h>
@@ -15,11 +15,14 @@ namespace zdtest {
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(std::string_view prefix)
+    // No folder (an empty path) when the temporary folder is none or refuses it.
+    explicit ScratchFolder(std::string_view prefix, std::filesystem::path base = {})
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()))
+        std::error_code noTemp;
+        if (base.empty())
+            base = std::filesystem::temp_directory_path(noTemp);
+        std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+        if (!noTemp && mkdtemp(pattern.data()))
             m_path = pattern;
     }
     ~ScratchFolder()
