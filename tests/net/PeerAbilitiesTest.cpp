@@ -1,6 +1,6 @@
 // The probes that decide whether a peer row can run here, the peer a TLS row
 // then runs against, and the record of the rows that cannot: a peer that
-// lacks a suite, one that has it.
+// lacks a suite or an algorithm, one that has it.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/ssh/SshdPeer.h"
 #include "tests/net/tls/TlsRowPeer.h"
 #include "tests/support/Command.h"
 #include "tests/support/PeerAbilities.h"
@@ -24,6 +25,20 @@ namespace {
 
 using zdtest::gnutlsCipherSuite;
 using zdtest::opensslCipherSuite;
+
+// A script named after the peer program in the folder of dir: its own
+// answers first, then the machine's program ("$real") for anything else.
+std::string stubPeer(const zdtest::TempDir &dir, const std::string &folderName, const std::string &program,
+                     const std::string &answers)
+{
+    std::string real = zdtest::mustRun("command -v " + program);
+    real.erase(real.find_last_not_of('\n') + 1);
+    const std::string folder = dir.file(folderName), path = folder + "/" + program;
+    std::filesystem::create_directory(folder);
+    std::ofstream(path) << "#!/bin/sh\nreal=" + zdtest::shellQuote(real) + "\n" + answers + "exec \"$real\" \"$@\"\n";
+    chmod(path.c_str(), 0755);
+    return path;
+}
 
 // A peer program (openssl or gnutls-cli) in a folder of its own, with the
 // other when both are made, that answers for finite-field DH suites as one
@@ -45,17 +60,23 @@ std::string peerAnsweringDhe(const zdtest::TempDir &dir, const std::string &prog
                             "TLS_DHE_RSA_AES_256_GCM_SHA384\\t0x00, 0x9f\\tTLS1.2\\n' \"$a\"; exit 0;;\n",
                             "  printf 'Cipher suites for %s\\n' \"$a\"; echo 'Syntax error at: +DHE-RSA' >&2; exit 1;;\n"};
     const Answers &answers = program == "openssl" ? openssl : gnutls;
-    std::string real = zdtest::mustRun("command -v " + program);
-    real.erase(real.find_last_not_of('\n') + 1);
-    const std::string folder = dir.file(has ? "with-dhe" : "without-dhe"), path = folder + "/" + program;
-    std::filesystem::create_directory(folder);
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do case $a in " + std::string(answers.asks) + ")\n" +
-                               (has ? answers.has : answers.lacks) + "esac; done\nexec " + real + " \"$@\"\n";
-    chmod(path.c_str(), 0755);
-    return path;
+    return stubPeer(dir, has ? "with-dhe" : "without-dhe", program,
+                    "for a in \"$@\"; do case $a in " + std::string(answers.asks) + ")\n" +
+                        (has ? answers.has : answers.lacks) + "esac; done\n");
 }
 
 std::string opensslAnsweringDhe(const zdtest::TempDir &dir, bool has) { return peerAnsweringDhe(dir, "openssl", has); }
+
+// An ssh in a folder of its own whose -Q lists leave out DSA, as one built
+// without it does; anything else goes to the machine's ssh.
+std::string sshWithoutDsa(const zdtest::TempDir &dir)
+{
+    return stubPeer(dir, "without-dsa", "ssh",
+                    "if [ \"$1\" = -Q ]; then\n"
+                    "  out=$(\"$real\" \"$@\" 2>&1) || { echo \"$out\"; exit 1; }\n"
+                    "  echo \"$out\" | grep -v '^ssh-dss'; exit 0\n"
+                    "fi\n");
+}
 
 std::string folderOf(const std::string &path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -104,6 +125,16 @@ TEST(PeerAbilities, OpensshNamesTheAlgorithmsItLacks)
     EXPECT_EQ(none.words, "ssh -Q Ciphers: no-such-cipher is not listed");
     // A name of another list is not this list's.
     EXPECT_FALSE(zdtest::opensshAlgorithm("MACs", "aes128-ctr").can);
+    // Key types and the user-key signatures sshd verifies, of a build without DSA.
+    zdtest::TempDir dir;
+    const std::string without = sshWithoutDsa(dir);
+    EXPECT_TRUE(zdtest::opensshAlgorithm("PubkeyAcceptedAlgorithms", "rsa-sha2-256").can);
+    EXPECT_TRUE(zdtest::opensshAlgorithm("key", "ssh-rsa", without).can);
+    EXPECT_TRUE(zdtest::opensshAlgorithm("PubkeyAcceptedAlgorithms", "ssh-rsa", without).can);
+    const zdtest::PeerAbility dsa = zdtest::opensshAlgorithm("PubkeyAcceptedAlgorithms", "ssh-dss", without);
+    EXPECT_FALSE(dsa.can);
+    EXPECT_EQ(dsa.words, "ssh -Q PubkeyAcceptedAlgorithms: ssh-dss is not listed");
+    EXPECT_FALSE(zdtest::opensshAlgorithm("key", "ssh-dss", without).can);
 }
 
 // Skipped rows go to the file ZD_PEER_SKIPS names, one line each; a table
@@ -130,6 +161,26 @@ TEST(PeerRows, SkippedRowsAreNamedAndAnEmptyTableFails)
     EXPECT_EQ(readAll(record),
               "PeerRows.SkippedRowsAreNamedAndAnEmptyTableFails | TLS 1.2 DHE-RSA | openssl ciphers: no cipher match\n"
               "PeerRows.SkippedRowsAreNamedAndAnEmptyTableFails | TLS 1.1 DHE-RSA | no cipher match\n");
+}
+
+// An sshd row asks the ssh first on PATH for every name its lines add, with
+// or without a leading "+" or "^"; one that only takes names away asks nothing.
+TEST(PeerRows, SshdRowsAskOpensshForTheNamesTheyAdd)
+{
+    zdtest::TempDir dir;
+    const std::string record = dir.file("skips.txt");
+    const zdtest::ScopedEnv skips({{"ZD_PEER_SKIPS", record}});
+    const zdtest::ScopedEnv withoutDsa({{"PATH", folderOf(sshWithoutDsa(dir)) + ":" + std::getenv("PATH")}});
+    zdtest::PeerRows table;
+    EXPECT_TRUE(sshdRowRuns(table, "rsa", {"PubkeyAcceptedAlgorithms +ssh-rsa", "MaxAuthTries 1"}));
+    EXPECT_FALSE(sshdRowRuns(table, "dsa", {"PubkeyAcceptedAlgorithms +ssh-rsa,ssh-dss"}));
+    EXPECT_FALSE(sshdRowRuns(table, "dsa first", {"PubkeyAcceptedAlgorithms ^ssh-dss"}));
+    EXPECT_FALSE(sshdRowRuns(table, "dsa host", {"Ciphers aes128-ctr", "HostKeyAlgorithms ssh-dss"}));
+    EXPECT_TRUE(sshdRowRuns(table, "no dsa", {"HostKeyAlgorithms -ssh-dss"}));
+    const std::string test = "PeerRows.SshdRowsAskOpensshForTheNamesTheyAdd | ";
+    EXPECT_EQ(readAll(record), test + "dsa | ssh -Q PubkeyAcceptedAlgorithms: ssh-dss is not listed\n" + test +
+                                   "dsa first | ssh -Q PubkeyAcceptedAlgorithms: ssh-dss is not listed\n" + test +
+                                   "dsa host | ssh -Q HostKeyAlgorithms: ssh-dss is not listed\n");
 }
 
 // A TLS row runs against the openssl first on PATH when it has the suite, as

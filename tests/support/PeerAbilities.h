@@ -24,8 +24,9 @@ PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &su
                               const std::string &program = "gnutls-cli");
 
 // Whether OpenSSH lists the algorithm under the configuration option
-// (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms): `ssh -Q <option>`. The
-// client and sshd come from one build.
+// (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms, PubkeyAcceptedAlgorithms)
+// or the query ("key": the key types it reads and writes): `ssh -Q <option>`.
+// The client, sshd and ssh-keygen come from one build.
 PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program = "ssh");
 
 } // namespace zdtest

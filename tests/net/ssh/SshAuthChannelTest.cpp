@@ -120,14 +120,22 @@ TEST(SshAuth, MaxAuthTriesEndsTheConnection)
     EXPECT_EQ(reason, 1);
 }
 
+// Each row asks OpenSSH for the key type it makes sshd take (PeerRows.h).
 TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
 {
-    for (const char *type : {"rsa", "dsa"}) {
-        SCOPED_TRACE(type);
+    const struct {
+        const char *type;
+        std::string config;
+    } rows[] = {{"rsa", "PubkeyAcceptedAlgorithms +ssh-rsa"}, {"dsa", "PubkeyAcceptedAlgorithms +ssh-dss"}};
+    zdtest::PeerRows table;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.type);
+        if (!sshdRowRuns(table, row.config, {row.config}))
+            continue;
         SshdPeer sshd;
-        ASSERT_EQ(sshd.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa,ssh-dss"}), "");
+        ASSERT_EQ(sshd.start({"ed25519"}, {row.config}), "");
         _zdPublicKey key;
-        ASSERT_TRUE(sshd.addUserKey(type, key));
+        ASSERT_TRUE(sshd.addUserKey(row.type, key));
         SshClient c;
         ASSERT_TRUE(setUpTo(c, sshd));
         XString user;
@@ -136,9 +144,13 @@ TEST(SshAuth, PublicKeyRsaAndDsaThenPassword)
         EXPECT_TRUE(c.t->sshAuthenticatePk(user, nullptr, key, reason, c.sp, c.log)) << c.errors();
         EXPECT_TRUE(sshd.waitForLog("Accepted publickey for zdsshtest")) << sshd.log();
     }
+    const std::vector<std::string> bothConfig = {"PubkeyAcceptedAlgorithms +ssh-rsa",
+                                                 "AuthenticationMethods publickey,password"};
+    SCOPED_TRACE("publickey,password");
+    if (!sshdRowRuns(table, "rsa publickey,password", bothConfig))
+        return;
     SshdPeer both;
-    ASSERT_EQ(both.start({"ed25519"}, {"PubkeyAcceptedAlgorithms +ssh-rsa", "AuthenticationMethods publickey,password"}),
-              "");
+    ASSERT_EQ(both.start({"ed25519"}, bothConfig), "");
     _zdPublicKey key;
     ASSERT_TRUE(both.addUserKey("rsa", key));
     SshClient c;
@@ -161,12 +173,16 @@ TEST(SshAuth, RsaUserKeysSignWithWhatTheServerTakes)
                 {"PKCS8", "", "rsa-sha2-512"},
                 {"PEM", "ssh-rsa", "ssh-rsa"},
                 {"PKCS8", "ssh-rsa", "ssh-rsa"}};
+    zdtest::PeerRows table;
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.format) + " " + row.accepted);
-        SshdPeer sshd;
+        const std::string name = std::string(row.format) + " " + row.accepted;
+        SCOPED_TRACE(name);
         std::vector<std::string> config;
         if (*row.accepted)
             config.push_back(std::string("PubkeyAcceptedAlgorithms ") + row.accepted);
+        if (!sshdRowRuns(table, name, config))
+            continue;
+        SshdPeer sshd;
         ASSERT_EQ(sshd.start({"ed25519"}, config), "");
         _zdPublicKey key;
         ASSERT_TRUE(sshd.addUserKey("rsa", key, row.format));

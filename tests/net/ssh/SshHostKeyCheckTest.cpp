@@ -161,8 +161,11 @@ TEST(SshHostKeyCheck, ExpectedFingerprintsAndFingerprintProperty)
                 {"ecdsa", "ecdsa-sha2-nistp256", {}},
                 {"rsa", "ssh-rsa", {"HostKeyAlgorithms rsa-sha2-512"}},
                 {"dsa", "ssh-dss", {"HostKeyAlgorithms ssh-dss"}}};
+    zdtest::PeerRows table;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.type);
+        if (!sshdRowRuns(table, row.name, row.config))
+            continue;
         SshdPeer sshd;
         ASSERT_EQ(sshd.start({row.type}, row.config), "");
         const std::string md5 = sshd.fingerprint(row.type, "md5").substr(4);

@@ -19,7 +19,13 @@ bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vec
         std::istringstream words(line);
         std::string option, names;
         words >> option >> names;
-        if (option != "KexAlgorithms" && option != "Ciphers" && option != "MACs" && option != "HostKeyAlgorithms")
+        if (option != "KexAlgorithms" && option != "Ciphers" && option != "MACs" && option != "HostKeyAlgorithms" &&
+            option != "PubkeyAcceptedAlgorithms")
+            continue;
+        // "+names" and "^names" add to sshd's defaults; "-names" only takes away, which any build can.
+        if (!names.empty() && (names[0] == '+' || names[0] == '^'))
+            names.erase(0, 1);
+        else if (!names.empty() && names[0] == '-')
             continue;
         std::istringstream list(names);
         for (std::string name; std::getline(list, name, ',');) {

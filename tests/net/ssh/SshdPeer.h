@@ -16,9 +16,10 @@
 class _zdPublicKey;
 
 // Whether this machine's OpenSSH has every algorithm that the sshd config
-// lines of a row name (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms;
-// asked with ssh -Q). Records in table that the row runs, or that it is
-// skipped with OpenSSH's words.
+// lines of a row name (KexAlgorithms, Ciphers, MACs, HostKeyAlgorithms, and
+// PubkeyAcceptedAlgorithms for the user keys sshd verifies; asked with
+// ssh -Q). Records in table that the row runs, or that it is skipped with
+// OpenSSH's words.
 bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vector<std::string> &config);
 
 class SshdPeer {

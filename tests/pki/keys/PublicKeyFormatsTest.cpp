@@ -12,6 +12,8 @@
 #include "crypto/ec/ZdEccKey.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/pki/PkiTestSupport.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using pkitest::Bytes;
 using pkitest::hexOf;
@@ -57,29 +59,48 @@ std::string writeText(const std::string &text, const std::string &suffix)
     return pkitest::writeTemp(Bytes(text.begin(), text.end()), suffix);
 }
 
-// One key made by openssl, in each of its DER forms.
-class KeyForms : public ::testing::TestWithParam<KeyCase> {
-protected:
-    void SetUp() override
+// The output of a command (its errors dropped).
+Bytes run(const std::string &command)
+{
+    std::string out;
+    shell(command + " 2>/dev/null", &out); // some probes expect openssl to refuse
+    return Bytes(out.begin(), out.end());
+}
+
+// One key made by openssl in a PEM file, and its DER forms.
+struct OpensslKey {
+    OpensslKey() = default;
+    OpensslKey(const OpensslKey &) = delete;
+    OpensslKey &operator=(const OpensslKey &) = delete;
+    ~OpensslKey()
     {
-        PKI_REQUIRE_PEER("openssl");
-        const KeyCase &c = GetParam();
+        if (!pem.empty())
+            std::remove(pem.c_str());
+    }
+    bool make(const KeyCase &c)
+    {
         pem = pkitest::tempPath(".pem");
-        ASSERT_EQ(shell(replaceAll(c.generate, "$K", pem) + " 2>/dev/null"), 0);
+        if (shell(replaceAll(c.generate, "$K", pem) + " 2>/dev/null") != 0)
+            return false;
         chmod(pem.c_str(), 0600);
         traditional = run(std::string("openssl ") + c.traditional + " -in " + pem + " -outform DER");
         pkcs8 = run("openssl pkcs8 -topk8 -nocrypt -in " + pem + " -outform DER");
         spki = run("openssl pkey -in " + pem + " -pubout -outform DER");
-        ASSERT_FALSE(traditional.empty() || pkcs8.empty() || spki.empty());
+        return !(traditional.empty() || pkcs8.empty() || spki.empty());
     }
-    void TearDown() override { std::remove(pem.c_str()); }
 
-    static Bytes run(const std::string &command)
+    std::string pem;
+    Bytes traditional, pkcs8, spki;
+};
+
+class KeyForms : public ::testing::TestWithParam<KeyCase>, protected OpensslKey {
+protected:
+    void SetUp() override
     {
-        std::string out;
-        shell(command + " 2>/dev/null", &out); // some probes expect openssl to refuse
-        return Bytes(out.begin(), out.end());
+        PKI_REQUIRE_PEER("openssl");
+        ASSERT_TRUE(make(GetParam())) << GetParam().name;
     }
+
     // The SPKI that openssl reads from a file we wrote.
     Bytes publicFromOurFile(const std::string &text, const std::string &passArgs = "")
     {
@@ -88,9 +109,6 @@ protected:
         std::remove(path.c_str());
         return out;
     }
-
-    std::string pem;
-    Bytes traditional, pkcs8, spki;
 };
 
 } // namespace
@@ -195,15 +213,15 @@ TEST_P(KeyForms, XmlFormsRoundTrip)
     }
 }
 
-// The keys OpenSSH and the SSH layer share (the other curves' SSH names are refused).
-class SshKeyForms : public KeyForms {};
+namespace {
 
-TEST_P(SshKeyForms, SshPublicKeyTextAndFingerprints)
+// ssh-keygen's public key line and RFC 4716 text of the key read here give
+// openssl's SPKI; the SSH fingerprint equals ssh-keygen's MD5 one.
+void checkSshForms(const OpensslKey &k)
 {
-    PKI_REQUIRE_PEER("ssh-keygen");
     LogNull log;
     std::string line, rfc4716, md5;
-    ASSERT_EQ(shell("ssh-keygen -y -f " + pem + " 2>/dev/null", &line), 0);
+    ASSERT_EQ(shell("ssh-keygen -y -f " + k.pem + " 2>/dev/null", &line), 0);
     const std::string pubPath = writeText(line, ".pub");
     ASSERT_EQ(shell("ssh-keygen -e -m RFC4716 -f " + pubPath + " 2>/dev/null", &rfc4716), 0);
     ASSERT_EQ(shell("ssh-keygen -l -E md5 -f " + pubPath + " 2>/dev/null", &md5), 0);
@@ -213,7 +231,7 @@ TEST_P(SshKeyForms, SshPublicKeyTextAndFingerprints)
         ASSERT_TRUE(key.loadPem(false, text->c_str(), log)) << *text;
         DataBuffer pub;
         ASSERT_TRUE(key.toPubKeyDer(false, pub, log));
-        EXPECT_EQ(hexOf(pub), pkitest::toHex(spki));
+        EXPECT_EQ(hexOf(pub), pkitest::toHex(k.spki));
         StringBuffer fp;
         if (key.isEcc()) {
             EXPECT_FALSE(key.getSshFingerprint(fp));
@@ -225,6 +243,34 @@ TEST_P(SshKeyForms, SshPublicKeyTextAndFingerprints)
         const size_t at = md5.find("MD5:") + 4;
         const std::string hex = md5.substr(at, md5.find(' ', at) - at);
         EXPECT_EQ(fp.getString(), std::string(key.isRsa() ? "ssh-rsa " : "ssh-dss ") + bits + " " + hex);
+    }
+}
+
+} // namespace
+
+// The keys OpenSSH and the SSH layer share (the other curves' SSH names are
+// refused). A key type this machine's OpenSSH was built without (DSA in newer
+// ones) is skipped with its words (PeerRows.h).
+TEST(SshKeyForms, SshPublicKeyTextAndFingerprints)
+{
+    PKI_REQUIRE_PEER("openssl");
+    PKI_REQUIRE_PEER("ssh-keygen");
+    const struct {
+        const KeyCase &key;
+        const char *sshType;
+    } rows[] = {{kKeys[0], "ssh-rsa"}, {kKeys[1], "ssh-dss"}, {kKeys[2], "ecdsa-sha2-nistp256"}};
+    zdtest::PeerRows table;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key.name);
+        const zdtest::PeerAbility openssh = zdtest::opensshAlgorithm("key", row.sshType);
+        if (!openssh.can) {
+            table.skip(row.key.name, openssh.words);
+            continue;
+        }
+        table.ran();
+        OpensslKey k;
+        ASSERT_TRUE(k.make(row.key));
+        checkSshForms(k);
     }
 }
 
@@ -280,8 +326,6 @@ TEST_P(EcKeyForms, SignaturesCrossOpensslDgst)
 INSTANTIATE_TEST_SUITE_P(Keys, EcKeyForms, ::testing::Values(kKeys[2], kKeys[3], kKeys[4], kKeys[5]),
                          [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Keys, KeyForms, ::testing::ValuesIn(kKeys),
-                         [](const auto &info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Keys, SshKeyForms, ::testing::Values(kKeys[0], kKeys[1], kKeys[2]),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PublicKey, RefusalsAndParameters)
