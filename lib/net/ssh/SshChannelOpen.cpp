@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/log/LogBase.h"
+#include "net/socket/PortNumber.h"
 #include "net/socket/SocketParams.h"
 #include "net/ssh/SshMessage.h"
 #include "net/ssh/SshTransport.h"
@@ -152,6 +153,9 @@ int32_t SshTransport::openDirectTcpChannel(const char *host, uint32_t port, uint
                                            uint32_t &failReason, SshReadParams &rp, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "openDirectTcpChannel");
+    // The open carries 32 bits; the server must not be asked to connect past 65535.
+    if (!checkPortInRange(port > uint32_t(kMaxPortNumber) ? kMaxPortNumber + 1 : int32_t(port), "port", log))
+        return -1;
     SshChannel *c = SshChannel::createNew();
     if (!c) {
         log.logError("Failed to allocated new SSH channel");

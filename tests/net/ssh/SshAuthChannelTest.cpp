@@ -13,6 +13,7 @@
 #include "crypto/rng/ZandrelRand.h"
 #include "net/ssh/SshMessage.h"
 #include "pki/keys/ZdPublicKey.h"
+#include "tests/net/LoopbackListener.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ssh/SshTestSupport.h"
 #include "tests/support/Command.h"
@@ -253,6 +254,36 @@ TEST(SshChannels, OpenFailures)
         EXPECT_EQ(fail, row.reason);
         EXPECT_TRUE(c.log.hasError("Failed to open direct-tcpip channel"));
     }
+}
+
+// A channel to a port past 65535 is refused before sshd is asked: it would
+// connect to the port the number wraps to, where a listener stands.
+TEST(SshChannels, PortPastTheRangeIsRefused)
+{
+    LoopbackListener wrapped;
+    ASSERT_TRUE(wrapped.listening());
+    SshdPeer sshd;
+    ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
+    SshClient c;
+    ASSERT_TRUE(setUpTo(c, sshd));
+    int reason = -1;
+    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    for (const uint32_t port : {uint32_t(65536 + wrapped.port()), 0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(port);
+        SshReadParams rp;
+        c.t->setReadTimeouts(rp);
+        uint32_t fail = 0;
+        EXPECT_EQ(c.t->openDirectTcpChannel("127.0.0.1", port, 32768, fail, rp, c.sp, c.log), -1);
+        EXPECT_TRUE(c.log.hasError("Port out of range"));
+    }
+    EXPECT_FALSE(wrapped.connected());
+    // The transport is still good for a port in range.
+    SshReadParams rp;
+    c.t->setReadTimeouts(rp);
+    uint32_t fail = 0;
+    EXPECT_GE(c.t->openDirectTcpChannel("127.0.0.1", uint32_t(wrapped.port()), 32768, fail, rp, c.sp, c.log), 0)
+        << c.errors();
+    EXPECT_TRUE(wrapped.connected(5000));
 }
 
 // sshd re-keys every 64 KiB and every second while 4 MiB echo both ways;
