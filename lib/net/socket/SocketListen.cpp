@@ -15,6 +15,7 @@
 #include "crypto/rng/ZandrelRand.h"
 #include "net/socket/HostnameResolve.h"
 #include "net/socket/IpAddressText.h"
+#include "net/socket/PortNumber.h"
 #include "net/socket/SocketErrors.h"
 #include "net/socket/SocketListen.h"
 #include "net/socket/SocketParams.h"
@@ -34,6 +35,13 @@ StringBuffer trimmedClientAddress(_clsTcp &settings)
 
 const char *orNull(const StringBuffer &sb) { return sb.isEmpty() ? nullptr : sb.getString(); }
 
+// 0 asks the system for a free port; any other number must be a port, since
+// the bind would narrow a larger one into another.
+bool listenPortInRange(int32_t port, const char *tag, LogBase &log)
+{
+    return port == 0 || checkPortInRange(port, tag, log);
+}
+
 } // namespace
 
 bool ZandrelSocket::createForListening(_clsTcp &settings, LogBase &log)
@@ -49,7 +57,7 @@ bool ZandrelSocket::createForListening(_clsTcp &settings, LogBase &log)
 bool ZandrelSocket::listenOnPort(_clsTcp &settings, int32_t &port, int32_t backlog, SocketParams &sp, LogBase &log)
 {
     LogContextExitor ctx(log, "listenOnPort");
-    if (!createForListening(settings, log))
+    if (!listenPortInRange(port, "port", log) || !createForListening(settings, log))
         return false;
     const StringBuffer addr = trimmedClientAddress(settings);
     uint32_t limit = static_cast<uint32_t>(settings.get_ConnectTimeoutMs());
@@ -118,12 +126,14 @@ bool ZandrelSocket::listenAnyPort(_clsTcp &settings, LogBase &log) { return list
 
 bool ZandrelSocket::listenOnPortExclusive(_clsTcp &settings, int32_t port, LogBase &log)
 {
-    return listenSingle(settings, static_cast<uint16_t>(port), true, log);
+    return listenPortInRange(port, "port", log) && listenSingle(settings, static_cast<uint16_t>(port), true, log);
 }
 
 bool ZandrelSocket::listenInPortRange(_clsTcp &settings, int32_t first, int32_t last, int32_t backlog, LogBase &log)
 {
     closeSocket();
+    if (!listenPortInRange(first, "startingPort", log) || !listenPortInRange(last, "endingPort", log))
+        return false;
     if (!createForListening(settings, log) || !setExclusiveAddrUse(true))
         return false;
     if (last < first)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "net/socket/SocketListen.h"
+#include "tests/net/LoopbackListener.h"
 #include "tests/net/NetTestSupport.h"
 
 namespace {
@@ -117,6 +118,41 @@ TEST(Listen, PortRangeSkipsTakenPorts)
     // Exclusive listen on a taken port fails.
     ZandrelSocket exclusive;
     EXPECT_FALSE(exclusive.listenOnPortExclusive(settings, low, log));
+}
+
+// A number past 65535 would bind the port it wraps to (a free one here, just
+// let go): every way of listening refuses it, and 0 still asks for any port.
+TEST(Listen, PortsPastTheRangeAreRefused)
+{
+    int32_t freed = 0;
+    {
+        LoopbackListener probe;
+        ASSERT_TRUE(probe.listening());
+        freed = probe.port();
+    }
+    _clsTcp settings;
+    SocketParams sp(nullptr);
+    for (const int32_t port : {65536 + freed, freed - 65536, -1}) {
+        SCOPED_TRACE(port);
+        RecordingLog log;
+        ZandrelSocket plain, exclusive, ranged, reversed;
+        int32_t asked = port;
+        EXPECT_FALSE(plain.listenOnPort(settings, asked, 5, sp, log));
+        EXPECT_FALSE(exclusive.listenOnPortExclusive(settings, port, log));
+        EXPECT_FALSE(ranged.listenInPortRange(settings, freed, port, 5, log));
+        EXPECT_FALSE(reversed.listenInPortRange(settings, port, freed, 5, log));
+        EXPECT_TRUE(log.hasError("Port out of range"));
+        EXPECT_TRUE(log.hasData("port=" + std::to_string(port)));
+        EXPECT_TRUE(log.hasData("endingPort=" + std::to_string(port)));
+        EXPECT_TRUE(log.hasData("startingPort=" + std::to_string(port)));
+        for (const ZandrelSocket *s : {&plain, &exclusive, &ranged, &reversed})
+            EXPECT_FALSE(s->isListening());
+    }
+    ZandrelSocket any;
+    RecordingLog log;
+    int32_t zero = 0;
+    EXPECT_TRUE(any.listenOnPort(settings, zero, 5, sp, log));
+    EXPECT_GT(zero, 0);
 }
 
 TEST(WakeOnLan, PacketReachesLoopbackReceiver)
