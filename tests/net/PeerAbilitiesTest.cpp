@@ -26,14 +26,16 @@ namespace {
 using zdtest::gnutlsCipherSuite;
 using zdtest::opensslCipherSuite;
 
-// A script named after the peer program in the folder of dir: its own
-// answers first, then the machine's program ("$real") for anything else.
+// A script named after the peer program (a name on PATH, or a path) in the
+// folder of dir: its own answers first, then the machine's program ("$real")
+// for anything else.
 std::string stubPeer(const zdtest::TempDir &dir, const std::string &folderName, const std::string &program,
                      const std::string &answers)
 {
-    std::string real = zdtest::mustRun("command -v " + program);
+    std::string real = program.front() == '/' ? program : zdtest::mustRun("command -v " + program);
     real.erase(real.find_last_not_of('\n') + 1);
-    const std::string folder = dir.file(folderName), path = folder + "/" + program;
+    const std::string folder = dir.file(folderName);
+    const std::string path = folder + "/" + std::filesystem::path(program).filename().string();
     std::filesystem::create_directory(folder);
     std::ofstream(path) << "#!/bin/sh\nreal=" + zdtest::shellQuote(real) + "\n" + answers + "exec \"$real\" \"$@\"\n";
     chmod(path.c_str(), 0755);
@@ -76,6 +78,35 @@ std::string sshWithoutDsa(const zdtest::TempDir &dir)
                     "  out=$(\"$real\" \"$@\" 2>&1) || { echo \"$out\"; exit 1; }\n"
                     "  echo \"$out\" | grep -v '^ssh-dss'; exit 0\n"
                     "fi\n");
+}
+
+// An openssl in a folder of its own that answers as one built without the
+// legacy provider: any command that loads it fails to start.
+std::string opensslWithoutLegacy(const zdtest::TempDir &dir)
+{
+    return stubPeer(dir, "without-legacy", "openssl",
+                    "prev=\n"
+                    "for a in \"$@\"; do\n"
+                    "  if [ \"$prev$a\" = -providerlegacy ] || [ \"$1$a\" = pkcs12-legacy ]; then\n"
+                    "    echo \"$1: unable to load provider legacy\" >&2\n"
+                    "    echo 'Hint: use -provider-path option or OPENSSL_MODULES environment variable.' >&2\n"
+                    "    exit 1\n"
+                    "  fi\n"
+                    "  prev=$a\n"
+                    "done\n");
+}
+
+// The tests' Python in a folder of its own whose hashlib lacks RIPEMD-160, as
+// one over an OpenSSL 3 without the legacy provider does.
+std::string pythonWithoutRipemd(const zdtest::TempDir &dir)
+{
+    return stubPeer(dir, "without-ripemd", ZD_PYTHON,
+                    "case \"$*\" in *ripemd160*)\n"
+                    "  echo 'Traceback (most recent call last):' >&2\n"
+                    "  echo '  File \"<string>\", line 1, in <module>' >&2\n"
+                    "  echo 'ValueError: unsupported hash type ripemd160' >&2\n"
+                    "  exit 1;;\n"
+                    "esac\n");
 }
 
 std::string folderOf(const std::string &path) { return std::filesystem::path(path).parent_path().string(); }
@@ -135,6 +166,49 @@ TEST(PeerAbilities, OpensshNamesTheAlgorithmsItLacks)
     EXPECT_FALSE(dsa.can);
     EXPECT_EQ(dsa.words, "ssh -Q PubkeyAcceptedAlgorithms: ssh-dss is not listed");
     EXPECT_FALSE(zdtest::opensshAlgorithm("key", "ssh-dss", without).can);
+}
+
+TEST(PeerAbilities, OpensslNamesTheAlgorithmsItLacks)
+{
+    using zdtest::OpensslProviders;
+    using zdtest::opensslAlgorithm;
+    EXPECT_TRUE(opensslAlgorithm("-cipher-algorithms", "des-ede3-cbc").can);
+    EXPECT_TRUE(opensslAlgorithm("-cipher-algorithms", "bf-cbc", OpensslProviders::Legacy).can);
+    EXPECT_TRUE(opensslAlgorithm("-cipher-algorithms", "RC2-40-CBC", OpensslProviders::Legacy).can);
+    EXPECT_TRUE(opensslAlgorithm("-digest-algorithms", "md4", OpensslProviders::Legacy).can);
+    EXPECT_TRUE(opensslAlgorithm("-key-managers", "DSA").can);
+    const zdtest::PeerAbility none = opensslAlgorithm("-cipher-algorithms", "no-such-cipher");
+    EXPECT_FALSE(none.can);
+    EXPECT_EQ(none.words, "openssl list -cipher-algorithms: no-such-cipher is not listed");
+    // A name of another list is not this list's.
+    EXPECT_FALSE(opensslAlgorithm("-cipher-algorithms", "md4", OpensslProviders::Legacy).can);
+
+    zdtest::TempDir dir;
+    const std::string without = opensslWithoutLegacy(dir);
+    EXPECT_TRUE(opensslAlgorithm("-cipher-algorithms", "des-ede3-cbc", OpensslProviders::Configured, without).can);
+    EXPECT_TRUE(opensslAlgorithm("-key-managers", "DSA", OpensslProviders::Configured, without).can);
+    const zdtest::PeerAbility bf = opensslAlgorithm("-cipher-algorithms", "bf-cbc", OpensslProviders::Legacy, without);
+    EXPECT_FALSE(bf.can);
+    EXPECT_EQ(bf.words, "openssl list -cipher-algorithms -provider legacy -provider default: "
+                        "unable to load provider legacy");
+    EXPECT_FALSE(opensslAlgorithm("-digest-algorithms", "md4", OpensslProviders::Legacy, without).can);
+}
+
+TEST(PeerAbilities, PythonNamesWhatItLacks)
+{
+    EXPECT_TRUE(zdtest::pythonAbility("import hashlib; hashlib.new('sha256')").can);
+    const zdtest::PeerAbility none = zdtest::pythonAbility("import hashlib; hashlib.new('no-such-hash')");
+    EXPECT_FALSE(none.can);
+    EXPECT_EQ(none.words,
+              "python3 -c \"import hashlib; hashlib.new('no-such-hash')\": ValueError: unsupported hash type no-such-hash");
+
+    zdtest::TempDir dir;
+    const std::string without = pythonWithoutRipemd(dir);
+    EXPECT_TRUE(zdtest::pythonAbility("import hashlib; hashlib.new('sha256')", without).can);
+    const zdtest::PeerAbility ripemd = zdtest::pythonAbility("import hashlib; hashlib.new('ripemd160')", without);
+    EXPECT_FALSE(ripemd.can);
+    EXPECT_EQ(ripemd.words,
+              "python3 -c \"import hashlib; hashlib.new('ripemd160')\": ValueError: unsupported hash type ripemd160");
 }
 
 // Skipped rows go to the file ZD_PEER_SKIPS names, one line each; a table

@@ -1,5 +1,7 @@
 #include "tests/support/PeerAbilities.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -63,6 +65,57 @@ std::string gnutlsReason(const std::string &out)
     return words.empty() ? "no answer" : words;
 }
 
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// `openssl list` prints what the providers offer one algorithm a line: its
+// names, braced and comma-separated when there are several (after "IDs: " for
+// key managers), then " @ <provider>". The built-in names it may print first
+// have no provider and do not count.
+bool providesName(const std::string &listing, const std::string &name)
+{
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(" @ ");
+        if (at == std::string::npos)
+            continue;
+        std::string names = line.substr(0, at);
+        std::replace_if(names.begin(), names.end(), [](char c) { return c == '{' || c == '}' || c == ','; }, '\n');
+        std::istringstream each(names);
+        for (std::string one; std::getline(each, one);) {
+            one.erase(0, one.find_first_not_of(' '));
+            one.erase(one.find_last_not_of(' ') + 1);
+            if (sameName(one, name))
+                return true;
+        }
+    }
+    return false;
+}
+
+// An openssl command that cannot start says so on its first line, after its
+// own name ("list: unable to load provider legacy").
+std::string opensslFirstLine(const std::string &command, const std::string &out)
+{
+    std::string line = out.substr(0, out.find('\n'));
+    if (line.compare(0, command.size() + 2, command + ": ") == 0)
+        line.erase(0, command.size() + 2);
+    return line.empty() ? "no answer" : line;
+}
+
+// Python's last line of an error is "<type>: <message>".
+std::string lastLine(const std::string &out)
+{
+    const size_t end = out.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return "no answer";
+    const size_t start = out.find_last_of('\n', end);
+    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
 } // namespace
 
 PeerAbility opensslCipherSuite(const std::string &cipher, const std::string &version, const std::string &program)
@@ -92,6 +145,30 @@ PeerAbility opensshAlgorithm(const std::string &option, const std::string &name,
         if (line == name)
             return {true, {}};
     return {false, "ssh -Q " + option + ": " + (r.ok() ? name + " is not listed" : r.out)};
+}
+
+std::string opensslProviderArgs(OpensslProviders providers)
+{
+    return providers == OpensslProviders::Legacy ? " -provider legacy -provider default" : "";
+}
+
+PeerAbility opensslAlgorithm(const std::string &listing, const std::string &name, OpensslProviders providers,
+                             const std::string &program)
+{
+    const std::string asks = "list " + listing + opensslProviderArgs(providers);
+    const CommandResult r = runCommand(program + " " + asks, {}, Stderr::Merge);
+    if (r.ok() && providesName(r.out, name))
+        return {true, {}};
+    return {false, "openssl " + asks + ": " + (r.ok() ? name + " is not listed" : opensslFirstLine("list", r.out))};
+}
+
+PeerAbility pythonAbility(const std::string &code, const std::string &program)
+{
+    const std::string python = program.empty() ? std::string(ZD_PYTHON) : program;
+    const CommandResult r = runCommand(python + " -c " + shellQuote(code), {}, Stderr::Merge);
+    if (r.ok())
+        return {true, {}};
+    return {false, "python3 -c \"" + code + "\": " + lastLine(r.out)};
 }
 
 } // namespace zdtest

@@ -29,4 +29,26 @@ PeerAbility gnutlsCipherSuite(const std::string &priority, const std::string &su
 // The client, sshd and ssh-keygen come from one build.
 PeerAbility opensshAlgorithm(const std::string &option, const std::string &name, const std::string &program = "ssh");
 
+// The providers an openssl command loads: its configured ones, or the legacy
+// one beside the default (`-provider legacy -provider default`, or
+// `pkcs12 -legacy`, which loads both).
+enum class OpensslProviders { Configured, Legacy };
+
+// The arguments that load them, with a leading space: "" or " -provider legacy -provider default".
+std::string opensslProviderArgs(OpensslProviders providers);
+
+// Whether openssl provides the algorithm under the listing option
+// ("-cipher-algorithms", "-digest-algorithms", "-key-managers" for the key
+// types genpkey makes), by any of its names in any case (e.g. "des-ede3-cbc",
+// "md4", "DSA"), with the providers the row's command loads:
+// `openssl list <listing> [-provider legacy -provider default]`.
+PeerAbility opensslAlgorithm(const std::string &listing, const std::string &name,
+                             OpensslProviders providers = OpensslProviders::Configured,
+                             const std::string &program = "openssl");
+
+// Whether the tests' Python runs the code without an error (e.g. "import
+// hashlib; hashlib.new('md4')"); the words are the error's last line. An
+// empty program is the Python the tests run.
+PeerAbility pythonAbility(const std::string &code, const std::string &program = "");
+
 } // namespace zdtest

@@ -65,4 +65,13 @@ void PeerRows::skip(const std::string &row, const std::string &peerWords)
         appendLine(path, line);
 }
 
+bool PeerRows::runs(const std::string &row, const PeerAbility &peer)
+{
+    if (peer.can)
+        ran();
+    else
+        skip(row, peer.words);
+    return peer.can;
+}
+
 } // namespace zdtest

@@ -7,6 +7,8 @@
 // peer than the one it is written for is named in the output too.
 #include <string>
 
+#include "tests/support/PeerAbilities.h"
+
 namespace zdtest {
 
 class PeerRows {
@@ -20,6 +22,8 @@ public:
     // Ran against peer, because the row's own peer said why it cannot.
     void ranAgainst(const std::string &row, const std::string &peer, const std::string &why);
     void skip(const std::string &row, const std::string &peerWords);
+    // Counts the row as run when the peer can, else skips it with its words.
+    bool runs(const std::string &row, const PeerAbility &peer);
 
 private:
     std::string m_test;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/crypto/CipherHarness.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using namespace cryptotest;
 
@@ -14,12 +16,28 @@ struct PeerCipher {
     int cipherId;
     int keyBytes;
     int blockSize;
+    const char *cryptographyName;  // asked for first; AES is always there
 };
 
 const PeerCipher kCiphers[] = {
-    {"aes", 2, 16, 16}, {"aes", 2, 24, 16}, {"aes", 2, 32, 16},
-    {"3des", 7, 24, 8}, {"3des", 7, 16, 8}, {"blowfish", 6, 16, 8},
+    {"aes", 2, 16, 16, nullptr},        {"aes", 2, 24, 16, nullptr},       {"aes", 2, 32, 16, nullptr},
+    {"3des", 7, 24, 8, "TripleDES"},    {"3des", 7, 16, 8, "TripleDES"},   {"blowfish", 6, 16, 8, "Blowfish"},
 };
+
+// Whether the Python the tests run encrypts with the cipher as crypto_peer.py
+// asks its cryptography package for it; a build may have dropped it.
+bool cryptographyRowRuns(zdtest::PeerRows &rows, const std::string &row, const char *algorithm, int keyBytes,
+                         const char *mode)
+{
+    if (!algorithm) {
+        rows.ran();
+        return true;
+    }
+    return rows.runs(row, zdtest::pythonAbility("from cryptography.hazmat.primitives.ciphers import Cipher, "
+                                                "algorithms, modes\nCipher(algorithms." +
+                                                std::string(algorithm) + "(bytes(" + std::to_string(keyBytes) +
+                                                ")), " + mode + ").encryptor()"));
+}
 
 const struct {
     const char *py;
@@ -55,7 +73,11 @@ TEST(PeerCiphers, BlockCiphersEveryModeAndPadding)
     std::vector<Bytes> ours;
     std::vector<std::string> labels;
     uint32_t seed = 1;
-    for (auto &c : kCiphers)
+    zdtest::PeerRows rows;
+    for (auto &c : kCiphers) {
+        const std::string row = std::string(c.pyName) + "-" + std::to_string(c.keyBytes * 8);
+        if (!cryptographyRowRuns(rows, row, c.cryptographyName, c.keyBytes, "modes.CBC(bytes(8))"))
+            continue;
         for (auto &m : kModes)
             for (int padding : {0, 3, 4}) {
                 if (m.mode != 0 && m.mode != 1 && padding != 0)
@@ -82,10 +104,11 @@ TEST(PeerCiphers, BlockCiphersEveryModeAndPadding)
                         continue; // the framework encrypts nothing at all for empty input
                     cases.push_back(encryptCase(c.pyName, m.py, padding, cc.key, cc.iv, plain));
                     ours.push_back(enc.data);
-                    labels.push_back(std::string(c.pyName) + "-" + std::to_string(c.keyBytes * 8) + "-" + m.py +
-                                     " pad " + std::to_string(padding) + " len " + std::to_string(len));
+                    labels.push_back(row + "-" + m.py + " pad " + std::to_string(padding) + " len " +
+                                     std::to_string(len));
                 }
             }
+    }
     auto peer = runPythonPeer(cases);
     ASSERT_EQ(peer.size(), ours.size()) << "python peer did not run";
     for (size_t i = 0; i < ours.size(); ++i)
@@ -128,6 +151,9 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
     std::vector<std::string> cases;
     std::vector<Bytes> ours;
     uint32_t seed = 500;
+    zdtest::PeerRows rows;
+    const bool arc4 = cryptographyRowRuns(rows, "arc4", "ARC4", 16, "None");
+    rows.ran(); // AES-GCM, ChaCha20 and ChaCha20-Poly1305 are always there
     for (size_t len : {1u, 15u, 16u, 17u, 64u, 65u, 1000u, 4099u}) {
         Bytes plain = pseudoRandom(len, ++seed), aad = pseudoRandom(len % 37, ++seed);
         for (size_t keyBytes : {16u, 32u}) {
@@ -159,8 +185,10 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
         CipherCase rc4;
         rc4.cipherId = 9;
         rc4.key = pseudoRandom(16, ++seed);
-        ours.push_back(runCipher(rc4, plain, true).data);
-        cases.push_back(encryptCase("arc4", "", 0, rc4.key, {}, plain));
+        if (arc4) {
+            ours.push_back(runCipher(rc4, plain, true).data);
+            cases.push_back(encryptCase("arc4", "", 0, rc4.key, {}, plain));
+        }
     }
     auto peer = runPythonPeer(cases);
     ASSERT_EQ(peer.size(), ours.size());
@@ -168,18 +196,33 @@ TEST(PeerCiphers, StreamAndAeadCiphers)
         EXPECT_EQ(toHex(ours[i]), peer[i]) << cases[i].substr(0, 50);
 }
 
-// DES, RC2, RC4 and Blowfish through openssl enc with the legacy provider.
+// DES, RC2, RC4 and Blowfish through openssl enc with the legacy provider;
+// two-key and three-key DES come with the default one. Each row first asks
+// openssl whether it provides the cipher with the providers its command loads.
 TEST(PeerCiphers, OpensslLegacyCiphers)
 {
+    using zdtest::OpensslProviders;
     struct {
         const char *name;
         int cipherId, keyBytes, mode;
-    } kLegacy[] = {{"des-cbc", 7, 8, 0},      {"des-ecb", 7, 8, 1},      {"des-ede3-cbc", 7, 24, 0},
-                   {"des-ede-cbc", 7, 16, 0}, {"rc2-cbc", 8, 16, 0},     {"rc2-40-cbc", 8, 5, 0},
-                   {"bf-cbc", 6, 16, 0},      {"bf-ofb", 6, 16, 5},      {"rc4", 9, 16, 0},
-                   {"des-ede3-cfb", 7, 24, 2}};
+        OpensslProviders providers;
+    } kLegacy[] = {{"des-cbc", 7, 8, 0, OpensslProviders::Legacy},
+                   {"des-ecb", 7, 8, 1, OpensslProviders::Legacy},
+                   {"des-ede3-cbc", 7, 24, 0, OpensslProviders::Configured},
+                   {"des-ede-cbc", 7, 16, 0, OpensslProviders::Configured},
+                   {"rc2-cbc", 8, 16, 0, OpensslProviders::Legacy},
+                   {"rc2-40-cbc", 8, 5, 0, OpensslProviders::Legacy},
+                   {"bf-cbc", 6, 16, 0, OpensslProviders::Legacy},
+                   {"bf-ofb", 6, 16, 5, OpensslProviders::Legacy},
+                   {"rc4", 9, 16, 0, OpensslProviders::Legacy},
+                   {"des-ede3-cfb", 7, 24, 2, OpensslProviders::Configured}};
+    zdtest::PeerRows rows;
     uint32_t seed = 900;
-    for (auto &c : kLegacy)
+    for (auto &c : kLegacy) {
+        if (!rows.runs(c.name, zdtest::opensslAlgorithm("-cipher-algorithms", c.name, c.providers))) {
+            seed += 9;
+            continue;
+        }
         for (size_t len : {1u, 8u, 100u}) {
             CipherCase cc;
             cc.cipherId = c.cipherId;
@@ -190,8 +233,8 @@ TEST(PeerCiphers, OpensslLegacyCiphers)
             Bytes plain = pseudoRandom(len, ++seed);
             auto enc = runCipher(cc, plain, true);
             ASSERT_TRUE(enc.ok) << c.name << enc.lastError;
-            std::string cmd = std::string("openssl enc -provider legacy -provider default -") + c.name + " -K " +
-                              toHex(cc.key) + (c.cipherId == 9 ? "" : " -iv " + toHex(cc.iv)) + " | od -An -v -tx1";
+            std::string cmd = "openssl enc" + zdtest::opensslProviderArgs(c.providers) + " -" + c.name + " -K " + toHex(cc.key) +
+                              (c.cipherId == 9 ? "" : " -iv " + toHex(cc.iv)) + " | od -An -v -tx1";
             std::string out = runPeer(cmd, plain);
             std::string hex;
             for (char ch : out)
@@ -200,4 +243,5 @@ TEST(PeerCiphers, OpensslLegacyCiphers)
             EXPECT_EQ(toHex(enc.data), hex) << c.name << " len " << len;
             EXPECT_EQ(toHex(runCipher(cc, enc.data, false).data), toHex(plain)) << c.name;
         }
+    }
 }

@@ -9,6 +9,8 @@
 #include "crypto/hash/HashRegistry.h"
 #include "crypto/mac/Hmac.h"
 #include "crypto/kdf/Pkcs5.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using namespace cryptotest;
 
@@ -52,23 +54,32 @@ TEST(PeerDigests, HashlibAgreesForEveryLength)
         EXPECT_EQ(ours[i], peer[i]) << cases[i].substr(0, 60);
 }
 
+// Each row first asks openssl whether it provides the digest with the
+// providers its command loads; SHA-1 comes with the default one.
 TEST(PeerDigests, OpensslDgstAgreesForLegacyDigests)
 {
+    using zdtest::OpensslProviders;
     struct {
         const char *dgst;
         int id;
-    } algs[] = {{"md4", kHashMd4}, {"ripemd160", kHashRipemd160}, {"sha1", kHashSha1}};
-    for (auto &a : algs)
+        OpensslProviders providers;
+    } algs[] = {{"md4", kHashMd4, OpensslProviders::Legacy},
+                {"ripemd160", kHashRipemd160, OpensslProviders::Legacy},
+                {"sha1", kHashSha1, OpensslProviders::Configured}};
+    zdtest::PeerRows rows;
+    for (auto &a : algs) {
+        if (!rows.runs(a.dgst, zdtest::opensslAlgorithm("-digest-algorithms", a.dgst, a.providers)))
+            continue;
         for (size_t n : {0u, 1u, 55u, 56u, 64u, 1000u, 65537u}) {
             Bytes msg = pseudoRandom(n, uint32_t(n));
-            std::string out = runPeer(std::string("openssl dgst -provider legacy -provider default -") + a.dgst +
-                                          " -r",
-                                      msg);
+            std::string out =
+                runPeer("openssl dgst" + zdtest::opensslProviderArgs(a.providers) + " -" + a.dgst + " -r", msg);
             unsigned char d[64];
             _zdHash::doHashRaw(msg.data(), uint32_t(n), a.id, d);
             ASSERT_GE(out.size(), 2 * _zdHash::hashLen(a.id)) << a.dgst << " peer output: " << out;
             EXPECT_EQ(out.substr(0, 2 * _zdHash::hashLen(a.id)), toHex(d, _zdHash::hashLen(a.id))) << a.dgst << n;
         }
+    }
 }
 
 TEST(PeerDigests, HmacAgreesForKeysAroundTheBlockSize)

@@ -8,6 +8,8 @@
 #include "pki/capi/CryptMsg.h"
 #include "platform/win32/LastError.h"
 #include "tests/pki/capi/CapiKeySupport.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using namespace capi;
 using namespace capitest;
@@ -45,10 +47,11 @@ protected:
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    // openssl cms with the arguments; its output (stdout and stderr) into printed.
-    int cms(const std::string &args, std::string *printed) const
+    // openssl cms with the providers and the arguments; its output (stdout and stderr) into printed.
+    int cms(const std::string &args, std::string *printed,
+            zdtest::OpensslProviders providers = zdtest::OpensslProviders::Configured) const
     {
-        return pkitest::shell("openssl cms -provider legacy -provider default " + args + " 2>&1", printed);
+        return pkitest::shell("openssl cms" + zdtest::opensslProviderArgs(providers) + " " + args + " 2>&1", printed);
     }
     std::string file(const std::string &name) const { return m_folder.file(name); }
 
@@ -72,17 +75,24 @@ template <class Call> Bytes sized(Call call)
 
 TEST_F(CryptMessageTest, EnvelopesOfEachCipherOpenBothWays)
 {
+    using zdtest::OpensslProviders;
     const struct {
         const char *oid, *peerCipher;
+        bool asked;                  // a build may lack it; AES it always has
+        OpensslProviders providers;  // single DES is the legacy provider's
     } ciphers[] = {
-        {"1.3.14.3.2.7", "des"},
-        {"1.2.840.113549.3.7", "des3"},
-        {"2.16.840.1.101.3.4.1.2", "aes128"},
-        {"2.16.840.1.101.3.4.1.22", "aes192"},
-        {"2.16.840.1.101.3.4.1.42", "aes256"},
+        {"1.3.14.3.2.7", "des", true, OpensslProviders::Legacy},
+        {"1.2.840.113549.3.7", "des3", true, OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.2", "aes128", false, OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.22", "aes192", false, OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.42", "aes256", false, OpensslProviders::Configured},
     };
+    zdtest::PeerRows rows;
     for (const auto &c : ciphers) {
         SCOPED_TRACE(c.peerCipher);
+        if (!rows.runs(c.peerCipher, c.asked ? zdtest::opensslAlgorithm("-cipher-algorithms", c.peerCipher, c.providers)
+                                             : zdtest::PeerAbility{true, {}}))
+            continue;
         CRYPT_ENCRYPT_MESSAGE_PARA para{};
         para.cbSize = sizeof para;
         para.dwMsgEncodingType = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
@@ -97,7 +107,7 @@ TEST_F(CryptMessageTest, EnvelopesOfEachCipherOpenBothWays)
         std::string printed;
         ASSERT_EQ(cms("-decrypt -binary -inform DER -in '" + file("ours.p7m") + "' -inkey '" + file("me.key") +
                           "' -recip '" + file("me.crt") + "' -out '" + file("opened.txt") + "'",
-                      &printed),
+                      &printed, c.providers),
                   0)
             << printed;
         const Bytes opened = pkitest::readFile(file("opened.txt"));
@@ -105,7 +115,7 @@ TEST_F(CryptMessageTest, EnvelopesOfEachCipherOpenBothWays)
 
         ASSERT_EQ(cms("-encrypt -" + std::string(c.peerCipher) + " -binary -in '" + file("msg.txt") +
                           "' -outform DER -out '" + file("theirs.p7m") + "' '" + file("me.crt") + "'",
-                      &printed),
+                      &printed, c.providers),
                   0)
             << printed;
         const Bytes theirs = pkitest::readFile(file("theirs.p7m"));

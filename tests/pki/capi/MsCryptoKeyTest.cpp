@@ -15,6 +15,8 @@
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/pki/capi/CapiKeySupport.h"
 #include "tests/pki/capi/ScriptedAdvapi.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using namespace capitest;
 using pkitest::RecordingLog;
@@ -94,22 +96,30 @@ TEST_F(MsCryptoKeyTest, PvkFilesFromOpenssl)
 {
     const PeerKey peer = makePeerKey(m_folder, "p", "");
     ASSERT_FALSE(peer.pkcs1.empty());
+    using zdtest::OpensslProviders;
+    // openssl seals a PVK file with RC4, which only its legacy provider has.
     const struct {
         const char *name;
         const char *args;
         const char *password;
         bool readable;
+        OpensslProviders providers;
     } rows[] = {
-        {"strong", "-pvk-strong -passout pass:s3cret", "s3cret", true},
-        {"none", "-pvk-none", "ignored", true},
-        {"wrong password", "-pvk-strong -passout pass:s3cret", "other", false},
-        {"weak (40-bit RC4)", "-pvk-weak -passout pass:s3cret", "s3cret", false},
+        {"strong", "-pvk-strong -passout pass:s3cret", "s3cret", true, OpensslProviders::Legacy},
+        {"none", "-pvk-none", "ignored", true, OpensslProviders::Configured},
+        {"wrong password", "-pvk-strong -passout pass:s3cret", "other", false, OpensslProviders::Legacy},
+        {"weak (40-bit RC4)", "-pvk-weak -passout pass:s3cret", "s3cret", false, OpensslProviders::Legacy},
     };
+    zdtest::PeerRows table;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
+        if (!table.runs(r.name, r.providers == OpensslProviders::Legacy
+                                    ? zdtest::opensslAlgorithm("-cipher-algorithms", "RC4", r.providers)
+                                    : zdtest::PeerAbility{true, {}}))
+            continue;
         const std::string pvk = m_folder.file("p.pvk");
         ASSERT_EQ(pkitest::shell("openssl rsa -in '" + peer.pem + "' -outform PVK " + r.args +
-                                 " -provider legacy -provider default -out '" + pvk + "' 2>/dev/null"),
+                                 zdtest::opensslProviderArgs(r.providers) + " -out '" + pvk + "' 2>/dev/null"),
                   0);
         DataBuffer bytes = bufferOf(pkitest::readFile(pvk)), der;
         XString password;

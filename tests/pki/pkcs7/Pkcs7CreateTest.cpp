@@ -15,6 +15,8 @@
 #include "pki/x509/Certificate.h"
 #include "pki/x509/CertificateHolder.h"
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -241,6 +243,7 @@ struct EnvelopeCase {
     bool pkcs15;
     int oaepHash;
     const char *cipher;
+    const char *legacyCipher = nullptr;  // openssl's name, when only its legacy provider has it
 };
 
 TEST(Pkcs7Create, EnvelopesOpensslOpens)
@@ -249,12 +252,17 @@ TEST(Pkcs7Create, EnvelopesOpensslOpens)
         {"aes-128", kCipherAes, 128, true, kHashSha1, "cipher=aes128_cbc"},
         {"aes-256 from 200 bits", kCipherAes, 200, true, kHashSha1, "cipher=aes256_cbc"},
         {"triple des", kCipherDes, 64, true, kHashSha1, "cipher=tripledes_3key"},
-        {"rc2-128", kCipherRc2, 128, true, kHashSha1, "cipher=rc2"},
+        {"rc2-128", kCipherRc2, 128, true, kHashSha1, "cipher=rc2", "RC2-CBC"},
         {"oaep sha-1", kCipherAes, 256, false, kHashSha1, "keyalg=rsaes_oaep"},
         {"oaep sha-256", kCipherAes, 256, false, kHashSha256, "keyalg=rsaes_oaep"},
     };
+    zdtest::PeerRows rows;
     for (const EnvelopeCase &c : cases) {
         SCOPED_TRACE(c.name);
+        const auto providers = c.legacyCipher ? zdtest::OpensslProviders::Legacy : zdtest::OpensslProviders::Configured;
+        if (!rows.runs(c.name, c.legacyCipher ? zdtest::opensslAlgorithm("-cipher-algorithms", c.legacyCipher, providers)
+                                              : zdtest::PeerAbility{true, {}}))
+            continue;
         ExtPtrArray recipients;
         recipients.setOwnsItems(true);
         addSigner("rsa2", recipients, nullptr);
@@ -273,7 +281,7 @@ TEST(Pkcs7Create, EnvelopesOpensslOpens)
         std::string out;
         EXPECT_EQ(pkitest::shell("openssl cms -decrypt -binary -inform DER -in " + file + " -inkey " + path("rsa.key") +
                                      " -recip " + path("rsa.pem") + " -out " + plain +
-                                     " -provider legacy -provider default 2>&1",
+                                     zdtest::opensslProviderArgs(providers) + " 2>&1",
                                  &out),
                   0)
             << out;
