@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "bench/BenchScratch.h"
 #include "core/platform/CpuFeatures.h"
 #include "tests/support/PeerPolicy.h"
@@ -45,6 +47,14 @@ inline bool check(benchmark::State &state, bool ok, const std::string &what) { r
 inline bool sameBytes(const void *a, size_t aSize, const void *b, size_t bSize)
 {
     return aSize == bSize && (aSize == 0 || std::memcmp(a, b, aSize) == 0);
+}
+
+// A file that a timed run wrote is there with the size it must have: cheap
+// enough after every run whose content was compared once before the timing.
+inline bool fileHasSize(const std::string &path, uint64_t size)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size;
 }
 
 // The report in the format the flags chose (--benchmark_format), counting the

@@ -5,7 +5,7 @@
 //   (and connection) for each              "Connection: close" with each
 //   10,000 PostJson on one ZdHttp          against one curl -K process
 // Each side checks its output first (the file byte for byte, every answer)
-// and the answers of every timed run. Five runs each; the min and median
+// and the answers (or the file's size) of every timed run. Five runs each; the min and median
 // rows are the figures to compare.
 #include <benchmark/benchmark.h>
 
@@ -178,7 +178,8 @@ template <typename Fetch> void download(benchmark::State &state, const char *nam
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = fetch(target);
         state.SetIterationTime(secondsSince(t0));
-        if (!benchcheck::check(state, ok, std::string(name) + " failed"))
+        if (!benchcheck::check(state, ok && benchcheck::fileHasSize(target, kBigFile),
+                               std::string(name) + " failed or has another size"))
             return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBigFile));
@@ -220,11 +221,11 @@ static void BM_Paired_ZdHttpDownload1GiB(benchmark::State &s)
         s,
         [&] {
             std::remove(ours.c_str());
-            ok = fetch() && ok;
+            ok = fetch() && benchcheck::fileHasSize(ours, kBigFile) && ok;
         },
         [&] {
             std::remove(theirs.c_str());
-            ok = run(curl) && ok;
+            ok = run(curl) && benchcheck::fileHasSize(theirs, kBigFile) && ok;
         });
     benchcheck::check(s, ok, "a timed download failed");
     s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBigFile));

@@ -121,6 +121,15 @@ public:
         return true;
     }
 
+    // Every course file on the mount with its size: cheap enough after each timed run.
+    bool sized() const
+    {
+        for (const auto &f : m_files)
+            if (!benchcheck::fileHasSize((folder() / f.name).string(), f.content.size()))
+                return false;
+        return true;
+    }
+
     // The country chosen anew, so that the list shows every file as missing.
     void chooseKorea() { apptest::chooseCountry(*m_dialog, 1); }
 
@@ -199,6 +208,9 @@ void BM_DownloadButton(benchmark::State &state)
         Bench::Run run = b->clickDownload();
         state.SetIterationTime(run.loopSeconds);
         whole += run.wholeSeconds;
+        if (!benchcheck::check(state, run.message == checked.message && b->sized(),
+                               "a timed Download did not store the 60 files"))
+            break;
     }
     state.counters["whole_run_ms"] = benchmark::Counter(whole * 1000 / static_cast<double>(state.iterations()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
@@ -217,8 +229,10 @@ void BM_CurlLoop(benchmark::State &state)
         if (!benchcheck::check(state, b->clear(), "the device could not be mounted again"))
             break;
         auto start = Clock::now();
-        b->curlLoop();
+        const bool ok = b->curlLoop();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!benchcheck::check(state, ok && b->sized(), "a timed curl loop did not store the 60 files"))
+            break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
 }

@@ -92,19 +92,19 @@ DataBuffer toDb(const Bytes &b)
 }
 
 // zlib's raw deflate into out, which is sized once for the worst case; the
-// stream's size.
+// stream's size, 0 when zlib did not finish it.
 size_t zlibRawDeflateInto(const Bytes &in, int level, Bytes &out)
 {
     z_stream zs{};
-    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
     if (out.size() < deflateBound(&zs, in.size()))
         out.resize(deflateBound(&zs, in.size()));
     zs.next_in = const_cast<Bytef *>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    const size_t size = zs.total_out;
+    const size_t size = deflate(&zs, Z_FINISH) == Z_STREAM_END ? zs.total_out : 0;
     deflateEnd(&zs);
     return size;
 }
@@ -121,7 +121,8 @@ Bytes zlibRawInflate(const uint8_t *in, size_t n, size_t expected)
 {
     Bytes out(expected + 1);
     z_stream zs{};
-    inflateInit2(&zs, -15);
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return Bytes();
     zs.next_in = const_cast<Bytef *>(in);
     zs.avail_in = static_cast<uInt>(n);
     zs.next_out = out.data();
@@ -208,8 +209,8 @@ void InflateOurs(benchmark::State &state)
                            "inflated bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!expand())
-            state.SkipWithError("inflate failed");
+        if (!benchcheck::check(state, expand(), "inflate failed"))
+            break;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -220,7 +221,8 @@ void InflateZlib(benchmark::State &state)
     Bytes out(data.size());
     auto expand = [&] {
         z_stream zs{};
-        inflateInit2(&zs, -15);
+        if (inflateInit2(&zs, -15) != Z_OK)
+            return false;
         zs.next_in = const_cast<Bytef *>(packed.data());
         zs.avail_in = static_cast<uInt>(packed.size());
         zs.next_out = out.data();
@@ -232,8 +234,8 @@ void InflateZlib(benchmark::State &state)
     if (!benchcheck::check(state, expand() && out == data, "zlib's inflated bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!expand())
-            state.SkipWithError("zlib inflate failed");
+        if (!benchcheck::check(state, expand(), "zlib inflate failed"))
+            break;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -259,8 +261,9 @@ void DeflateOurs(benchmark::State &state)
         return;
     const size_t size = out.getSize();
     for (auto _ : state)
-        if (!ourDeflate(in, level, out, log))
-            state.SkipWithError("deflate failed");
+        if (!benchcheck::check(state, ourDeflate(in, level, out, log) && out.getSize() == size,
+                               "deflate failed or made another stream"))
+            break;
     setCounters(state, data.size(), size);
 }
 
@@ -269,27 +272,30 @@ void DeflateZlib(benchmark::State &state)
     const Bytes &data = corpus(static_cast<int>(state.range(1)), kDeflateSize);
     const int level = static_cast<int>(state.range(0));
     const Bytes packed = zlibRawDeflate(data, level);
-    if (!benchcheck::check(state, zlibRawInflate(packed.data(), packed.size(), data.size()) == data,
+    if (!benchcheck::check(state, !packed.empty() && zlibRawInflate(packed.data(), packed.size(), data.size()) == data,
                            "zlib does not inflate its own stream to the input"))
         return;
     Bytes out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(zlibRawDeflateInto(data, level, out));
+        if (!benchcheck::check(state, zlibRawDeflateInto(data, level, out) == packed.size(),
+                               "zlib's deflate failed or made another stream"))
+            break;
     setCounters(state, data.size(), packed.size());
 }
 
 // --- bzip2 at block size 9 (range 0: text or binary)
 
-// libbz2's stream of in at the block size, written into out (sized once); its size.
+// libbz2's stream of in at the block size, written into out (sized once); its
+// size, 0 when libbz2 failed.
 unsigned int libbz2CompressInto(const Bytes &in, int blockSize, Bytes &out)
 {
     unsigned int n = static_cast<unsigned int>(in.size() + in.size() / 100 + 600);
     if (out.size() < n)
         out.resize(n);
-    BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &n,
-                             const_cast<char *>(reinterpret_cast<const char *>(in.data())),
-                             static_cast<unsigned int>(in.size()), blockSize, 0, 30);
-    return n;
+    const int status = BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &n,
+                                                const_cast<char *>(reinterpret_cast<const char *>(in.data())),
+                                                static_cast<unsigned int>(in.size()), blockSize, 0, 30);
+    return status == BZ_OK ? n : 0;
 }
 
 Bytes libbz2Compress(const Bytes &in, int blockSize)
@@ -313,8 +319,8 @@ void Bzip2CompressOurs(benchmark::State &state)
                            "libbz2 does not expand our stream to the input"))
         return;
     for (auto _ : state)
-        if (compress() == 0)
-            state.SkipWithError("bzip2 compress failed");
+        if (!benchcheck::check(state, compress() == size, "bzip2 compress failed or made another stream"))
+            break;
     setCounters(state, data.size(), size);
 }
 
@@ -322,12 +328,14 @@ void Bzip2CompressLibbz2(benchmark::State &state)
 {
     const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
     const Bytes packed = libbz2Compress(data, 9);
-    if (!benchcheck::check(state, libbz2Decompress(packed.data(), packed.size(), data.size()) == data,
+    if (!benchcheck::check(state, !packed.empty() && libbz2Decompress(packed.data(), packed.size(), data.size()) == data,
                            "libbz2 does not expand its own stream to the input"))
         return;
     Bytes out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(libbz2CompressInto(data, 9, out));
+        if (!benchcheck::check(state, libbz2CompressInto(data, 9, out) == packed.size(),
+                               "libbz2 compress failed or made another stream"))
+            break;
     setCounters(state, data.size(), packed.size());
 }
 
@@ -339,12 +347,13 @@ bool oursExpand(const Bytes &packed, Bytes &out, size_t expected)
     return bz.decompressMemory(out.data(), &n, packed.data(), static_cast<uint32_t>(packed.size())) && n == expected;
 }
 
-bool libbz2Expand(const Bytes &packed, Bytes &out)
+bool libbz2Expand(const Bytes &packed, Bytes &out, size_t expected)
 {
     unsigned int n = static_cast<unsigned int>(out.size());
     return BZ2_bzBuffToBuffDecompress(reinterpret_cast<char *>(out.data()), &n,
                                       const_cast<char *>(reinterpret_cast<const char *>(packed.data())),
-                                      static_cast<unsigned int>(packed.size()), 0, 0) == BZ_OK;
+                                      static_cast<unsigned int>(packed.size()), 0, 0) == BZ_OK &&
+           n == expected;
 }
 
 template <class Expand> void bzip2DecompressRun(benchmark::State &state, const char *what, Expand &&expand)
@@ -356,17 +365,14 @@ template <class Expand> void bzip2DecompressRun(benchmark::State &state, const c
                            std::string(what) + "-expanded bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!expand(packed, out, data.size()))
-            state.SkipWithError("decompress failed");
+        if (!benchcheck::check(state, expand(packed, out, data.size()), std::string(what) + " decompress failed"))
+            break;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
 void Bzip2DecompressOurs(benchmark::State &state) { bzip2DecompressRun(state, "bzip2", oursExpand); }
 
-void Bzip2DecompressLibbz2(benchmark::State &state)
-{
-    bzip2DecompressRun(state, "libbz2", [](const Bytes &packed, Bytes &out, size_t) { return libbz2Expand(packed, out); });
-}
+void Bzip2DecompressLibbz2(benchmark::State &state) { bzip2DecompressRun(state, "libbz2", libbz2Expand); }
 
 // Both decoders in turns on the same stream (bench/PairedTiming.h); "ratio" is ours over libbz2's.
 void Bzip2DecompressPaired(benchmark::State &state)
@@ -376,15 +382,14 @@ void Bzip2DecompressPaired(benchmark::State &state)
     Bytes ours(data.size()), theirs(data.size());
     if (!benchcheck::check(state, oursExpand(packed, ours, data.size()) && ours == data,
                            "bzip2-expanded bytes differ from the input") ||
-        !benchcheck::check(state, libbz2Expand(packed, theirs) && theirs == data,
+        !benchcheck::check(state, libbz2Expand(packed, theirs, data.size()) && theirs == data,
                            "libbz2-expanded bytes differ from the input"))
         return;
     bool ok = true;
     benchcheck::timePaired(
         state, [&] { ok = oursExpand(packed, ours, data.size()) && ok; },
-        [&] { ok = libbz2Expand(packed, theirs) && ok; });
-    if (!ok)
-        state.SkipWithError("decompress failed");
+        [&] { ok = libbz2Expand(packed, theirs, data.size()) && ok; });
+    benchcheck::check(state, ok, "a timed decompress failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * data.size()));
 }
 

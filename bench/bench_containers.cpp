@@ -190,12 +190,31 @@ void BM_PfxWrite_Paired(benchmark::State &state)
     benchcheck::check(state, ok, "every write succeeded");
 }
 
-bool oursDecrypt(const DataBuffer &der)
+bool oursDecrypt(const DataBuffer &der, _zdPublicKey &key)
 {
     LogNull quiet;
     XString pw(kPassword);
-    _zdPublicKey key;
     return Pkcs8::pkcs8DerToKey(der, pw, key, quiet) && key.getBitLength() == 2048;
+}
+
+bool oursDecrypt(const DataBuffer &der)
+{
+    _zdPublicKey key;
+    return oursDecrypt(der, key);
+}
+
+// Our decryption gives the leaf's key: its public half as OpenSSL writes it.
+bool oursIsTheLeafKey(const DataBuffer &der, EVP_PKEY *leafKey)
+{
+    _zdPublicKey key;
+    LogNull quiet;
+    DataBuffer ours;
+    unsigned char *peer = nullptr;
+    const int n = i2d_PUBKEY(leafKey, &peer);
+    const bool same = n > 0 && oursDecrypt(der, key) && key.toPubKeyDer(false, ours, quiet) &&
+                      benchcheck::sameBytes(ours.getData(), ours.getSize(), peer, size_t(n));
+    OPENSSL_free(peer);
+    return same;
 }
 
 bool peerDecrypt(const std::string &der)
@@ -217,7 +236,8 @@ void BM_Pkcs8DecryptPbes2_Paired(benchmark::State &state)
     if (!benchcheck::check(state, m.ready(), "openssl made the key"))
         return;
     const DataBuffer der = bufferOf(m.encryptedKey);
-    if (!benchcheck::check(state, oursDecrypt(der) && peerDecrypt(m.encryptedKey), "both sides decrypt the key"))
+    if (!benchcheck::check(state, oursIsTheLeafKey(der, m.key) && peerDecrypt(m.encryptedKey),
+                           "both sides decrypt the key, ours to the leaf's key"))
         return;
     bool ok = true;
     benchcheck::timePaired(state, [&] { ok = oursDecrypt(der) && ok; },

@@ -72,14 +72,15 @@ Bytes peerDigestOf(const Bytes &data, int hashId)
 {
     Bytes out(64);
     unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), out.data(), &n, peerDigestOf(hashId), nullptr);
-    out.resize(n);
+    const bool ok = EVP_Digest(data.data(), data.size(), out.data(), &n, peerDigestOf(hashId), nullptr) == 1;
+    out.resize(ok ? n : 0);
     return out;
 }
 
 bool digestsAgree(benchmark::State &state, const Bytes &data, int hashId)
 {
-    return benchcheck::check(state, ourDigestOf(data, hashId) == peerDigestOf(data, hashId),
+    const Bytes peer = peerDigestOf(data, hashId);
+    return benchcheck::check(state, !peer.empty() && ourDigestOf(data, hashId) == peer,
                              "digest differs from OpenSSL's");
 }
 
@@ -105,7 +106,9 @@ void opensslDigest(benchmark::State &state, int hashId)
     unsigned char out[64];
     unsigned int n = 0;
     for (auto _ : state) {
-        EVP_Digest(data.data(), kDigestBytes, out, &n, md, nullptr);
+        if (!benchcheck::check(state, EVP_Digest(data.data(), kDigestBytes, out, &n, md, nullptr) == 1,
+                               "EVP_Digest failed"))
+            break;
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDigestBytes));
@@ -132,9 +135,14 @@ void pairedDigest(benchmark::State &state, int hashId)
     const EVP_MD *md = peerDigestOf(hashId);
     unsigned char ours[64], peer[64];
     unsigned int n = 0;
+    bool ok = true;
     benchcheck::timePaired(
         state, [&] { _zdHash::doHashRaw(data.data(), uint32_t(data.size()), hashId, ours); benchmark::DoNotOptimize(ours); },
-        [&] { EVP_Digest(data.data(), data.size(), peer, &n, md, nullptr); benchmark::DoNotOptimize(peer); });
+        [&] {
+            ok = EVP_Digest(data.data(), data.size(), peer, &n, md, nullptr) == 1 && ok;
+            benchmark::DoNotOptimize(peer);
+        });
+    benchcheck::check(state, ok, "a timed EVP_Digest failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * data.size()));
 }
 
@@ -176,7 +184,7 @@ struct OurCipher {
     bool encrypt()
     {
         out.clearData();
-        return crypt->encryptAll(settings, in, out, log);
+        return crypt && crypt->encryptAll(settings, in, out, log);
     }
     // The ciphertext with the tag after it, as OpenSSL's side is compared.
     Bytes sealed() const
@@ -202,7 +210,7 @@ struct PeerCipher {
     {
         const auto &data = input(kCipherBytes);
         int n = 0, m = 0;
-        bool ok = EVP_EncryptInit_ex(ctx, cipher, nullptr, data.data() + 100, data.data() + 200) == 1 &&
+        bool ok = ctx && EVP_EncryptInit_ex(ctx, cipher, nullptr, data.data() + 100, data.data() + 200) == 1 &&
                   EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(kCipherBytes)) == 1 &&
                   EVP_EncryptFinal_ex(ctx, out.data() + n, &m) == 1;
         if (aead)
@@ -239,8 +247,8 @@ void ourCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *peerCiph
         return;
     OurCipher ours(c);
     for (auto _ : state) {
-        if (!ours.encrypt())
-            state.SkipWithError("encryptAll failed");
+        if (!benchcheck::check(state, ours.encrypt(), "encryptAll failed"))
+            break;
         benchmark::DoNotOptimize(ours.out.getData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
@@ -252,7 +260,8 @@ void opensslCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *ciph
         return;
     PeerCipher peer(cipher, aead);
     for (auto _ : state) {
-        peer.encrypt();
+        if (!benchcheck::check(state, peer.encrypt(), "OpenSSL's encryption failed"))
+            break;
         benchmark::DoNotOptimize(peer.out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kCipherBytes));
@@ -283,8 +292,7 @@ void pairedCipher(benchmark::State &state, CipherCase c, const EVP_CIPHER *ciphe
     bool ok = true;
     benchcheck::timePaired(
         state, [&] { ok = ours.encrypt() && ok; }, [&] { ok = peer.encrypt() && ok; });
-    if (!ok)
-        state.SkipWithError("an encryption failed");
+    benchcheck::check(state, ok, "a timed encryption failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * kCipherBytes));
 }
 
@@ -323,21 +331,29 @@ Bytes ourPbkdf2()
     password.append("correct horse battery staple", 28);
     salt.append("0123456789abcdef", 16);
     LogNull log;
-    Pkcs5::Pbkdf2(password, "sha256", salt, kIterations, 32, out, log);
+    if (!Pkcs5::Pbkdf2(password, "sha256", salt, kIterations, 32, out, log))
+        return Bytes();
     return Bytes(out.getData(), out.getData() + out.getSize());
 }
 
 Bytes peerPbkdf2()
 {
     Bytes out(32);
-    PKCS5_PBKDF2_HMAC("correct horse battery staple", 28, (const unsigned char *)"0123456789abcdef", 16, kIterations,
-                      EVP_sha256(), 32, out.data());
+    if (PKCS5_PBKDF2_HMAC("correct horse battery staple", 28, (const unsigned char *)"0123456789abcdef", 16, kIterations,
+                          EVP_sha256(), 32, out.data()) != 1)
+        return Bytes();
     return out;
+}
+
+bool keysAgree()
+{
+    const Bytes ours = ourPbkdf2();
+    return ours.size() == 32 && ours == peerPbkdf2();
 }
 
 void Ours_PBKDF2_SHA256(benchmark::State &state)
 {
-    if (!benchcheck::check(state, ourPbkdf2() == peerPbkdf2(), "derived key differs from OpenSSL's"))
+    if (!benchcheck::check(state, keysAgree(), "derived key differs from OpenSSL's"))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(ourPbkdf2());
@@ -345,7 +361,7 @@ void Ours_PBKDF2_SHA256(benchmark::State &state)
 
 void OpenSSL_PBKDF2_SHA256(benchmark::State &state)
 {
-    if (!benchcheck::check(state, ourPbkdf2() == peerPbkdf2(), "derived key differs from ours"))
+    if (!benchcheck::check(state, keysAgree(), "derived key differs from ours"))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(peerPbkdf2());

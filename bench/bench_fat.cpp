@@ -217,8 +217,8 @@ void runProcess(benchmark::State &state, const std::string &command, int64_t byt
                 evictFromCache(file);
             state.ResumeTiming();
         }
-        if (shell(command) != 0)
-            state.SkipWithError(command.c_str());
+        if (!benchcheck::check(state, shell(command) == 0, "the command failed: " + command))
+            break;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * items);

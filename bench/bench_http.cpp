@@ -73,19 +73,27 @@ std::string headDigest(const std::string &text)
     return out;
 }
 
+// The fields of a head: one a line, before the empty line that ends it.
+int32_t fieldLines(const std::string &text)
+{
+    int32_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines - 1;
+}
+
+// Every timed load must give every field of the head (the Python rows compare their content).
 void loadHead(benchmark::State &state, const std::string &text)
 {
-    if (headDigest(text).empty()) {
-        state.SkipWithError("the head loaded no fields");
-        return;
-    }
+    const int32_t fields = fieldLines(text);
     LogNull log;
     StringBuffer clue;
     for (auto _ : state) {
         MimeHeader h;
         h.m_control.m_httpMode = 1;
         h.loadMimeHeaderText(text.c_str(), nullptr, 0, clue, log);
-        benchmark::DoNotOptimize(h.getNumFields());
+        if (!benchcheck::check(state, h.getNumFields() == fields, "the head did not load every field"))
+            break;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -109,7 +117,8 @@ void pythonPeer(benchmark::State &state, const std::string &script, const std::s
         char buf[4096];
         for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
             theirs.append(buf, n);
-        pclose(p);
+        if (pclose(p) != 0)
+            perCall = 0;
     }
     std::system(("rm -rf " + dir).c_str());
     if (!benchcheck::check(state, perCall > 0, "the Python peer did not run") ||
@@ -288,7 +297,11 @@ static void BM_JarSaveLastThatFits(benchmark::State &s)
         return;
     }
     for (auto _ : s)
-        benchmark::DoNotOptimize(mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr));
+        if (!benchcheck::check(s, mgr.saveCookie(dir.c_str(), nullptr, StringBuffer("h.example"), *c, log, nullptr),
+                               "a timed save of the cookie failed"))
+            break;
+    if (!s.error_occurred())
+        benchcheck::check(s, jarDigest(dir) == expectedJar(), "the timed saves changed the jar");
     std::system(("rm -rf " + dir).c_str());
 }
 
@@ -303,7 +316,8 @@ static void BM_JarLoadFull(benchmark::State &s)
     LogNull log;
     for (auto _ : s) {
         std::unique_ptr<_zdCookieJar> jar(mgr.loadCookieJar(dir.c_str(), nullptr, StringBuffer("h.example"), "/", log));
-        benchmark::DoNotOptimize(jar.get());
+        if (!benchcheck::check(s, jar && jar->getNumCookies() == kFullJar, "a timed load did not give the full jar"))
+            break;
     }
     std::system(("rm -rf " + dir).c_str());
 }
@@ -350,6 +364,9 @@ BENCHMARK(BM_Py_LWPJarLoadFull)->UseManualTime()->Iterations(1)->Unit(benchmark:
 namespace {
 
 constexpr size_t kBigFile = 256u << 20;
+constexpr size_t kSmallFile = 1024;
+// What nginx_peer.py's /api answers to every verb.
+const std::string kAnswer = "{\"ok\":true}";
 
 // nginx_peer.py with a 1 KiB and a 256 MiB file; stopped at exit.
 struct NginxPeer {
@@ -361,7 +378,7 @@ struct NginxPeer {
     {
         dir = tempDir();
         std::system(("mkdir -p " + dir + "/w/htdocs").c_str());
-        std::ofstream(dir + "/w/htdocs/small.txt") << std::string(1024, 's');
+        std::ofstream(dir + "/w/htdocs/small.txt") << std::string(kSmallFile, 's');
         std::system(("head -c " + std::to_string(kBigFile) + " /dev/urandom > " + dir + "/w/htdocs/big.bin").c_str());
         process.start(dir + "/w", dir + "/port", 600);
         port = process.port();
@@ -406,6 +423,11 @@ struct Client {
         return HttpRequestLoops::retryAfterLostConnectionDiscovered3(conn(u), pool, u, "GET", control, client, body,
                                                                      result, sp, log);
     }
+    // A GET answered with 200 and a body of the size.
+    bool getSized(const std::string &url, DataBuffer &body, size_t size)
+    {
+        return get(url, body) && result.response.statusCode == 200 && body.getSize() == size;
+    }
     bool post(const std::string &json, DataBuffer &body)
     {
         _zdHttpRequest request;
@@ -416,7 +438,9 @@ struct Client {
         HttpConnection *c = pool.findAddHttpConn("127.0.0.1", nginx().port, false, false, control, client, log);
         return HttpRequestLoops::retryAfterLostConnectionDiscovered2(c, pool, control, client, "127.0.0.1",
                                                                      nginx().port, false, false, request, result,
-                                                                     body, sp, log);
+                                                                     body, sp, log) &&
+               result.response.statusCode == 200 &&
+               benchcheck::sameBytes(body.getData(), body.getSize(), kAnswer.data(), kAnswer.size());
     }
     bool download(const std::string &url, const std::string &path)
     {
@@ -424,18 +448,72 @@ struct Client {
         u.urlObject_loadUrl(url.c_str(), log);
         int64_t added = 0;
         return HttpRequestLoops::retryAfterLostConnectionDiscovered1(conn(u), pool, u, control, client, path.c_str(),
-                                                                     false, false, result, added, sp, log);
+                                                                     false, false, result, added, sp, log) &&
+               result.response.statusCode == 200;
     }
 };
 
-void timedCommand(benchmark::State &state, const std::string &command)
+bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+
+std::string servedBig() { return nginx().dir + "/w/htdocs/big.bin"; }
+
+bool sameAsServed(const std::string &path) { return run("cmp -s " + servedBig() + " " + path); }
+
+std::string fileText(const std::string &path)
 {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string servedBody() { return fileText(servedBig()); }
+
+bool firstBodyIsServed(Client &c, const std::string &url)
+{
+    DataBuffer body;
+    if (!c.get(url, body))
+        return false;
+    const std::string served = servedBody();
+    return benchcheck::sameBytes(body.getData(), body.getSize(), served.data(), served.size());
+}
+
+bool peerUp(benchmark::State &state) { return benchcheck::check(state, nginx().port != 0, "nginx-light did not start"); }
+
+// What curl writes out after each transfer (-w, or write-out in a config):
+// the status and the bytes it received, as answered() expects them.
+const char *const kWriteOut = "%{http_code} %{size_download}\\n";
+std::string answered(int transfers, const char *status, size_t bytes)
+{
+    std::string lines;
+    for (int i = 0; i < transfers; ++i)
+        lines += std::string(status) + " " + std::to_string(bytes) + "\n";
+    return lines;
+}
+
+// Times the command, its output (curl's write-out) in a file; after every
+// run, untimed, that output must satisfy expected.
+template <class Expected>
+void timedCommandWhere(benchmark::State &state, const std::string &command, Expected &&expected)
+{
+    if (!peerUp(state))
+        return;
+    const std::string out = nginx().dir + "/command.out", redirected = command + " > " + out;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("curl failed");
+        const bool ran = std::system(redirected.c_str()) == 0;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!benchcheck::check(state, ran && expected(fileText(out)), "the command failed or answered otherwise: " + command))
+            break;
     }
+}
+
+void timedCommand(benchmark::State &state, const std::string &command, const std::string &expected)
+{
+    timedCommandWhere(state, command, [&](const std::string &out) { return out == expected; });
+}
+
+std::string curlGet(const std::string &output, const char *path)
+{
+    return "curl -s -w '" + std::string(kWriteOut) + "' -o " + output + " " + nginx().url(path);
 }
 
 } // namespace
@@ -443,33 +521,45 @@ void timedCommand(benchmark::State &state, const std::string &command)
 static void BM_DownloadBigToFile(benchmark::State &s)
 {
     Client c;
-    const std::string out = nginx().dir + "/ours.bin";
+    const std::string out = nginx().dir + "/ours.bin", url = nginx().url("/big.bin");
+    if (!peerUp(s) || !benchcheck::check(s, c.download(url, out) && sameAsServed(out), "our file differs from the served one"))
+        return;
     for (auto _ : s)
-        if (!c.download(nginx().url("/big.bin"), out))
-            s.SkipWithError("download failed");
+        if (!benchcheck::check(s, c.download(url, out) && benchcheck::fileHasSize(out, kBigFile), "a download failed"))
+            break;
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
 
 static void BM_Curl_DownloadBigToFile(benchmark::State &s)
 {
-    timedCommand(s, "curl -s -o " + nginx().dir + "/curl.bin " + nginx().url("/big.bin"));
+    const std::string out = nginx().dir + "/curl.bin", command = curlGet(out, "/big.bin");
+    if (!peerUp(s) || !benchcheck::check(s, run(command + " >/dev/null") && sameAsServed(out),
+                                         "curl's file differs from the served one"))
+        return;
+    timedCommandWhere(s, command, [&](const std::string &answer) {
+        return answer == answered(1, "200", kBigFile) && benchcheck::fileHasSize(out, kBigFile);
+    });
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
 
 static void BM_DownloadBigToMemory(benchmark::State &s)
 {
     Client c;
+    const std::string url = nginx().url("/big.bin");
+    if (!peerUp(s) || !benchcheck::check(s, firstBodyIsServed(c, url), "our body differs from the served file"))
+        return;
     for (auto _ : s) {
         DataBuffer body;
-        if (!c.get(nginx().url("/big.bin"), body) || body.getSize() != kBigFile)
-            s.SkipWithError("quick request failed");
+        if (!benchcheck::check(s, c.getSized(url, body, kBigFile), "a download failed"))
+            break;
     }
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
 
+// Into /dev/null the bytes are only counted: curl's write-out must say all of them came.
 static void BM_Curl_DownloadBigToNull(benchmark::State &s)
 {
-    timedCommand(s, "curl -s -o /dev/null " + nginx().url("/big.bin"));
+    timedCommand(s, curlGet("/dev/null", "/big.bin"), answered(1, "200", kBigFile));
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
 
@@ -477,12 +567,18 @@ static void BM_Curl_DownloadBigToNull(benchmark::State &s)
 static void BM_QuickGet1KiBx1000(benchmark::State &s)
 {
     Client c;
-    const std::string url = nginx().url("/small.txt");
+    const std::string url = nginx().url("/small.txt"), small(kSmallFile, 's');
+    DataBuffer first;
+    if (!peerUp(s) || !benchcheck::check(s, c.getSized(url, first, kSmallFile) &&
+                                                benchcheck::sameBytes(first.getData(), first.getSize(), small.data(),
+                                                                      small.size()),
+                                         "our body differs from the served file"))
+        return;
     for (auto _ : s) {
         for (int i = 0; i < 1000; ++i) {
             DataBuffer body;
-            if (!c.get(url, body))
-                s.SkipWithError("quick request failed");
+            if (!benchcheck::check(s, c.getSized(url, body, kSmallFile), "a quick request failed"))
+                return;
         }
     }
 }
@@ -491,10 +587,11 @@ static void BM_Curl_Get1KiBx1000(benchmark::State &s)
 {
     const std::string config = nginx().dir + "/curl.cfg";
     std::ofstream cfg(config);
+    cfg << "write-out = \"" << kWriteOut << "\"\n";
     for (int i = 0; i < 1000; ++i)
         cfg << "url = \"" << nginx().url("/small.txt") << "\"\noutput = \"/dev/null\"\n";
     cfg.close();
-    timedCommand(s, "curl -s -K " + config);
+    timedCommand(s, "curl -s -K " + config, answered(1000, "200", kSmallFile));
 }
 
 namespace {
@@ -513,6 +610,7 @@ std::string curlPostCommand(bool newConnection, const std::string &json = json1K
     std::ofstream cfg(config);
     for (int i = 0; i < count; ++i) {
         cfg << (i ? "next\n" : "") << "url = \"" << nginx().url("/api") << "\"\noutput = \"/dev/null\"\n"
+            << "write-out = \"" << kWriteOut << "\"\n"
             << "data-binary = \"@" << dataFile << "\"\nheader = \"Content-Type: application/jsonrequest\"\n";
         if (newConnection)
             cfg << "header = \"Connection: close\"\n";
@@ -520,9 +618,16 @@ std::string curlPostCommand(bool newConnection, const std::string &json = json1K
     return "curl -s -K " + config;
 }
 
-void curlPosts(benchmark::State &s, bool newConnection) { timedCommand(s, curlPostCommand(newConnection)); }
+// What curl's write-out says for count answered POSTs.
+std::string postsAnswered(int count = 1000) { return answered(count, "200", kAnswer.size()); }
 
-// `count` POSTs on our kept connection (a new one each when asked); false when one failed.
+void curlPosts(benchmark::State &s, bool newConnection)
+{
+    timedCommand(s, curlPostCommand(newConnection), postsAnswered());
+}
+
+// `count` POSTs on our kept connection (a new one each when asked); false when
+// one failed or was answered otherwise.
 bool postMany(Client &c, const std::string &json, bool newConnection, int count = 1000)
 {
     bool ok = true;
@@ -540,9 +645,11 @@ void posts(benchmark::State &s, bool newConnection)
 {
     Client c;
     const std::string json = json1KiB();
+    if (!peerUp(s) || !benchcheck::check(s, postMany(c, json, newConnection, 1), "our POST was answered otherwise"))
+        return;
     for (auto _ : s)
-        if (!postMany(c, json, newConnection))
-            s.SkipWithError("post failed");
+        if (!benchcheck::check(s, postMany(c, json, newConnection), "a POST failed or was answered otherwise"))
+            break;
 }
 
 } // namespace
@@ -552,12 +659,19 @@ void posts(benchmark::State &s, bool newConnection)
 static void pairedPosts(benchmark::State &s, size_t bodyBytes, int count)
 {
     Client c;
-    const std::string json = jsonOf(bodyBytes), curl = curlPostCommand(false, json, count);
+    if (!peerUp(s))
+        return;
+    const std::string json = jsonOf(bodyBytes), out = nginx().dir + "/paired-posts.out";
+    const std::string curl = curlPostCommand(false, json, count) + " > " + out, expected = postsAnswered(count);
+    if (!benchcheck::check(s, postMany(c, json, false, 1), "our POST was answered otherwise") ||
+        !benchcheck::check(s, run(curl) && fileText(out) == expected, "curl's POSTs were answered otherwise"))
+        return;
     bool ok = true;
+    // Reading curl's few answer lines back is cheap beside its POSTs.
     benchcheck::timePaired(
-        s, [&] { ok = postMany(c, json, false, count) && ok; }, [&] { ok = std::system(curl.c_str()) == 0 && ok; });
-    if (!ok)
-        s.SkipWithError("a post failed");
+        s, [&] { ok = postMany(c, json, false, count) && ok; },
+        [&] { ok = run(curl) && fileText(out) == expected && ok; });
+    benchcheck::check(s, ok, "a POST failed or was answered otherwise");
 }
 
 static void BM_Paired_Post1KiBx1000(benchmark::State &s) { pairedPosts(s, 1023, 1000); }
@@ -664,27 +778,6 @@ private:
     CURL *m_curl;
 };
 
-bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
-
-std::string servedBig() { return nginx().dir + "/w/htdocs/big.bin"; }
-
-bool sameAsServed(const std::string &path) { return run("cmp -s " + servedBig() + " " + path); }
-
-std::string servedBody()
-{
-    std::ifstream in(servedBig(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool firstBodyIsServed(Client &c, const std::string &url)
-{
-    DataBuffer body;
-    if (!c.get(url, body))
-        return false;
-    const std::string served = servedBody();
-    return benchcheck::sameBytes(body.getData(), body.getSize(), served.data(), served.size());
-}
-
 } // namespace
 
 // Ours into a DataBuffer beside libcurl into a Body (std::string or GrowingBuffer).
@@ -728,7 +821,8 @@ static void BM_Paired_DownloadBigToFile(benchmark::State &s)
         return;
     bool ok = true;
     benchcheck::timePaired(
-        s, [&] { ok = c.download(url, ours) && ok; }, [&] { ok = run(curl) && ok; });
+        s, [&] { ok = c.download(url, ours) && benchcheck::fileHasSize(ours, kBigFile) && ok; },
+        [&] { ok = run(curl) && benchcheck::fileHasSize(theirs, kBigFile) && ok; });
     benchcheck::check(s, ok, "a timed download failed");
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kBigFile));
 }
@@ -788,9 +882,14 @@ GibFile &gib()
 
 double minOf(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 
+// A SHA-256 in hex; sha256sum printed nothing when the file could not be made.
+bool isDigest(const std::string &hex) { return hex.size() == 64; }
+
+std::string stored(const std::string &name) { return nginx().dir + "/w/htdocs/dav/" + name; }
+
 bool storedMatches(const std::string &name)
 {
-    return lowerHex(commandOutput("sha256sum " + nginx().dir + "/w/htdocs/dav/" + name)) == gib().sha256;
+    return isDigest(gib().sha256) && lowerHex(commandOutput("sha256sum " + stored(name))) == gib().sha256;
 }
 
 bool putWithClient(ClsHttp &http, ClsHttpRequest &request)
@@ -816,8 +915,9 @@ static void BM_Client_Put1GiBFromFile(benchmark::State &s)
     if (benchcheck::check(s, ready && putWithClient(*http, *request) && storedMatches("ours.bin"),
                           "client PUT stored the file unchanged")) {
         for (auto _ : s)
-            if (!putWithClient(*http, *request))
-                s.SkipWithError("PUT failed");
+            if (!benchcheck::check(s, putWithClient(*http, *request) && benchcheck::fileHasSize(stored("ours.bin"), kGiB),
+                                   "a PUT failed or stored another size"))
+                break;
         s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
     }
     request->release();
@@ -826,10 +926,14 @@ static void BM_Client_Put1GiBFromFile(benchmark::State &s)
 
 static void BM_Curl_Put1GiB(benchmark::State &s)
 {
-    const std::string command = "curl -s -o /dev/null -T " + gib().path + " " + nginx().url("/dav/curl.bin");
-    if (benchcheck::check(s, std::system(command.c_str()) == 0 && storedMatches("curl.bin"),
+    // curl ends with 0 on a refused PUT too: its write-out must say 2xx.
+    const std::string command =
+        "curl -s -w '%{http_code}' -o /dev/null -T " + gib().path + " " + nginx().url("/dav/curl.bin");
+    if (benchcheck::check(s, commandOutput(command).rfind('2', 0) == 0 && storedMatches("curl.bin"),
                           "curl -T stored the file unchanged")) {
-        timedCommand(s, command);
+        timedCommandWhere(s, command, [](const std::string &status) {
+            return status.size() == 3 && status[0] == '2' && benchcheck::fileHasSize(stored("curl.bin"), kGiB);
+        });
         s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
     }
 }
@@ -844,10 +948,11 @@ static void BM_Client_DownloadHash1GiBSha256(benchmark::State &s)
         return ok;
     };
     std::string first;
-    if (benchcheck::check(s, digest(first) && first == gib().sha256, "DownloadHash equals sha256sum")) {
+    if (benchcheck::check(s, isDigest(gib().sha256) && digest(first) && first == gib().sha256,
+                          "DownloadHash equals sha256sum")) {
         for (auto _ : s)
-            if (!digest(first))
-                s.SkipWithError("DownloadHash failed");
+            if (!benchcheck::check(s, digest(first) && first == gib().sha256, "a DownloadHash failed or differs"))
+                break;
         s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
     }
     http->release();
@@ -856,8 +961,10 @@ static void BM_Client_DownloadHash1GiBSha256(benchmark::State &s)
 static void BM_Curl_Sha256sumPipe1GiB(benchmark::State &s)
 {
     const std::string command = "curl -s " + nginx().url("/gib.bin") + " | sha256sum";
-    if (benchcheck::check(s, lowerHex(commandOutput(command)) == gib().sha256, "curl | sha256sum digest")) {
-        timedCommand(s, command + " > /dev/null");
+    if (benchcheck::check(s, isDigest(gib().sha256) && lowerHex(commandOutput(command)) == gib().sha256,
+                          "curl | sha256sum digest")) {
+        // The pipe's status is sha256sum's: the digest tells whether curl delivered.
+        timedCommandWhere(s, command, [](const std::string &out) { return lowerHex(out) == gib().sha256; });
         s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * kGiB));
     }
 }

@@ -11,6 +11,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,16 +67,69 @@ const std::vector<std::string> &bundlePems()
     return pems;
 }
 
+// A serial number in hex as one form: upper case, no separators, no leading zeros.
+std::string serialForm(const std::string &hex)
+{
+    std::string out;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)) && !(out.empty() && c == '0'))
+            out.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+    return out;
+}
+
+// The serial numbers of the bundle's certificates as we read them; empty when one did not load.
+std::vector<std::string> ourSerials()
+{
+    LogNull log;
+    std::vector<std::string> serials;
+    for (const std::string &pem : bundlePems()) {
+        Certificate *c = Certificate::createFromCertPem(pem.data(), uint32_t(pem.size()), nullptr, log);
+        if (!c)
+            return {};
+        c->addRef();
+        XString serial;
+        c->getSerialNumber(serial, log);
+        serials.push_back(serialForm(serial.getUtf8()));
+        c->release();
+    }
+    return serials;
+}
+
+// The same as OpenSSL reads them with PEM_read_bio_X509.
+std::vector<std::string> peerSerials()
+{
+    std::vector<std::string> serials;
+    BIO *bio = BIO_new_mem_buf(bundle().data(), int(bundle().size()));
+    while (X509 *x = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr) {
+        BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(x), nullptr);
+        char *hex = bn ? BN_bn2hex(bn) : nullptr;
+        serials.push_back(serialForm(hex ? hex : ""));
+        OPENSSL_free(hex);
+        BN_free(bn);
+        X509_free(x);
+    }
+    BIO_free(bio);
+    return serials;
+}
+
+// Both sides read every certificate of the bundle, with the same serial numbers.
+bool bundlesAgree(benchmark::State &state)
+{
+    const std::vector<std::string> ours = ourSerials();
+    return benchcheck::check(state, !ours.empty() && ours.size() == bundlePems().size() && ours == peerSerials(),
+                             "the sides read the CA bundle's certificates differently");
+}
+
 void BM_LoadBundle_Zandrel(benchmark::State &state)
 {
+    if (!bundlesAgree(state))
+        return;
     LogNull log;
     for (auto _ : state) {
         for (const std::string &pem : bundlePems()) {
             Certificate *c = Certificate::createFromCertPem(pem.data(), uint32_t(pem.size()), nullptr, log);
-            if (!c) {
-                state.SkipWithError("a bundle certificate did not load");
+            if (!benchcheck::check(state, c != nullptr, "a bundle certificate did not load"))
                 return;
-            }
             c->addRef();
             XString subject, issuer, serial;
             StringBuffer ski, aki;
@@ -95,9 +149,13 @@ void BM_LoadBundle_Zandrel(benchmark::State &state)
 // The same reads from PEM text, as a caller of OpenSSL loads the bundle.
 void BM_LoadBundle_OpenSSL(benchmark::State &state)
 {
+    if (!bundlesAgree(state))
+        return;
     for (auto _ : state) {
         BIO *bio = BIO_new_mem_buf(bundle().data(), int(bundle().size()));
+        size_t read = 0;
         while (X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            ++read;
             char subject[512], issuer[512];
             X509_NAME_oneline(X509_get_subject_name(x), subject, sizeof subject);
             X509_NAME_oneline(X509_get_issuer_name(x), issuer, sizeof issuer);
@@ -112,6 +170,8 @@ void BM_LoadBundle_OpenSSL(benchmark::State &state)
             X509_free(x);
         }
         BIO_free(bio);
+        if (!benchcheck::check(state, read == bundlePems().size(), "PEM_read_bio_X509 did not read the whole bundle"))
+            break;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bundlePems().size()));
 }
@@ -228,11 +288,12 @@ struct PeerChain {
         X509_free(inter);
         X509_free(leaf);
     }
+    // True when the three-certificate chain reached the root.
     bool verify()
     {
         X509_STORE_CTX *ctx = X509_STORE_CTX_new();
-        X509_STORE_CTX_init(ctx, store, leaf, untrusted);
-        const bool ok = X509_verify_cert(ctx) == 1;
+        const bool ok = ctx && X509_STORE_CTX_init(ctx, store, leaf, untrusted) == 1 && X509_verify_cert(ctx) == 1 &&
+                        sk_X509_num(X509_STORE_CTX_get0_chain(ctx)) == 3;
         X509_STORE_CTX_free(ctx);
         return ok;
     }
@@ -244,11 +305,12 @@ struct PeerChain {
 template <class Chain> void verifyChain(benchmark::State &state)
 {
     Chain chain;
+    if (!benchcheck::check(state, chain.verify(), "the chain does not verify"))
+        return;
     bool ok = true;
     for (auto _ : state)
         ok = chain.verify() && ok;
-    if (!ok)
-        state.SkipWithError("chain did not verify");
+    benchcheck::check(state, ok, "every verification succeeded");
 }
 
 void BM_VerifyRsaChain_Zandrel(benchmark::State &state) { verifyChain<OurChain>(state); }
@@ -330,7 +392,8 @@ void BM_EmptySystemCerts(benchmark::State &state)
 {
     for (auto _ : state) {
         SystemCertsHolder holder;
-        benchmark::DoNotOptimize(holder.getSystemCerts());
+        if (!benchcheck::check(state, holder.getSystemCerts() != nullptr, "no certificate source was made"))
+            break;
     }
 }
 

@@ -1,6 +1,8 @@
 // Public-key operations beside OpenSSL's libcrypto: ECDSA, ECDH, X25519,
 // Ed25519 verification, DSA verification and DH key agreement; the paired
 // forms run both sides in every iteration and report the "ratio" counter.
+// Before timing, every row checks its side's result: a signature the other
+// side accepts, a secret both parties (or both sides) derive alike.
 #include <benchmark/benchmark.h>
 
 #include <openssl/core_names.h>
@@ -25,65 +27,161 @@
 
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
 const unsigned char kHash[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
+// A new OpenSSL key of the type; null when OpenSSL could not make it.
 EVP_PKEY *opensslKey(const char *type, const char *param, const char *value)
 {
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr);
     EVP_PKEY *key = nullptr;
-    EVP_PKEY_keygen_init(ctx);
-    if (param) {
+    bool ok = ctx && EVP_PKEY_keygen_init(ctx) == 1;
+    if (ok && param) {
         OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(param, const_cast<char *>(value), 0),
                                OSSL_PARAM_construct_end()};
-        EVP_PKEY_CTX_set_params(ctx, params);
+        ok = EVP_PKEY_CTX_set_params(ctx, params) == 1;
     }
-    EVP_PKEY_generate(ctx, &key);
+    if (ok && EVP_PKEY_generate(ctx, &key) != 1)
+        key = nullptr;
     EVP_PKEY_CTX_free(ctx);
     return key;
 }
 
-// The DER of an OpenSSL key (private when it has one), for loading here.
+// The DER of an OpenSSL key (private when it has one), for loading here; empty without a key.
 DataBuffer keyDer(EVP_PKEY *key)
 {
-    unsigned char *der = nullptr;
-    const int n = i2d_PrivateKey(key, &der);
     DataBuffer out;
-    out.append(der, uint32_t(n));
+    unsigned char *der = nullptr;
+    const int n = key ? i2d_PrivateKey(key, &der) : 0;
+    if (n > 0)
+        out.append(der, uint32_t(n));
     OPENSSL_free(der);
     return out;
 }
 
-std::vector<unsigned char> opensslSign(EVP_PKEY *key)
+// OpenSSL's signature over kHash; empty when it fails.
+Bytes opensslSign(EVP_PKEY *key)
 {
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    EVP_PKEY_sign_init(ctx);
+    EVP_PKEY_CTX *ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
     size_t n = 0;
-    EVP_PKEY_sign(ctx, nullptr, &n, kHash, sizeof(kHash));
-    std::vector<unsigned char> sig(n);
-    EVP_PKEY_sign(ctx, sig.data(), &n, kHash, sizeof(kHash));
-    sig.resize(n);
+    Bytes sig;
+    if (ctx && EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_sign(ctx, nullptr, &n, kHash, sizeof(kHash)) == 1) {
+        sig.resize(n);
+        if (EVP_PKEY_sign(ctx, sig.data(), &n, kHash, sizeof(kHash)) != 1)
+            n = 0;
+        sig.resize(n);
+    }
     EVP_PKEY_CTX_free(ctx);
     return sig;
 }
 
+bool opensslVerifies(EVP_PKEY *key, const unsigned char *sig, size_t n)
+{
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    const bool ok = ctx && EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_verify(ctx, sig, n, kHash, 32) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    return ok;
+}
+
+// The peer's derivation of a shared secret between keys a and b (freed by the caller).
+struct PeerDerive {
+    PeerDerive(EVP_PKEY *a, EVP_PKEY *b) : ctx(a && b ? EVP_PKEY_CTX_new(a, nullptr) : nullptr)
+    {
+        ready = ctx && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, b) == 1;
+    }
+    ~PeerDerive() { EVP_PKEY_CTX_free(ctx); }
+    PeerDerive(const PeerDerive &) = delete;
+    PeerDerive &operator=(const PeerDerive &) = delete;
+    bool operator()()
+    {
+        n = sizeof(out);
+        return EVP_PKEY_derive(ctx, out, &n) == 1;
+    }
+    Bytes secret() { return ready && (*this)() ? Bytes(out, out + n) : Bytes(); }
+    EVP_PKEY_CTX *ctx;
+    bool ready = false;
+    unsigned char out[512];
+    size_t n = 0;
+};
+
+// Both OpenSSL parties derive the same secret.
+bool opensslAgrees(benchmark::State &state, EVP_PKEY *a, EVP_PKEY *b)
+{
+    PeerDerive ab(a, b), ba(b, a);
+    const Bytes secret = ab.secret();
+    return benchcheck::check(state, !secret.empty() && secret == ba.secret(),
+                             "OpenSSL's two parties derive different secrets");
+}
+
 const char *curveOf(int64_t arg) { return arg == 384 ? "P-384" : "P-256"; }
-const char *ourCurve(int64_t arg) { return arg == 384 ? "secp384r1" : "secp256r1"; }
+
+// One OpenSSL EC key and the same key loaded here.
+struct SharedEcKey {
+    explicit SharedEcKey(const char *curve) : peer(opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curve))
+    {
+        loaded = peer && ours.loadAnyDer(keyDer(peer), log) && ours.getEccKey();
+    }
+    ~SharedEcKey() { EVP_PKEY_free(peer); }
+    SharedEcKey(const SharedEcKey &) = delete;
+    SharedEcKey &operator=(const SharedEcKey &) = delete;
+    _zdEccKey &ecc() const { return *ours.getEccKey(); }
+    // Both sides hold the key; else the row fails.
+    bool ready(benchmark::State &state) const
+    {
+        return benchcheck::check(state, loaded, "the EC key was not made by OpenSSL or not loaded here");
+    }
+    // Our signature over kHash, which OpenSSL must accept.
+    bool oursVerifiesThere(benchmark::State &state)
+    {
+        DataBuffer sig;
+        return benchcheck::check(state, ecc().eccSignHash(kHash, 32, nullptr, true, sig, log) &&
+                                            opensslVerifies(peer, sig.getData(), sig.getSize()),
+                                 "OpenSSL does not accept our ECDSA signature");
+    }
+    // Both sides accept sig, OpenSSL's signature over kHash.
+    bool bothAccept(benchmark::State &state, const Bytes &sig)
+    {
+        bool valid = false;
+        return benchcheck::check(state, !sig.empty() && ecc().eccVerifyHash(sig.data(), uint32_t(sig.size()), kHash,
+                                                                            32, valid, log) &&
+                                            valid && opensslVerifies(peer, sig.data(), sig.size()),
+                                 "both sides accept OpenSSL's ECDSA signature");
+    }
+    LogNull log;
+    EVP_PKEY *peer;
+    _zdPublicKey ours;
+    bool loaded = false;
+};
+
+// Our secret between a and b equals OpenSSL's between the same keys.
+bool ecdhAgrees(benchmark::State &state, SharedEcKey &a, SharedEcKey &b)
+{
+    DataBuffer ours;
+    PeerDerive peer(a.peer, b.peer);
+    const Bytes theirs = peer.secret();
+    return benchcheck::check(state, a.ecc().sharedSecret(b.ecc(), ours, a.log) && !theirs.empty() &&
+                                        benchcheck::sameBytes(ours.getData(), ours.getSize(), theirs.data(), theirs.size()),
+                             "our P-256 secret differs from OpenSSL's");
+}
 
 void BM_EcdsaSign_Ours(benchmark::State &state)
 {
-    LogNull log;
-    _zdEccKey key;
-    key.generateNewKey_ecc(ourCurve(state.range(0)), nullptr, log);
+    SharedEcKey key(curveOf(state.range(0)));
+    if (!key.ready(state) || !key.oursVerifiesThere(state))
+        return;
     for (auto _ : state) {
         DataBuffer sig;
-        benchmark::DoNotOptimize(key.eccSignHash(kHash, 32, nullptr, true, sig, log));
+        benchmark::DoNotOptimize(key.ecc().eccSignHash(kHash, 32, nullptr, true, sig, key.log));
     }
 }
 void BM_EcdsaSign_OpenSSL(benchmark::State &state)
 {
-    EVP_PKEY *key = opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0)));
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
+    SharedEcKey key(curveOf(state.range(0)));
+    if (!key.ready(state) || !key.bothAccept(state, opensslSign(key.peer)))
+        return;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
     EVP_PKEY_sign_init(ctx);
     unsigned char sig[160];
     for (auto _ : state) {
@@ -91,31 +189,32 @@ void BM_EcdsaSign_OpenSSL(benchmark::State &state)
         benchmark::DoNotOptimize(EVP_PKEY_sign(ctx, sig, &n, kHash, 32));
     }
     EVP_PKEY_CTX_free(ctx);
-    EVP_PKEY_free(key);
 }
 
 void BM_EcdsaVerify_Ours(benchmark::State &state)
 {
-    LogNull log;
-    EVP_PKEY *peer = opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0)));
-    const std::vector<unsigned char> sig = opensslSign(peer);
-    _zdPublicKey key;
-    key.loadAnyDer(keyDer(peer), log);
+    SharedEcKey key(curveOf(state.range(0)));
+    if (!key.ready(state))
+        return;
+    const Bytes sig = opensslSign(key.peer);
+    if (!key.bothAccept(state, sig))
+        return;
     for (auto _ : state) {
         bool ok = false;
-        key.getEccKey()->eccVerifyHash(sig.data(), uint32_t(sig.size()), kHash, 32, ok, log);
+        key.ecc().eccVerifyHash(sig.data(), uint32_t(sig.size()), kHash, 32, ok, key.log);
         benchmark::DoNotOptimize(ok);
     }
-    EVP_PKEY_free(peer);
 }
-// Verification of a signature over kHash by the key (which it frees).
+// Verification of a signature over kHash by the key (which it frees), once it accepted it.
 void opensslVerify(benchmark::State &state, EVP_PKEY *key)
 {
-    const std::vector<unsigned char> sig = opensslSign(key);
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    EVP_PKEY_verify_init(ctx);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32));
+    const Bytes sig = opensslSign(key);
+    EVP_PKEY_CTX *ctx = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    const bool ready = ctx && EVP_PKEY_verify_init(ctx) == 1 && !sig.empty() &&
+                       EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32) == 1;
+    if (benchcheck::check(state, ready, "OpenSSL does not accept its own signature"))
+        for (auto _ : state)
+            benchmark::DoNotOptimize(EVP_PKEY_verify(ctx, sig.data(), sig.size(), kHash, 32));
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(key);
 }
@@ -125,31 +224,26 @@ void BM_EcdsaVerify_OpenSSL(benchmark::State &state)
     opensslVerify(state, opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curveOf(state.range(0))));
 }
 
-// Key agreement between two OpenSSL keys of the given kind.
+// Key agreement between two OpenSSL keys of the given kind (freed here), once both parties agree.
 void opensslDerive(benchmark::State &state, EVP_PKEY *a, EVP_PKEY *b)
 {
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(a, nullptr);
-    EVP_PKEY_derive_init(ctx);
-    EVP_PKEY_derive_set_peer(ctx, b);
-    unsigned char out[512];
-    for (auto _ : state) {
-        size_t n = sizeof(out);
-        benchmark::DoNotOptimize(EVP_PKEY_derive(ctx, out, &n));
+    if (opensslAgrees(state, a, b)) {
+        PeerDerive derive(a, b);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(derive());
     }
-    EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(a);
     EVP_PKEY_free(b);
 }
 
 void BM_EcdhP256_Ours(benchmark::State &state)
 {
-    LogNull log;
-    _zdEccKey a, b;
-    a.generateNewKey_ecc("secp256r1", nullptr, log);
-    b.generateNewKey_ecc("secp256r1", nullptr, log);
+    SharedEcKey a("P-256"), b("P-256");
+    if (!a.ready(state) || !b.ready(state) || !ecdhAgrees(state, a, b))
+        return;
     for (auto _ : state) {
         DataBuffer k;
-        benchmark::DoNotOptimize(a.sharedSecret(b, k, log));
+        benchmark::DoNotOptimize(a.ecc().sharedSecret(b.ecc(), k, a.log));
     }
 }
 void BM_EcdhP256_OpenSSL(benchmark::State &state)
@@ -161,13 +255,16 @@ void BM_EcdhP256_OpenSSL(benchmark::State &state)
 void BM_X25519_Ours(benchmark::State &state)
 {
     LogNull log;
-    unsigned char ra[32], rb[32], pa[32], sa[32], pb[32], sb[32], k[32];
+    unsigned char ra[32], rb[32], pa[32], sa[32], pb[32], sb[32], k[32], back[32];
     for (int i = 0; i < 32; ++i) {
         ra[i] = (unsigned char)(i * 7 + 1);
         rb[i] = (unsigned char)(i * 13 + 5);
     }
-    _zdCurve25519b::genKeyPair(ra, pa, sa);
-    _zdCurve25519b::genKeyPair(rb, pb, sb);
+    const bool agree = _zdCurve25519b::genKeyPair(ra, pa, sa) && _zdCurve25519b::genKeyPair(rb, pb, sb) &&
+                       _zdCurve25519b::sharedSecret(sa, pb, k, log) &&
+                       _zdCurve25519b::sharedSecret(sb, pa, back, log) && std::memcmp(k, back, 32) == 0;
+    if (!benchcheck::check(state, agree, "our two X25519 parties derive different secrets"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(_zdCurve25519b::sharedSecret(sa, pb, k, log));
 }
@@ -178,31 +275,12 @@ void BM_X25519_OpenSSL(benchmark::State &state)
 
 // --- Pairs: both sides in every iteration, the "ratio" counter ours over OpenSSL's ---
 
-// One OpenSSL EC key and the same key loaded here.
-struct SharedEcKey {
-    explicit SharedEcKey(const char *curve) : peer(opensslKey("EC", OSSL_PKEY_PARAM_GROUP_NAME, curve))
-    {
-        ours.loadAnyDer(keyDer(peer), log);
-    }
-    ~SharedEcKey() { EVP_PKEY_free(peer); }
-    _zdEccKey &ecc() const { return *ours.getEccKey(); }
-    LogNull log;
-    EVP_PKEY *peer;
-    _zdPublicKey ours;
-};
-
-bool opensslVerifies(EVP_PKEY *key, const unsigned char *sig, size_t n)
-{
-    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
-    const bool ok = EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_verify(ctx, sig, n, kHash, 32) == 1;
-    EVP_PKEY_CTX_free(ctx);
-    return ok;
-}
-
 // Signatures with random nonces differ: each side's must verify on the other before the timing counts.
 void BM_EcdsaSign_Paired(benchmark::State &state)
 {
     SharedEcKey key(curveOf(state.range(0)));
+    if (!key.ready(state))
+        return;
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
     EVP_PKEY_sign_init(ctx);
     DataBuffer ours;
@@ -228,7 +306,9 @@ void BM_EcdsaSign_Paired(benchmark::State &state)
 void BM_EcdsaVerify_Paired(benchmark::State &state)
 {
     SharedEcKey key(curveOf(state.range(0)));
-    const std::vector<unsigned char> sig = opensslSign(key.peer);
+    if (!key.ready(state))
+        return;
+    const Bytes sig = opensslSign(key.peer);
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
     EVP_PKEY_verify_init(ctx);
     auto verify = [&] {
@@ -241,27 +321,11 @@ void BM_EcdsaVerify_Paired(benchmark::State &state)
     EVP_PKEY_CTX_free(ctx);
 }
 
-// The peer's derivation of a shared secret between keys a and b (freed by the caller).
-struct PeerDerive {
-    PeerDerive(EVP_PKEY *a, EVP_PKEY *b) : ctx(EVP_PKEY_CTX_new(a, nullptr))
-    {
-        EVP_PKEY_derive_init(ctx);
-        EVP_PKEY_derive_set_peer(ctx, b);
-    }
-    ~PeerDerive() { EVP_PKEY_CTX_free(ctx); }
-    bool operator()()
-    {
-        n = sizeof(out);
-        return EVP_PKEY_derive(ctx, out, &n) == 1;
-    }
-    EVP_PKEY_CTX *ctx;
-    unsigned char out[512];
-    size_t n = 0;
-};
-
 void BM_EcdhP256_Paired(benchmark::State &state)
 {
     SharedEcKey a("P-256"), b("P-256");
+    if (!a.ready(state) || !b.ready(state) || !ecdhAgrees(state, a, b))
+        return;
     PeerDerive peer(a.peer, b.peer);
     DataBuffer ours;
     auto derive = [&] {
@@ -278,14 +342,13 @@ void BM_X25519_Paired(benchmark::State &state)
     LogNull log;
     EVP_PKEY *a = opensslKey("X25519", nullptr, nullptr), *b = opensslKey("X25519", nullptr, nullptr);
     unsigned char priv[32], pub[32], ours[32];
-    size_t n = 32;
-    EVP_PKEY_get_raw_private_key(a, priv, &n);
-    n = 32;
-    EVP_PKEY_get_raw_public_key(b, pub, &n);
-    {
+    size_t n = 32, m = 32;
+    const bool raw = a && b && EVP_PKEY_get_raw_private_key(a, priv, &n) == 1 &&
+                     EVP_PKEY_get_raw_public_key(b, pub, &m) == 1 && n == 32 && m == 32;
+    if (benchcheck::check(state, raw, "OpenSSL made no X25519 keys")) {
         PeerDerive peer(a, b);
         auto derive = [&] { return _zdCurve25519b::sharedSecret(priv, pub, ours, log); };
-        const bool same = derive() && peer() && benchcheck::sameBytes(ours, 32, peer.out, peer.n);
+        const bool same = peer.ready && derive() && peer() && benchcheck::sameBytes(ours, 32, peer.out, peer.n);
         if (benchcheck::check(state, same, "both sides derive the same X25519 secret"))
             benchcheck::timePaired(state, derive, peer);
     }
@@ -298,80 +361,116 @@ struct Ed25519Case {
     unsigned char sig[64];
     unsigned char msg[64];
     EVP_PKEY *key;
+    bool signedOk = false;
 };
 Ed25519Case ed25519Case()
 {
     Ed25519Case c{};
     c.key = opensslKey("ED25519", nullptr, nullptr);
     std::memcpy(c.msg, kHash, 32);
-    size_t n = 32;
-    EVP_PKEY_get_raw_public_key(c.key, c.pub, &n);
+    size_t n = 32, s = 64;
     EVP_MD_CTX *md = EVP_MD_CTX_new();
-    EVP_DigestSignInit(md, nullptr, nullptr, nullptr, c.key);
-    n = 64;
-    EVP_DigestSign(md, c.sig, &n, c.msg, sizeof(c.msg));
+    c.signedOk = c.key && md && EVP_PKEY_get_raw_public_key(c.key, c.pub, &n) == 1 &&
+                 EVP_DigestSignInit(md, nullptr, nullptr, nullptr, c.key) == 1 &&
+                 EVP_DigestSign(md, c.sig, &s, c.msg, sizeof(c.msg)) == 1 && n == 32 && s == 64;
     EVP_MD_CTX_free(md);
     return c;
+}
+// Both sides accept OpenSSL's signature, and neither accepts it over another message.
+bool ed25519Agrees(benchmark::State &state, const Ed25519Case &c)
+{
+    auto peerAccepts = [&](const unsigned char *msg) {
+        EVP_MD_CTX *md = EVP_MD_CTX_new();
+        const bool ok = md && EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, c.key) == 1 &&
+                        EVP_DigestVerify(md, c.sig, 64, msg, sizeof(c.msg)) == 1;
+        EVP_MD_CTX_free(md);
+        return ok;
+    };
+    unsigned char other[64];
+    std::memcpy(other, c.msg, sizeof other);
+    other[0] ^= 1;
+    return benchcheck::check(state,
+                             c.signedOk && _zdEd25519::verifySignature(c.pub, c.msg, sizeof(c.msg), c.sig) &&
+                                 peerAccepts(c.msg) && !_zdEd25519::verifySignature(c.pub, other, sizeof other, c.sig) &&
+                                 !peerAccepts(other),
+                             "the sides disagree on OpenSSL's Ed25519 signature");
 }
 void BM_Ed25519Verify_Ours(benchmark::State &state)
 {
     Ed25519Case c = ed25519Case();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(_zdEd25519::verifySignature(c.pub, c.msg, sizeof(c.msg), c.sig));
+    if (ed25519Agrees(state, c))
+        for (auto _ : state)
+            benchmark::DoNotOptimize(_zdEd25519::verifySignature(c.pub, c.msg, sizeof(c.msg), c.sig));
     EVP_PKEY_free(c.key);
 }
 void BM_Ed25519Verify_OpenSSL(benchmark::State &state)
 {
     Ed25519Case c = ed25519Case();
     EVP_MD_CTX *md = EVP_MD_CTX_new();
-    for (auto _ : state) {
-        EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, c.key);
-        benchmark::DoNotOptimize(EVP_DigestVerify(md, c.sig, 64, c.msg, sizeof(c.msg)));
-    }
+    if (ed25519Agrees(state, c))
+        for (auto _ : state) {
+            EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, c.key);
+            benchmark::DoNotOptimize(EVP_DigestVerify(md, c.sig, 64, c.msg, sizeof(c.msg)));
+        }
     EVP_MD_CTX_free(md);
     EVP_PKEY_free(c.key);
 }
 
-// A DSA-2048/256 key made once (parameter generation takes a while).
+// A DSA-2048/256 key made once (parameter generation takes a while); a new
+// reference each call, null when OpenSSL could not make it.
 EVP_PKEY *dsaKey()
 {
     static EVP_PKEY *key = [] {
         EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr);
         EVP_PKEY *params = nullptr, *k = nullptr;
-        EVP_PKEY_paramgen_init(ctx);
-        EVP_PKEY_CTX_set_dsa_paramgen_bits(ctx, 2048);
-        EVP_PKEY_CTX_set_dsa_paramgen_q_bits(ctx, 256);
-        EVP_PKEY_paramgen(ctx, &params);
+        const bool made = ctx && EVP_PKEY_paramgen_init(ctx) == 1 && EVP_PKEY_CTX_set_dsa_paramgen_bits(ctx, 2048) == 1 &&
+                          EVP_PKEY_CTX_set_dsa_paramgen_q_bits(ctx, 256) == 1 && EVP_PKEY_paramgen(ctx, &params) == 1;
         EVP_PKEY_CTX_free(ctx);
-        ctx = EVP_PKEY_CTX_new(params, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &k);
+        ctx = made ? EVP_PKEY_CTX_new(params, nullptr) : nullptr;
+        if (!ctx || EVP_PKEY_keygen_init(ctx) != 1 || EVP_PKEY_keygen(ctx, &k) != 1)
+            k = nullptr;
         EVP_PKEY_CTX_free(ctx);
         EVP_PKEY_free(params);
         return k;
     }();
-    EVP_PKEY_up_ref(key);
+    if (key)
+        EVP_PKEY_up_ref(key);
     return key;
 }
 // The DSA key loaded here too, and an OpenSSL signature over kHash.
 struct SharedDsaKey {
-    SharedDsaKey() : peer(dsaKey()), sig(opensslSign(peer)) { ours.loadAnyDer(keyDer(peer), log); }
+    SharedDsaKey() : peer(dsaKey()), sig(opensslSign(peer))
+    {
+        loaded = peer && ours.loadAnyDer(keyDer(peer), log) && ours.getDsaKey();
+    }
     ~SharedDsaKey() { EVP_PKEY_free(peer); }
+    SharedDsaKey(const SharedDsaKey &) = delete;
+    SharedDsaKey &operator=(const SharedDsaKey &) = delete;
     bool verify()
     {
         bool ok = false;
         return _zdDsa::verifyAsnSignature(sig.data(), uint32_t(sig.size()), kHash, 32, *ours.getDsaKey(), ok, log) &&
                ok;
     }
+    // Both sides accept OpenSSL's signature; else the row fails.
+    bool bothAccept(benchmark::State &state)
+    {
+        return benchcheck::check(state, loaded && !sig.empty() && verify() &&
+                                            opensslVerifies(peer, sig.data(), sig.size()),
+                                 "both sides accept the DSA signature");
+    }
     LogNull log;
     EVP_PKEY *peer;
-    const std::vector<unsigned char> sig;
+    const Bytes sig;
     _zdPublicKey ours;
+    bool loaded = false;
 };
 
 void BM_Dsa2048Verify_Ours(benchmark::State &state)
 {
     SharedDsaKey key;
+    if (!key.bothAccept(state))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(key.verify());
 }
@@ -384,26 +483,34 @@ void BM_Dsa2048Verify_OpenSSL(benchmark::State &state)
 struct OurDhParties {
     OurDhParties()
     {
-        for (ZandrelDh *d : {&a, &b}) {
-            d->setStandardGroup(14, log);
-            d->create_E(256, log);
-        }
+        for (ZandrelDh *d : {&a, &b})
+            made = d->setStandardGroup(14, log) && d->create_E(256, log) && made;
+    }
+    // Both parties reach the same secret; else the row fails.
+    bool agree(benchmark::State &state)
+    {
+        DataBuffer ka, kb;
+        return benchcheck::check(state, made && a.computeSharedSecret(b.getE()) && b.computeSharedSecret(a.getE()) &&
+                                            a.getK().toBytes(ka) && b.getK().toBytes(kb) && ka.getSize() > 0 &&
+                                            benchcheck::sameBytes(ka.getData(), ka.getSize(), kb.getData(), kb.getSize()),
+                                 "our two DH parties reach different secrets");
     }
     LogNull log;
     ZandrelDh a, b;
+    bool made = true;
 };
 
-// An OpenSSL key of the same group and exponent size.
+// An OpenSSL key of the same group and exponent size; null when OpenSSL could not make it.
 EVP_PKEY *opensslDhKey()
 {
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
     EVP_PKEY *key = nullptr;
-    EVP_PKEY_keygen_init(ctx);
     int privBits = 256;
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("modp_2048"), 0),
                            OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_PRIV_LEN, &privBits), OSSL_PARAM_construct_end()};
-    EVP_PKEY_CTX_set_params(ctx, params);
-    EVP_PKEY_generate(ctx, &key);
+    if (!ctx || EVP_PKEY_keygen_init(ctx) != 1 || EVP_PKEY_CTX_set_params(ctx, params) != 1 ||
+        EVP_PKEY_generate(ctx, &key) != 1)
+        key = nullptr;
     EVP_PKEY_CTX_free(ctx);
     return key;
 }
@@ -411,6 +518,8 @@ EVP_PKEY *opensslDhKey()
 void BM_Dh2048Agree_Ours(benchmark::State &state)
 {
     OurDhParties ours;
+    if (!ours.agree(state))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(ours.a.computeSharedSecret(ours.b.getE()));
 }
@@ -423,30 +532,26 @@ void BM_Dh2048Agree_OpenSSL(benchmark::State &state)
 void BM_Dsa2048Verify_Paired(benchmark::State &state)
 {
     SharedDsaKey key;
+    if (!key.bothAccept(state))
+        return;
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key.peer, nullptr);
     EVP_PKEY_verify_init(ctx);
     auto verify = [&] { return key.verify(); };
     auto peerVerify = [&] { return EVP_PKEY_verify(ctx, key.sig.data(), key.sig.size(), kHash, 32) == 1; };
-    if (key.ours.getDsaKey() &&
-        benchcheck::check(state, verify() && peerVerify(), "both sides accept the DSA signature"))
+    if (benchcheck::check(state, verify() && peerVerify(), "both sides accept the DSA signature"))
         benchcheck::timePaired(state, verify, peerVerify);
     EVP_PKEY_CTX_free(ctx);
 }
 
-// One agreement on each side per iteration; our two parties must agree.
+// One agreement on each side per iteration; our two parties must agree, and OpenSSL's.
 void BM_Dh2048Agree_Paired(benchmark::State &state)
 {
     OurDhParties ours;
     EVP_PKEY *pa = opensslDhKey(), *pb = opensslDhKey();
-    {
+    if (ours.agree(state) && opensslAgrees(state, pa, pb)) {
         PeerDerive peer(pa, pb);
         auto agree = [&] { return ours.a.computeSharedSecret(ours.b.getE()); };
-        DataBuffer ka, kb;
-        const bool ok = agree() && ours.b.computeSharedSecret(ours.a.getE()) && ours.a.getK().toBytes(ka) &&
-                        ours.b.getK().toBytes(kb) &&
-                        benchcheck::sameBytes(ka.getData(), ka.getSize(), kb.getData(), kb.getSize()) && peer();
-        if (benchcheck::check(state, ok, "both of our parties agree, and the peer derives"))
-            benchcheck::timePaired(state, agree, peer);
+        benchcheck::timePaired(state, agree, peer);
     }
     EVP_PKEY_free(pa);
     EVP_PKEY_free(pb);

@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,11 @@ const std::vector<std::string> &keysOf(size_t n)
 // The map sized for the keys, as the library's callers size theirs.
 uint32_t bucketsFor(size_t n) { return uint32_t(n); }
 
+// A key that none of the maps holds.
+constexpr const char *kAbsentKey = "header-name-absent";
+
+// Every key with its value, found by the lookup the benchmarks time as well,
+// and nothing else.
 bool mapHolds(const _zdHashMap &map, size_t n)
 {
     const auto &keys = keysOf(n);
@@ -47,9 +53,9 @@ bool mapHolds(const _zdHashMap &map, size_t n)
     size_t count = 0;
     map.forEach([&](const char *, ZandrelObject *) { ++count; });
     for (size_t i = 0; i < n; ++i)
-        if (!map.lookupStr(keys[i].c_str(), value) || !value.equals("value"))
+        if (!map.lookupStr(keys[i].c_str(), value) || !value.equals("value") || !map.lookupKey(keys[i].c_str()))
             return false;
-    return count == n;
+    return count == n && !map.lookupKey(kAbsentKey);
 }
 
 bool mapHolds(const std::unordered_map<std::string, std::string> &map, size_t n)
@@ -60,7 +66,7 @@ bool mapHolds(const std::unordered_map<std::string, std::string> &map, size_t n)
         if (it == map.end() || it->second != "value")
             return false;
     }
-    return map.size() == n;
+    return map.size() == n && map.find(kAbsentKey) == map.end();
 }
 
 void fill(_zdHashMap &map, size_t n)
@@ -78,15 +84,18 @@ void fill(std::unordered_map<std::string, std::string> &map, size_t n)
         map[keys[i]] = "value";
 }
 
+// A map filled as the insert benchmarks fill theirs holds every key; else the row fails.
+template <class Map> bool fillHolds(benchmark::State &state, Map &&map, size_t n)
+{
+    fill(map, n);
+    return benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value");
+}
+
 void HashMapInsert(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
-    {
-        _zdHashMap map(bucketsFor(n));
-        fill(map, n);
-        if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
-            return;
-    }
+    if (!fillHolds(state, _zdHashMap(bucketsFor(n)), n))
+        return;
     for (auto _ : state) {
         _zdHashMap map(bucketsFor(n));
         fill(map, n);
@@ -98,12 +107,8 @@ void HashMapInsert(benchmark::State &state)
 void UnorderedMapInsert(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
-    {
-        std::unordered_map<std::string, std::string> map;
-        fill(map, n);
-        if (!benchcheck::check(state, mapHolds(map, n), "the map does not hold every key with its value"))
-            return;
-    }
+    if (!fillHolds(state, std::unordered_map<std::string, std::string>(), n))
+        return;
     for (auto _ : state) {
         std::unordered_map<std::string, std::string> map;
         fill(map, n);
@@ -145,6 +150,9 @@ void UnorderedMapLookup(benchmark::State &state)
 void PairedMapInsert(benchmark::State &state)
 {
     const size_t n = size_t(state.range(0));
+    if (!fillHolds(state, _zdHashMap(bucketsFor(n)), n) ||
+        !fillHolds(state, std::unordered_map<std::string, std::string>(), n))
+        return;
     benchcheck::timePaired(
         state,
         [&] {
@@ -218,21 +226,18 @@ void runOnPool(Counter &counter, int n)
 // A plain pool of a fixed number of workers over one locked queue.
 class FixedPool {
 public:
+    // Throws std::system_error, with the workers made so far stopped, when a thread cannot start.
     explicit FixedPool(int workers)
     {
-        for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~FixedPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
+        try {
+            for (int i = 0; i < workers; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            stop();
+            throw;
         }
-        m_ready.notify_all();
-        for (auto &t : m_threads)
-            t.join();
     }
+    ~FixedPool() { stop(); }
     std::future<void> submit(std::function<void()> fn)
     {
         std::packaged_task<void()> task(std::move(fn));
@@ -246,6 +251,16 @@ public:
     }
 
 private:
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (auto &t : m_threads)
+            t.join();
+    }
     void work()
     {
         for (;;) {
@@ -280,6 +295,16 @@ int poolWorkersFor(int n)
     return workers > 0 ? workers : 1;
 }
 
+// Runs a row whose threads may fail to start (std::system_error), which fails the row.
+template <class Row> void startingThreads(benchmark::State &state, Row &&row)
+{
+    try {
+        row();
+    } catch (const std::system_error &e) {
+        benchcheck::check(state, false, std::string("a thread could not start: ") + e.what());
+    }
+}
+
 bool allRan(benchmark::State &state, int64_t done, int64_t tasksPerIteration)
 {
     return benchcheck::check(state, done == int64_t(state.iterations()) * tasksPerIteration,
@@ -311,11 +336,13 @@ void runOnFixedPool(FixedPool &pool, std::atomic<int> &done, int n)
 void FixedPoolDrain(benchmark::State &state)
 {
     const int workers = poolWorkersFor(int(state.range(0)));
-    FixedPool pool(workers);
-    std::atomic<int> done{0};
-    for (auto _ : state)
-        runOnFixedPool(pool, done, int(state.range(0)));
-    allRan(state, done, state.range(0));
+    startingThreads(state, [&] {
+        FixedPool pool(workers);
+        std::atomic<int> done{0};
+        for (auto _ : state)
+            runOnFixedPool(pool, done, int(state.range(0)));
+        allRan(state, done, state.range(0));
+    });
     state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
     state.counters["workers"] = workers;
 }
@@ -323,15 +350,18 @@ void FixedPoolDrain(benchmark::State &state)
 void AsyncDrain(benchmark::State &state)
 {
     std::atomic<int> done{0};
-    for (auto _ : state) {
-        std::vector<std::future<void>> futures;
-        futures.reserve(size_t(state.range(0)));
-        for (int i = 0; i < state.range(0); ++i)
-            futures.push_back(std::async(std::launch::async, [&] { done.fetch_add(1, std::memory_order_relaxed); }));
-        for (auto &f : futures)
-            f.wait();
-    }
-    allRan(state, done, state.range(0));
+    startingThreads(state, [&] {
+        for (auto _ : state) {
+            std::vector<std::future<void>> futures;
+            futures.reserve(size_t(state.range(0)));
+            for (int i = 0; i < state.range(0); ++i)
+                futures.push_back(
+                    std::async(std::launch::async, [&] { done.fetch_add(1, std::memory_order_relaxed); }));
+            for (auto &f : futures)
+                f.wait();
+        }
+        allRan(state, done, state.range(0));
+    });
     state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
 }
 
@@ -354,20 +384,25 @@ void PoolFirstTaskLatency(benchmark::State &state)
 
 void FixedPoolFirstTaskLatency(benchmark::State &state)
 {
-    FixedPool pool(poolWorkersFor(1));
-    std::atomic<int> done{0};
-    runOnFixedPool(pool, done, 1);
-    for (auto _ : state)
+    const int workers = poolWorkersFor(1);
+    startingThreads(state, [&] {
+        FixedPool pool(workers);
+        std::atomic<int> done{0};
         runOnFixedPool(pool, done, 1);
-    allRan(state, done - 1, 1);
+        for (auto _ : state)
+            runOnFixedPool(pool, done, 1);
+        allRan(state, done - 1, 1);
+    });
 }
 
 void AsyncFirstTaskLatency(benchmark::State &state)
 {
     std::atomic<int> done{0};
-    for (auto _ : state)
-        std::async(std::launch::async, [&] { done.fetch_add(1); }).wait();
-    allRan(state, done, 1);
+    startingThreads(state, [&] {
+        for (auto _ : state)
+            std::async(std::launch::async, [&] { done.fetch_add(1); }).wait();
+        allRan(state, done, 1);
+    });
 }
 
 BENCHMARK(PoolFirstTaskLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -33,15 +33,37 @@ namespace {
 
 constexpr uint32_t kMiB = 1u << 20;
 
-// Reads a connection to its end, echoing it when asked.
-benchpeer::LoopbackServer::Serve sinkOrEcho(bool echo)
+// The connections a sink saw to their end, and those of them that carried the expected bytes.
+struct SinkTally {
+    explicit SinkTally(uint64_t bytes) : expected(bytes) {}
+    // Waits (at most a minute) for that many connections to end; true when each carried the bytes.
+    bool allWhole(int connections) const
+    {
+        for (int i = 0; i < 6000 && ended < connections; ++i)
+            usleep(10000);
+        return ended == connections && whole == connections;
+    }
+    const uint64_t expected;
+    std::atomic<int> ended{0}, whole{0};
+};
+
+// Reads a connection to its end, echoing it when asked, counting it in the tally when given.
+benchpeer::LoopbackServer::Serve sinkOrEcho(bool echo, SinkTally *tally = nullptr)
 {
-    return [echo](int c) {
+    return [echo, tally](int c) {
         static char buf[1 << 16];
         ssize_t n;
-        while ((n = recv(c, buf, sizeof buf, 0)) > 0)
+        uint64_t got = 0;
+        while ((n = recv(c, buf, sizeof buf, 0)) > 0) {
+            got += uint64_t(n);
             if (echo)
                 send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+        }
+        if (tally) {
+            if (got == tally->expected)
+                ++tally->whole;
+            ++tally->ended;
+        }
     };
 }
 
@@ -108,11 +130,11 @@ std::string sshCommand(Server &srv, const std::string &cipher, const std::string
 void throughput(benchmark::State &state, const char *cipher, const char *mac)
 {
     Server &srv = server("curve25519-sha256@libssh.org", *mac ? mac : "hmac-sha2-256");
-    if (!srv.error.empty()) {
-        state.SkipWithError(srv.error.c_str());
+    if (!benchcheck::check(state, srv.error.empty(), srv.error))
         return;
-    }
-    benchpeer::LoopbackServer sink(16, sinkOrEcho(false));
+    // Both clients end their tunnel once they sent everything: the sink counts what came.
+    SinkTally tally(256 * kMiB);
+    benchpeer::LoopbackServer sink(16, sinkOrEcho(false, &tally));
     static DataBuffer data;
     if (data.isEmpty())
         data.appendCharN(0x5A, 256 * kMiB);
@@ -134,8 +156,9 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
                        .ok();
     };
     benchcheck::timePaired(state, ours, peer);
-    if (!ok)
-        state.SkipWithError("a transfer failed");
+    if (benchcheck::check(state, ok, "a transfer failed"))
+        benchcheck::check(state, tally.allWhole(2 * int(state.iterations())),
+                          "the sink did not receive the 256 MiB of every transfer");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * 256 * kMiB);
 }
 
@@ -143,10 +166,8 @@ void throughput(benchmark::State &state, const char *cipher, const char *mac)
 void setup(benchmark::State &state, const char *kex, const char *cipher)
 {
     Server &srv = server(kex, "hmac-sha2-256");
-    if (!srv.error.empty()) {
-        state.SkipWithError(srv.error.c_str());
+    if (!benchcheck::check(state, srv.error.empty(), srv.error))
         return;
-    }
     benchpeer::LoopbackServer echo(16, sinkOrEcho(true));
     bool ok = true;
     const auto ours = [&] {
@@ -170,8 +191,7 @@ void setup(benchmark::State &state, const char *kex, const char *cipher)
                            .out == "x";
     };
     benchcheck::timePaired(state, ours, peer);
-    if (!ok)
-        state.SkipWithError("a set-up failed");
+    benchcheck::check(state, ok, "a set-up failed or did not echo its byte");
 }
 
 void BM_PairedSshThroughput_Aes128CtrSha256(benchmark::State &state)

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ std::string repeatToSize(const std::string &unit)
     return s;
 }
 
-// Runs iconv over the whole input into a buffer sized for the worst case.
+constexpr size_t kIconvFailed = size_t(-1);
+const iconv_t kNoIconv = iconv_t(-1);
+
+// Runs iconv over the whole input into a buffer sized for the worst case; the
+// bytes written, or kIconvFailed when it stopped before the end of the input.
 size_t iconvInto(iconv_t cd, const std::string &in, std::vector<char> &out)
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -40,17 +45,21 @@ size_t iconvInto(iconv_t cd, const std::string &in, std::vector<char> &out)
     size_t srcLeft = in.size();
     char *dst = out.data();
     size_t dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == kIconvFailed || srcLeft != 0)
+        return kIconvFailed;
     return out.size() - dstLeft;
 }
 
+// The converted text; empty when iconv does not know the code pages or fails.
 std::string iconvString(const char *to, const char *from, const std::string &in)
 {
     iconv_t cd = iconv_open(to, from);
+    if (cd == kNoIconv)
+        return std::string();
     std::vector<char> out(in.size() * 4 + 16);
     const size_t n = iconvInto(cd, in, out);
     iconv_close(cd);
-    return std::string(out.data(), n);
+    return n == kIconvFailed ? std::string() : std::string(out.data(), n);
 }
 
 // Korean prose: three-byte syllables, blanks and punctuation.
@@ -116,8 +125,9 @@ bool conversionsAgree(benchmark::State &state, const Conversion &c, const std::s
 {
     DataBuffer out;
     const std::string expected = iconvString(c.toName, c.fromName, in);
-    return benchcheck::check(state, ourConvert(c, in, out) && benchcheck::sameBytes(out.getData(), out.getSize(),
-                                                                                     expected.data(), expected.size()),
+    return benchcheck::check(state, !in.empty() && !expected.empty() && ourConvert(c, in, out) &&
+                                        benchcheck::sameBytes(out.getData(), out.getSize(), expected.data(),
+                                                              expected.size()),
                              std::string("output differs from iconv's, ") + c.fromName + " to " + c.toName);
 }
 
@@ -139,6 +149,8 @@ void peer(benchmark::State &state, Conversion c, const std::string &in)
     if (!conversionsAgree(state, c, in))
         return;
     iconv_t cd = iconv_open(c.toName, c.fromName);
+    if (!benchcheck::check(state, cd != kNoIconv, std::string("iconv cannot convert ") + c.fromName + " to " + c.toName))
+        return;
     std::vector<char> out(in.size() * 4 + 16);
     for (auto _ : state)
         benchmark::DoNotOptimize(iconvInto(cd, in, out));
@@ -191,7 +203,7 @@ const std::string &base64Text()
         const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(t.data()),
                                       reinterpret_cast<const unsigned char *>(bin.data()),
                                       static_cast<int>(bin.size()));
-        t.resize(static_cast<size_t>(n));
+        t.resize(n > 0 ? static_cast<size_t>(n) : 0);
         return t;
     }();
     return s;
@@ -255,7 +267,15 @@ void BM_Base64Decode_OpenSsl(benchmark::State &state)
     if (!base64Agrees(state))
         return;
     const std::string &in = base64Text();
+    const std::string &bin = randomBytes();
     std::vector<unsigned char> out(in.size() / 4 * 3 + 4);
+    // EVP_DecodeBlock counts the zero bytes that the padding stands for.
+    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(in.data()),
+                                  static_cast<int>(in.size()));
+    if (!benchcheck::check(state, n == static_cast<int>((bin.size() + 2) / 3 * 3) &&
+                                      std::memcmp(out.data(), bin.data(), bin.size()) == 0,
+                           "EVP_DecodeBlock's bytes differ from the encoded ones"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(in.data()),
                                                  static_cast<int>(in.size())));

@@ -76,7 +76,8 @@ struct Converted {
     size_t size;
 };
 
-size_t iconvPass(iconv_t cd, const char *in, size_t inSize, Converted &out, size_t capacity)
+// False when iconv stopped before the end of the input.
+bool iconvPass(iconv_t cd, const char *in, size_t inSize, Converted &out, size_t capacity)
 {
     if (!out.bytes)
         out.bytes.reset(new char[capacity]);
@@ -84,9 +85,9 @@ size_t iconvPass(iconv_t cd, const char *in, size_t inSize, Converted &out, size
     size_t srcLeft = inSize;
     char *dst = out.bytes.get();
     size_t dstLeft = capacity;
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    const bool whole = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
     out.size = capacity - dstLeft;
-    return out.size;
+    return whole;
 }
 
 // The worst cases: two bytes a UTF-8 byte (and a terminator), three a UTF-16 unit.
@@ -94,13 +95,16 @@ struct IconvRoundTrip {
     IconvRoundTrip() : toUtf16(iconv_open("UTF-16LE", "UTF-8")), toUtf8(iconv_open("UTF-8", "UTF-16LE")) {}
     ~IconvRoundTrip()
     {
-        iconv_close(toUtf16);
-        iconv_close(toUtf8);
+        if (toUtf16 != iconv_t(-1))
+            iconv_close(toUtf16);
+        if (toUtf8 != iconv_t(-1))
+            iconv_close(toUtf8);
     }
-    void run(const std::string &text, Converted &utf16, Converted &utf8)
+    bool opened() const { return toUtf16 != iconv_t(-1) && toUtf8 != iconv_t(-1); }
+    bool run(const std::string &text, Converted &utf16, Converted &utf8)
     {
-        iconvPass(toUtf16, text.data(), text.size(), utf16, (text.size() + 1) * 2);
-        iconvPass(toUtf8, utf16.bytes.get(), utf16.size, utf8, utf16.size / 2 * 3 + 4);
+        const bool there = iconvPass(toUtf16, text.data(), text.size(), utf16, (text.size() + 1) * 2);
+        return iconvPass(toUtf8, utf16.bytes.get(), utf16.size, utf8, utf16.size / 2 * 3 + 4) && there;
     }
     iconv_t toUtf16, toUtf8;
 };
@@ -109,9 +113,10 @@ void iconvRoundTrip(benchmark::State &state, const std::string &text, bool reuse
 {
     IconvRoundTrip peer;
     Converted utf16{nullptr, 0}, utf8{nullptr, 0};
-    peer.run(text, utf16, utf8);
-    if (!benchcheck::check(state, benchcheck::sameBytes(utf8.bytes.get(), utf8.size, text.data(), text.size()),
-                           "iconv's round trip changed the text"))
+    if (!benchcheck::check(state, peer.opened(), "iconv has no UTF-8 to UTF-16LE conversion") ||
+        !benchcheck::check(state, peer.run(text, utf16, utf8) &&
+                                      benchcheck::sameBytes(utf8.bytes.get(), utf8.size, text.data(), text.size()),
+                           "iconv's round trip failed or changed the text"))
         return;
     for (auto _ : state) {
         if (reuse) {
