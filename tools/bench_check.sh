@@ -10,7 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${ZD_BENCH_BUILT:-0}" = 1 ] || ZD_BENCH_BUILD_ONLY=1 tools/bench.sh
-bin=build/bench/bench
+# ZD_BENCH_DIR: the build tree whose bench/ folder holds the programs.
+bin=${ZD_BENCH_DIR:-build/bench}/bench
 
 # One short row of each program, chosen where the program makes its scratch
 # files. A program without a row here fails the check, so none is left out.

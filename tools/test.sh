@@ -55,6 +55,11 @@ build_and_test() {
     printf '  %s\n' $retried
   fi
   [ "$status" -eq 0 ] || exit "$status"
+  # A tree with the benchmarks: the programs themselves are checked (each
+  # leaves its TMPDIR empty, a failing peer fails its program), not timed.
+  if [ -d "$dir/bench" ]; then
+    ZD_BENCH_BUILT=1 ZD_BENCH_DIR=$dir bounded 1800 tools/bench_check.sh
+  fi
   prune "$dir"
 }
 
@@ -69,8 +74,9 @@ build_and_test build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${de
   -DZD_SANITIZE=ON -DZD_TESTS=ON -DZD_WERROR=ON
 # The same suite optimised and without sanitizers: a test that leans on the
 # allocator's addresses or on timing the sanitizers happen to give fails here.
+# The benchmark programs build in this tree too, for their check.
 build_and_test build/rel -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised_flags[@]}" -DZD_TEST_CODE_FLAGS=-O1 \
-  -DZD_TESTS=ON -DZD_WERROR=ON
+  -DZD_TESTS=ON -DZD_WERROR=ON -DZD_BENCH=ON
 
 if [ -n "$(find tests/core -name "*.cpp" 2>/dev/null)" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" "${debug_flags[@]}" \
