@@ -57,11 +57,17 @@ bool echo(SshClient &c, int32_t channel, const DataBuffer &data, DataBuffer &bac
     return true;
 }
 
+// Set up and logged in by password.
+bool loggedIn(SshClient &c, SshdPeer &sshd)
+{
+    int reason = -1;
+    return setUpTo(c, sshd) && passwordLogin(c, SshdPeer::kPassword, reason);
+}
+
 // Set up, logged in by password, with a direct-tcpip channel to the port.
 int32_t loggedInChannel(SshClient &c, SshdPeer &sshd, int port)
 {
-    int reason = -1;
-    if (!setUpTo(c, sshd) || !passwordLogin(c, SshdPeer::kPassword, reason))
+    if (!loggedIn(c, sshd))
         return -1;
     SshReadParams rp;
     c.t->setReadTimeouts(rp);
@@ -242,9 +248,7 @@ TEST(SshChannels, OpenFailures)
         SshdPeer sshd;
         ASSERT_EQ(sshd.start({"ed25519"}, row.config), "");
         SshClient c;
-        ASSERT_TRUE(setUpTo(c, sshd));
-        int reason = -1;
-        ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+        ASSERT_TRUE(loggedIn(c, sshd)) << c.errors();
         SshReadParams rp;
         c.t->setReadTimeouts(rp);
         uint32_t fail = 0;
@@ -265,9 +269,7 @@ TEST(SshChannels, PortPastTheRangeIsRefused)
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
     SshClient c;
-    ASSERT_TRUE(setUpTo(c, sshd));
-    int reason = -1;
-    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    ASSERT_TRUE(loggedIn(c, sshd)) << c.errors();
     for (const uint32_t port : {uint32_t(65536 + wrapped.port()), 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(port);
         SshReadParams rp;
@@ -541,9 +543,7 @@ TEST(SshChannels, SessionExec)
     SshdPeer sshd;
     ASSERT_EQ(sshd.start({"ed25519"}, {}), "");
     SshClient c;
-    ASSERT_TRUE(setUpTo(c, sshd));
-    int reason = -1;
-    ASSERT_TRUE(passwordLogin(c, SshdPeer::kPassword, reason));
+    ASSERT_TRUE(loggedIn(c, sshd)) << c.errors();
     SshReadParams rp;
     c.t->setReadTimeouts(rp);
     const int32_t ch = c.t->openSessionChannel(rp, c.sp, c.log);
