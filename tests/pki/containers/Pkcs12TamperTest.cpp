@@ -16,6 +16,7 @@
 #include "pki/asn1/DerCursor.h"
 #include "pki/containers/Pkcs12.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ const Tamper kTampers[] = {
 Bytes ourWriters()
 {
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    DataBuffer in = fixture("legacy.pfx"), out;
+    DataBuffer in = fixture("chain_3des.pfx"), out;
     XString pw("secret");
     EXPECT_TRUE(pfx->LoadPfxBytes(in, pw));
     EXPECT_TRUE(pfx->ToBinary(pw, out));
@@ -168,9 +169,12 @@ TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
 TEST(Pkcs12Tamper, UntouchedFilesAndFilesWithoutMacDataLoad)
 {
     std::vector<Source> all = sources();
-    all.push_back({"OpensslNoMac", bytesOf(fixture("nomac.pfx"))});
+    zdtest::PeerRows rows;
+    if (rows.runs("nomac.pfx", containertest::made("nomac.pfx")))
+        all.push_back({"OpensslNoMac", bytesOf(fixture("nomac.pfx"))});
     for (const Source &s : all) {
         SCOPED_TRACE(s.name);
+        rows.ran();
         DataBuffer der = bufferOf(s.pfx);
         pkitest::RecordingLog log;
         Pkcs12 p12;

@@ -88,7 +88,7 @@ TEST(Pkcs12Write, NssBothWays)
     zdtest::TempDir dir;
     const std::string db = "sql:" + zdtest::shellQuote(dir.path().string());
     zdtest::mustRun("certutil -N -d " + db + " --empty-password");
-    const std::string ours = written("legacy.pfx", "newpw");
+    const std::string ours = written("chain_3des.pfx", "newpw");
     std::string out;
     ASSERT_EQ(pkitest::shell("pk12util -i " + ours + " -d " + db + " -W newpw -K '' 2>&1", &out), 0) << out;
     std::remove(ours.c_str());
@@ -200,7 +200,7 @@ TEST(Pkcs12Write, PemOfThePfx)
 {
     LogNull quiet;
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    DataBuffer in = fixture("legacy.pfx");
+    DataBuffer in = fixture("chain_3des.pfx");
     XString pw("secret"), alg("aes256"), none, out, plain;
     ASSERT_TRUE(pfx->LoadPfxBytes(in, pw));
     StringBuffer attrs;
@@ -231,7 +231,7 @@ TEST(Pkcs12Write, PemOfThePfx)
 TEST(Pkcs12Write, FromPem)
 {
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    XString pem(containertest::text("legacy_nodes.pem").c_str()), none, certsOnly(containertest::text("chain.pem").c_str());
+    XString pem(containertest::text("nodes.pem").c_str()), none, certsOnly(containertest::text("chain.pem").c_str());
     ASSERT_TRUE(pfx->LoadPem(pem, none));
     EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
     EXPECT_EQ(pfx->get_NumCerts(), 3);
