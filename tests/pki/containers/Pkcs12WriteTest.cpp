@@ -50,10 +50,10 @@ TEST(Pkcs12Write, PeersReadWhatWeWrite)
 {
     for (const char *password : {"newpw", ""}) {
         SCOPED_TRACE(password);
-        const std::string f = written("legacy.pfx", password);
+        const std::string f = written("chain_3des.pfx", password);
         const std::string pass = zdtest::shellQuote(std::string("pass:") + password);
         std::string info;
-        ASSERT_EQ(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -info -nodes -passin " + pass + " 2>&1", &info),
+        ASSERT_EQ(pkitest::shell("openssl pkcs12 -in " + f + " -info -nodes -passin " + pass + " 2>&1", &info),
                   0)
             << info;
         EXPECT_NE(info.find("friendlyName: my key"), std::string::npos) << info;
@@ -74,7 +74,7 @@ TEST(Pkcs12Write, PeersReadWhatWeWrite)
                   0)
             << py;
         EXPECT_EQ(py, "True True True 2\n");
-        EXPECT_NE(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
+        EXPECT_NE(pkitest::shell("openssl pkcs12 -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
         std::remove(f.c_str());
     }
 }
