@@ -118,6 +118,18 @@ struct Source {
     Bytes pfx;
 };
 
+// Whether openssl reads the PFX with the password "secret"; its words in said.
+// Neither source needs -legacy (3DES keys, plain or 3DES certificates), so
+// openssl's answer is about the bytes on every build.
+bool opensslReads(const DataBuffer &der, std::string *said = nullptr)
+{
+    const std::string file = pkitest::tempPath(".pfx");
+    containertest::writeFile(file, der);
+    const bool reads = pkitest::shell("openssl pkcs12 -in " + file + " -noout -passin pass:secret 2>&1", said) == 0;
+    std::remove(file.c_str());
+    return reads;
+}
+
 std::vector<Source> sources()
 {
     return {{"OurWriter", ourWriters()}, {"OpensslCertPbeNone", bytesOf(fixture("sha1_3des.pfx"))}};
@@ -128,6 +140,8 @@ std::vector<Source> sources()
 TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
 {
     for (const Source &s : sources()) {
+        std::string said;
+        ASSERT_TRUE(opensslReads(bufferOf(s.pfx), &said)) << s.name << ": openssl reads the untouched file\n" << said;
         const Layout l = layoutOf(s.pfx);
         for (const Tamper &t : kTampers) {
             SCOPED_TRACE(std::string(s.name) + " " + t.name);
@@ -154,13 +168,10 @@ TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
             XString path(file.c_str());
             ClsXmlCertVault vault;
             EXPECT_FALSE(vault.AddPfxFile(path, pw));
-            if (t.opensslRefuses) {
-                EXPECT_NE(
-                    pkitest::shell("openssl pkcs12 -legacy -in " + file + " -noout -passin pass:secret >/dev/null 2>&1"),
-                    0)
-                    << "openssl refuses the same bytes";
-            }
             std::remove(file.c_str());
+            if (t.opensslRefuses) {
+                EXPECT_FALSE(opensslReads(der)) << "openssl refuses the same bytes";
+            }
         }
     }
 }
