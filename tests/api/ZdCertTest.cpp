@@ -25,6 +25,7 @@
 #include "pki/api/ClsCert.h"
 #include "tests/pki/x509/ConstraintChains.h"
 #include "tests/support/Command.h"
+#include "tests/support/OpensslPkcs12.h"
 #include "tests/support/RealtimeClock.h"
 #include "tests/support/TempDir.h"
 
@@ -54,12 +55,14 @@ struct Pki {
                 " -days 20"
                 " && openssl x509 -in leaf.pem -outform DER -out leaf.der"
                 " && cat int.pem ca.pem > chain.pem"
-                " && openssl pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile chain.pem -out leaf.pfx"
-                " -passout pass:pw"
+                " && openssl pkcs12 -export" +
+                zdtest::kOpensslPkcs12Pbe +
+                " -in leaf.pem -inkey leaf.key -certfile chain.pem -out leaf.pfx -passout pass:pw"
                 " && openssl req -x509 -newkey rsa:2048 -nodes -keyout fake.key -out fake.pem -days 30"
                 " -subj '/CN=Wrapper Int/O=Zandrel Tests'"
-                " && openssl pkcs12 -export -legacy -in leaf.pem -inkey leaf.key -certfile fake.pem -out fake.pfx"
-                " -passout pass:pw"
+                " && openssl pkcs12 -export" +
+                zdtest::kOpensslPkcs12Pbe +
+                " -in leaf.pem -inkey leaf.key -certfile fake.pem -out fake.pfx -passout pass:pw"
                 " && openssl req -x509 -newkey rsa:2048 -nodes -keyout fakeca.key -out fakeca.pem -days 30"
                 " -subj '/CN=Wrapper CA/O=Zandrel Tests'"
                 " && printf '{\"kty\":\"RSA\",\"x5c\":[\"%s\",\"%s\",\"%s\"]}' \"$(openssl x509 -in leaf.pem"
@@ -247,7 +250,7 @@ TEST(ZdCert, PfxKeysAndChains)
     ASSERT_TRUE(cert.ExportToPfxData("new pw", true, pfx));
     const std::string out = p.file("ours.pfx");
     ASSERT_TRUE(pfx.saveFile(out.c_str()));
-    const std::string info = mustRun("openssl pkcs12 -legacy -in " + shellQuote(out) + " -nodes -passin 'pass:new pw'");
+    const std::string info = mustRun("openssl pkcs12 -in " + shellQuote(out) + " -nodes -passin 'pass:new pw'");
     EXPECT_NE(info.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
     EXPECT_NE(info.find("subject=CN = Wrapper CA"), std::string::npos) << info;
 }

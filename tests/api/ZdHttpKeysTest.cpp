@@ -18,6 +18,7 @@
 #include "tests/net/tls/TlsTestPki.h"
 #include "tests/net/tls/TlsTrustRoots.h"
 #include "tests/support/Command.h"
+#include "tests/support/OpensslPkcs12.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -59,8 +60,8 @@ TEST(ZdHttpKeys, ServiceAccountTokensSignAndPost)
     const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem"), pfx = dir.file("cert.pfx");
     mustRun("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=svc -days 1 -keyout " + shellQuote(key) + " -out " +
             shellQuote(cert));
-    mustRun("openssl pkcs12 -export -legacy -in " + shellQuote(cert) + " -inkey " + shellQuote(key) +
-            " -passout pass:pfxpw -out " + shellQuote(pfx));
+    mustRun("openssl pkcs12 -export" + std::string(zdtest::kOpensslPkcs12Pbe) + " -in " + shellQuote(cert) +
+            " -inkey " + shellQuote(key) + " -passout pass:pfxpw -out " + shellQuote(pfx));
     ZdCert withKey;
     ASSERT_TRUE(withKey.LoadPfxFile(pfx.c_str(), "pfxpw"));
 
@@ -150,7 +151,8 @@ TEST(ZdHttpKeys, ClientCertificateFromPfx)
     zdtest::TempDir dir;
     tlstest::makeTestPki(dir.path().string());
     const std::string pfx = dir.file("client.pfx");
-    mustRun("openssl pkcs12 -export -legacy -in " + shellQuote(dir.file("client.pem")) + " -inkey " +
+    mustRun("openssl pkcs12 -export" + std::string(zdtest::kOpensslPkcs12Pbe) + " -in " +
+            shellQuote(dir.file("client.pem")) + " -inkey " +
             shellQuote(dir.file("client.key")) + " -certfile " + shellQuote(dir.file("ca.pem")) +
             " -passout pass:pfxpw -out " + shellQuote(pfx));
     struct Roots {

@@ -13,6 +13,8 @@
 #include "api/ZdPublicKey.h"
 #include "api/ZdString.h"
 #include "tests/support/Command.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -54,13 +56,14 @@ struct KeyKind {
     const char *genpkey;
     int bits;
     bool jwk;
+    const char *keyManager = nullptr;  // the key type openssl is asked for, where a build may lack it
 };
 
 const KeyKind kKinds[] = {
     {"rsa", "-algorithm RSA -pkeyopt rsa_keygen_bits:2048", 2048, true},
     {"ec256", "-algorithm EC -pkeyopt ec_paramgen_curve:P-256", 256, true},
     {"ec384", "-algorithm EC -pkeyopt ec_paramgen_curve:P-384", 384, true},
-    {"dsa", "-paramfile dsa.params", 2048, false},
+    {"dsa", "-paramfile dsa.params", 2048, false, "DSA"},
 };
 
 // Every form OpenSSL writes of one fresh key, in the folder.
@@ -93,8 +96,12 @@ struct OpensslKey {
 TEST(ZdKeys, EveryOpensslFormRoundTrips)
 {
     zdtest::TempDir dir;
+    zdtest::PeerRows rows;
     for (const KeyKind &kind : kKinds) {
         SCOPED_TRACE(kind.name);
+        if (!rows.runs(kind.name, kind.keyManager ? zdtest::opensslAlgorithm("-key-managers", kind.keyManager)
+                                                  : zdtest::PeerAbility{true, {}}))
+            continue;
         const OpensslKey want(dir, kind);
         ASSERT_FALSE(want.p8.empty());
 

@@ -61,7 +61,7 @@ TEST(ClsCertPrivateKey, KeyInAndOut)
 TEST(ClsCertPrivateKey, ExportToPfxReadByOpenssl)
 {
     ClsCert cert;
-    XString path(containertest::path("legacy.pfx").c_str()), pw("secret"), out("pw2");
+    XString path(containertest::path("chain_3des.pfx").c_str()), pw("secret"), out("pw2");
     ASSERT_TRUE(cert.LoadPfxFile(path, pw));
     for (bool chain : {false, true}) {
         SCOPED_TRACE(chain);
@@ -70,7 +70,7 @@ TEST(ClsCertPrivateKey, ExportToPfxReadByOpenssl)
         const std::string f = pkitest::tempPath(".pfx");
         containertest::writeFile(f, pfx);
         std::string certs;
-        EXPECT_EQ(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -nodes -passin pass:pw2 | grep -c 'BEGIN "
+        EXPECT_EQ(pkitest::shell("openssl pkcs12 -in " + f + " -nodes -passin pass:pw2 | grep -c 'BEGIN "
                                  "CERTIFICATE'",
                                  &certs),
                   0);

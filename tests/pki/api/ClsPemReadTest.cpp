@@ -15,6 +15,7 @@
 #include "pki/keys/ClsPublicKey.h"
 #include "pki/x509/Certificate.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ std::string firstPrivate(ClsPem &pem)
 
 TEST(ClsPemRead, TraditionalEncryptedKeys)
 {
+    zdtest::PeerRows rows;
     for (const char *kind : {"rsa", "dsa", "ec"}) {
+        if (!rows.runs(kind, containertest::made(std::string(kind) + ".p8.der")))
+            continue;
         const std::string want = traditionalOf(std::string(kind) + ".p8.der");
         for (const char *cipher : {"des3", "aes128", "aes192", "aes256"}) {
             const std::string file = std::string("trad_") + kind + "_" + cipher + ".pem";
@@ -141,7 +145,7 @@ TEST(ClsPemRead, AttributeBlocks)
 {
     LogNull quiet;
     ClsPem pem;
-    XString t(text("legacy_nodes.pem").c_str()), none;
+    XString t(text("nodes.pem").c_str()), none;
     ASSERT_TRUE(pem.LoadPem(t, none));
     ASSERT_EQ(pem.get_PrivateKeyCount(), 1);
     EXPECT_STREQ(pem.getPrivateKey(0)->attributes.friendlyName.getString(), "my key");

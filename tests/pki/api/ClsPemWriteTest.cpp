@@ -79,7 +79,7 @@ TEST(ClsPemWrite, EncryptedKeysHonourTheCipher)
 TEST(ClsPemWrite, AttributesAndSubjectLines)
 {
     ClsPem pem;
-    XString in(text("legacy_nodes.pem").c_str()), none, alg, out;
+    XString in(text("nodes.pem").c_str()), none, alg, out;
     ASSERT_TRUE(pem.LoadPem(in, none));
     ASSERT_TRUE(pem.ToPemEx(true, false, false, false, alg, none, out));
     const std::string s = out.getUtf8();

@@ -9,6 +9,8 @@
 #include "pki/capi/ZdMsCrypto.h"
 #include "pki/x509/CertificateHolder.h"
 #include "tests/pki/capi/CapiKeySupport.h"
+#include "tests/support/PeerAbilities.h"
+#include "tests/support/PeerRows.h"
 
 using namespace capitest;
 using pkitest::RecordingLog;
@@ -26,12 +28,18 @@ TEST(MsEncryptTest, OpensslOpensWhatTheProvidersCipherSealed)
     ASSERT_EQ(pkitest::shell("openssl x509 -inform DER -in '" + folder.file("to.der") + "' -out '" +
                              folder.file("to.crt") + "'"),
               0);
+    // RC2 is the legacy provider's.
     const struct {
         const char *provider;
         const char *rc2Bits;
-    } rows[] = {{"", "128"}, {"Microsoft Base Cryptographic Provider v1.0", "40"}};
+        const char *peerCipher;
+    } rows[] = {{"", "128", "RC2-CBC"}, {"Microsoft Base Cryptographic Provider v1.0", "40", "RC2-40-CBC"}};
+    zdtest::PeerRows table;
     for (const auto &r : rows) {
-        SCOPED_TRACE(*r.provider ? r.provider : "default provider");
+        const char *name = *r.provider ? r.provider : "default provider";
+        SCOPED_TRACE(name);
+        if (!table.runs(name, zdtest::opensslAlgorithm("-cipher-algorithms", r.peerCipher, zdtest::OpensslProviders::Legacy)))
+            continue;
         CryptoSettings2 settings;
         settings.cspName.setString(r.provider);
         ExtPtrArray recipients;
@@ -52,8 +60,9 @@ TEST(MsEncryptTest, OpensslOpensWhatTheProvidersCipherSealed)
         std::fwrite(out.getData(), 1, out.getSize(), f);
         std::fclose(f);
         std::string printed;
-        ASSERT_EQ(pkitest::shell("openssl cms -decrypt -provider legacy -provider default -binary -inform DER -in '" +
-                                 env + "' -inkey '" + folder.file("to.key") + "' -recip '" + folder.file("to.crt") +
+        ASSERT_EQ(pkitest::shell("openssl cms -decrypt" +
+                                 zdtest::opensslProviderArgs(zdtest::OpensslProviders::Legacy) +
+                                 " -binary -inform DER -in '" + env + "' -inkey '" + folder.file("to.key") + "' -recip '" + folder.file("to.crt") +
                                  "' -out '" + plain + "' 2>&1", &printed),
                   0)
             << printed;

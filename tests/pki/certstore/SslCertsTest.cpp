@@ -13,6 +13,7 @@
 #include "pki/certstore/SystemCerts.h"
 #include "pki/x509/Certificate.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -55,13 +56,17 @@ TEST(SslCerts, ChainsFromPfxFiles)
         std::string want;
     } cases[] = {
         {"legacy.pfx", "secret", full},
+        {"chain_3des.pfx", "secret", full},
         {"rootfirst.pfx", "secret", full},
         {"nokey.pfx", "secret", "Test Leaf / Test Intermediate / Test Container CA"},
-        {"legacy.pfx", "wrong", "no chain"},
+        {"chain_3des.pfx", "wrong", "no chain"},
         {"missing.pfx", "secret", "no chain"},
     };
+    zdtest::PeerRows rows;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file + std::string(" ") + c.password);
+        if (!rows.runs(c.file, containertest::made(c.file)))
+            continue;
         Sources s;
         pkitest::RecordingLog log;
         XString path(containertest::path(c.file).c_str()), pw(c.password);
@@ -72,7 +77,7 @@ TEST(SslCerts, ChainsFromPfxFiles)
 
 TEST(SslCerts, ChainFromCertificateObject)
 {
-    XString path(containertest::path("legacy.pfx").c_str()), pw("secret");
+    XString path(containertest::path("chain_3des.pfx").c_str()), pw("secret");
     ClsCert cert;
     ASSERT_TRUE(cert.LoadPfxFile(path, pw));
     Sources s;
@@ -89,7 +94,7 @@ TEST(SslCerts, ChainFromPemThroughAVault)
 {
     Sources s;
     pkitest::RecordingLog log;
-    XString pem(containertest::text("legacy_nodes.pem").c_str()), none;
+    XString pem(containertest::text("nodes.pem").c_str()), none;
     Chain chain(SslCerts::buildSslClientCertChainPem(pem, none, *s.sc, log));
     ASSERT_TRUE(chain) << log.m_text;
     EXPECT_EQ(describe(chain.get()).rfind("Test Leaf (key)", 0), 0u) << describe(chain.get());

@@ -8,6 +8,7 @@
 
 #include "core/buffers/DataBuffer.h"
 #include "core/strings/XString.h"
+#include "tests/pki/MadeFixtures.h"
 #include "tests/pki/PkiTestSupport.h"
 
 namespace containertest {
@@ -20,6 +21,20 @@ inline const std::string &fixtureDir()
         pkitest::madeFixtureDir("container_fixtures", "tests/pki/containers/make_fixtures.sh", failure);
     EXPECT_FALSE(dir.empty()) << "make_fixtures.sh failed (is openssl installed?): " << failure;
     return dir;
+}
+
+// Whether openssl here can make the fixture; a row that reads one asks first.
+inline zdtest::PeerAbility made(const std::string &file)
+{
+    using pkitest::dsaKeys;
+    using pkitest::pkcs12Legacy;
+    const auto legacy = pkitest::legacyCipher;
+    return pkitest::opensslMakes(fixtureDir(), file,
+                                 {pkcs12Legacy("legacy"), pkcs12Legacy("rootfirst"), pkcs12Legacy("nomac"),
+                                  pkcs12Legacy("empty"), legacy("p8_rc2", "RC2-CBC"),
+                                  legacy("p8_sha1_rc2_40", "RC2-40-CBC"), legacy("p8_sha1_rc2_128", "RC2-CBC"),
+                                  legacy("p8_md5_des", "DES-CBC"), legacy("p8_sha1_des", "DES-CBC"), dsaKeys("dsa"),
+                                  dsaKeys("trad_dsa")});
 }
 
 inline std::string path(const std::string &file) { return fixtureDir() + "/" + file; }

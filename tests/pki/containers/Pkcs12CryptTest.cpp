@@ -12,6 +12,7 @@
 #include "pki/containers/Pkcs12.h"
 #include "pki/keys/KeyAsn.h"
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -63,10 +64,14 @@ Decrypted decryptCertBag(const std::string &file, const char *password)
 TEST(Pkcs12Crypt, EveryPbeOfOpensslDecryptsToTheCertificateBag)
 {
     const DataBuffer cert = fixture("rsa.der");
+    zdtest::PeerRows rows;
     for (const char *pbe : {"PBE-SHA1-RC2-40", "PBE-SHA1-RC2-128", "PBE-SHA1-RC4-128", "PBE-SHA1-RC4-40",
                             "PBE-SHA1-3DES", "PBE-SHA1-2DES"}) {
         SCOPED_TRACE(pbe);
-        const Decrypted d = decryptCertBag(std::string("pbe_") + pbe + ".pfx", "secret");
+        const std::string file = std::string("pbe_") + pbe + ".pfx";
+        if (!rows.runs(file, pkcs7test::made(file)))
+            continue;
+        const Decrypted d = decryptCertBag(file, "secret");
         ASSERT_TRUE(d.ok) << d.log;
         EXPECT_TRUE(contains(d.content, cert));
     }

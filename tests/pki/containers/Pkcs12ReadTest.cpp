@@ -15,6 +15,7 @@
 #include "pki/keys/ClsPrivateKey.h"
 #include "pki/x509/Certificate.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -52,10 +53,14 @@ TEST(Pkcs12Read, FilesOpensslWritesLoad)
     } cases[] = {
         {"legacy.pfx", "secret", 3},    {"rootfirst.pfx", "secret", 3}, {"sha1_3des.pfx", "secret", 1},
         {"nomac.pfx", "secret", 1},     {"empty.pfx", "", 1},           {"keybag.pfx", "secret", 1},
+        {"chain_3des.pfx", "secret", 3},
     };
     const std::string want = rsaTraditional();
+    zdtest::PeerRows rows;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, containertest::made(c.file)))
+            continue;
         pkitest::RecordingLog log;
         Pkcs12 p12;
         bool revert = false;
@@ -82,7 +87,7 @@ TEST(Pkcs12Read, BagAttributes)
     LogNull quiet;
     Pkcs12 p12;
     bool revert = false;
-    ASSERT_TRUE(p12.pkcs12FromDb(fixture("legacy.pfx"), "secret", revert, quiet));
+    ASSERT_TRUE(p12.pkcs12FromDb(fixture("chain_3des.pfx"), "secret", revert, quiet));
     UnshroudedKey2 *key = p12.privateKeyAt(0);
     EXPECT_STREQ(key->attributes.friendlyName.getString(), "my key");
     EXPECT_EQ(key->attributes.localKeyId.getSize(), 20u);
@@ -113,8 +118,11 @@ TEST(Pkcs12Read, FailuresSayWhy)
         // A key of a kind the key holder cannot hold: logged, the certificate kept, the load false.
         {"ed.pfx", "secret", {"Failed to process Pkcs8ShroudedKeyBag.", "Not every private key"}, 1},
     };
+    zdtest::PeerRows rows;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, containertest::made(c.file)))
+            continue;
         pkitest::RecordingLog log;
         Pkcs12 p12;
         bool revert = false;
@@ -134,7 +142,7 @@ TEST(Pkcs12Read, FailuresSayWhy)
 TEST(Pkcs12Read, ApiObjects)
 {
     const std::string want = rsaTraditional();
-    XString path(containertest::path("legacy.pfx").c_str()), pw("secret"), wrong("nope");
+    XString path(containertest::path("chain_3des.pfx").c_str()), pw("secret"), wrong("nope");
     ClsCert cert;
     ASSERT_TRUE(cert.LoadPfxFile(path, pw));
     XString cn;
@@ -146,7 +154,7 @@ TEST(Pkcs12Read, ApiObjects)
     EXPECT_STREQ(cn.getUtf8(), "Test Leaf") << "a failed load keeps the certificate";
 
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    DataBuffer bytes = fixture("legacy.pfx");
+    DataBuffer bytes = fixture("chain_3des.pfx");
     ASSERT_TRUE(pfx->LoadPfxBytes(bytes, pw));
     EXPECT_EQ(pfx->get_NumCerts(), 3);
     EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
@@ -193,8 +201,11 @@ TEST(Pkcs12Read, PrimaryCertificate)
         {"nokey.pfx", true, "Test Leaf", true, 3},     // every certificate asked for; the leaf's issuer answers
         {"nokey.pfx", false, "Test Leaf", false, 0},   // no key anywhere: the first certificate
     };
+    zdtest::PeerRows rows;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, containertest::made(c.file)))
+            continue;
         asked.clear();
         Pkcs12 p12;
         bool revert = false;
@@ -215,7 +226,7 @@ TEST(Pkcs12Read, PfxKeepsItsPasswordSecret)
     XString out("left over");
     pfx->getPfxPassword(out);
     EXPECT_STREQ(out.getUtf8(), "") << "nothing loaded yet";
-    DataBuffer bytes = fixture("legacy.pfx");
+    DataBuffer bytes = fixture("chain_3des.pfx");
     XString pw("secret"), wrong("nope");
     ASSERT_TRUE(pfx->LoadPfxBytes(bytes, pw));
     EXPECT_FALSE(pfx->LoadPfxBytes(bytes, wrong));

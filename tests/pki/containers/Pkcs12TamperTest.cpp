@@ -16,6 +16,7 @@
 #include "pki/asn1/DerCursor.h"
 #include "pki/containers/Pkcs12.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ const Tamper kTampers[] = {
 Bytes ourWriters()
 {
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    DataBuffer in = fixture("legacy.pfx"), out;
+    DataBuffer in = fixture("chain_3des.pfx"), out;
     XString pw("secret");
     EXPECT_TRUE(pfx->LoadPfxBytes(in, pw));
     EXPECT_TRUE(pfx->ToBinary(pw, out));
@@ -117,6 +118,18 @@ struct Source {
     Bytes pfx;
 };
 
+// Whether openssl reads the PFX with the password "secret"; its words in said.
+// Neither source needs -legacy (3DES keys, plain or 3DES certificates), so
+// openssl's answer is about the bytes on every build.
+bool opensslReads(const DataBuffer &der, std::string *said = nullptr)
+{
+    const std::string file = pkitest::tempPath(".pfx");
+    containertest::writeFile(file, der);
+    const bool reads = pkitest::shell("openssl pkcs12 -in " + file + " -noout -passin pass:secret 2>&1", said) == 0;
+    std::remove(file.c_str());
+    return reads;
+}
+
 std::vector<Source> sources()
 {
     return {{"OurWriter", ourWriters()}, {"OpensslCertPbeNone", bytesOf(fixture("sha1_3des.pfx"))}};
@@ -127,6 +140,8 @@ std::vector<Source> sources()
 TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
 {
     for (const Source &s : sources()) {
+        std::string said;
+        ASSERT_TRUE(opensslReads(bufferOf(s.pfx), &said)) << s.name << ": openssl reads the untouched file\n" << said;
         const Layout l = layoutOf(s.pfx);
         for (const Tamper &t : kTampers) {
             SCOPED_TRACE(std::string(s.name) + " " + t.name);
@@ -153,13 +168,10 @@ TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
             XString path(file.c_str());
             ClsXmlCertVault vault;
             EXPECT_FALSE(vault.AddPfxFile(path, pw));
-            if (t.opensslRefuses) {
-                EXPECT_NE(
-                    pkitest::shell("openssl pkcs12 -legacy -in " + file + " -noout -passin pass:secret >/dev/null 2>&1"),
-                    0)
-                    << "openssl refuses the same bytes";
-            }
             std::remove(file.c_str());
+            if (t.opensslRefuses) {
+                EXPECT_FALSE(opensslReads(der)) << "openssl refuses the same bytes";
+            }
         }
     }
 }
@@ -168,9 +180,12 @@ TEST(Pkcs12Tamper, EveryLoaderRefusesAChangedFile)
 TEST(Pkcs12Tamper, UntouchedFilesAndFilesWithoutMacDataLoad)
 {
     std::vector<Source> all = sources();
-    all.push_back({"OpensslNoMac", bytesOf(fixture("nomac.pfx"))});
+    zdtest::PeerRows rows;
+    if (rows.runs("nomac.pfx", containertest::made("nomac.pfx")))
+        all.push_back({"OpensslNoMac", bytesOf(fixture("nomac.pfx"))});
     for (const Source &s : all) {
         SCOPED_TRACE(s.name);
+        rows.ran();
         DataBuffer der = bufferOf(s.pfx);
         pkitest::RecordingLog log;
         Pkcs12 p12;

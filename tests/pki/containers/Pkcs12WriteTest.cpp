@@ -50,10 +50,10 @@ TEST(Pkcs12Write, PeersReadWhatWeWrite)
 {
     for (const char *password : {"newpw", ""}) {
         SCOPED_TRACE(password);
-        const std::string f = written("legacy.pfx", password);
+        const std::string f = written("chain_3des.pfx", password);
         const std::string pass = zdtest::shellQuote(std::string("pass:") + password);
         std::string info;
-        ASSERT_EQ(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -info -nodes -passin " + pass + " 2>&1", &info),
+        ASSERT_EQ(pkitest::shell("openssl pkcs12 -in " + f + " -info -nodes -passin " + pass + " 2>&1", &info),
                   0)
             << info;
         EXPECT_NE(info.find("friendlyName: my key"), std::string::npos) << info;
@@ -74,7 +74,7 @@ TEST(Pkcs12Write, PeersReadWhatWeWrite)
                   0)
             << py;
         EXPECT_EQ(py, "True True True 2\n");
-        EXPECT_NE(pkitest::shell("openssl pkcs12 -legacy -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
+        EXPECT_NE(pkitest::shell("openssl pkcs12 -in " + f + " -noout -passin pass:wrong 2>/dev/null"), 0);
         std::remove(f.c_str());
     }
 }
@@ -88,7 +88,7 @@ TEST(Pkcs12Write, NssBothWays)
     zdtest::TempDir dir;
     const std::string db = "sql:" + zdtest::shellQuote(dir.path().string());
     zdtest::mustRun("certutil -N -d " + db + " --empty-password");
-    const std::string ours = written("legacy.pfx", "newpw");
+    const std::string ours = written("chain_3des.pfx", "newpw");
     std::string out;
     ASSERT_EQ(pkitest::shell("pk12util -i " + ours + " -d " + db + " -W newpw -K '' 2>&1", &out), 0) << out;
     std::remove(ours.c_str());
@@ -200,7 +200,7 @@ TEST(Pkcs12Write, PemOfThePfx)
 {
     LogNull quiet;
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    DataBuffer in = fixture("legacy.pfx");
+    DataBuffer in = fixture("chain_3des.pfx");
     XString pw("secret"), alg("aes256"), none, out, plain;
     ASSERT_TRUE(pfx->LoadPfxBytes(in, pw));
     StringBuffer attrs;
@@ -231,7 +231,7 @@ TEST(Pkcs12Write, PemOfThePfx)
 TEST(Pkcs12Write, FromPem)
 {
     std::unique_ptr<ClsPfx, Released> pfx(ClsPfx::createNewCls());
-    XString pem(containertest::text("legacy_nodes.pem").c_str()), none, certsOnly(containertest::text("chain.pem").c_str());
+    XString pem(containertest::text("nodes.pem").c_str()), none, certsOnly(containertest::text("chain.pem").c_str());
     ASSERT_TRUE(pfx->LoadPem(pem, none));
     EXPECT_EQ(pfx->get_NumPrivateKeys(), 1);
     EXPECT_EQ(pfx->get_NumCerts(), 3);

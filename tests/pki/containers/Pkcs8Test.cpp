@@ -14,6 +14,7 @@
 #include "pki/keys/KeyAsn.h"
 #include "pki/keys/ZdPublicKey.h"
 #include "tests/pki/containers/ContainersTestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -77,10 +78,14 @@ TEST(Pkcs8, ReadsEverySchemeOpensslWrites)
 {
     const std::string want = traditionalOf(fixture("rsa.p8.der"));
     ASSERT_FALSE(want.empty());
+    zdtest::PeerRows rows;
     for (const char *name : {"aes128", "aes256", "des3", "rc2", "sha1_3des", "sha1_2des", "sha1_rc2_40",
                              "sha1_rc2_128", "md5_des", "sha1_des"}) {
         SCOPED_TRACE(name);
-        const DataBuffer der = fixture(std::string("p8_") + name + ".der");
+        const std::string file = std::string("p8_") + name + ".der";
+        if (!rows.runs(file, containertest::made(file)))
+            continue;
+        const DataBuffer der = fixture(file);
         Loaded right = load(der, "secret");
         EXPECT_TRUE(right.ok) << right.log;
         EXPECT_EQ(right.key, want);

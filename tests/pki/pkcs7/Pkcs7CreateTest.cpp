@@ -95,8 +95,11 @@ TEST(Pkcs7Create, SignaturesThePeersVerify)
         {"two signers", {"rsa", "ec"}, kHashSha512, false, true, "1.2.840.113549.1.1.1"},
     };
     const std::string content = path("c300.bin"), ca = path("ca.pem");
+    zdtest::PeerRows rows;
     for (const SignCase &c : cases) {
         SCOPED_TRACE(c.name);
+        if (!rows.runs(c.name, pkcs7test::made(std::string(c.signers.front()) + ".pem")))
+            continue;
         _clsCades cades;
         DataBuffer der;
         pkitest::RecordingLog log;

@@ -15,6 +15,7 @@
 #include "pki/pkcs7/SignerInfo.h"
 #include "pki/x509/ZandrelX509.h"
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
+#include "tests/support/PeerRows.h"
 #include "xml/ClsXml.h"
 
 namespace {
@@ -194,8 +195,11 @@ TEST(Pkcs7Load, SignedDataAsOpensslWritesIt)
         {"ec_detached.p7s", 1, 0, true},           {"dsa_detached.p7s", 1, 0, true},
     };
     const DataBuffer c200 = fixture("c200.bin"), c300 = fixture("c300.bin"), c3m = fixture("c3m.bin");
+    zdtest::PeerRows rows;
     for (const SignedCase &c : cases) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, pkcs7test::made(c.file)))
+            continue;
         pkcs7test::Sources sources;
         Pkcs7 p7;
         pkitest::RecordingLog log;

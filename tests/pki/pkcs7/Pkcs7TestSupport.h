@@ -10,6 +10,7 @@
 #include "core/log/LogBase.h"
 #include "pki/certstore/SystemCerts.h"
 #include "pki/pkcs7/Pkcs7.h"
+#include "tests/pki/MadeFixtures.h"
 #include "tests/pki/PkiTestSupport.h"
 
 namespace pkcs7test {
@@ -26,6 +27,17 @@ inline const std::string &fixtureDir()
         pkitest::madeFixtureDir("pkcs7_fixtures", "tests/pki/pkcs7/make_fixtures.sh", failure);
     EXPECT_FALSE(dir.empty()) << "make_fixtures.sh failed (is openssl installed?): " << failure;
     return dir;
+}
+
+// Whether openssl here can make the fixture; a row that reads one asks first.
+inline zdtest::PeerAbility made(const std::string &file)
+{
+    const auto legacy = pkitest::legacyCipher;
+    return pkitest::opensslMakes(fixtureDir(), file,
+                                 {legacy("env_rc2_40", "RC2-40-CBC"), legacy("env_rc2_128", "RC2-CBC"),
+                                  legacy("pbe_PBE-SHA1-RC2-40", "RC2-40-CBC"), legacy("pbe_PBE-SHA1-RC2-128", "RC2-CBC"),
+                                  legacy("pbe_PBE-SHA1-RC4-128", "RC4"), legacy("pbe_PBE-SHA1-RC4-40", "RC4-40"),
+                                  pkitest::dsaKeys("dsa")});
 }
 
 inline std::string path(const std::string &file) { return fixtureDir() + "/" + file; }

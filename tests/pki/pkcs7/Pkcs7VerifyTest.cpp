@@ -13,6 +13,7 @@
 #include "tests/pki/pkcs7/Pkcs7TestSupport.h"
 #include "tests/pki/x509/ConstraintChains.h"
 #include "tests/pki/x509/X509TestSupport.h"
+#include "tests/support/PeerRows.h"
 
 namespace {
 
@@ -67,8 +68,11 @@ TEST(Pkcs7Verify, SignaturesOpensslMade)
         {"md5_detached.p7s", "c300.bin", false, "Signatures made with MD2 or MD5 are not accepted"},
         {"sha224_detached.p7s", "c300.bin", false, "SHA-224 is not supported by this library."},
     };
+    zdtest::PeerRows rows;
     for (const VerifyCase &c : cases) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, pkcs7test::made(c.file)))
+            continue;
         pkitest::RecordingLog log;
         EXPECT_EQ(verify(c, nullptr, log), c.verifies) << log.m_text;
         EXPECT_TRUE(log.has(c.logged)) << log.m_text;
@@ -201,8 +205,11 @@ TEST(Pkcs7Envelope, OpensWhatOpensslEncryptedWithTheCallersKey)
     StringBuffer wanted("00");
     wanted.append(serial.getUtf8());
     wanted.toLowerCase();
+    zdtest::PeerRows rows;
     for (const EnvelopeCase &c : kEnvelopes) {
         SCOPED_TRACE(c.file);
+        if (!rows.runs(c.file, pkcs7test::made(c.file)))
+            continue;
         Pkcs7 p7;
         pkitest::RecordingLog log;
         ASSERT_TRUE(pkcs7test::load(p7, c.file, nullptr, log)) << log.m_text;
