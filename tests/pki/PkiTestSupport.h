@@ -78,8 +78,11 @@ inline std::string madeFixtureDir(const std::string &name, const std::string &sc
 {
     const std::string d = std::string(ZD_BINARY_DIR) + "/" + name;
     const std::string s = std::string(ZD_SOURCE_DIR) + "/" + script;
-    const std::string cmd = "mkdir -p " + d + " && flock " + d + "/.lock sh -c 'test " + d + "/list.txt -nt " + s +
-                            " || sh " + s + " " + d + "' 2>&1";
+    // Made anew when the script or the steps it sources have changed since.
+    const std::string steps = std::string(ZD_SOURCE_DIR) + "/tests/pki/fixture_steps.sh";
+    const std::string list = d + "/list.txt";
+    const std::string cmd = "mkdir -p " + d + " && flock " + d + "/.lock sh -c 'test " + list + " -nt " + s + " -a " +
+                            list + " -nt " + steps + " || sh " + s + " " + d + "' 2>&1";
     return shell(cmd, &failure) == 0 ? d : std::string();
 }
 

@@ -3,21 +3,7 @@
 # folder given: RSA, EC and DSA keys, a CA, an intermediate and a leaf, PKCS#8
 # in every scheme `openssl pkcs8` writes, PFX files and PEM bundles.
 set -eu
-# A tool that fails stops the script with its command line and output.
-run() {
-    if ! out=$("$@" 2>&1); then
-        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
-        exit 1
-    fi
-}
-# A file that only some builds of openssl make (the legacy provider's ciphers,
-# `pkcs12 -legacy`, DSA): a failure is noted in unmade.txt and the script goes
-# on. The tests ask openssl whether it can before they read such a file.
-may() {
-    if ! out=$("$@" 2>&1); then
-        printf '%s: %s\n' "$*" "$(printf '%s\n' "$out" | head -n 1)" >> unmade.txt
-    fi
-}
+. "$(dirname "$0")/../fixture_steps.sh"
 d="$1"
 cd "$d"
 rm -f unmade.txt

@@ -5,13 +5,7 @@
 # made with OpenSSL (a leaf and the same leaf renewed), the Java reader
 # compiled, and its dump of keytool's stores.
 set -eu
-# A tool that fails stops the script with its command line and output.
-run() {
-    if ! out=$("$@" 2>&1); then
-        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
-        exit 1
-    fi
-}
+. "$(dirname "$0")/../fixture_steps.sh"
 d="$1"
 src="$(cd "$(dirname "$0")" && pwd)"
 cd "$d"

@@ -3,21 +3,7 @@
 # given: a CA with RSA, RSA-PSS, ECDSA and DSA signers and an RSA recipient,
 # contents of 200 bytes, 300 bytes and 3 MB, and what `openssl cms` makes of them.
 set -eu
-# A tool that fails stops the script with its command line and output.
-run() {
-    if ! out=$("$@" 2>&1); then
-        printf 'make_fixtures.sh: %s failed:\n%s\n' "$*" "$out" >&2
-        exit 1
-    fi
-}
-# A file that only some builds of openssl make (the legacy provider's ciphers,
-# DSA): a failure is noted in unmade.txt and the script goes on. The tests ask
-# openssl whether it can before they read such a file.
-may() {
-    if ! out=$("$@" 2>&1); then
-        printf '%s: %s\n' "$*" "$(printf '%s\n' "$out" | head -n 1)" >> unmade.txt
-    fi
-}
+. "$(dirname "$0")/../fixture_steps.sh"
 d="$1"
 cd "$d"
 rm -f unmade.txt

@@ -4,12 +4,7 @@
 # below it constraining names; one leaf per row, named <leaf>.pem/.der, with
 # its CA in <leaf>.ca.pem/.der; every certificate's key in <name>.key.
 set -eu
-run() {
-    if ! out=$("$@" 2>&1); then
-        printf 'make_constraint_chains.sh: %s failed:\n%s\n' "$*" "$out" >&2
-        exit 1
-    fi
-}
+. "$(dirname "$0")/../fixture_steps.sh"
 cd "$1"
 o() { run openssl "$@"; }
 
