@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the benchmark programs themselves, not their times: one short row of
 # every program run with TMPDIR set to a private empty folder must pass and
-# leave that folder empty, and a peer made to fail must end its row with an
-# error and its program with exit 1 (not 0, not an abort): libxml2's
+# leave that folder empty and /tmp as it was, and a peer made to fail must end
+# its row with an error and its program with exit 1 (not 0, not an abort): libxml2's
 # xmlReadMemory returning NULL (an LD_PRELOAD shim) for bench_xml, a failing
 # openssl first on PATH for bench_tls, and a TMPDIR that names no folder for
 # bench_os and bench_keystores. Builds the programs as tools/bench.sh does,
@@ -73,6 +73,8 @@ left_nothing() {
   [ -z "$left" ] || { echo "left behind: $left" >>"$log"; return 1; }
 }
 shm_before=$(ls -d /dev/shm/zd-bench-fat-* 2>/dev/null | sort || true)
+# What stands in /tmp now: a program or peer that ignored TMPDIR would leave a new name there.
+tmp_before=$(ls -A /tmp | sort)
 
 for b in "$bin"/bench_*; do
   [ -x "$b" ] || continue
@@ -133,6 +135,15 @@ for name in bench_os bench_keystores; do
   expect_error "$name with TMPDIR naming no folder" 'TMPDIR .* names no folder' "$work/none" \
     "$bin/$name" --benchmark_filter="${row[$name]}"
 done
+
+# The check's own folder aside, nothing new may stand in /tmp after all the runs.
+left_in_tmp=$(comm -13 <(printf '%s\n' "$tmp_before") <(ls -A /tmp | sort) | grep -vxF "$(basename "$work")" || true)
+if [ -n "$left_in_tmp" ]; then
+  echo "new in /tmp: $left_in_tmp" >"$log"
+  fail "the benchmarks left files in /tmp"
+else
+  pass "the benchmarks left nothing in /tmp"
+fi
 
 echo "bench_check: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -13,7 +13,11 @@
 #include "tests/support/Command.h"
 #include "tests/support/PeerAbilities.h"
 
-bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vector<std::string> &config)
+namespace {
+
+// OpenSSH's words on the first algorithm of the config lines it does not list;
+// can when it lists them all.
+zdtest::PeerAbility opensshLacks(const std::vector<std::string> &config)
 {
     for (const std::string &line : config) {
         std::istringstream words(line);
@@ -29,18 +33,14 @@ bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vec
             continue;
         std::istringstream list(names);
         for (std::string name; std::getline(list, name, ',');) {
-            const zdtest::PeerAbility openssh = zdtest::opensshAlgorithm(option, name);
-            if (!openssh.can) {
-                table.skip(row, openssh.words);
-                return false;
-            }
+            zdtest::PeerAbility openssh = zdtest::opensshAlgorithm(option, name);
+            if (!openssh.can)
+                return openssh;
         }
     }
-    table.ran();
-    return true;
+    return {true, {}};
 }
 
-namespace {
 
 using zdtest::runCommand;
 using zdtest::shellQuote;
@@ -204,4 +204,9 @@ bool SshdPeer::loadKeyFile(const std::string &path, _zdPublicKey &key)
     der.appendEncoded(body.c_str(), "base64");
     LogNull log;
     return key.loadAnyDer(der, log);
+}
+
+bool sshdRowRuns(zdtest::PeerRows &table, const std::string &row, const std::vector<std::string> &config)
+{
+    return table.runs(row, opensshLacks(config));
 }

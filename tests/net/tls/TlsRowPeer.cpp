@@ -59,13 +59,8 @@ RowPeer rowPeer(zdtest::PeerRows &table, const std::string &row, const std::stri
 
 RowPeer gnutlsRowPeer(zdtest::PeerRows &table, const std::string &row, const GnutlsForm &gnutls)
 {
-    const zdtest::PeerAbility gnutlsCan = zdtest::gnutlsCipherSuite(gnutls.priority, gnutls.suite);
-    if (!gnutlsCan.can) {
-        table.skip(row, gnutlsCan.words);
-        return RowPeer::None;
-    }
-    table.ran();
-    return RowPeer::Gnutls;
+    return table.runs(row, zdtest::gnutlsCipherSuite(gnutls.priority, gnutls.suite)) ? RowPeer::Gnutls
+                                                                                      : RowPeer::None;
 }
 
 } // namespace tlstest

@@ -78,20 +78,18 @@ TEST_F(CryptMessageTest, EnvelopesOfEachCipherOpenBothWays)
     using zdtest::OpensslProviders;
     const struct {
         const char *oid, *peerCipher;
-        bool asked;                  // a build may lack it; AES it always has
         OpensslProviders providers;  // single DES is the legacy provider's
     } ciphers[] = {
-        {"1.3.14.3.2.7", "des", true, OpensslProviders::Legacy},
-        {"1.2.840.113549.3.7", "des3", true, OpensslProviders::Configured},
-        {"2.16.840.1.101.3.4.1.2", "aes128", false, OpensslProviders::Configured},
-        {"2.16.840.1.101.3.4.1.22", "aes192", false, OpensslProviders::Configured},
-        {"2.16.840.1.101.3.4.1.42", "aes256", false, OpensslProviders::Configured},
+        {"1.3.14.3.2.7", "des", OpensslProviders::Legacy},
+        {"1.2.840.113549.3.7", "des3", OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.2", "aes128", OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.22", "aes192", OpensslProviders::Configured},
+        {"2.16.840.1.101.3.4.1.42", "aes256", OpensslProviders::Configured},
     };
     zdtest::PeerRows rows;
     for (const auto &c : ciphers) {
         SCOPED_TRACE(c.peerCipher);
-        if (!rows.runs(c.peerCipher, c.asked ? zdtest::opensslAlgorithm("-cipher-algorithms", c.peerCipher, c.providers)
-                                             : zdtest::PeerAbility{true, {}}))
+        if (!rows.runs(c.peerCipher, zdtest::opensslAlgorithm("-cipher-algorithms", c.peerCipher, c.providers)))
             continue;
         CRYPT_ENCRYPT_MESSAGE_PARA para{};
         para.cbSize = sizeof para;

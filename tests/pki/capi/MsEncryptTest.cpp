@@ -34,11 +34,12 @@ TEST(MsEncryptTest, OpensslOpensWhatTheProvidersCipherSealed)
         const char *rc2Bits;
         const char *peerCipher;
     } rows[] = {{"", "128", "RC2-CBC"}, {"Microsoft Base Cryptographic Provider v1.0", "40", "RC2-40-CBC"}};
+    const zdtest::OpensslProviders legacy = zdtest::OpensslProviders::Legacy;
     zdtest::PeerRows table;
     for (const auto &r : rows) {
         const char *name = *r.provider ? r.provider : "default provider";
         SCOPED_TRACE(name);
-        if (!table.runs(name, zdtest::opensslAlgorithm("-cipher-algorithms", r.peerCipher, zdtest::OpensslProviders::Legacy)))
+        if (!table.runs(name, zdtest::opensslAlgorithm("-cipher-algorithms", r.peerCipher, legacy)))
             continue;
         CryptoSettings2 settings;
         settings.cspName.setString(r.provider);
@@ -60,10 +61,10 @@ TEST(MsEncryptTest, OpensslOpensWhatTheProvidersCipherSealed)
         std::fwrite(out.getData(), 1, out.getSize(), f);
         std::fclose(f);
         std::string printed;
-        ASSERT_EQ(pkitest::shell("openssl cms -decrypt" +
-                                 zdtest::opensslProviderArgs(zdtest::OpensslProviders::Legacy) +
-                                 " -binary -inform DER -in '" + env + "' -inkey '" + folder.file("to.key") + "' -recip '" + folder.file("to.crt") +
-                                 "' -out '" + plain + "' 2>&1", &printed),
+        ASSERT_EQ(pkitest::shell("openssl cms -decrypt" + zdtest::opensslProviderArgs(legacy) +
+                                     " -binary -inform DER -in '" + env + "' -inkey '" + folder.file("to.key") +
+                                     "' -recip '" + folder.file("to.crt") + "' -out '" + plain + "' 2>&1",
+                                 &printed),
                   0)
             << printed;
         const Bytes opened = pkitest::readFile(plain);

@@ -262,12 +262,8 @@ TEST(SshKeyForms, SshPublicKeyTextAndFingerprints)
     zdtest::PeerRows table;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.key.name);
-        const zdtest::PeerAbility openssh = zdtest::opensshAlgorithm("key", row.sshType);
-        if (!openssh.can) {
-            table.skip(row.key.name, openssh.words);
+        if (!table.runs(row.key.name, zdtest::opensshAlgorithm("key", row.sshType)))
             continue;
-        }
-        table.ran();
         OpensslKey k;
         ASSERT_TRUE(k.make(row.key));
         checkSshForms(k);
