@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 #include <vector>
+
+#include "bench/AllocatorState.h"
+#include "bench/BenchCheck.h"
 
 namespace benchcheck {
 
@@ -40,38 +44,72 @@ inline void reportMedianRatio(benchmark::State &state, std::vector<double> &rati
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
-// A side that fails (state.SkipWithError) ends the loop: the library allows
-// no further pause or resume of a failed benchmark.
-template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
+// An untimed step a row does without. As a settle step it finds nothing wrong.
+struct NoStep {
+    const char *operator()() const { return nullptr; }
+};
+
+template <class Step> constexpr bool kSkipped = std::is_same_v<std::decay_t<Step>, NoStep>;
+
+// The loop of every paired row. prepare() runs untimed before each pair
+// (fresh inputs); settle() runs untimed after it, checks what the pair made
+// and frees it, so that neither side's result is in the heap while the next
+// pair runs, and returns what is wrong (nullptr when nothing is), which ends
+// the row with that error. What an untimed step freed is merged before the
+// next timed call (mergeFreedBlocks). A side that fails (state.SkipWithError)
+// ends the loop too: the library allows no further pause or resume of a
+// failed benchmark, so errors are raised only while the timer runs.
+template <class Prepare, class Ours, class Peer, class Settle>
+void timePairedSteps(benchmark::State &state, Prepare &&prepare, Ours &&ours, Peer &&peer, Settle &&settle)
 {
+    // The row starts from a heap without the free pages earlier rows left,
+    // and the ratios are reserved so that no block of the loop's own stands
+    // above the pairs' blocks, which would keep those from merging back.
     std::vector<double> ratios;
+    ratios.reserve(size_t(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 16)));
+    releaseFreeMemory();
     bool oursFirst = true;
     for (auto _ : state) {
+        if constexpr (!kSkipped<Prepare>) {
+            state.PauseTiming();
+            prepare();
+            mergeFreedBlocks();
+            state.ResumeTiming();
+        }
         ratios.push_back(pairRatio(oursFirst, ours, peer));
         if (state.error_occurred())
             break;
+        if constexpr (!kSkipped<Settle>) {
+            state.PauseTiming();
+            const char *fault = settle();
+            mergeFreedBlocks();
+            state.ResumeTiming();
+            if (fault) {
+                check(state, false, fault);
+                break;
+            }
+        }
         oursFirst = !oursFirst;
     }
     reportMedianRatio(state, ratios);
 }
 
-// As timePaired, with prepare() run untimed before every pair (fresh inputs,
-// freeing what the previous pair built).
+template <class Ours, class Peer> void timePaired(benchmark::State &state, Ours &&ours, Peer &&peer)
+{
+    timePairedSteps(state, NoStep{}, ours, peer, NoStep{});
+}
+
 template <class Prepare, class Ours, class Peer>
 void timePairedPrepared(benchmark::State &state, Prepare &&prepare, Ours &&ours, Peer &&peer)
 {
-    std::vector<double> ratios;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        state.ResumeTiming();
-        ratios.push_back(pairRatio(oursFirst, ours, peer));
-        if (state.error_occurred())
-            break;
-        oursFirst = !oursFirst;
-    }
-    reportMedianRatio(state, ratios);
+    timePairedSteps(state, prepare, ours, peer, NoStep{});
+}
+
+// As timePaired, with settle() after every pair (see timePairedSteps).
+template <class Ours, class Peer, class Settle>
+void timePairedSettled(benchmark::State &state, Ours &&ours, Peer &&peer, Settle &&settle)
+{
+    timePairedSteps(state, NoStep{}, ours, peer, settle);
 }
 
 } // namespace benchcheck

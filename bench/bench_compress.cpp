@@ -1,16 +1,19 @@
 // CRC-32, inflate, deflate (levels 1, 6, 9) and bzip2 beside zlib and libbz2,
-// in the same run, on a text-like and a binary-like corpus. Deflate and
-// bzip2 also report the compressed size ("ratio" = compressed / input). Every
-// side's output is checked before timing: checksums and inflated bytes equal,
-// compressed streams that the peer expands back to the input. Both inflate
-// sides, and both sides of each compressor, write into an output block
-// allocated once.
+// in the same run, on a text-like and a binary-like corpus. The Paired rows
+// time both sides in every iteration and report "ratio", ours over the
+// peer's; the rows of one side report throughput and, for the compressors,
+// the compressed size ("compressed_x_input", as the paired rows do for both
+// sides). Every side's output is checked: checksums and inflated bytes
+// equal, compressed streams that the peer expands back to the input, and
+// every later stream the same as the first. Both inflate sides, and both
+// sides of each compressor, write into an output block allocated once.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,20 +119,28 @@ Bytes zlibRawDeflate(const Bytes &in, int level)
     return out;
 }
 
-// zlib's raw inflate of a whole stream; empty when it does not end cleanly.
+// zlib's raw inflate of a whole stream into out[0, room); the size, or
+// nothing when the stream does not end cleanly within room.
+std::optional<size_t> zlibRawInflateInto(const uint8_t *in, size_t n, uint8_t *out, size_t room)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return std::nullopt;
+    zs.next_in = const_cast<Bytef *>(in);
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(room);
+    const bool ended = inflate(&zs, Z_FINISH) == Z_STREAM_END;
+    const size_t size = zs.total_out;
+    inflateEnd(&zs);
+    return ended ? std::optional<size_t>(size) : std::nullopt;
+}
+
+// A whole stream inflated; empty when it does not end cleanly (or is longer than expected).
 Bytes zlibRawInflate(const uint8_t *in, size_t n, size_t expected)
 {
     Bytes out(expected + 1);
-    z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK)
-        return Bytes();
-    zs.next_in = const_cast<Bytef *>(in);
-    zs.avail_in = static_cast<uInt>(n);
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    const bool ended = inflate(&zs, Z_FINISH) == Z_STREAM_END;
-    out.resize(ended ? zs.total_out : 0);
-    inflateEnd(&zs);
+    out.resize(zlibRawInflateInto(in, n, out.data(), out.size()).value_or(0));
     return out;
 }
 
@@ -146,6 +157,9 @@ Bytes libbz2Decompress(const uint8_t *in, size_t n, size_t expected)
 
 bool same(const Bytes &a, const uint8_t *b, size_t n) { return benchcheck::sameBytes(a.data(), a.size(), b, n); }
 
+// The first n bytes of an output block (a stream written into it).
+Bytes firstBytes(const Bytes &block, size_t n) { return Bytes(block.begin(), block.begin() + std::ptrdiff_t(n)); }
+
 // The inflate corpus deflated by zlib at level 6, made once per kind.
 const Bytes &packedCorpus(int kind)
 {
@@ -158,85 +172,128 @@ const Bytes &packedCorpus(int kind)
 void setCounters(benchmark::State &state, size_t in, size_t compressed)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in));
-    state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(in);
+    state.counters["compressed_x_input"] = static_cast<double>(compressed) / static_cast<double>(in);
+}
+
+// A paired compressor row: both sides' sizes, and the pair's throughput.
+void setPairedCounters(benchmark::State &state, size_t in, size_t ours, size_t peer, const char *peerName)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * in));
+    state.counters["compressed_x_input_ours"] = static_cast<double>(ours) / static_cast<double>(in);
+    state.counters[std::string("compressed_x_input_") + peerName] = static_cast<double>(peer) / static_cast<double>(in);
 }
 
 // --- CRC-32
 
-void Crc32Ours(benchmark::State &state)
+uint32_t ourCrc32(const Bytes &data)
 {
-    const Bytes &data = corpus(1, kInflateSize);
-    ZipCRC check;
-    check.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
-    if (!benchcheck::check(state, check.getCrc() == crc32(0, data.data(), static_cast<uInt>(data.size())),
-                           "CRC-32 differs from zlib's"))
-        return;
-    for (auto _ : state) {
-        ZipCRC crc;
-        crc.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
-        benchmark::DoNotOptimize(crc.getCrc());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    ZipCRC crc;
+    crc.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
+    return crc.getCrc();
 }
 
-void Crc32Zlib(benchmark::State &state)
+uint32_t zlibCrc32(const Bytes &data) { return static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))); }
+
+template <class Crc> void crc32Run(benchmark::State &state, Crc &&crc)
 {
     const Bytes &data = corpus(1, kInflateSize);
-    ZipCRC check;
-    check.updateCrc(data.data(), static_cast<uint32_t>(data.size()));
-    if (!benchcheck::check(state, check.getCrc() == crc32(0, data.data(), static_cast<uInt>(data.size())),
-                           "CRC-32 differs from ours"))
+    if (!benchcheck::check(state, ourCrc32(data) == zlibCrc32(data), "CRC-32 differs from zlib's"))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
+        benchmark::DoNotOptimize(crc(data));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-// --- Inflate (range 0: text, 1: binary)
+void Crc32Ours(benchmark::State &state) { crc32Run(state, ourCrc32); }
+
+void Crc32Zlib(benchmark::State &state) { crc32Run(state, zlibCrc32); }
+
+// Both in turns on the same 64 MiB (bench/PairedTiming.h); "ratio" is ours over zlib's.
+void PairedCrc32(benchmark::State &state)
+{
+    const Bytes &data = corpus(1, kInflateSize);
+    const uint32_t want = zlibCrc32(data);
+    uint32_t ours = 0, theirs = 0;
+    benchcheck::timePairedSettled(
+        state, [&] { ours = ourCrc32(data); }, [&] { theirs = zlibCrc32(data); },
+        [&]() -> const char * {
+            return ours != want ? "CRC-32 differs from zlib's" : theirs != want ? "zlib's CRC-32 changed" : nullptr;
+        });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * data.size()));
+}
+
+// --- Inflate (range 0: text, 1: binary), each side into an output block
+// allocated once
+
+bool ourInflate(const DataBuffer &packed, DataBuffer &out, LogBase &log)
+{
+    out.clearData();
+    return ZandrelDeflate::inflateData(false, packed, out, false, nullptr, 0, log);
+}
+
+// Fills out, which has the inflated size.
+bool zlibInflateInto(const Bytes &packed, Bytes &out)
+{
+    return zlibRawInflateInto(packed.data(), packed.size(), out.data(), out.size()) == out.size();
+}
+
+// Both sides' inputs and outputs for one corpus.
+struct InflateCase {
+    explicit InflateCase(int kind)
+        : data(corpus(kind, kInflateSize)), packed(packedCorpus(kind)), ourPacked(toDb(packed)), theirOut(data.size())
+    {
+        ourOut.ensureBuffer(static_cast<uint32_t>(data.size()));
+    }
+    bool oursRight() const { return same(data, ourOut.getData(), ourOut.getSize()); }
+    bool theirsRight() const { return theirOut == data; }
+
+    const Bytes &data;
+    const Bytes &packed;
+    DataBuffer ourPacked;
+    DataBuffer ourOut;
+    Bytes theirOut;
+    LogNull log;
+};
 
 void InflateOurs(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(0)), kInflateSize);
-    DataBuffer packed = toDb(packedCorpus(static_cast<int>(state.range(0))));
-    LogNull log;
-    DataBuffer out;
-    out.ensureBuffer(static_cast<uint32_t>(data.size()));
-    auto expand = [&] {
-        out.clearData();
-        return ZandrelDeflate::inflateData(false, packed, out, false, nullptr, 0, log);
-    };
-    if (!benchcheck::check(state, expand() && same(data, out.getData(), out.getSize()),
+    InflateCase c(static_cast<int>(state.range(0)));
+    if (!benchcheck::check(state, ourInflate(c.ourPacked, c.ourOut, c.log) && c.oursRight(),
                            "inflated bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!benchcheck::check(state, expand(), "inflate failed"))
+        if (!benchcheck::check(state, ourInflate(c.ourPacked, c.ourOut, c.log), "inflate failed"))
             break;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
 }
 
 void InflateZlib(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(0)), kInflateSize);
-    const Bytes &packed = packedCorpus(static_cast<int>(state.range(0)));
-    Bytes out(data.size());
-    auto expand = [&] {
-        z_stream zs{};
-        if (inflateInit2(&zs, -15) != Z_OK)
-            return false;
-        zs.next_in = const_cast<Bytef *>(packed.data());
-        zs.avail_in = static_cast<uInt>(packed.size());
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        const bool ended = inflate(&zs, Z_FINISH) == Z_STREAM_END;
-        inflateEnd(&zs);
-        return ended;
-    };
-    if (!benchcheck::check(state, expand() && out == data, "zlib's inflated bytes differ from the input"))
+    InflateCase c(static_cast<int>(state.range(0)));
+    if (!benchcheck::check(state, zlibInflateInto(c.packed, c.theirOut) && c.theirsRight(),
+                           "zlib's inflated bytes differ from the input"))
         return;
     for (auto _ : state)
-        if (!benchcheck::check(state, expand(), "zlib inflate failed"))
+        if (!benchcheck::check(state, zlibInflateInto(c.packed, c.theirOut), "zlib inflate failed"))
             break;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.data.size()));
+}
+
+// Both in turns on the same stream; each pair's outputs are compared with the
+// input untimed. "ratio" is ours over zlib's.
+void PairedInflate(benchmark::State &state)
+{
+    InflateCase c(static_cast<int>(state.range(0)));
+    bool oursDone = false, theirsDone = false;
+    benchcheck::timePairedSettled(
+        state, [&] { oursDone = ourInflate(c.ourPacked, c.ourOut, c.log); },
+        [&] { theirsDone = zlibInflateInto(c.packed, c.theirOut); },
+        [&]() -> const char * {
+            return !(oursDone && c.oursRight())       ? "inflated bytes differ from the input"
+                   : !(theirsDone && c.theirsRight()) ? "zlib's inflated bytes differ from the input"
+                                                      : nullptr;
+        });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * c.data.size()));
 }
 
 // --- Deflate (range 0: level, range 1: text or binary)
@@ -247,40 +304,75 @@ bool ourDeflate(const DataBuffer &in, int level, DataBuffer &out, LogBase &log)
     return ZandrelDeflate::deflateFromSource(false, in, out, level, false, nullptr, log);
 }
 
+// Both sides' first streams of one corpus at one level, each inflated back to
+// the input by zlib (ok false otherwise), and their output blocks, which
+// those first runs sized.
+struct DeflateCase {
+    explicit DeflateCase(benchmark::State &state)
+        : data(corpus(static_cast<int>(state.range(1)), kDeflateSize)), level(static_cast<int>(state.range(0))),
+          in(toDb(data))
+    {
+        oursOk = ourDeflate(in, level, ourOut, log) && inflatesToInput(ourOut.getData(), ourOut.getSize());
+        ourFirst.appendDb(ourOut);
+        theirFirst = firstBytes(theirOut, zlibRawDeflateInto(data, level, theirOut));
+        theirsOk = !theirFirst.empty() && inflatesToInput(theirFirst.data(), theirFirst.size());
+    }
+    bool inflatesToInput(const uint8_t *stream, size_t n) const { return zlibRawInflate(stream, n, data.size()) == data; }
+    bool oursAsFirst() const { return ourOut.equals(ourFirst); }
+    bool theirsAsFirst(size_t n) const { return same(theirFirst, theirOut.data(), n); }
+
+    const Bytes &data;
+    const int level;
+    DataBuffer in;
+    LogNull log;
+    DataBuffer ourOut, ourFirst;
+    Bytes theirOut, theirFirst;
+    bool oursOk = false, theirsOk = false;
+};
+
 void DeflateOurs(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(1)), kDeflateSize);
-    const int level = static_cast<int>(state.range(0));
-    DataBuffer in = toDb(data);
-    LogNull log;
-    DataBuffer out;
-    if (!benchcheck::check(state, ourDeflate(in, level, out, log) &&
-                                      same(zlibRawInflate(out.getData(), out.getSize(), data.size()), data.data(),
-                                           data.size()),
-                           "zlib does not inflate our stream to the input"))
+    DeflateCase c(state);
+    if (!benchcheck::check(state, c.oursOk, "zlib does not inflate our stream to the input"))
         return;
-    const size_t size = out.getSize();
     for (auto _ : state)
-        if (!benchcheck::check(state, ourDeflate(in, level, out, log) && out.getSize() == size,
+        if (!benchcheck::check(state, ourDeflate(c.in, c.level, c.ourOut, c.log) && c.ourOut.getSize() == c.ourFirst.getSize(),
                                "deflate failed or made another stream"))
             break;
-    setCounters(state, data.size(), size);
+    setCounters(state, c.data.size(), c.ourFirst.getSize());
 }
 
 void DeflateZlib(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(1)), kDeflateSize);
-    const int level = static_cast<int>(state.range(0));
-    const Bytes packed = zlibRawDeflate(data, level);
-    if (!benchcheck::check(state, !packed.empty() && zlibRawInflate(packed.data(), packed.size(), data.size()) == data,
-                           "zlib does not inflate its own stream to the input"))
+    DeflateCase c(state);
+    if (!benchcheck::check(state, c.theirsOk, "zlib does not inflate its own stream to the input"))
         return;
-    Bytes out;
     for (auto _ : state)
-        if (!benchcheck::check(state, zlibRawDeflateInto(data, level, out) == packed.size(),
+        if (!benchcheck::check(state, zlibRawDeflateInto(c.data, c.level, c.theirOut) == c.theirFirst.size(),
                                "zlib's deflate failed or made another stream"))
             break;
-    setCounters(state, data.size(), packed.size());
+    setCounters(state, c.data.size(), c.theirFirst.size());
+}
+
+// Both in turns at the same level; each pair's streams are compared with the
+// first ones untimed. "ratio" is ours over zlib's.
+void PairedDeflate(benchmark::State &state)
+{
+    DeflateCase c(state);
+    if (!benchcheck::check(state, c.oursOk, "zlib does not inflate our stream to the input") ||
+        !benchcheck::check(state, c.theirsOk, "zlib does not inflate its own stream to the input"))
+        return;
+    bool oursDone = false;
+    size_t theirSize = 0;
+    benchcheck::timePairedSettled(
+        state, [&] { oursDone = ourDeflate(c.in, c.level, c.ourOut, c.log); },
+        [&] { theirSize = zlibRawDeflateInto(c.data, c.level, c.theirOut); },
+        [&]() -> const char * {
+            return !(oursDone && c.oursAsFirst())   ? "deflate failed or made another stream"
+                   : !c.theirsAsFirst(theirSize) ? "zlib's deflate failed or made another stream"
+                                                 : nullptr;
+        });
+    setPairedCounters(state, c.data.size(), c.ourFirst.getSize(), c.theirFirst.size(), "zlib");
 }
 
 // --- bzip2 at block size 9 (range 0: text or binary)
@@ -305,38 +397,80 @@ Bytes libbz2Compress(const Bytes &in, int blockSize)
     return out;
 }
 
+// Our stream of in at block size 9, written into out (sized once); its size,
+// 0 when we failed.
+uint32_t ourBzip2CompressInto(const Bytes &in, Bytes &out)
+{
+    const size_t room = in.size() + in.size() / 100 + 600;
+    if (out.size() < room)
+        out.resize(room);
+    ZandrelBzip2 bz;
+    uint32_t n = static_cast<uint32_t>(out.size());
+    return bz.compressMemory(out.data(), &n, in.data(), static_cast<uint32_t>(in.size()), 9) ? n : 0u;
+}
+
+// Both sides' first streams of one corpus, each expanded back to the input by
+// libbz2 (ok false otherwise), and their output blocks, sized by those runs.
+struct Bzip2CompressCase {
+    explicit Bzip2CompressCase(int kind) : data(corpus(kind, kBzip2Size))
+    {
+        ourFirst = firstBytes(ourOut, ourBzip2CompressInto(data, ourOut));
+        theirFirst = firstBytes(theirOut, libbz2CompressInto(data, 9, theirOut));
+        oursOk = expandsToInput(ourFirst);
+        theirsOk = expandsToInput(theirFirst);
+    }
+    bool expandsToInput(const Bytes &stream) const
+    {
+        return !stream.empty() && libbz2Decompress(stream.data(), stream.size(), data.size()) == data;
+    }
+
+    const Bytes &data;
+    Bytes ourOut, ourFirst, theirOut, theirFirst;
+    bool oursOk = false, theirsOk = false;
+};
+
 void Bzip2CompressOurs(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
-    Bytes out(data.size() + data.size() / 100 + 600);
-    auto compress = [&] {
-        ZandrelBzip2 bz;
-        uint32_t n = static_cast<uint32_t>(out.size());
-        return bz.compressMemory(out.data(), &n, data.data(), static_cast<uint32_t>(data.size()), 9) ? n : 0u;
-    };
-    const uint32_t size = compress();
-    if (!benchcheck::check(state, size != 0 && libbz2Decompress(out.data(), size, data.size()) == data,
-                           "libbz2 does not expand our stream to the input"))
+    Bzip2CompressCase c(static_cast<int>(state.range(0)));
+    if (!benchcheck::check(state, c.oursOk, "libbz2 does not expand our stream to the input"))
         return;
     for (auto _ : state)
-        if (!benchcheck::check(state, compress() == size, "bzip2 compress failed or made another stream"))
+        if (!benchcheck::check(state, ourBzip2CompressInto(c.data, c.ourOut) == c.ourFirst.size(),
+                               "bzip2 compress failed or made another stream"))
             break;
-    setCounters(state, data.size(), size);
+    setCounters(state, c.data.size(), c.ourFirst.size());
 }
 
 void Bzip2CompressLibbz2(benchmark::State &state)
 {
-    const Bytes &data = corpus(static_cast<int>(state.range(0)), kBzip2Size);
-    const Bytes packed = libbz2Compress(data, 9);
-    if (!benchcheck::check(state, !packed.empty() && libbz2Decompress(packed.data(), packed.size(), data.size()) == data,
-                           "libbz2 does not expand its own stream to the input"))
+    Bzip2CompressCase c(static_cast<int>(state.range(0)));
+    if (!benchcheck::check(state, c.theirsOk, "libbz2 does not expand its own stream to the input"))
         return;
-    Bytes out;
     for (auto _ : state)
-        if (!benchcheck::check(state, libbz2CompressInto(data, 9, out) == packed.size(),
+        if (!benchcheck::check(state, libbz2CompressInto(c.data, 9, c.theirOut) == c.theirFirst.size(),
                                "libbz2 compress failed or made another stream"))
             break;
-    setCounters(state, data.size(), packed.size());
+    setCounters(state, c.data.size(), c.theirFirst.size());
+}
+
+// Both in turns on the same input; each pair's streams are compared with the
+// first ones untimed. "ratio" is ours over libbz2's.
+void PairedBzip2Compress(benchmark::State &state)
+{
+    Bzip2CompressCase c(static_cast<int>(state.range(0)));
+    if (!benchcheck::check(state, c.oursOk, "libbz2 does not expand our stream to the input") ||
+        !benchcheck::check(state, c.theirsOk, "libbz2 does not expand its own stream to the input"))
+        return;
+    size_t ourSize = 0, theirSize = 0;
+    benchcheck::timePairedSettled(
+        state, [&] { ourSize = ourBzip2CompressInto(c.data, c.ourOut); },
+        [&] { theirSize = libbz2CompressInto(c.data, 9, c.theirOut); },
+        [&]() -> const char * {
+            return !same(c.ourFirst, c.ourOut.data(), ourSize)       ? "bzip2 compress failed or made another stream"
+                   : !same(c.theirFirst, c.theirOut.data(), theirSize) ? "libbz2 compress failed or made another stream"
+                                                                       : nullptr;
+        });
+    setPairedCounters(state, c.data.size(), c.ourFirst.size(), c.theirFirst.size(), "libbz2");
 }
 
 // Expands packed into out with our decoder; false unless it gives expected bytes.
@@ -397,12 +531,19 @@ void Bzip2DecompressPaired(benchmark::State &state)
 
 BENCHMARK(Crc32Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Crc32Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedCrc32)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedInflate)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateOurs)->ArgsProduct({{1, 6, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateZlib)->ArgsProduct({{1, 6, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Level 9 takes seconds a call: fewer pairs.
+BENCHMARK(PairedDeflate)->ArgsProduct({{1}, {0, 1}})->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedDeflate)->ArgsProduct({{6}, {0, 1}})->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedDeflate)->ArgsProduct({{9}, {0, 1}})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2CompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2CompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedBzip2Compress)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressPaired)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // The JSON parser and emitter beside RapidJSON's Document::Parse (copying
 // its strings, and in situ) and Writer on one 50 MB document (many small
 // objects, long strings, deep arrays), and path stores on fresh and on
-// existing paths. The paired parse also reports each parser's peak memory
-// above the input.
+// existing paths. The Paired rows time both sides in every iteration and
+// report "ratio", ours over RapidJSON's; the paired parse also reports each
+// parser's peak memory above the input.
 #include <benchmark/benchmark.h>
 
 #if !__has_include(<rapidjson/document.h>)
@@ -20,6 +21,7 @@
 #include "core/log/LogBase.h"
 #include "core/strings/StringBuffer.h"
 #include "json/ClsJsonObject.h"
+#include "bench/OutputTiming.h"
 #include "bench/PairedTiming.h"
 #include "bench/PeakMemory.h"
 
@@ -51,25 +53,47 @@ const std::string &document()
     return doc;
 }
 
-// Both parsers must build the same document before their times mean
-// anything: our compact output, read back by RapidJSON, equals its own tree.
-bool sameDocument()
+// Our emitted text, read back by RapidJSON, equals its own tree of the document.
+bool readsBackAsDocument(const StringBuffer &emitted)
 {
     const std::string &doc = document();
-    LogNull log;
-    ClsJsonObject *obj = ClsJsonObject::createNewCls();
-    DataBuffer bytes;
-    bytes.append(doc.data(), uint32_t(doc.size()));
-    StringBuffer out;
-    const bool emitted = obj->loadJson(bytes, log) && obj->emitToSb(out, log);
-    obj->release();
     rapidjson::Document theirs;
     rapidjson::Document ours;
     theirs.Parse(doc.data(), doc.size());
-    ours.Parse(out.getString(), out.getSize());
-    return emitted && !theirs.HasParseError() && !ours.HasParseError() && ours == theirs;
+    ours.Parse(emitted.getString(), emitted.getSize());
+    return !theirs.HasParseError() && !ours.HasParseError() && ours == theirs;
 }
 
+// Our tree of the document and its first emit, which RapidJSON reads back as
+// its own tree of the document (ok false otherwise).
+struct OurEmit {
+    OurEmit() : obj(ClsJsonObject::createNewCls())
+    {
+        const std::string &doc = document();
+        DataBuffer bytes;
+        bytes.append(doc.data(), uint32_t(doc.size()));
+        ok = obj->loadJson(bytes, log) && write(first) && readsBackAsDocument(first);
+    }
+    ~OurEmit() { obj->release(); }
+    OurEmit(const OurEmit &) = delete;
+    OurEmit &operator=(const OurEmit &) = delete;
+
+    bool write(StringBuffer &out) { return obj->emitToSb(out, log); }
+    bool sameAsFirst(const StringBuffer &out) const
+    {
+        return benchcheck::sameBytes(out.getString(), out.getSize(), first.getString(), first.getSize());
+    }
+
+    LogNull log;
+    ClsJsonObject *obj;
+    StringBuffer first;
+    bool ok = false;
+};
+
+// Both parsers must build the same document before their times mean anything.
+bool sameDocument() { return OurEmit().ok; }
+
+// Each tree is freed untimed and its blocks merged (bench/AllocatorState.h).
 void BM_Parse_Ours(benchmark::State &state)
 {
     const std::string &doc = document();
@@ -83,6 +107,7 @@ void BM_Parse_Ours(benchmark::State &state)
         const bool ok = obj->loadJson(bytes, log);
         state.PauseTiming();
         obj->release();
+        benchcheck::mergeFreedBlocks();
         if (!benchcheck::check(state, ok, "a timed parse of ours failed"))
             break;
         state.ResumeTiming();
@@ -99,6 +124,7 @@ void BM_Parse_RapidJson(benchmark::State &state)
         const bool ok = !d->HasParseError();
         state.PauseTiming();
         delete d;
+        benchcheck::mergeFreedBlocks();
         if (!benchcheck::check(state, ok, "a timed parse of RapidJSON's failed"))
             break;
         state.ResumeTiming();
@@ -173,42 +199,60 @@ void BM_Paired_Parse(benchmark::State &state)
 
 void BM_Paired_ParseInsitu(benchmark::State &state) { pairedParse(state, true); }
 
+// RapidJSON's tree of the document and its first emit, which it reads back
+// as the same tree.
+struct RapidJsonEmit {
+    RapidJsonEmit()
+    {
+        const std::string &doc = document();
+        tree.Parse(doc.data(), doc.size());
+        rapidjson::Document back;
+        ok = !tree.HasParseError() && write(first) && !back.Parse(first.GetString(), first.GetSize()).HasParseError() &&
+             back == tree;
+    }
+
+    bool write(rapidjson::StringBuffer &out) const
+    {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        return tree.Accept(writer);
+    }
+    bool sameAsFirst(const rapidjson::StringBuffer &out) const
+    {
+        return benchcheck::sameBytes(out.GetString(), out.GetSize(), first.GetString(), first.GetSize());
+    }
+
+    rapidjson::Document tree;
+    rapidjson::StringBuffer first;
+    bool ok = false;
+};
+
+// Every output has the first one's bytes, compared untimed (bench/OutputTiming.h).
 void BM_Emit_Ours(benchmark::State &state)
 {
-    const std::string &doc = document();
-    LogNull log;
-    ClsJsonObject *obj = ClsJsonObject::createNewCls();
-    DataBuffer bytes;
-    bytes.append(doc.data(), uint32_t(doc.size()));
-    StringBuffer first;
-    if (!benchcheck::check(state, obj->loadJson(bytes, log) && obj->emitToSb(first, log), "our emit failed")) {
-        obj->release();
-        return;
-    }
-    for (auto _ : state) {
-        StringBuffer out;
-        if (!benchcheck::check(state, obj->emitToSb(out, log) && out.getSize() == first.getSize(),
-                               "a timed emit of ours differs"))
-            break;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
-    obj->release();
+    OurEmit ours;
+    if (benchcheck::check(state, ours.ok, "our emit does not read back as the document"))
+        benchcheck::timeOutputs<StringBuffer>(state, ours, "a timed emit of ours differs");
+    state.SetBytesProcessed(int64_t(state.iterations() * document().size()));
 }
 
 void BM_Emit_RapidJson(benchmark::State &state)
 {
-    const std::string &doc = document();
-    rapidjson::Document d;
-    d.Parse(doc.data(), doc.size());
-    if (!benchcheck::check(state, !d.HasParseError(), "RapidJSON's parse failed"))
-        return;
-    for (auto _ : state) {
-        rapidjson::StringBuffer out;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
-        if (!benchcheck::check(state, d.Accept(writer) && out.GetSize() > 0, "a timed emit of RapidJSON's failed"))
-            break;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * doc.size()));
+    RapidJsonEmit theirs;
+    if (benchcheck::check(state, theirs.ok, "RapidJSON's emit does not read back as its tree"))
+        benchcheck::timeOutputs<rapidjson::StringBuffer>(state, theirs, "a timed emit of RapidJSON's differs");
+    state.SetBytesProcessed(int64_t(state.iterations() * document().size()));
+}
+
+// Both emitters in turns; "ratio" is ours over RapidJSON's Writer.
+void BM_Paired_Emit(benchmark::State &state)
+{
+    OurEmit ours;
+    RapidJsonEmit theirs;
+    if (benchcheck::check(state, ours.ok, "our emit does not read back as the document") &&
+        benchcheck::check(state, theirs.ok, "RapidJSON's emit does not read back as its tree"))
+        benchcheck::timePairedOutputs<StringBuffer, rapidjson::StringBuffer>(
+            state, ours, theirs, "a timed emit of ours differs", "a timed emit of RapidJSON's differs");
+    state.SetBytesProcessed(int64_t(state.iterations() * 2 * document().size()));
 }
 
 // 100,000 stores on paths of 100 objects with 1,000 members each.
@@ -253,6 +297,7 @@ BENCHMARK(BM_Paired_Parse)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Paired_ParseInsitu)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Emit_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Emit_RapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired_Emit)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_UpdateString_FreshPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateString_ExistingPaths)->Unit(benchmark::kMillisecond);
 

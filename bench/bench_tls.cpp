@@ -357,24 +357,24 @@ void ServerHandshakes(benchmark::State &state, const char *cipher)
     chain->release();
 }
 
-void BM_BulkAes128Gcm(benchmark::State &s) { Bulk(s, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", "ECDHE-RSA-AES128-GCM-SHA256"); }
-void BM_BulkChaCha20Poly1305(benchmark::State &s)
+void BM_Paired_BulkAes128Gcm(benchmark::State &s) { Bulk(s, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", "ECDHE-RSA-AES128-GCM-SHA256"); }
+void BM_Paired_BulkChaCha20Poly1305(benchmark::State &s)
 {
     Bulk(s, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", "ECDHE-RSA-CHACHA20-POLY1305");
 }
-void BM_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CBC_SHA", "AES128-SHA"); }
+void BM_Paired_BulkAes128CbcSha(benchmark::State &s) { Bulk(s, "TLS_RSA_WITH_AES_128_CBC_SHA", "AES128-SHA"); }
 constexpr const char *kEcdheSuite = "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", *kEcdheCipher = "ECDHE-RSA-AES128-GCM-SHA256";
-void BM_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false, kEcdheSuite, kEcdheCipher); }
-void BM_HandshakeResumed(benchmark::State &s) { Handshakes(s, true, kEcdheSuite, kEcdheCipher); }
+void BM_Paired_HandshakeFullEcdheRsa(benchmark::State &s) { Handshakes(s, false, kEcdheSuite, kEcdheCipher); }
+void BM_Paired_HandshakeResumed(benchmark::State &s) { Handshakes(s, true, kEcdheSuite, kEcdheCipher); }
 constexpr const char *kDheCipher = "DHE-RSA-AES128-GCM-SHA256";
 // DHE with the 2048-bit group libssl picks for an RSA-2048 key; no target.
-void BM_HandshakeFullDhe2048(benchmark::State &s)
+void BM_Paired_HandshakeFullDhe2048(benchmark::State &s)
 {
     Handshakes(s, false, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", kDheCipher);
 }
 
-void BM_ServerHandshakeEcdheRsa(benchmark::State &s) { ServerHandshakes(s, "ECDHE-RSA-AES128-GCM-SHA256"); }
-void BM_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, kDheCipher); }
+void BM_Paired_ServerHandshakeEcdheRsa(benchmark::State &s) { ServerHandshakes(s, "ECDHE-RSA-AES128-GCM-SHA256"); }
+void BM_Paired_ServerHandshakeDhe2048(benchmark::State &s) { ServerHandshakes(s, kDheCipher); }
 
 // Both sides of the DHE rows are libssl's: a libssl built without the suites
 // cannot run them at all, which is said rather than failed.
@@ -385,11 +385,11 @@ void registerDheRows()
         std::fprintf(stderr, "Not measured on this machine: the DHE handshakes (%s)\n", dhe.words.c_str());
         return;
     }
-    benchmark::RegisterBenchmark("BM_HandshakeFullDhe2048", BM_HandshakeFullDhe2048)
+    benchmark::RegisterBenchmark("BM_Paired_HandshakeFullDhe2048", BM_Paired_HandshakeFullDhe2048)
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_ServerHandshakeDhe2048", BM_ServerHandshakeDhe2048)
+    benchmark::RegisterBenchmark("BM_Paired_ServerHandshakeDhe2048", BM_Paired_ServerHandshakeDhe2048)
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -397,12 +397,12 @@ void registerDheRows()
 
 } // namespace
 
-BENCHMARK(BM_BulkAes128Gcm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_BulkAes128Gcm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_BulkChaCha20Poly1305)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_BulkAes128CbcSha)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_HandshakeFullEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_HandshakeResumed)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paired_ServerHandshakeEcdheRsa)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peers' policies first: the DHE probe asks openssl under them.
 int main(int argc, char **argv)

@@ -1,10 +1,12 @@
 // The XML parser and serializer beside libxml2 (xmlReadMemory, xmlDocDumpMemory)
 // on the same generated documents, and the text cursor's meta-tag scan beside
-// a plain strcasestr/memchr loop, in one run. Every parse must hold all the
-// document's elements, every serialization must read back whole and every
-// scan must find every tag, or the row ends with an error. Counters report the heap the
-// parsed tree holds and the parse's peak resident memory above the input as a
-// multiple of its size (peak_x_input, ours and libxml2's on their own rows).
+// a plain strcasestr/memchr loop, in one run. The Paired rows time both sides
+// in every iteration and report "ratio", ours over libxml2's; the rows of one
+// side report throughput, the heap the parsed tree holds (tree_MB) and the
+// parse's peak resident memory above the input as a multiple of its size
+// (peak_x_input). Every parse must hold all the document's elements, every
+// serialization must read back whole and every scan must find every tag, or
+// the row ends with an error.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -17,6 +19,8 @@
 #include <string>
 
 #include "bench/BenchCheck.h"
+#include "bench/OutputTiming.h"
+#include "bench/PairedTiming.h"
 #include "core/log/LogBase.h"
 #include "core/strings/ParseEngine.h"
 #include "core/strings/StringBuffer.h"
@@ -85,12 +89,19 @@ std::string shapeName(Shape shape)
     return shape == kFlat ? "flat document" : shape == kAttributes ? "attribute-heavy document" : "large-text document";
 }
 
-// Each iteration's tree is checked untimed, where it is freed.
+StringBuffer documentText(Shape shape)
+{
+    StringBuffer text;
+    text.appendN(document(shape).data(), uint32_t(document(shape).size()));
+    return text;
+}
+
+// Each iteration's tree is checked and freed untimed, its blocks merged as
+// between the pairs of the paired rows (bench/AllocatorState.h).
 void ZandrelParse(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
-    StringBuffer text;
-    text.appendN(document(shape).data(), uint32_t(document(shape).size()));
+    const StringBuffer text = documentText(shape);
     LogNull log;
     ClsXml *probe = ClsXml::create();
     bool ok = false;
@@ -109,6 +120,7 @@ void ZandrelParse(benchmark::State &state)
         state.PauseTiming();
         ok = ok && oursComplete(*xml, shape);
         ClsBase::releaseIfValid(xml);
+        benchcheck::mergeFreedBlocks();
         if (!benchcheck::check(state, ok, "a timed parse of ours failed"))
             break;
         state.ResumeTiming();
@@ -141,12 +153,50 @@ void LibxmlParse(benchmark::State &state)
         state.PauseTiming();
         const bool complete = libxmlComplete(d, shape);
         xmlFreeDoc(d);
+        benchcheck::mergeFreedBlocks();
         if (!benchcheck::check(state, complete, "a timed parse of libxml2's failed"))
             break;
         state.ResumeTiming();
     }
     state.counters["tree_MB"] = double(treeKb) / 1024;
     setSize(state, shape);
+}
+
+// Both parsers in turns on the same document (bench/PairedTiming.h); "ratio"
+// is ours over libxml2's. Both trees of a pair are checked and freed untimed
+// before the next pair.
+void PairedParse(benchmark::State &state)
+{
+    const Shape shape = Shape(state.range(0));
+    const std::string &doc = document(shape);
+    const StringBuffer text = documentText(shape);
+    LogNull log;
+    ClsXml *ours = nullptr;
+    bool oursParsed = false;
+    xmlDocPtr theirs = nullptr;
+    auto freeBoth = [&] {
+        ClsBase::releaseIfValid(ours);
+        xmlFreeDoc(theirs);
+        ours = nullptr;
+        theirs = nullptr;
+    };
+    benchcheck::timePairedSettled(
+        state,
+        [&] {
+            ours = ClsXml::create();
+            oursParsed = ours->loadXml(text, true, log);
+        },
+        [&] { theirs = libxmlRead(doc, XML_PARSE_HUGE); },
+        [&]() -> const char * {
+            const bool oursWhole = oursParsed && oursComplete(*ours, shape);
+            const bool theirsWhole = libxmlComplete(theirs, shape);
+            freeBoth();
+            return !oursWhole     ? "a timed parse of ours lost elements or failed"
+                   : !theirsWhole ? "a timed parse of libxml2's lost elements or failed"
+                                  : nullptr;
+        });
+    freeBoth();
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * int64_t(doc.size()));
 }
 
 // A serialization holds the whole document when libxml2 reads every element back from it.
@@ -158,52 +208,103 @@ bool serializedWhole(const char *text, size_t size, Shape shape)
     return ok;
 }
 
-// The first output is read back whole; every later one has its size.
+// Our tree of a document and its first serialization, which reads back whole
+// (ok false when either fails).
+struct OurSerialization {
+    explicit OurSerialization(Shape shape) : xml(ClsXml::create())
+    {
+        ok = xml->loadXml(documentText(shape), true, log) && write(first) &&
+             serializedWhole(first.getString(), first.getSize(), shape);
+    }
+    ~OurSerialization() { ClsBase::releaseIfValid(xml); }
+    OurSerialization(const OurSerialization &) = delete;
+    OurSerialization &operator=(const OurSerialization &) = delete;
+
+    bool write(StringBuffer &out) { return xml->getXml(true, out, log); }
+    bool sameAsFirst(const StringBuffer &out) const
+    {
+        return benchcheck::sameBytes(out.getString(), out.getSize(), first.getString(), first.getSize());
+    }
+
+    LogNull log;
+    ClsXml *xml;
+    StringBuffer first;
+    bool ok = false;
+};
+
+// libxml2's output of xmlDocDumpMemory, made once and freed with it.
+struct LibxmlDump {
+    LibxmlDump() = default;
+    ~LibxmlDump() { xmlFree(mem); }
+    LibxmlDump(const LibxmlDump &) = delete;
+    LibxmlDump &operator=(const LibxmlDump &) = delete;
+
+    bool dump(xmlDocPtr d)
+    {
+        xmlDocDumpMemory(d, &mem, &size);
+        return mem != nullptr;
+    }
+    bool same(const LibxmlDump &other) const
+    {
+        return benchcheck::sameBytes(mem, size_t(size), other.mem, size_t(other.size));
+    }
+
+    xmlChar *mem = nullptr;
+    int size = 0;
+};
+
+// libxml2's tree of a document (without the blank text nodes our compact
+// form leaves out) and its first serialization, which reads back whole.
+struct LibxmlSerialization {
+    explicit LibxmlSerialization(Shape shape) : doc(libxmlRead(document(shape), XML_PARSE_HUGE | XML_PARSE_NOBLANKS))
+    {
+        ok = doc && first.dump(doc) && serializedWhole(reinterpret_cast<const char *>(first.mem), size_t(first.size), shape);
+    }
+    ~LibxmlSerialization() { xmlFreeDoc(doc); }
+    LibxmlSerialization(const LibxmlSerialization &) = delete;
+    LibxmlSerialization &operator=(const LibxmlSerialization &) = delete;
+
+    bool write(LibxmlDump &out) const { return out.dump(doc); }
+    bool sameAsFirst(const LibxmlDump &out) const { return out.same(first); }
+
+    xmlDocPtr doc;
+    LibxmlDump first;
+    bool ok = false;
+};
+
+// Every output has the first one's bytes, compared untimed (bench/OutputTiming.h).
 void ZandrelSerialize(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
-    StringBuffer text;
-    text.appendN(document(shape).data(), uint32_t(document(shape).size()));
-    LogNull log;
-    ClsXml *xml = ClsXml::create();
-    StringBuffer first;
-    const bool ok = xml->loadXml(text, true, log) && xml->getXml(true, first, log) &&
-                    serializedWhole(first.getString(), first.getSize(), shape);
-    if (benchcheck::check(state, ok, "our serialization of the " + shapeName(shape) + " does not read back whole")) {
-        for (auto _ : state) {
-            StringBuffer out;
-            if (!benchcheck::check(state, xml->getXml(true, out, log) && out.getSize() == first.getSize(),
-                                   "a timed serialization of ours differs"))
-                break;
-        }
-    }
-    ClsBase::releaseIfValid(xml);
+    OurSerialization ours(shape);
+    if (benchcheck::check(state, ours.ok, "our serialization of the " + shapeName(shape) + " does not read back whole"))
+        benchcheck::timeOutputs<StringBuffer>(state, ours, "a timed serialization of ours differs");
     setSize(state, shape);
 }
 
 void LibxmlSerialize(benchmark::State &state)
 {
     const Shape shape = Shape(state.range(0));
-    xmlDocPtr d = libxmlRead(document(shape), XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
-    xmlChar *mem = nullptr;
-    int first = 0;
-    if (d)
-        xmlDocDumpMemory(d, &mem, &first);
-    const bool ok = mem && serializedWhole(reinterpret_cast<const char *>(mem), size_t(first), shape);
-    xmlFree(mem);
-    if (benchcheck::check(state, ok, "libxml2's serialization of the " + shapeName(shape) + " does not read back whole")) {
-        for (auto _ : state) {
-            mem = nullptr;
-            int size = 0;
-            xmlDocDumpMemory(d, &mem, &size);
-            const bool same = mem && size == first;
-            xmlFree(mem);
-            if (!benchcheck::check(state, same, "a timed serialization of libxml2's differs"))
-                break;
-        }
-    }
-    xmlFreeDoc(d);
+    LibxmlSerialization theirs(shape);
+    if (benchcheck::check(state, theirs.ok,
+                          "libxml2's serialization of the " + shapeName(shape) + " does not read back whole"))
+        benchcheck::timeOutputs<LibxmlDump>(state, theirs, "a timed serialization of libxml2's differs");
     setSize(state, shape);
+}
+
+// Both serializers in turns on the same document; "ratio" is ours over libxml2's.
+void PairedSerialize(benchmark::State &state)
+{
+    const Shape shape = Shape(state.range(0));
+    OurSerialization ours(shape);
+    LibxmlSerialization theirs(shape);
+    if (benchcheck::check(state, ours.ok, "our serialization of the " + shapeName(shape) + " does not read back whole") &&
+        benchcheck::check(state, theirs.ok,
+                          "libxml2's serialization of the " + shapeName(shape) + " does not read back whole"))
+        benchcheck::timePairedOutputs<StringBuffer, LibxmlDump>(state, ours, theirs,
+                                                                "a timed serialization of ours differs",
+                                                                "a timed serialization of libxml2's differs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * int64_t(document(shape).size()));
 }
 
 // A 5 MB HTML body with a meta tag every few kilobytes, as a server might send.
@@ -288,7 +389,19 @@ BENCHMARK(ZandrelParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(LibxmlParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ZandrelSerialize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LibxmlSerialize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PairedParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(PairedSerialize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(CursorMetaScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainMetaScan)->Unit(benchmark::kMillisecond);
 
-BENCHCHECK_MAIN()
+// The documents are made before any row, so that they lie below every row's
+// own blocks in the heap.
+int main(int argc, char **argv)
+{
+    if (!benchcheck::start(argc, argv))
+        return 1;
+    for (Shape shape : {kFlat, kAttributes, kLargeText})
+        document(shape);
+    htmlBody();
+    return benchcheck::runRegistered();
+}

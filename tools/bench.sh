@@ -8,8 +8,9 @@
 # ZD_BENCH_ARGS go to every benchmark program (e.g. --benchmark_repetitions=5).
 # Before the runs, tools/bench_check.sh checks the programs themselves (they
 # clean up after themselves, and a failing peer fails them with exit 1);
-# ZD_BENCH_BUILD_ONLY=1 only builds. Exits non-zero when a benchmark fails,
-# e.g. when a pair's outputs differ.
+# ZD_BENCH_BUILD_ONLY=1 only builds. Ends with the "ratio" of every paired
+# row (tools/bench_ratios.py). Exits non-zero when a benchmark fails, e.g.
+# when a pair's outputs differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${ZD_BUILD_JOBS:-6}"
@@ -57,9 +58,20 @@ self_check() {
 self_check || exit 1
 ZD_BENCH_BUILT=1 tools/bench_check.sh || exit 1
 
+# Each program's report also goes to a JSON file, from which the ratios of the
+# paired rows are listed at the end: those, not separate rows' times, compare
+# ours with the peer's.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
 status=0
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
-  if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$b") "* ]]; then "$b" ${ZD_BENCH_ARGS:-} || status=1; fi
+  name=$(basename "$b")
+  if [ $# -eq 0 ] || [[ " $* " == *" $name "* ]]; then
+    "$b" ${ZD_BENCH_ARGS:-} --benchmark_out="$reports/$name.json" --benchmark_out_format=json || status=1
+  fi
 done
+shopt -s nullglob
+written=("$reports"/*.json)
+[ ${#written[@]} -eq 0 ] || python3 tools/bench_ratios.py "${written[@]}" || status=1
 exit $status

@@ -5,8 +5,10 @@
 # its row with an error and its program with exit 1 (not 0, not an abort): libxml2's
 # xmlReadMemory returning NULL (an LD_PRELOAD shim) for bench_xml, a failing
 # openssl first on PATH for bench_tls, and a TMPDIR that names no folder for
-# bench_os and bench_keystores. Builds the programs as tools/bench.sh does,
-# unless ZD_BENCH_BUILT=1 says they are built. Every run is bounded by timeout.
+# bench_os and bench_keystores. A paired row's failing peer fails it too, and
+# tools/bench_ratios.py lists a paired row's ratio and no other row's. Builds
+# the programs as tools/bench.sh does, unless ZD_BENCH_BUILT=1 says they are
+# built. Every run is bounded by timeout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${ZD_BENCH_BUILT:-0}" = 1 ] || ZD_BENCH_BUILD_ONLY=1 tools/bench.sh
@@ -37,7 +39,7 @@ declare -A row=(
   [bench_runtime]='^PairedMapLookup/10000$'
   [bench_ssh]='^BM_PairedSshSetup_Curve25519'
   [bench_text]='^BM_Base64Encode_Ours$'
-  [bench_tls]='^BM_HandshakeFullEcdheRsa'
+  [bench_tls]='^BM_Paired_HandshakeFullEcdheRsa'
   [bench_xml]='^LibxmlParse/0'
   [bench_xstring]='^BM_XString_Ascii$'
 )
@@ -122,13 +124,33 @@ if [ -x "$bin/bench_xml" ]; then
   cc -shared -fPIC -o "$work/noxml.so" "$work/noxml.c"
   expect_error "bench_xml with xmlReadMemory failing" 'LibxmlParse/0.*ERROR OCCURRED' "$scratch" \
     env LD_PRELOAD="$work/noxml.so" "$bin/bench_xml" --benchmark_filter='^LibxmlParse/0'
+  # A paired row checks each pair's results after its timed part.
+  expect_error "bench_xml's paired parse with xmlReadMemory failing" 'PairedParse/0.*ERROR OCCURRED' "$scratch" \
+    env LD_PRELOAD="$work/noxml.so" "$bin/bench_xml" --benchmark_filter='^PairedParse/0'
+fi
+# tools/bench.sh's closing list holds the ratio of a paired row (the median of
+# its repetitions), and nothing of a row of one side, whose compressed size
+# has a name of its own.
+if [ -x "$bin/bench_compress" ]; then
+  status=$(run "$scratch" "$bin/bench_compress" --benchmark_filter='^(DeflateOurs/1/0|PairedDeflate/1/0/iterations:15)$' \
+    --benchmark_repetitions=2 --benchmark_out="$work/bench_compress.json" --benchmark_out_format=json)
+  listed=$(python3 tools/bench_ratios.py "$work/bench_compress.json" 2>&1) || true
+  if [ "$status" != 0 ]; then
+    fail "bench_compress with two repetitions exited $status"
+  elif ! grep -qE '^  bench_compress +PairedDeflate/1/0/iterations:15 +[0-9.]+$' <<<"$listed" ||
+    grep -q 'DeflateOurs' <<<"$listed" || ! grep -q 'compressed_x_input' "$work/bench_compress.json"; then
+    echo "$listed" >"$log"
+    fail "tools/bench_ratios.py does not list the paired deflate row alone"
+  else
+    pass "tools/bench_ratios.py lists the paired deflate row alone"
+  fi
 fi
 if [ -x "$bin/bench_tls" ]; then
   mkdir "$work/bin"
   printf '#!/bin/sh\necho "openssl: made to fail" >&2\nexit 1\n' >"$work/bin/openssl"
   chmod +x "$work/bin/openssl"
-  expect_error "bench_tls with openssl failing" 'BM_HandshakeFullEcdheRsa.*ERROR OCCURRED' "$scratch" \
-    env PATH="$work/bin:$PATH" "$bin/bench_tls" --benchmark_filter='^BM_HandshakeFullEcdheRsa'
+  expect_error "bench_tls with openssl failing" 'BM_Paired_HandshakeFullEcdheRsa.*ERROR OCCURRED' "$scratch" \
+    env PATH="$work/bin:$PATH" "$bin/bench_tls" --benchmark_filter='^BM_Paired_HandshakeFullEcdheRsa'
 fi
 for name in bench_os bench_keystores; do
   [ -x "$bin/$name" ] || continue
