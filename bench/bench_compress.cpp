@@ -304,18 +304,25 @@ bool ourDeflate(const DataBuffer &in, int level, DataBuffer &out, LogBase &log)
     return ZandrelDeflate::deflateFromSource(false, in, out, level, false, nullptr, log);
 }
 
-// Both sides' first streams of one corpus at one level, each inflated back to
-// the input by zlib (ok false otherwise), and their output blocks, which
-// those first runs sized.
+// One corpus at one level: both sides' output blocks and their first
+// streams, which the first runs make (and size the blocks), each inflated
+// back to the input by zlib.
 struct DeflateCase {
     explicit DeflateCase(benchmark::State &state)
         : data(corpus(static_cast<int>(state.range(1)), kDeflateSize)), level(static_cast<int>(state.range(0))),
           in(toDb(data))
     {
-        oursOk = ourDeflate(in, level, ourOut, log) && inflatesToInput(ourOut.getData(), ourOut.getSize());
-        ourFirst.appendDb(ourOut);
+    }
+    bool makeOurFirst()
+    {
+        ourFirst.clearData();
+        return ourDeflate(in, level, ourOut, log) && ourFirst.appendDb(ourOut) &&
+               inflatesToInput(ourFirst.getData(), ourFirst.getSize());
+    }
+    bool makeTheirFirst()
+    {
         theirFirst = firstBytes(theirOut, zlibRawDeflateInto(data, level, theirOut));
-        theirsOk = !theirFirst.empty() && inflatesToInput(theirFirst.data(), theirFirst.size());
+        return !theirFirst.empty() && inflatesToInput(theirFirst.data(), theirFirst.size());
     }
     bool inflatesToInput(const uint8_t *stream, size_t n) const { return zlibRawInflate(stream, n, data.size()) == data; }
     bool oursAsFirst() const { return ourOut.equals(ourFirst); }
@@ -327,13 +334,12 @@ struct DeflateCase {
     LogNull log;
     DataBuffer ourOut, ourFirst;
     Bytes theirOut, theirFirst;
-    bool oursOk = false, theirsOk = false;
 };
 
 void DeflateOurs(benchmark::State &state)
 {
     DeflateCase c(state);
-    if (!benchcheck::check(state, c.oursOk, "zlib does not inflate our stream to the input"))
+    if (!benchcheck::check(state, c.makeOurFirst(), "zlib does not inflate our stream to the input"))
         return;
     for (auto _ : state)
         if (!benchcheck::check(state, ourDeflate(c.in, c.level, c.ourOut, c.log) && c.ourOut.getSize() == c.ourFirst.getSize(),
@@ -345,7 +351,7 @@ void DeflateOurs(benchmark::State &state)
 void DeflateZlib(benchmark::State &state)
 {
     DeflateCase c(state);
-    if (!benchcheck::check(state, c.theirsOk, "zlib does not inflate its own stream to the input"))
+    if (!benchcheck::check(state, c.makeTheirFirst(), "zlib does not inflate its own stream to the input"))
         return;
     for (auto _ : state)
         if (!benchcheck::check(state, zlibRawDeflateInto(c.data, c.level, c.theirOut) == c.theirFirst.size(),
@@ -359,8 +365,8 @@ void DeflateZlib(benchmark::State &state)
 void PairedDeflate(benchmark::State &state)
 {
     DeflateCase c(state);
-    if (!benchcheck::check(state, c.oursOk, "zlib does not inflate our stream to the input") ||
-        !benchcheck::check(state, c.theirsOk, "zlib does not inflate its own stream to the input"))
+    if (!benchcheck::check(state, c.makeOurFirst(), "zlib does not inflate our stream to the input") ||
+        !benchcheck::check(state, c.makeTheirFirst(), "zlib does not inflate its own stream to the input"))
         return;
     bool oursDone = false;
     size_t theirSize = 0;
@@ -409,15 +415,20 @@ uint32_t ourBzip2CompressInto(const Bytes &in, Bytes &out)
     return bz.compressMemory(out.data(), &n, in.data(), static_cast<uint32_t>(in.size()), 9) ? n : 0u;
 }
 
-// Both sides' first streams of one corpus, each expanded back to the input by
-// libbz2 (ok false otherwise), and their output blocks, sized by those runs.
+// One corpus: both sides' output blocks and their first streams, which the
+// first runs make (and size the blocks), each expanded back to the input by
+// libbz2.
 struct Bzip2CompressCase {
-    explicit Bzip2CompressCase(int kind) : data(corpus(kind, kBzip2Size))
+    explicit Bzip2CompressCase(int kind) : data(corpus(kind, kBzip2Size)) {}
+    bool makeOurFirst()
     {
         ourFirst = firstBytes(ourOut, ourBzip2CompressInto(data, ourOut));
+        return expandsToInput(ourFirst);
+    }
+    bool makeTheirFirst()
+    {
         theirFirst = firstBytes(theirOut, libbz2CompressInto(data, 9, theirOut));
-        oursOk = expandsToInput(ourFirst);
-        theirsOk = expandsToInput(theirFirst);
+        return expandsToInput(theirFirst);
     }
     bool expandsToInput(const Bytes &stream) const
     {
@@ -426,13 +437,12 @@ struct Bzip2CompressCase {
 
     const Bytes &data;
     Bytes ourOut, ourFirst, theirOut, theirFirst;
-    bool oursOk = false, theirsOk = false;
 };
 
 void Bzip2CompressOurs(benchmark::State &state)
 {
     Bzip2CompressCase c(static_cast<int>(state.range(0)));
-    if (!benchcheck::check(state, c.oursOk, "libbz2 does not expand our stream to the input"))
+    if (!benchcheck::check(state, c.makeOurFirst(), "libbz2 does not expand our stream to the input"))
         return;
     for (auto _ : state)
         if (!benchcheck::check(state, ourBzip2CompressInto(c.data, c.ourOut) == c.ourFirst.size(),
@@ -444,7 +454,7 @@ void Bzip2CompressOurs(benchmark::State &state)
 void Bzip2CompressLibbz2(benchmark::State &state)
 {
     Bzip2CompressCase c(static_cast<int>(state.range(0)));
-    if (!benchcheck::check(state, c.theirsOk, "libbz2 does not expand its own stream to the input"))
+    if (!benchcheck::check(state, c.makeTheirFirst(), "libbz2 does not expand its own stream to the input"))
         return;
     for (auto _ : state)
         if (!benchcheck::check(state, libbz2CompressInto(c.data, 9, c.theirOut) == c.theirFirst.size(),
@@ -458,8 +468,8 @@ void Bzip2CompressLibbz2(benchmark::State &state)
 void PairedBzip2Compress(benchmark::State &state)
 {
     Bzip2CompressCase c(static_cast<int>(state.range(0)));
-    if (!benchcheck::check(state, c.oursOk, "libbz2 does not expand our stream to the input") ||
-        !benchcheck::check(state, c.theirsOk, "libbz2 does not expand its own stream to the input"))
+    if (!benchcheck::check(state, c.makeOurFirst(), "libbz2 does not expand our stream to the input") ||
+        !benchcheck::check(state, c.makeTheirFirst(), "libbz2 does not expand its own stream to the input"))
         return;
     size_t ourSize = 0, theirSize = 0;
     benchcheck::timePairedSettled(
