@@ -1,6 +1,6 @@
 // glibc's malloc in one state for every row and both sides of a pair, so
 // that a time shows the code and not what the checks and rows before it left
-// in the heap.
+// in the heap, nor what the kernel charges for fresh pages at the moment.
 #pragma once
 
 #include <malloc.h>
@@ -9,16 +9,17 @@
 
 namespace benchcheck {
 
-// By default glibc raises its mmap threshold whenever a large mapped block is
-// freed, so that a large buffer would come from the heap or be mapped anew,
-// and fault its pages or not, depending on what was freed before. The
-// threshold is fixed at glibc's own starting value, as a fresh process has
-// it, which also switches that adjustment off: every block from 128 KiB on is
-// mapped anew, smaller ones come from a heap whose top is never trimmed.
-// Once, before any row.
+// By default glibc maps large blocks anew (faulting their pages in every
+// call, at a cost that varies with the machine's memory state) or takes them
+// from the heap, depending on its mmap threshold, which it raises whenever a
+// mapped block is freed, and gives the heap's top back past a threshold that
+// moves with it. Here every block comes from one heap whose top is never given
+// back by itself, so that what a pair frees is resident for the next and
+// every call after the first runs on resident memory. Threads' own arenas
+// still map what does not fit them. Once, before any row.
 inline void fixAllocatorThresholds()
 {
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
