@@ -9,29 +9,44 @@
 
 namespace benchcheck {
 
+inline bool &residentHeapInUse()
+{
+    static bool inUse = false;
+    return inUse;
+}
+
+// For the programs whose rows parse, build and write large data in memory.
 // By default glibc maps large blocks anew (faulting their pages in every
 // call, at a cost that varies with the machine's memory state) or takes them
 // from the heap, depending on its mmap threshold, which it raises whenever a
 // mapped block is freed, and gives the heap's top back past a threshold that
-// moves with it. Here every block comes from one heap whose top is never given
-// back by itself, so that what a pair frees is resident for the next and
-// every call after the first runs on resident memory. Threads' own arenas
-// still map what does not fit them. Once, before any row.
-inline void fixAllocatorThresholds()
+// moves with it. Here every block comes from one heap whose top is never
+// given back by itself, so that what a pair frees is resident for the next
+// and every call after a row's first runs on resident memory. Threads' own
+// arenas still map what does not fit them. The other programs keep glibc's
+// way, under which a buffer of hundreds of megabytes grows by remapping, as
+// in a user's program. Once, before any row.
+inline void useResidentHeap()
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    residentHeapInUse() = true;
 }
 
 // Gives every free page back, so that a row starts from the heap a fresh
 // process would have, whatever the rows before it left there.
 inline void releaseFreeMemory() { malloc_trim(0); }
 
-// Merges the blocks freed since the last call, untimed: glibc keeps freed
-// small blocks apart (its fast bins) until a later large request merges them,
-// which would charge the merging of one side's freed tree to the other side's
-// next timed call. Every mallopt call merges them first; setting the trim
-// threshold again changes nothing else. The pages stay resident.
-inline void mergeFreedBlocks() { mallopt(M_TRIM_THRESHOLD, INT_MAX); }
+// In the resident heap, merges the blocks freed since the last call, untimed:
+// glibc keeps freed small blocks apart (its fast bins) until a later large
+// request merges them, which would charge the merging of one side's freed
+// tree to the other side's next timed call. Every mallopt call merges them
+// first; setting the trim threshold again changes nothing else. The pages
+// stay resident.
+inline void mergeFreedBlocks()
+{
+    if (residentHeapInUse())
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
 
 } // namespace benchcheck

@@ -18,7 +18,6 @@
 
 #include <sys/stat.h>
 
-#include "bench/AllocatorState.h"
 #include "bench/BenchScratch.h"
 #include "core/platform/CpuFeatures.h"
 #include "tests/support/PeerPolicy.h"
@@ -81,16 +80,15 @@ private:
 };
 
 // Before any benchmark is registered or run: the peers' own policies (a
-// machine's crypto policy would decide which rows run), the allocator's
-// thresholds, the CPU features of our kernels, the flags and the scratch
-// folder. False when a flag is not known or TMPDIR names no folder.
+// machine's crypto policy would decide which rows run), the CPU features of
+// our kernels, the flags and the scratch folder. False when a flag is not
+// known or TMPDIR names no folder.
 // ZD_BENCH_CPU_FEATURES (a number, e.g. 0 or 0x440) keeps only those of our
 // kernels' CPU features (core/platform/CpuFeatures.h): 0 runs the portable code,
 // 0x440 the MULX/ADX big-integer kernels without AVX-512.
 inline bool start(int &argc, char **argv)
 {
     zdtest::usePeerPolicies();
-    fixAllocatorThresholds();
     if (const char *keep = std::getenv("ZD_BENCH_CPU_FEATURES"); keep && *keep) {
         zandrel::crypto::setCpuFeatureMask(uint32_t(std::strtoul(keep, nullptr, 0)));
         std::fprintf(stderr, "CPU features of our kernels masked to %s\n", keep);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocatorState.h"
 #include "bench/BenchCheck.h"
 #include "bench/PairedTiming.h"
 #include "compress/ZandrelBzip2.h"
@@ -557,4 +558,10 @@ BENCHMARK(PairedBzip2Compress)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::
 BENCHMARK(Bzip2DecompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressPaired)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHCHECK_MAIN()
+int main(int argc, char **argv)
+{
+    if (!benchcheck::start(argc, argv))
+        return 1;
+    benchcheck::useResidentHeap();
+    return benchcheck::runRegistered();
+}

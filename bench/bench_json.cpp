@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/AllocatorState.h"
 #include "bench/BenchCheck.h"
 #include "core/buffers/DataBuffer.h"
 #include "core/log/LogBase.h"
@@ -305,6 +306,7 @@ int main(int argc, char **argv)
 {
     if (!benchcheck::start(argc, argv))
         return 1;
+    benchcheck::useResidentHeap();
     if (!sameDocument()) {
         std::fprintf(stderr, "FAILED: bench_json: the two parsers built different documents\n");
         return 1;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/AllocatorState.h"
 #include "bench/BenchCheck.h"
 #include "bench/OutputTiming.h"
 #include "bench/PairedTiming.h"
@@ -400,6 +401,7 @@ int main(int argc, char **argv)
 {
     if (!benchcheck::start(argc, argv))
         return 1;
+    benchcheck::useResidentHeap();
     for (Shape shape : {kFlat, kAttributes, kLargeText})
         document(shape);
     htmlBody();
