@@ -9,12 +9,6 @@
 
 namespace benchcheck {
 
-inline bool &residentHeapInUse()
-{
-    static bool inUse = false;
-    return inUse;
-}
-
 // For the programs whose rows parse, build and write large data in memory.
 // By default glibc maps large blocks anew (faulting their pages in every
 // call, at a cost that varies with the machine's memory state) or takes them
@@ -30,23 +24,18 @@ inline void useResidentHeap()
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    residentHeapInUse() = true;
 }
 
 // Gives every free page back, so that a row starts from the heap a fresh
 // process would have, whatever the rows before it left there.
 inline void releaseFreeMemory() { malloc_trim(0); }
 
-// In the resident heap, merges the blocks freed since the last call, untimed:
-// glibc keeps freed small blocks apart (its fast bins) until a later large
-// request merges them, which would charge the merging of one side's freed
-// tree to the other side's next timed call. Every mallopt call merges them
-// first; setting the trim threshold again changes nothing else. The pages
-// stay resident.
-inline void mergeFreedBlocks()
-{
-    if (residentHeapInUse())
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
-}
+// Merges the blocks freed since the last call, untimed: glibc keeps freed
+// small blocks apart (its fast bins) until a later large request merges them,
+// which would charge the merging of one side's freed tree to the other side's
+// next timed call. Every mallopt call merges them first; the fast-bin limit
+// is set to glibc's own default, which it already has, so nothing else
+// changes, in the resident heap or in glibc's way. The pages stay resident.
+inline void mergeFreedBlocks() { mallopt(M_MXFAST, 64 * int(sizeof(size_t)) / 4); }
 
 } // namespace benchcheck

@@ -384,13 +384,20 @@ void PairedDeflate(benchmark::State &state)
 
 // --- bzip2 at block size 9 (range 0: text or binary)
 
+// Sizes out (once) for the largest bzip2 stream of in.
+void makeBzip2Room(const Bytes &in, Bytes &out)
+{
+    const size_t room = in.size() + in.size() / 100 + 600;
+    if (out.size() < room)
+        out.resize(room);
+}
+
 // libbz2's stream of in at the block size, written into out (sized once); its
 // size, 0 when libbz2 failed.
 unsigned int libbz2CompressInto(const Bytes &in, int blockSize, Bytes &out)
 {
-    unsigned int n = static_cast<unsigned int>(in.size() + in.size() / 100 + 600);
-    if (out.size() < n)
-        out.resize(n);
+    makeBzip2Room(in, out);
+    unsigned int n = static_cast<unsigned int>(out.size());
     const int status = BZ2_bzBuffToBuffCompress(reinterpret_cast<char *>(out.data()), &n,
                                                 const_cast<char *>(reinterpret_cast<const char *>(in.data())),
                                                 static_cast<unsigned int>(in.size()), blockSize, 0, 30);
@@ -408,9 +415,7 @@ Bytes libbz2Compress(const Bytes &in, int blockSize)
 // 0 when we failed.
 uint32_t ourBzip2CompressInto(const Bytes &in, Bytes &out)
 {
-    const size_t room = in.size() + in.size() / 100 + 600;
-    if (out.size() < room)
-        out.resize(room);
+    makeBzip2Room(in, out);
     ZandrelBzip2 bz;
     uint32_t n = static_cast<uint32_t>(out.size());
     return bz.compressMemory(out.data(), &n, in.data(), static_cast<uint32_t>(in.size()), 9) ? n : 0u;
@@ -558,6 +563,7 @@ BENCHMARK(PairedBzip2Compress)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::
 BENCHMARK(Bzip2DecompressOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressLibbz2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bzip2DecompressPaired)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     if (!benchcheck::start(argc, argv))
